@@ -1,0 +1,5 @@
+#pragma once
+// The common helper unit that every program compiles. It is large, so it is
+// kept in several files by topic; this header brings them all in.
+
+#include "Comm/VkrCommonErrors.h"

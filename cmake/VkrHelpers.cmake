@@ -1,0 +1,45 @@
+# Warnings for the suite's own code.
+set(VKR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# vkr_library(NAME [STATIC|SHARED] SOURCES ... LIBS ... [QT])
+# A library of the suite with the warning set and the tree root on the
+# include path (headers are included as "Comm/VkrCommon.h").
+function(vkr_library name)
+  cmake_parse_arguments(A "STATIC;SHARED;QT" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  set(kind STATIC)
+  if(A_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VKR_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# vkr_test(NAME SOURCES ... LIBS ... [QT] [LABELS ...])
+# A GoogleTest executable; every test in it becomes a CTest test.
+function(vkr_test name)
+  cmake_parse_arguments(A "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${VKR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VKR_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    VKR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  set(timeout 300)
+  if(A_TIMEOUT)
+    set(timeout ${A_TIMEOUT})
+  endif()
+  set(props TIMEOUT ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
