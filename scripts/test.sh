@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the suite needs, configures, builds everything (tests and
-# benchmarks) and runs the tests.
+# benchmarks) and runs the tests; where clang is present it also builds the
+# fuzz targets and runs each for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VKR_BUILD_DIR:-$root/build}
 jobs=${VKR_JOBS:-$(nproc)}
 bash "$root/scripts/install-deps.sh"
-fuzz=OFF
-if command -v clang++ >/dev/null 2>&1; then
-  fuzz=ON
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKR_FUZZ=$fuzz
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
+
+if command -v clang++ >/dev/null 2>&1 && [ -n "$(ls "$root"/tests/fuzz/*.cmake 2>/dev/null)" ]; then
+  fuzz="$build-fuzz"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKR_FUZZ=ON \
+    -DVKR_FUZZ_SECONDS="${VKR_FUZZ_SECONDS:-60}"
+  cmake --build "$fuzz" -j "$jobs" --target fuzz_all
+  (cd "$fuzz" && ctest --output-on-failure -j "$jobs") || status=$?
+fi
+exit $status
