@@ -3,3 +3,5 @@
 // kept in several files by topic; this header brings them all in.
 
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrCommonIds.h"
+#include "Comm/VkrCommonText.h"

@@ -1,0 +1,251 @@
+#include "Comm/VkrCommonIds.h"
+
+#include "Comm/VkrCommonText.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <stdexcept>
+
+const int ShiftKey[26] = {10, 11, 12, 13, 14, 15, 16, 17, 34, 18, 19, 20, 21,
+                          22, 35, 23, 24, 25, 26, 27, 28, 29, 32, 30, 31, 33};
+const int UnitKey[26] = {0, 1, 2, 3, 4, 5, 6, 7, 4, 8, 9, 0, 1, 2, 5, 3, 4, 5, 6, 7, 8, 9, 2, 0, 1, 3};
+const int BarKey1[26] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                         23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+const char BarKey2[36] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
+                          'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N',
+                          'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
+
+namespace {
+
+bool IsUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLower(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(unsigned char c) {
+    return IsUpper(c) || IsLower(c);
+}
+unsigned char ToUpper(unsigned char c) {
+    return IsLower(c) ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// The digit at 1-based position pos; a byte that is no digit is an error.
+int DigitAt(std::string_view s, std::size_t pos) {
+    unsigned char c = static_cast<unsigned char>(s.at(pos - 1));
+    if (!IsDigit(c)) throw std::invalid_argument("not a digit");
+    return c - '0';
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+bool ValidDate(int y, int m, int d) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1) return false;
+    int dim = days[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
+    return d <= dim;
+}
+
+int BarValue(unsigned char c) {
+    if (IsDigit(c)) return c - '0';
+    if (IsLetter(c)) return BarKey1[ToUpper(c) - 'A'];
+    switch (c) {
+    case ' ':
+        return 8;
+    case '$':
+        return 9;
+    case '%':
+        return 2;
+    case '+':
+        return 1;
+    case '-':
+        return 6;
+    case '.':
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+vkr::LogSink& Sink() {
+    static vkr::LogSink sink;
+    return sink;
+}
+
+} // namespace
+
+namespace vkr {
+
+LogSink SetHelperLogSink(LogSink sink) {
+    LogSink old = std::move(Sink());
+    Sink() = std::move(sink);
+    return old;
+}
+
+void HelperLog(const std::string& big5) {
+    if (Sink()) Sink()(big5);
+}
+
+} // namespace vkr
+
+bool Verify_Ban(std::string_view Text) {
+    return vkr::PassThrough(false, [&] {
+        if (Text.size() != 8 || !All_Number(Text)) return false;
+        static const int weights[8] = {1, 2, 1, 2, 1, 2, 4, 1};
+        int sum = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            int p = DigitAt(Text, k + 1) * weights[k];
+            sum += p / 10 + p % 10;
+        }
+        if (sum % 10 == 0) return true;
+        // with a seventh digit of 7 the product 28 may also count as 1
+        return DigitAt(Text, 7) == 7 && sum % 10 == 9;
+    });
+}
+
+bool Verify_IDN(std::string_view Text) {
+    return vkr::PassThrough(false, [&] {
+        if (Text.size() < 10) return false;
+        // a fixed-width field may pad the number with blanks, but nothing
+        // else may follow the ten characters
+        if (Text.find_first_not_of(' ', 10) != std::string_view::npos) return false;
+        unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
+        if (!IsUpper(first)) return false;
+        if (!All_Number(Text.substr(1, 9))) return false;
+        if (Text[1] != '1' && Text[1] != '2') return false;
+        int x = ShiftKey[first - 'A'];
+        int sum = x / 10 + (x % 10) * 9;
+        for (std::size_t k = 2; k <= 9; ++k)
+            sum += DigitAt(Text, k) * static_cast<int>(10 - k);
+        sum += DigitAt(Text, 10);
+        return sum % 10 == 0;
+    });
+}
+
+bool Verify_FRG(std::string_view Text) {
+    return vkr::PassThrough(false, [&] {
+        if (Text.size() != 10) return false;
+        unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
+        if (IsUpper(first)) {
+            unsigned char second = ToUpper(static_cast<unsigned char>(Text[1]));
+            if (!IsUpper(second) || !All_Number(Text.substr(2, 8))) return false;
+            int x = ShiftKey[first - 'A'];
+            int sum = x / 10 + (x % 10) * 9 + UnitKey[second - 'A'] * 8;
+            for (std::size_t k = 3; k <= 9; ++k)
+                sum += DigitAt(Text, k) * static_cast<int>(10 - k);
+            sum += DigitAt(Text, 10);
+            return sum % 10 == 0;
+        }
+        // the older form: a birth date YYYYMMDD and two letters
+        if (!All_Number(Text.substr(0, 8))) return false;
+        if (!IsLetter(static_cast<unsigned char>(Text[8])) || !IsLetter(static_cast<unsigned char>(Text[9])))
+            return false;
+        int y = DigitAt(Text, 1) * 1000 + DigitAt(Text, 2) * 100 + DigitAt(Text, 3) * 10 + DigitAt(Text, 4);
+        int m = DigitAt(Text, 5) * 10 + DigitAt(Text, 6);
+        int d = DigitAt(Text, 7) * 10 + DigitAt(Text, 8);
+        return y >= 1850 && ValidDate(y, m, d);
+    });
+}
+
+bool Verify_BANIDN(std::string_view Text) {
+    std::string_view t = TrimBlanks(Text);
+    if (t.size() == 8) return Verify_Ban(t);
+    if (t.size() == 10) return Verify_IDN(t) || Verify_FRG(t);
+    return false;
+}
+
+bool ValidInvoiceNo(std::string_view Text) {
+    return Text.size() == 8 && All_Number(Text);
+}
+
+bool ConvertOtherToInvoice(std::string_view Other, std::string& Kind, std::string& No) {
+    if (Other.size() != 10) return false;
+    if (!IsUpper(static_cast<unsigned char>(Other[0])) || !IsUpper(static_cast<unsigned char>(Other[1])))
+        return false;
+    if (!All_Number(Other.substr(2))) return false;
+    Kind = std::string(Other.substr(0, 2));
+    No = std::string(Other.substr(2));
+    return true;
+}
+
+namespace {
+
+template <class List> std::string CheckCode(const List& barcodes) {
+    unsigned long long sum = 0;
+    for (const auto& text : barcodes)
+        for (char c : text)
+            sum += static_cast<unsigned>(BarValue(static_cast<unsigned char>(c)));
+    return std::string(1, BarKey2[sum % 36]);
+}
+
+} // namespace
+
+std::string BillCheckCode(std::initializer_list<std::string_view> Barcodes) {
+    return CheckCode(Barcodes);
+}
+
+std::string BillCheckCode(const std::vector<std::string>& Barcodes) {
+    return CheckCode(Barcodes);
+}
+
+int Verify_CarNo(std::string_view Text) {
+    if (Text.size() < 4 || Text.size() > 10) return 1;
+    int result = 0;
+    for (char ch : Text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (IsLower(c))
+            result = 2;
+        else if (!IsDigit(c) && !IsUpper(c) && c != '-')
+            return 1;
+    }
+    return result;
+}
+
+bool VerifyTEL(std::string_view Text) {
+    for (char ch : Text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (!IsDigit(c) && c != '(' && c != ')' && c != '-' && c != '#') return false;
+    }
+    return true;
+}
+
+bool ChkLosnByBan(std::string_view Ban, std::string_view Losn, const TArrayString& tBans,
+                  const TArrayString& tLosns) {
+    if (tBans.size() != tLosns.size()) {
+        vkr::HelperLog(vkr::B5("統編與稅籍筆數不合！Ban, Losn=") + std::string(Ban) + "," +
+                       std::string(Losn));
+        ShowMessage(vkr::B5("統編與稅籍筆數不合！"));
+        return false;
+    }
+    for (std::size_t i = 0; i < tBans.size(); ++i)
+        if (tBans[i] == Ban) return tLosns[i] == Losn;
+    return false;
+}
+
+std::string ChangeHSN_CD(std::string_view Code) {
+    if (!Code.empty()) {
+        switch (Code[0]) {
+        case 'L':
+            return "B";
+        case 'R':
+            return "D";
+        case 'S':
+            return "E";
+        default:
+            break;
+        }
+    }
+    return std::string(Code);
+}

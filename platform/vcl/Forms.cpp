@@ -1,0 +1,180 @@
+#include "platform/vcl/Forms.h"
+
+#include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+TApplication Application;
+
+TForm::TForm(QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()) {}
+
+TForm::~TForm() {
+    if (loop_) loop_->exit(mrCancel);
+}
+
+TModalResult TForm::ShowModal() {
+    modalResult_ = mrNone;
+    QEventLoop loop;
+    loop_ = &loop;
+    QPointer<TForm> self(this);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    int r = loop.exec();
+    if (!self) return r;
+    loop_ = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void TForm::SetModalResult(TModalResult r) {
+    modalResult_ = r;
+    if (r != mrNone && loop_) loop_->exit(r);
+}
+
+void TForm::ShowMdiChild() {
+    if (QMdiSubWindow* sub = MdiSubWindow()) {
+        sub->show();
+        sub->raise();
+        Application.MdiArea->setActiveSubWindow(sub);
+        return;
+    }
+    if (Application.MdiArea) {
+        setWindowFlags(Qt::Widget);
+        QMdiSubWindow* sub = Application.MdiArea->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->show();
+        Application.MdiArea->setActiveSubWindow(sub);
+    } else {
+        show();
+    }
+}
+
+QMdiSubWindow* TForm::MdiSubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+void TForm::Close() {
+    if (OnCloseQuery && !OnCloseQuery()) return;
+    if (loop_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        loop_->exit(modalResult_);
+        return;
+    }
+    if (QMdiSubWindow* sub = MdiSubWindow())
+        sub->hide();
+    else
+        hide();
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    if (OnCloseQuery && !OnCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    if (loop_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        loop_->exit(modalResult_);
+    }
+    QWidget::closeEvent(e);
+}
+
+TForm* GetParentForm(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* f = qobject_cast<TForm*>(w)) return f;
+    return nullptr;
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    vkr::MessageRequest req;
+    req.Text = text;
+    req.Caption = caption;
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: req.Type = mtError; break;
+    case MB_ICONQUESTION: req.Type = mtConfirmation; break;
+    case MB_ICONWARNING: req.Type = mtWarning; break;
+    case MB_ICONINFORMATION: req.Type = mtInformation; break;
+    default: req.Type = mtCustom; break;
+    }
+    switch (flags & 0x0F) {
+    case MB_OKCANCEL: req.Buttons = mbOKCancel; break;
+    case MB_ABORTRETRYIGNORE: req.Buttons = mbAbortRetryIgnore; break;
+    case MB_YESNOCANCEL: req.Buttons = mbYesNoCancel; break;
+    case MB_YESNO: req.Buttons = mbYesNo; break;
+    case MB_RETRYCANCEL: req.Buttons = TMsgDlgButtons(mbRetry) | mbCancel; break;
+    default: req.Buttons = mbOK; break;
+    }
+    req.DefaultSecond = (flags & MB_DEFBUTTON2) != 0;
+    // Modal results and the Windows answers share their values.
+    return vkr::AskMessage(req);
+}
+
+void TApplication::HandleException(QObject* sender, const std::exception& e) {
+    if (OnException)
+        OnException(sender, e);
+    else
+        ShowException(e);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    std::string msg;
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        msg = ex->Message();
+    else
+        msg = e.what();
+    MessageDlg(msg, mtError, mbOK, 0);
+}
+
+namespace vkr {
+
+VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VclApplication::notify(QObject* receiver, QEvent* e) {
+    try {
+        return QApplication::notify(receiver, e);
+    } catch (const std::exception& ex) {
+        Application.HandleException(receiver, ex);
+    } catch (...) {
+        Application.HandleException(receiver, ::Exception("unknown error"));
+    }
+    return false;
+}
+
+void OwnBy(QObject* owned, QObject* owner) {
+    if (!owned || !owner) return;
+    QPointer<QObject> guard(owned);
+    QObject::connect(owner, &QObject::destroyed, [guard]() {
+        if (guard) delete guard.data();
+    });
+}
+
+QString FontFamily(const std::string& big5Name) {
+    // The programs name Windows fonts; these are the installed faces of the
+    // same style (Ming for 細明體/新細明體, the serif face for 標楷體 too, as no
+    // Kai face is installed).
+    struct Entry {
+        const char* name;
+        const char* family;
+    };
+    static const Entry table[] = {
+        {"細明體", "Noto Serif CJK TC"},
+        {"新細明體", "Noto Serif CJK TC"},
+        {"標楷體", "Noto Serif CJK TC"},
+    };
+    for (const Entry& en : table)
+        if (big5Name == B5(en.name)) return QString::fromUtf8(en.family);
+    return Big5ToQString(big5Name);
+}
+
+QFont MakeFont(const std::string& big5Name, int pointSize) {
+    QFont f(FontFamily(big5Name));
+    if (pointSize > 0) f.setPointSize(pointSize);
+    return f;
+}
+
+} // namespace vkr
