@@ -5,3 +5,4 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrCommonText.h"
+#include "Comm/VkrCommonDates.h"

@@ -1,0 +1,235 @@
+#include "platform/win/Paths.h"
+
+#include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace vkr {
+
+namespace {
+
+std::string HomeFolder() {
+    std::string home = GetEnv("HOME");
+    return home.empty() ? std::string("/") : home;
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Splits a relative name into its parts, dropping empty ones.
+std::vector<std::string> SplitParts(std::string_view name) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : name) {
+        if (IsSep(c)) {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// The entry of folder whose name matches part without regard to case.
+std::string MatchEntry(const std::string& folder, const std::string& part) {
+    if (part == "." || part == "..") return part;
+    std::string dir = folder.empty() ? std::string(".") : folder;
+    struct stat st {};
+    if (::stat(PathJoin(dir, part).c_str(), &st) == 0) return part; // the exact spelling exists
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    std::string best;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (SameNameNoCase(n, part) && (best.empty() || n < best)) best = n;
+    }
+    ::closedir(d);
+    return best;
+}
+
+} // namespace
+
+std::string GetEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string AllUsersProfileFolder() {
+    std::string v = GetEnv("ALLUSERSPROFILE");
+    if (!v.empty()) return IncludeTrailingSeparator(v);
+    v = GetEnv("XDG_DATA_HOME");
+    if (!v.empty()) return IncludeTrailingSeparator(v);
+    return PathJoin(HomeFolder(), ".local/share/");
+}
+
+std::string PublicFolder() {
+    std::string v = GetEnv("PUBLIC");
+    return v.empty() ? AllUsersProfileFolder() : IncludeTrailingSeparator(v);
+}
+
+std::string TempFolder() {
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+        std::string v = GetEnv(name);
+        if (!v.empty()) return IncludeTrailingSeparator(v);
+    }
+    return "/tmp/";
+}
+
+std::string ProgramFolder() {
+    std::string v = GetEnv("VKR_PROGRAM_DIR");
+    if (!v.empty()) return IncludeTrailingSeparator(v);
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    return ExtractFilePath(std::string_view(buf, static_cast<std::size_t>(n)));
+}
+
+std::string ConfigFolder() {
+    std::string v = GetEnv("XDG_CONFIG_HOME");
+    if (!v.empty()) return IncludeTrailingSeparator(v);
+    return PathJoin(HomeFolder(), ".config/");
+}
+
+std::string NativePath(std::string_view path) {
+    std::string s(path);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string IncludeTrailingSeparator(std::string_view path) {
+    std::string s = NativePath(path);
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string ExcludeTrailingSeparator(std::string_view path) {
+    std::string s = NativePath(path);
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string PathJoin(std::string_view folder, std::string_view rel) {
+    std::string a = NativePath(folder);
+    std::string b = NativePath(rel);
+    if (a.empty()) return b;
+    while (a.size() > 1 && a.back() == '/')
+        a.pop_back();
+    std::size_t i = 0;
+    while (i < b.size() && b[i] == '/')
+        ++i;
+    b.erase(0, i);
+    if (a == "/") return a + b;
+    return b.empty() ? a + "/" : a + "/" + b;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    std::string s = NativePath(path);
+    std::size_t p = s.rfind('/');
+    return p == std::string::npos ? std::string() : s.substr(0, p + 1);
+}
+
+std::string ExtractFileName(std::string_view path) {
+    std::string s = NativePath(path);
+    std::size_t p = s.rfind('/');
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string FindFileNoCase(std::string_view folder, std::string_view name) {
+    std::vector<std::string> parts = SplitParts(name);
+    if (parts.empty()) return {};
+    std::string cur = NativePath(folder);
+    if (cur.empty() && !name.empty() && IsSep(name.front())) cur = "/";
+    for (const std::string& part : parts) {
+        std::string hit = MatchEntry(cur, part);
+        if (hit.empty()) return {};
+        cur = cur.empty() ? hit : PathJoin(cur, hit);
+    }
+    return cur;
+}
+
+std::string FindFileNoCase(std::string_view path) {
+    std::string p = NativePath(path);
+    if (p.empty()) return {};
+    // The folders of a full path are taken as they are spelt when they exist,
+    // so only the missing parts are searched.
+    if (::access(p.c_str(), F_OK) == 0) return p;
+    if (p.front() == '/') return FindFileNoCase("/", p.substr(1));
+    return FindFileNoCase("", p);
+}
+
+std::string ResolveNoCase(std::string_view path) {
+    std::string hit = FindFileNoCase(path);
+    if (!hit.empty()) return hit;
+    // A new file: its folder may still be spelt in another case.
+    std::string p = NativePath(path);
+    std::string folder = ExtractFilePath(p);
+    std::string name = ExtractFileName(p);
+    if (folder.empty() || name.empty()) return p;
+    std::string dir = FindFileNoCase(folder);
+    return dir.empty() ? p : PathJoin(dir, name);
+}
+
+bool FileExistsNoCase(std::string_view path) {
+    std::string hit = FindFileNoCase(path);
+    if (hit.empty()) return false;
+    struct stat st {};
+    return ::stat(hit.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StaysInside(std::string_view folder, std::string_view name) {
+    std::string n = NativePath(name);
+    if (n.empty() || n.front() == '/') return false;
+    if (n.size() >= 2 && n[1] == ':') return false; // a drive letter
+    if (n.find('\0') != std::string::npos) return false;
+    int depth = 0;
+    for (const std::string& part : SplitParts(n)) {
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (part != ".") {
+            ++depth;
+        }
+    }
+    if (depth == 0) return false; // names the folder itself
+    // A symbolic link inside the folder may still lead out of it.
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(fs::path(ExcludeTrailingSeparator(NativePath(folder))), ec);
+    if (ec) return false;
+    fs::path full = fs::weakly_canonical(base / fs::path(n), ec);
+    if (ec) return false;
+    auto [bi, fi] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    return bi == base.end() && fi != full.end();
+}
+
+std::string SafeJoin(std::string_view folder, std::string_view name) {
+    if (!StaysInside(folder, name)) throw Exception(B5("檔案名稱不合法：") + Utf8ToBig5(name));
+    return PathJoin(folder, name);
+}
+
+} // namespace vkr

@@ -1,0 +1,117 @@
+#include "platform/win/Paths.h"
+#include "platform/core/Exception.h"
+#include "platform/win/StoreTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+void Touch(const std::string& file) {
+    std::ofstream(file) << "x";
+}
+
+TEST(PathsTest, JoinAndSeparators) {
+    struct Case {
+        const char* folder;
+        const char* rel;
+        const char* joined;
+    } cases[] = {
+        {"/data/root/", "UpLoad\\Default\\10204\\", "/data/root/UpLoad/Default/10204/"},
+        {"/data/root", "DB\\CODE", "/data/root/DB/CODE"},
+        {"/data/root\\", "\\Log\\vkr.log", "/data/root/Log/vkr.log"},
+        {"/", "tmp", "/tmp"},
+        {"", "a\\b", "a/b"},
+        {"/x/", "", "/x/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vkr::PathJoin(c.folder, c.rel), c.joined) << c.folder << " + " << c.rel;
+    EXPECT_EQ(vkr::IncludeTrailingSeparator("C:\\x"), "C:/x/");
+    EXPECT_EQ(vkr::IncludeTrailingSeparator(""), "");
+    EXPECT_EQ(vkr::ExcludeTrailingSeparator("/a/b//"), "/a/b");
+    EXPECT_EQ(vkr::ExcludeTrailingSeparator("/"), "/");
+    EXPECT_EQ(vkr::ExtractFilePath("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(vkr::ExtractFileName("a\\b\\c.txt"), "c.txt");
+}
+
+TEST(PathsTest, FoldersComeFromTheEnvironment) {
+    vkrtest::TempDir dir;
+    ::setenv("ALLUSERSPROFILE", (dir.Path() + "all").c_str(), 1);
+    ::setenv("PUBLIC", (dir.Path() + "pub").c_str(), 1);
+    ::setenv("TEMP", (dir.Path() + "tmp").c_str(), 1);
+    ::setenv("VKR_PROGRAM_DIR", (dir.Path() + "Bin").c_str(), 1);
+    EXPECT_EQ(vkr::AllUsersProfileFolder(), dir.Path() + "all/");
+    EXPECT_EQ(vkr::PublicFolder(), dir.Path() + "pub/");
+    EXPECT_EQ(vkr::TempFolder(), dir.Path() + "tmp/");
+    EXPECT_EQ(vkr::ProgramFolder(), dir.Path() + "Bin/");
+    ::unsetenv("ALLUSERSPROFILE");
+    ::unsetenv("PUBLIC");
+    ::unsetenv("TEMP");
+    ::unsetenv("VKR_PROGRAM_DIR");
+    ::setenv("XDG_DATA_HOME", (dir.Path() + "xdg").c_str(), 1);
+    EXPECT_EQ(vkr::AllUsersProfileFolder(), dir.Path() + "xdg/");
+    EXPECT_EQ(vkr::PublicFolder(), dir.Path() + "xdg/");
+    ::unsetenv("XDG_DATA_HOME");
+    // Without the setting: the folder of this test program.
+    EXPECT_EQ(vkr::ProgramFolder(),
+              std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
+}
+
+TEST(PathsTest, FindsFilesWithoutRegardToCase) {
+    vkrtest::TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "UpLoad/Default/10204");
+    Touch(dir.Path() + "UpLoad/Default/10204/12345675.TXT");
+    Touch(dir.Path() + "UpLoad/Default/10204/12345675.t01");
+    const std::string media = dir.Path() + "UpLoad/Default/10204/";
+
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.txt"), media + "12345675.TXT");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.T01"), media + "12345675.t01");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.T07"), "");
+    EXPECT_EQ(vkr::FindFileNoCase(dir.Path(), "upload\\default\\10204\\12345675.Txt"),
+              media + "12345675.TXT");
+    EXPECT_EQ(vkr::FindFileNoCase(dir.Path() + "upload/DEFAULT/10204/12345675.txt"), media + "12345675.TXT");
+    EXPECT_TRUE(vkr::FileExistsNoCase(media + "12345675.tXt"));
+    EXPECT_FALSE(vkr::FileExistsNoCase(dir.Path() + "upload/default")); // a folder is no file
+    EXPECT_EQ(vkr::ResolveNoCase(media + "12345675.T07"), media + "12345675.T07");
+
+    // An entry of exactly the spelling asked for wins over another case.
+    Touch(media + "12345675.txt");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.txt"), media + "12345675.txt");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.TXT"), media + "12345675.TXT");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.Txt"), media + "12345675.TXT"); // first in byte order
+}
+
+TEST(PathsTest, NamesFromOutsideStayInTheirFolder) {
+    vkrtest::TempDir dir;
+    const std::string folder = dir.Path() + "tmp/";
+    std::filesystem::create_directories(folder + "sub");
+    std::filesystem::create_directories(dir.Path() + "outside");
+    std::filesystem::create_symlink(dir.Path() + "outside", folder + "link");
+    struct Case {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"12345675.PKT", true},
+        {"sub\\a.txt", true},
+        {"sub/../b.txt", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"..\\x", false},
+        {"../tmp/x", false},
+        {"sub/../../x", false},
+        {"C:\\Windows\\x", false},
+        {"link/escaped.txt", false},
+        {".", false},
+        {"sub/..", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vkr::StaysInside(folder, c.name), c.inside) << c.name;
+    EXPECT_EQ(vkr::SafeJoin(folder, "sub\\a.txt"), folder + "sub/a.txt");
+    EXPECT_THROW(vkr::SafeJoin(folder, "..\\..\\etc\\passwd"), Exception);
+}
+
+} // namespace

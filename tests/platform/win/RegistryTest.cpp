@@ -1,0 +1,186 @@
+#include "platform/win/Registry.h"
+#include "platform/core/Big5.h"
+#include "platform/win/StoreTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+using vkr::B5;
+using vkr::RegDataType;
+using vkr::Registry;
+using vkr::RegRoot;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("VKR_REGISTRY_DIR", dir_.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("VKR_REGISTRY_DIR"); }
+    vkrtest::TempDir dir_;
+};
+
+TEST_F(RegistryTest, StoreLivesInTheConfiguredFolder) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+    reg.WriteString("DBPath", "/data/DB/");
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "HKCU.sqlite"));
+    EXPECT_EQ(vkr::RegistryFolder(), dir_.Path());
+}
+
+TEST_F(RegistryTest, KeyAndValueNamesIgnoreCase) {
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+        reg.WriteString("DataYM", "10204");
+    }
+    // The spellings the programs use all reach the same key.
+    for (const char* spelling :
+         {"SOFTWARE\\Quvo\\VKR", "\\SOFTWARE\\Quvo\\VKR", "software/quvo/vkr/", "Software\\\\Quvo\\Vkr"}) {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey(spelling, false)) << spelling;
+        EXPECT_EQ(reg.ReadString("DATAYM"), "10204") << spelling;
+    }
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\QUVO\\VKR", false));
+    reg.WriteString("dataym", "10206"); // replaces, does not add
+    EXPECT_EQ(reg.GetValueNames().size(), 1u);
+    EXPECT_EQ(reg.ReadString("DataYM"), "10206");
+}
+
+TEST_F(RegistryTest, MissingKeysAndValues) {
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Quvo\\Nothing", false));
+    EXPECT_FALSE(reg.KeyExists("Software\\Quvo\\Nothing"));
+    EXPECT_THROW(reg.ReadString("x"), vkr::ERegistryError); // no key open
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+    EXPECT_TRUE(reg.KeyExists("\\Software\\Quvo")); // parents are made too
+    EXPECT_FALSE(reg.ValueExists("DebugMode"));
+    EXPECT_EQ(reg.ReadString("DebugMode"), "");
+    EXPECT_THROW(reg.ReadInteger("Count"), vkr::ERegistryError);
+    EXPECT_FALSE(reg.DeleteValue("DebugMode"));
+}
+
+TEST_F(RegistryTest, ValueTypesRoundTrip) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+    const std::string chinese = B5("彙總報繳");
+    const std::string unmapped = std::string("\x81\x40", 2) + "x"; // a Big5 pair with no Unicode mapping
+    reg.WriteString("Name", chinese);
+    reg.WriteString("Raw", unmapped);
+    reg.WriteString("", "default value");
+    reg.WriteInteger("Size", -7);
+    reg.WriteBinaryData("ATR", std::string("\x3b\x00\xff", 3));
+
+    EXPECT_EQ(reg.ReadString("Name"), chinese);
+    EXPECT_EQ(reg.ReadString("Raw"), unmapped);
+    EXPECT_EQ(reg.ReadString(""), "default value");
+    EXPECT_EQ(reg.ReadInteger("Size"), -7);
+    EXPECT_EQ(reg.ReadBinaryData("ATR"), std::string("\x3b\x00\xff", 3));
+    EXPECT_EQ(reg.GetDataType("Size"), RegDataType::Integer);
+    EXPECT_EQ(reg.GetDataType("ATR"), RegDataType::Binary);
+    EXPECT_EQ(reg.GetDataType("Name"), RegDataType::String);
+    EXPECT_EQ(reg.GetDataType("None"), RegDataType::Unknown);
+    EXPECT_THROW(reg.ReadString("Size"), vkr::ERegistryError);
+    EXPECT_THROW(reg.ReadInteger("Name"), vkr::ERegistryError);
+    // A value may change its type.
+    reg.WriteString("Size", "12");
+    EXPECT_EQ(reg.ReadString("Size"), "12");
+}
+
+TEST_F(RegistryTest, RootsAreSeparate) {
+    Registry user(RegRoot::CurrentUser), machine(RegRoot::LocalMachine);
+    ASSERT_TRUE(user.OpenKey("Software\\Quvo\\Vkr", true));
+    user.WriteString("Where", "user");
+    EXPECT_FALSE(machine.KeyExists("Software\\Quvo\\Vkr"));
+    ASSERT_TRUE(machine.OpenKey("Software\\Quvo\\Vkr", true));
+    machine.WriteString("Where", "machine");
+    EXPECT_EQ(user.ReadString("Where"), "user");
+}
+
+TEST_F(RegistryTest, SubkeysListDeleteAndRelativeOpen) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+    reg.WriteString("DataYM", "10204");
+    ASSERT_TRUE(reg.OpenKey("CRC", true)); // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Quvo\\Vkr\\CRC");
+    reg.WriteString("12345675TET", "0A1B2C3D");
+    reg.WriteString("12345675T01", "11111111");
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Quvo\\VKR\\UploadCRC\\Deep", true));
+    reg.WriteString("12345675big", "22222222");
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quvo\\Vkr", false));
+    EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"CRC", "UploadCRC"}));
+    ASSERT_TRUE(reg.OpenKey("CRC", false));
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"12345675TET", "12345675T01"}));
+
+    // Deleting a key takes its values and subkeys, and nothing beside it.
+    Registry other;
+    EXPECT_TRUE(other.DeleteKey("software\\quvo\\vkr\\uploadcrc"));
+    EXPECT_FALSE(other.KeyExists("Software\\Quvo\\Vkr\\UploadCRC\\Deep"));
+    EXPECT_FALSE(other.DeleteKey("Software\\Quvo\\Vkr\\UploadCRC"));
+    EXPECT_TRUE(other.KeyExists("Software\\Quvo\\Vkr\\CRC"));
+    ASSERT_TRUE(other.OpenKey("Software\\Quvo\\Vkr\\UploadCRC", true));
+    EXPECT_TRUE(other.GetValueNames().empty()); // no value came back with the key
+    ASSERT_TRUE(other.OpenKey("\\Software\\Quvo\\Vkr", false));
+    EXPECT_EQ(other.ReadString("DataYM"), "10204");
+    EXPECT_TRUE(other.DeleteValue("DataYM"));
+    EXPECT_FALSE(other.ValueExists("DataYM"));
+}
+
+TEST_F(RegistryTest, KeyNamedLikeAPrefixSurvivesDelete) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\VkrOld", true));
+    reg.WriteString("Keep", "1");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quvo\\Vkr", true));
+    EXPECT_TRUE(reg.DeleteKey("\\Software\\Quvo\\Vkr"));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quvo\\VkrOld", false));
+    EXPECT_EQ(reg.ReadString("Keep"), "1");
+}
+
+// The three programs write one key at the same moment: two processes each write
+// their own values a few thousand times; none may be lost.
+TEST_F(RegistryTest, TwoProcessesWritingOneKeyLoseNothing) {
+    constexpr int kWrites = 2500;
+    auto writer = [](char tag) {
+        try {
+            for (int i = 0; i < kWrites; ++i) {
+                Registry reg;
+                if (!reg.OpenKey("Software\\Quvo\\Vkr\\CRC", true)) return 2;
+                reg.WriteString(std::string(1, tag) + std::to_string(i), std::to_string(i * 7));
+                if (i % 50 == 0) reg.WriteInteger("Shared", i); // both touch one value too
+            }
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    };
+    pid_t kids[2];
+    const char tags[2] = {'A', 'B'};
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = ::fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) ::_exit(writer(tags[k]));
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr\\CRC", false));
+    std::vector<std::string> names = reg.GetValueNames();
+    EXPECT_EQ(names.size(), 2u * kWrites + 1);
+    for (char tag : tags)
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_EQ(reg.ReadString(std::string(1, tag) + std::to_string(i)), std::to_string(i * 7));
+}
+
+} // namespace
