@@ -6,3 +6,5 @@
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrCommonExec.h"
+#include "Comm/VkrCommonOs.h"

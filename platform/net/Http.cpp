@@ -1,0 +1,284 @@
+#include "platform/net/Http.h"
+
+#include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace vkr::net {
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    const HttpRequest* req;
+    HttpResponse* res;
+    bool stoppedByCaller = false;
+    bool headersDone = false;
+    bool skipBody = false;
+    CURL* curl = nullptr;
+};
+
+std::string Trim(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::string line(data, size * n);
+    if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && !t->headersDone) {
+            t->headersDone = true;
+            if (t->req->onHeaders && !t->req->onHeaders(status, t->res->contentLength)) t->skipBody = true;
+        }
+        return size * n;
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (after a redirect or 100 Continue): start over.
+        t->res->headers.clear();
+        t->res->contentLength = -1;
+        return size * n;
+    }
+    std::size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = Trim(line.substr(0, colon));
+        std::string value = Trim(line.substr(colon + 1));
+        if (SameNoCase(name, "Content-Length")) {
+            char* end = nullptr;
+            long long v = std::strtoll(value.c_str(), &end, 10);
+            if (end && *end == '\0' && !value.empty() && v >= 0) t->res->contentLength = v;
+        }
+        t->res->headers.emplace_back(std::move(name), std::move(value));
+    }
+    return size * n;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t len = size * n;
+    if (t->skipBody) return CURL_WRITEFUNC_ERROR;
+    if (t->req->cancelled && t->req->cancelled()) {
+        t->stoppedByCaller = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    t->res->received += static_cast<std::int64_t>(len);
+    if (t->req->onData) {
+        if (!t->req->onData(data, len)) {
+            t->stoppedByCaller = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } else {
+        t->res->body.append(data, len);
+    }
+    if (t->req->onProgress && !t->req->onProgress(t->res->contentLength, t->res->received)) {
+        t->stoppedByCaller = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return len;
+}
+
+int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->req->cancelled && t->req->cancelled()) {
+        t->stoppedByCaller = true;
+        return 1;
+    }
+    return 0;
+}
+
+int ErrorNumber(CURLcode code) {
+    switch (code) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kErrTimeout;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return kErrBadUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return kErrNameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return kErrCannotConnect;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kErrCancelled;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return kErrCertAuthority;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return kErrSecurity;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return kErrConnectionAborted;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return kErrInvalidResponse;
+    case CURLE_WRITE_ERROR:
+        return kErrIo;
+    default:
+        return kErrOther;
+    }
+}
+
+std::string RegValue(const char* name) {
+    try {
+        Registry reg(RegRoot::CurrentUser);
+        if (!reg.OpenKey("Software\\Quvo\\Vkr", false)) return {};
+        return reg.ReadString(name);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::string HttpResponse::Header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (SameNoCase(k, name)) return v;
+    return {};
+}
+
+std::string CaFile() {
+    std::string f = GetEnv("VKR_CA_FILE");
+    if (!f.empty()) return f;
+    return RegValue("CAFile");
+}
+
+std::string RegistryProxy() {
+    const std::string ip = Trim(RegValue("proxy_ip"));
+    const std::string port = Trim(RegValue("proxy_port"));
+    if (ip.empty() || port.empty()) return {};
+    return ip + ":" + port;
+}
+
+HttpResponse Perform(const HttpRequest& request) {
+    GlobalInit();
+    HttpResponse res;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        res.error = kErrOther;
+        res.errorText = "curl_easy_init failed";
+        return res;
+    }
+    Transfer t{&request, &res};
+    t.curl = curl;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = nullptr;
+    for (const auto& h : request.headers)
+        headers = curl_slist_append(headers, h.c_str());
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca = CaFile();
+    if (!ca.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    if (request.http10) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    if (request.port > 0) curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(request.port));
+    switch (request.proxyMode) {
+    case ProxyMode::System:
+        break;
+    case ProxyMode::None:
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        break;
+    case ProxyMode::Named:
+        curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
+        break;
+    }
+    if (!request.userName.empty() || !request.password.empty()) {
+        // Credentials go only to a server that asks for them.
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    }
+    if (!request.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (!request.referer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, request.referer.c_str());
+    if (request.connectTimeoutMs > 0)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    if (request.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+    if (request.idleTimeoutMs > 0) {
+        // Fewer than one byte a second for the idle time counts as a time-out.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.idleTimeoutMs + 999) / 1000));
+    }
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty()) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+    }
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (request.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTick);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    res.status = status;
+    if (t.skipBody && rc == CURLE_WRITE_ERROR) {
+        // The caller turned the body down after seeing the headers.
+        rc = CURLE_OK;
+        res.body.clear();
+    } else if (rc != CURLE_OK) {
+        res.error = t.stoppedByCaller ? kErrCancelled : ErrorNumber(rc);
+        if (rc == CURLE_PEER_FAILED_VERIFICATION && std::string(errbuf).find("name") != std::string::npos)
+            res.error = kErrCertName;
+        res.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    }
+    if (rc == CURLE_OK && !t.skipBody && res.contentLength >= 0 && res.received < res.contentLength &&
+        request.method != "HEAD") {
+        // A body that ended before its announced length is a failed transfer.
+        res.error = kErrConnectionAborted;
+        res.errorText = "transfer closed before the whole body arrived";
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return res;
+}
+
+} // namespace vkr::net

@@ -1,0 +1,181 @@
+// The HTTP(S) client against local servers on 127.0.0.1.
+#include "platform/net/Http.h"
+
+#include "platform/net/TestHttpServer.h"
+#include "platform/win/StoreTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using vkrtest::HttpReply;
+using vkrtest::HttpSeen;
+using vkrtest::TestHttpServer;
+
+class HttpsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new vkrtest::TempDir;
+        ok_ = vkrtest::MakeTestCa(dir_->Path(), "good") && vkrtest::MakeTestCa(dir_->Path(), "other");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ok_) << "openssl could not make the test certificates";
+        ::setenv("VKR_CA_FILE", (dir_->Path() + "good-ca.pem").c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("VKR_CA_FILE"); }
+    static std::string File(const std::string& n) { return dir_->Path() + n; }
+
+    static vkrtest::TempDir* dir_;
+    static bool ok_;
+};
+vkrtest::TempDir* HttpsTest::dir_ = nullptr;
+bool HttpsTest::ok_ = false;
+
+HttpReply Hello(const HttpSeen&) {
+    HttpReply r;
+    r.body = "hello";
+    r.headers.push_back("X-Test: yes");
+    return r;
+}
+
+} // namespace
+
+TEST(Http, GetReturnsStatusHeadersAndBody) {
+    TestHttpServer srv([](const HttpSeen& s) {
+        HttpReply r;
+        if (s.path == "/missing") {
+            r.status = 404;
+            r.reason = "Not Found";
+        }
+        r.body = "body of " + s.path;
+        return r;
+    });
+    vkr::net::HttpRequest req;
+    req.url = srv.Url("/a");
+    req.proxyMode = vkr::net::ProxyMode::None;
+    vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, "body of /a");
+    EXPECT_EQ(res.contentLength, 10);
+    EXPECT_EQ(res.Header("content-length"), "10");
+
+    req.url = srv.Url("/missing");
+    res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0);
+    EXPECT_EQ(res.status, 404); // the request's own status
+}
+
+TEST(Http, PostSendsBodyHeadersAndHttp10) {
+    TestHttpServer srv(Hello);
+    vkr::net::HttpRequest req;
+    req.method = "POST";
+    req.url = srv.Url("/post?x=1");
+    req.body = "a=1&b=%E4";
+    req.http10 = true;
+    req.userAgent = "HTTPGet";
+    req.referer = "http://ref/";
+    req.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: */*"};
+    req.proxyMode = vkr::net::ProxyMode::None;
+    vkr::net::HttpResponse res = vkr::net::Perform(req);
+    ASSERT_EQ(res.error, 0) << res.errorText;
+    auto seen = srv.Seen();
+    ASSERT_EQ(seen.size(), 1u); // one request, not two
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].path, "/post?x=1");
+    EXPECT_EQ(seen[0].version, "HTTP/1.0");
+    EXPECT_EQ(seen[0].body, "a=1&b=%E4");
+    EXPECT_NE(seen[0].head.find("Content-Type: application/x-www-form-urlencoded"), std::string::npos);
+    EXPECT_NE(seen[0].head.find("User-Agent: HTTPGet"), std::string::npos);
+    EXPECT_NE(seen[0].head.find("Referer: http://ref/"), std::string::npos);
+}
+
+TEST(Http, ShortBodyCountsAsFailed) {
+    TestHttpServer srv([](const HttpSeen&) {
+        HttpReply r;
+        r.body = "only part";
+        r.announce = 1000;
+        return r;
+    });
+    vkr::net::HttpRequest req;
+    req.url = srv.Url("/");
+    req.proxyMode = vkr::net::ProxyMode::None;
+    vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, vkr::net::kErrConnectionAborted);
+    EXPECT_LT(res.received, 1000);
+}
+
+TEST(Http, IdleServerTimesOutWithTheTimeOutNumber) {
+    TestHttpServer srv([](const HttpSeen&) {
+        HttpReply r;
+        r.body = std::string(10, 'x');
+        r.chunk = 1;
+        r.delayMs = 1000;
+        return r;
+    });
+    vkr::net::HttpRequest req;
+    req.url = srv.Url("/");
+    req.timeoutMs = 300;
+    req.proxyMode = vkr::net::ProxyMode::None;
+    EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrTimeout);
+}
+
+TEST(Http, NothingListeningAndCallbackStop) {
+    vkr::net::HttpRequest req;
+    req.url = "http://127.0.0.1:1/";
+    req.proxyMode = vkr::net::ProxyMode::None;
+    EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrCannotConnect);
+
+    TestHttpServer srv(Hello);
+    req.url = srv.Url("/");
+    req.onData = [](const char*, std::size_t) { return false; };
+    EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrCancelled);
+
+    req.url = "file:///etc/passwd"; // only http and https
+    req.onData = nullptr;
+    EXPECT_NE(vkr::net::Perform(req).error, 0);
+}
+
+TEST_F(HttpsTest, TrustedCaIsAcceptedAndOtherCaRefused) {
+    TestHttpServer good(Hello, File("good-server.pem"), File("good-server.key"));
+    vkr::net::HttpRequest req;
+    req.url = good.Url("/x");
+    req.proxyMode = vkr::net::ProxyMode::None;
+    vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.body, "hello");
+
+    TestHttpServer other(Hello, File("other-server.pem"), File("other-server.key"));
+    req.url = other.Url("/x");
+    res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, vkr::net::kErrCertAuthority) << res.errorText;
+    EXPECT_TRUE(other.Seen().empty()); // no request went to the untrusted server
+
+    // Without the setting the test CA is not trusted either.
+    ::unsetenv("VKR_CA_FILE");
+    req.url = good.Url("/x");
+    EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrCertAuthority);
+}
+
+TEST_F(HttpsTest, PortOverrideKeepsHttps) {
+    TestHttpServer good(Hello, File("good-server.pem"), File("good-server.key"));
+    vkr::net::HttpRequest req;
+    req.url = "https://127.0.0.1/x"; // the port comes from the override
+    req.port = good.Port();
+    req.proxyMode = vkr::net::ProxyMode::None;
+    vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.body, "hello");
+    // A plain server on the overridden port is not spoken to in clear.
+    TestHttpServer plain(Hello);
+    req.port = plain.Port();
+    req.timeoutMs = 1000;
+    EXPECT_NE(vkr::net::Perform(req).error, 0);
+    EXPECT_TRUE(plain.Seen().empty());
+}
