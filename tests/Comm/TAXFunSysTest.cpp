@@ -215,14 +215,21 @@ TEST(PathInfo, PartsOfAPath) {
 }
 
 TEST(Processes, RunningCopiesAreCountedByFileName) {
-    const std::string name = vkr::ExtractFileName(kHelper);
-    const int before = ChkProExecute(kHelper);
-    long a = vkr::StartProcess(kHelper, {"sleep", "5000", "0"});
-    long b = vkr::StartProcess(kHelper, {"sleep", "5000", "0"});
+    // A copy of the helper under a name of its own, so that other tests
+    // running the helper at the same time are not counted.
+    vkrtest::TempDir dir;
+    const std::string name = "countme" + std::to_string(::getpid());
+    const std::string helper = dir.Path() + name;
+    std::filesystem::copy_file(kHelper, helper);
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    const int before = ChkProExecute(helper);
+    EXPECT_EQ(before, 0);
+    long a = vkr::StartProcess(helper, {"sleep", "5000", "0"});
+    long b = vkr::StartProcess(helper, {"sleep", "5000", "0"});
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ChkProExecute(kHelper), before + 2);
+    EXPECT_EQ(ChkProExecute(helper), before + 2);
     EXPECT_EQ(ChkProExecute("C:\\Program Files\\VKR\\" + name), before + 2);
     std::string upper = name;
     for (char& c : upper)
@@ -233,7 +240,7 @@ TEST(Processes, RunningCopiesAreCountedByFileName) {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
     }
-    EXPECT_EQ(ChkProExecute(kHelper), before);
+    EXPECT_EQ(ChkProExecute(helper), before);
 }
 
 TEST(Windows, SendMsgReachesTheWindowOfTheClass) {

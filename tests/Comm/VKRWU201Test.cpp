@@ -1,0 +1,1101 @@
+#include "Comm/VKRWU201.h"
+#include "Comm/ValidatorFixtures.h"
+#include "Comm/VkrCommon.h"
+#include "Comm/VkrCommonDates.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using vkr::B5;
+
+namespace {
+
+// Taxpayers of the fixture: a head office and its branch, a supplier, a BAN
+// that is valid but belongs to nobody here, and one with a wrong check digit.
+const std::string HEAD = "12345675", BRANCH = "23456781", SELLER = "34567898", OTHER = "45678907",
+                  BAD = "12345678";
+const std::string LOSN_H = "111111111", LOSN_B = "222222222";
+
+std::vector<int> Appended(const TRtn& list, std::size_t before) {
+    if (list.size() <= before) return {};
+    EXPECT_EQ(list[before], 0) << "the element between the caller's entries and the codes";
+    return std::vector<int>(list.begin() + static_cast<std::ptrdiff_t>(before) + 1, list.end());
+}
+
+// A failing look-up.
+class ThrowingLookups : public vkr::test::MemoryLookups {
+public:
+    std::function<void()> onWord;
+    bool Verify_INVOWORD(const std::string& t, const std::string& ym, const std::string& f) override {
+        if (onWord) onWord();
+        return MemoryLookups::Verify_INVOWORD(t, ym, f);
+    }
+    std::function<void()> onAuction;
+    void FnChkPRS_Tax(const std::string& a, const std::string& i, std::string& m,
+                      const std::string& t) override {
+        if (onAuction) onAuction();
+        MemoryLookups::FnChkPRS_Tax(a, i, m, t);
+    }
+};
+
+class Validators : public ::testing::Test {
+protected:
+    ThrowingLookups look;
+    IValidatorLookups* previous = nullptr;
+    TBanRec ban;
+    TArrayString losn;
+    std::vector<std::string> helperLines;
+    std::vector<std::string> messages;
+    std::filesystem::path logFile;
+
+    void SetUp() override {
+        previous = vkr::SetValidatorLookups(&look);
+        gDATAYM = "11302";
+        gApplyByMonth = false;
+        gTax = {0.05, 0.01, 0.02, 0.25, 0.15, 0.05, 0.001, 0.03, 0, 0.4};
+        gBranchBan = {HEAD, BRANCH};
+        losn = {LOSN_H, LOSN_B};
+        ban = TBanRec{HEAD, LOSN_H, "1", "1", "Y", "N", "", "A", "HEAD OFFICE"};
+        for (const char* f : {"21", "22", "25", "26", "27"}) {
+            look.AddWord("AB", f, "11301");
+            look.AddWord("AB", f, "10212");
+            look.AddWord("AB", f, "10301");
+        }
+        look.AddWord("AB", "23", "10801");
+        look.AddWord("GH", "24", "10801");
+        look.AddWord("KL", "21", "11301");
+        look.AddWord("CD", "38", "11211");
+        for (const char* f : {"31", "32", "35", "36", "37", "38"})
+            look.AddWord("CD", f, "11301");
+        look.AddBranch(HEAD, BRANCH, LOSN_B);
+
+        logFile = std::filesystem::temp_directory_path() /
+                  ("vkr_valid_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+        std::ofstream(logFile).flush();
+        gLogFile = logFile.string();
+        vkr::SetHelperLogSink([this](const std::string& l) { helperLines.push_back(l); });
+        vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+            messages.push_back(r.Text);
+            return 1;
+        });
+    }
+    void TearDown() override {
+        vkr::SetValidatorLookups(previous);
+        vkr::SetHelperLogSink({});
+        vkr::SetMessageHandler({});
+        std::error_code ec;
+        std::filesystem::remove(logFile, ec);
+    }
+    // Every line the validators and helpers logged.
+    std::string Log() const {
+        std::ifstream in(logFile, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        for (const auto& l : helperLines)
+            s << l << "\n";
+        return s.str();
+    }
+};
+
+// --- shared rules ---------------------------------------------------------------
+
+TEST(ValidatorRules, StrToInt64DefAndPassBan) {
+    EXPECT_EQ(StrToInt64Def("12", 0), 12);
+    EXPECT_EQ(StrToInt64Def(" 12", 0), 0);
+    EXPECT_EQ(StrToInt64Def("12 ", 7), 7);
+    EXPECT_EQ(StrToInt64Def("", 3), 3);
+    EXPECT_EQ(StrToInt64Def("99999999999999999999", 5), 5);
+    EXPECT_EQ(StrToInt64Def("9223372036854775807", 0), INT64_MAX);
+
+    EXPECT_TRUE(PassBanWithFormat("00000000", false));
+    EXPECT_FALSE(PassBanWithFormat("00000000", true));
+    EXPECT_TRUE(PassBanWithFormat("", false));
+    EXPECT_FALSE(PassBanWithFormat("", true));
+    EXPECT_TRUE(PassBanWithFormat(HEAD, true));
+    EXPECT_FALSE(PassBanWithFormat(BAD, false));
+}
+
+TEST(ValidatorRules, MainTax) {
+    struct Case {
+        const char* fmt;
+        const char* levy;
+        bool check;
+        double amt, tax;
+        int want;
+    } cases[] = {
+        {"21", "1", false, 1000, 50, 0},
+        {"21", "1", false, 1000, 51, -35}, // the tax-inclusive reading of 1051 is 50
+        {"21", "1", false, 1000, 0, -12},
+        {"21", "1", false, 1010, 50, 0},   // off by one but the tax inside 1060
+        {"21", "1", false, 1000, 49, -35}, // off by one, tax inside 1049 is 50
+        {"21", "1", false, 1010, 49, -35}, // off by two, one from the tax inside
+        {"21", "1", false, 1000, 48, -12}, // off by two, two from the tax inside
+        {"21", "1", false, 1000, 60, -12},
+        {"23", "1", false, 10, 0, 0},
+        {"31", "1", false, 10, 0, 0},
+        {"36", "1", false, 10, 0, 0},
+        {"35", "1", false, 10, 0, -29}, // no small-amount rule for 35
+        {"21", "1", false, 10, 0, -12},
+        {"23", "1", false, 1000, 0, -29},
+        {"25", "1", false, 1000, 0, -12},
+        {"23", "1", false, 1000, 60, -12},
+        {"28", "1", false, 1999, 90, -39}, // truncation: C = 99, I = 99
+        {"28", "1", false, 1999, 99, 0},
+        {"28", "1", false, 2000, 89, -39}, // off by 11, 10 from the tax inside
+        {"28", "1", false, 1999, 80, -12},
+        {"21", "D", false, 1000, 0, 0},
+        {"21", "D", false, 1000, 50, -29},
+        {"21", "D", true, 1000, 50, 0}, // check mode: the tax fits the rate
+        {"23", "D", true, 1000, 50, -29},
+        {"21", "2", false, 0, 0, 0},
+        {"21", "3", false, 100, 5, -29},
+        {"21", "5", false, 1000, 50, -12},
+        {"21", "", false, 1000, 50, -12},
+        {"30", "1", false, 1000, 50, -12},
+        {"39", "1", false, 1000, 50, -12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Valid_MainTax(c.fmt, c.levy, c.check, c.amt, c.tax, 0.05), c.want)
+            << c.fmt << " levy " << c.levy << " " << c.amt << "/" << c.tax;
+}
+
+TEST(ValidatorRules, TaxDeduAndRemoveSameErr) {
+    EXPECT_FALSE(Valid_TaxDedu(true, "1", 1000, 0, 0.05));
+    EXPECT_TRUE(Valid_TaxDedu(true, "1", 1000, 40, 0.05));
+    EXPECT_TRUE(Valid_TaxDedu(true, "1", 1000, 50, 0.05));
+    EXPECT_FALSE(Valid_TaxDedu(true, "1", 1000, 51, 0.05));
+    EXPECT_TRUE(Valid_TaxDedu(true, "D", 1000, 0, 0.05));
+    EXPECT_FALSE(Valid_TaxDedu(true, "D", 1000, 50, 0.05));
+    EXPECT_TRUE(Valid_TaxDedu(false, "D", 1000, 50, 0.05));
+    EXPECT_FALSE(Valid_TaxDedu(false, "1", 1000, 40, 0.05));
+
+    EXPECT_EQ(RemoveSameErr({0, 0, -4, -9, -4, -9}), (TRtn{-4, -9}));
+    EXPECT_EQ(RemoveSameErr({-4, -9}), (TRtn{-4, -9}));
+    EXPECT_EQ(RemoveSameErr({0}), (TRtn{0}));
+}
+
+// --- purchase records -----------------------------------------------------------
+
+struct P {
+    std::string fmt = "21", ym = "11301", word = "AB", no = "12345678", other, amt = "1000", ded = "1",
+                vat = "50", sumMk, sum, space, seller = SELLER, buyer = HEAD, losn = LOSN_H, levy = "1", sp,
+                tabaco, cs;
+    bool check = false;
+};
+
+struct PCase {
+    const char* name;
+    std::function<void(P&)> edit;
+    std::vector<int> want;
+};
+
+class Purchases : public Validators {
+protected:
+    std::vector<int> Run(const P& p, TRtn list = TRtn{0}) {
+        std::size_t before = list.size();
+        const int f = std::stoi(p.fmt);
+        if (f == 21 || f == 23 || f == 24) {
+            auto fn = f == 21 ? Format21 : f == 23 ? Format23 : Format24;
+            fn(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller,
+               p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, p.check);
+        } else if (f == 28 || f == 29) {
+            (f == 28 ? Format28 : Format29)(list, p.ym, p.fmt, p.cs, p.amt, p.ded, p.vat, p.sumMk, p.sum,
+                                            p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn,
+                                            p.check);
+        } else {
+            auto fn = f == 22 ? Format22 : f == 25 ? Format25 : f == 26 ? Format26 : Format27;
+            fn(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.space,
+               p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, p.check);
+        }
+        return Appended(list, before);
+    }
+    void Table(const P& base, const std::vector<PCase>& cases) {
+        for (const PCase& c : cases) {
+            P p = base;
+            if (c.edit) c.edit(p);
+            gBranchBan = {HEAD, BRANCH};
+            losn = {LOSN_H, LOSN_B};
+            EXPECT_THAT(Run(p), ElementsAreArray(c.want)) << p.fmt << ": " << c.name;
+        }
+    }
+};
+
+TEST_F(Purchases, Format21) {
+    Table(P{}, {
+                   {"passes", nullptr, {}},
+                   {"branch as buyer", [](P& p) { p.buyer = BRANCH, p.losn = LOSN_B; }, {}},
+                   {"tax off by one", [](P& p) { p.vat = "51"; }, {-35}},
+                   {"no tax", [](P& p) { p.vat = "0"; }, {-12}},
+                   {"122 months old", [](P& p) { p.ym = "10212"; }, {-4, -9}},
+                   {"121 months old", [](P& p) { p.ym = "10301"; }, {}},
+                   {"summary mark", [](P& p) { p.sumMk = "A"; }, {-30}},
+                   {"count without mark", [](P& p) { p.sum = "0002"; }, {-8}},
+                   {"other voucher of zeros", [](P& p) { p.other = "0000000000"; }, {}},
+                   {"other voucher", [](P& p) { p.other = "X1"; }, {-11}},
+                   {"unknown track", [](P& p) { p.word = "ZZ"; }, {-9}},
+                   {"short number", [](P& p) { p.no = "1234567"; }, {-10}},
+                   {"seller is buyer", [](P& p) { p.seller = HEAD; }, {-7}},
+                   {"seller check digit", [](P& p) { p.seller = BAD; }, {-7}},
+                   {"seller missing", [](P& p) { p.seller = ""; }, {-7}},
+                   {"buyer not a branch", [](P& p) { p.buyer = OTHER; }, {-2, -25}},
+                   {"short tax number", [](P& p) { p.losn = "11111111"; }, {-2}},
+                   {"void levy", [](P& p) { p.levy = "D"; }, {-13, -14}},
+                   {"zero rate deductible", [](P& p) { p.levy = "2", p.vat = "0"; }, {-13, -15}},
+                   {"zero rate with tax", [](P& p) { p.levy = "2"; }, {-29, -13, -15}},
+                   {"deduction code", [](P& p) { p.ded = "5"; }, {-15}},
+                   {"special rate", [](P& p) { p.sp = "1"; }, {-16}},
+                   {"customs mark", [](P& p) { p.tabaco = "1"; }, {-18}},
+               });
+}
+
+TEST_F(Purchases, Format22) {
+    P base;
+    base.fmt = "22", base.word = "", base.no = "", base.other = "X123456789";
+    Table(
+        base,
+        {
+            {"other voucher passes", nullptr, {}},
+            {"invoice passes", [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.vat = "0"; }, {}},
+            {"invoice with tax twice",
+             [](P& p) { p.other = "", p.word = "AB", p.no = "12345678"; },
+             {-12, -12}},
+            {"zero-rate invoice with tax",
+             [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.levy = "2", p.ded = "3"; },
+             {-13, -29, -12}},
+            {"both vouchers", [](P& p) { p.word = "AB", p.no = "12345678"; }, {-21, -12, -12}},
+            {"neither voucher", [](P& p) { p.other = ""; }, {-21}},
+            {"unknown track",
+             [](P& p) { p.other = "", p.word = "ZZ", p.no = "12345678", p.vat = "0"; },
+             {-9}},
+            {"summary without other voucher",
+             [](P& p) { p.other = "", p.sumMk = "A", p.sum = "0003", p.seller = ""; },
+             {-22}},
+            {"summary of one", [](P& p) { p.sumMk = "A", p.sum = "0001", p.seller = ""; }, {-8, -17}},
+            {"summary with a text seller",
+             [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "AB"; },
+             {-7, -7, -7, -7}},
+            {"mark B", [](P& p) { p.sumMk = "B"; }, {-17}},
+            {"seller of seven characters", [](P& p) { p.seller = "1234567"; }, {-7, -8, -17, -7, -7}},
+            {"reserved part", [](P& p) { p.space = "X"; }, {-32}},
+            {"other voucher of capitals", [](P& p) { p.other = "AB12"; }, {-11}},
+            {"other voucher with a sign", [](P& p) { p.other = "X-1"; }, {-11}},
+            {"other voucher in Chinese", [](P& p) { p.other = B5("中文12"); }, {-40}},
+            {"old period", [](P& p) { p.ym = "10212"; }, {-4}},
+            {"tax off by one", [](P& p) { p.vat = "51"; }, {-12, -35}},
+            {"void, no tax", [](P& p) { p.levy = "D", p.vat = "0"; }, {-13, -14}},
+            {"void with tax in check mode", [](P& p) { p.levy = "D", p.check = true; }, {-12, -13, -14}},
+        });
+}
+
+TEST_F(Purchases, Format23) {
+    P base;
+    base.fmt = "23";
+    Table(
+        base,
+        {
+            {"invoice passes", nullptr, {}},
+            {"carrier number passes", [](P& p) { p.word = "", p.no = "", p.other = "BB12345678"; }, {}},
+            {"carrier number of nine", [](P& p) { p.word = "", p.no = "", p.other = "BB1234567"; }, {-41}},
+            {"carrier after the period",
+             [](P& p) { p.word = "", p.no = "", p.other = "BB12345678", p.ym = "11303"; },
+             {-4}},
+            {"both", [](P& p) { p.other = "BB12345678"; }, {-42}},
+            {"neither", [](P& p) { p.word = "", p.no = ""; }, {-42}},
+            {"before 10501 with other voucher", [](P& p) { p.ym = "10412", p.other = "X1"; }, {-4, -9, -11}},
+            {"track never issued", [](P& p) { p.word = "GH"; }, {-9}},
+            {"lower-case track", [](P& p) { p.word = "ab"; }, {-9}},
+            {"short number", [](P& p) { p.no = "1234"; }, {-10}},
+            {"summary mark", [](P& p) { p.sumMk = "A"; }, {-17}},
+            {"count", [](P& p) { p.sum = "0002"; }, {-8}},
+            {"no tax", [](P& p) { p.vat = "0"; }, {-29}},
+            {"ten dollars without tax", [](P& p) { p.amt = "10", p.vat = "0"; }, {}},
+        });
+}
+
+TEST_F(Purchases, Format24) {
+    P base;
+    base.fmt = "24", base.word = "", base.no = "", base.other = "X123456789";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"old invoice", [](P& p) { p.other = "", p.word = "GH", p.no = "12345678"; }, {}},
+                    {"track of a purchase format",
+                     [](P& p) { p.other = "", p.word = "KL", p.no = "12345678"; },
+                     {-9}},
+                    {"both", [](P& p) { p.word = "GH", p.no = "12345678"; }, {-21}},
+                    {"neither", [](P& p) { p.other = ""; }, {-21}},
+                    {"outside the period", [](P& p) { p.ym = "11212"; }, {-4}},
+                    {"outside the period, invoice",
+                     [](P& p) { p.ym = "11212", p.other = "", p.word = "GH", p.no = "12345678"; },
+                     {-4, -9}},
+                    {"summary mark", [](P& p) { p.sumMk = "A"; }, {-30}},
+                    {"Chinese other voucher", [](P& p) { p.other = B5("中文1234"); }, {-40}},
+                });
+}
+
+TEST_F(Purchases, Format25) {
+    P base;
+    base.fmt = "25";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"mark B", [](P& p) { p.sumMk = "B"; }, {}},
+              {"mark C", [](P& p) { p.sumMk = "C"; }, {-17}},
+              {"summary average 500",
+               [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "", p.amt = "20000", p.vat = "1000"; },
+               {}},
+              {"summary average 501",
+               [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "", p.amt = "20040", p.vat = "1002"; },
+               {-23}},
+              {"summary count of zeros",
+               [](P& p) { p.sumMk = "A", p.sum = "0000", p.seller = "", p.amt = "20000", p.vat = "1000"; },
+               {-8, -17, -12}},
+              {"carrier before 10501",
+               [](P& p) { p.ym = "10412", p.word = "", p.no = "", p.other = "BB12345678"; },
+               {-4}},
+              {"carrier in lower case", [](P& p) { p.word = "", p.no = "", p.other = "BB1234567x"; }, {-41}},
+              {"both", [](P& p) { p.other = "BB12345678"; }, {-42}},
+              {"before 10501 with other voucher", [](P& p) { p.ym = "10412", p.other = "X1"; }, {-9, -11}},
+              {"reserved part", [](P& p) { p.space = "1"; }, {-32}},
+              {"seller is buyer", [](P& p) { p.seller = HEAD; }, {-7}},
+              {"seller of five characters", [](P& p) { p.seller = "12345"; }, {-8, -17, -7}},
+          });
+}
+
+TEST_F(Purchases, Format26) {
+    P base;
+    base.fmt = "26", base.sumMk = "A", base.sum = "0002", base.seller = "", base.amt = "20000",
+    base.vat = "1000";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"average 501", [](P& p) { p.amt = "20040", p.vat = "1002"; }, {-23}},
+                    {"no mark", [](P& p) { p.sumMk = ""; }, {-17}},
+                    {"count of one", [](P& p) { p.sum = "0001"; }, {-8, -17, -23}},
+                    {"count of zeros", [](P& p) { p.sum = "0000"; }, {-8, -17, -12}},
+                    {"seller 00000000", [](P& p) { p.seller = "00000000"; }, {}},
+                    {"other voucher", [](P& p) { p.other = "X1"; }, {-11}},
+                    {"unknown track", [](P& p) { p.word = "ZZ"; }, {-9}},
+                });
+}
+
+TEST_F(Purchases, Format27) {
+    P base;
+    base.fmt = "27", base.sumMk = "A", base.sum = "0002", base.seller = "", base.amt = "20000",
+    base.vat = "1000", base.word = "", base.no = "", base.other = "X123456789";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"invoice, average 500",
+               [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.amt = "21000", p.vat = "0"; },
+               {}},
+              {"invoice, count of one",
+               [](P& p) {
+                   p.other = "", p.word = "AB", p.no = "12345678", p.amt = "21000", p.vat = "0",
+                   p.sum = "0001";
+               },
+               {-8, -17, -23}},
+              {"invoice with tax", [](P& p) { p.other = "", p.word = "AB", p.no = "12345678"; }, {-12}},
+              {"invoice, count not numeric",
+               [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.vat = "0", p.sum = "00x2"; },
+               {-8, -17, -8, -23}},
+              {"blank levy", [](P& p) { p.levy = ""; }, {-13, -14}},
+              {"zero rate with tax", [](P& p) { p.levy = "2", p.ded = "3"; }, {-13, -29}},
+              {"tax not the rate, average 501", [](P& p) { p.vat = "1002"; }, {-23, -12}},
+              {"void in check mode", [](P& p) { p.levy = "D", p.vat = "0", p.check = true; }, {-13, -14}},
+              {"void with tax in check mode", [](P& p) { p.levy = "D", p.check = true; }, {-13, -14, -12}},
+              {"other voucher in lower case with sign", [](P& p) { p.other = "ab-1"; }, {-11}},
+              {"both vouchers", [](P& p) { p.word = "AB", p.no = "12345678"; }, {-21, -12}},
+              {"reserved part", [](P& p) { p.space = "1"; }, {-32}},
+          });
+}
+
+TEST_F(Purchases, Format28) {
+    P base;
+    base.fmt = "28", base.cs = "AB23456789012C", base.amt = "1999", base.vat = "99";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"tax off by nine", [](P& p) { p.vat = "90"; }, {-39}},
+                    {"third character 1", [](P& p) { p.cs = "AB13456789012C"; }, {-20}},
+                    {"thirteen characters", [](P& p) { p.cs = "AB23456789012"; }, {-36}},
+                    {"inner blank", [](P& p) { p.cs = "AB2 456789012C"; }, {-20, -20}},
+                    {"too short", [](P& p) { p.cs = "AB"; }, {-20}},
+                    {"sign inside", [](P& p) { p.cs = "AB2345678901-C"; }, {-20}},
+                    {"count 0000", [](P& p) { p.sum = "0000"; }, {-8}},
+                    {"count 0001", [](P& p) { p.sum = "0001"; }, {-43}},
+                    {"summary mark", [](P& p) { p.sumMk = "A"; }, {-17}},
+                    {"zero rate", [](P& p) { p.levy = "2"; }, {-26, -13, -15}},
+                    {"exempt without tax", [](P& p) { p.levy = "3", p.ded = "3", p.vat = "0"; }, {}},
+                    {"old period", [](P& p) { p.ym = "10212"; }, {-4}},
+                });
+}
+
+TEST_F(Purchases, Format29) {
+    P base;
+    base.fmt = "29", base.cs = "AB23456789012C";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"exempt", [](P& p) { p.levy = "3", p.ded = "3", p.vat = "0"; }, {-26}},
+                    {"exempt with tax", [](P& p) { p.levy = "3", p.ded = "3"; }, {-26, -29}},
+                    {"certificate", [](P& p) { p.cs = "AB1"; }, {-20}},
+                    {"outside the period", [](P& p) { p.ym = "11212"; }, {-4}},
+                    {"tax off by one", [](P& p) { p.vat = "51"; }, {-35}},
+                    {"count", [](P& p) { p.sum = "12"; }, {-43}},
+                });
+}
+
+TEST_F(Purchases, CallersEntriesStayInFront) {
+    P p;
+    p.sumMk = "A";
+    TRtn list{0};
+    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
+             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    EXPECT_EQ(list, (TRtn{0, 0, -30}));
+    TRtn& again = Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum,
+                           p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    EXPECT_EQ(&again, &list);
+    EXPECT_EQ(list, (TRtn{0, 0, -30, 0, -30}));
+}
+
+TEST_F(Purchases, GuardsLogAndGoOn) {
+    look.onWord = [] { throw Exception("table locked"); };
+    P p;
+    EXPECT_THAT(Run(p), ElementsAreArray({-9, -10, -11}));
+    P s;
+    s.fmt = "26", s.sumMk = "A", s.sum = "0002", s.seller = "", s.amt = "20000", s.vat = "1000";
+    EXPECT_THAT(Run(s), ElementsAreArray({-9, -10, -11}));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("[-9,-10,-11]Exception:table locked"));
+    EXPECT_THAT(log, HasSubstr("[-9-10-11]Exception:table locked"));
+
+    look.onWord = nullptr;
+    s.sum = "0000";
+    Run(s);
+    EXPECT_THAT(Log(), HasSubstr("[-12]EZeroDivide:"));
+}
+
+TEST_F(Purchases, FailureOutsideTheGuardsEndsWithMinus9999) {
+    losn = {LOSN_H};
+    P p;
+    p.sumMk = "A";
+    // unequal branch lists: shown, logged and a finding
+    TRtn list{0};
+    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
+             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    EXPECT_THAT(Appended(list, 1), ElementsAreArray({-2, -30}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], B5("統編與稅籍筆數不合！"));
+
+    // the message itself fails: the tax-number test has no guard of its own
+    vkr::SetMessageHandler([](const vkr::MessageRequest&) -> int { throw Exception("no screen"); });
+    list = {0};
+    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
+             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    EXPECT_THAT(Appended(list, 1), ElementsAreArray({-9999}));
+    EXPECT_THAT(Log(), HasSubstr("[-9999]Exception:no screen"));
+}
+
+TEST_F(Purchases, CancelReachesTheCaller) {
+    look.onWord = [] { throw EVkrCancel("stopped"); };
+    P p;
+    try {
+        Run(p);
+        FAIL() << "no cancel";
+    } catch (const EVkrCancel& e) {
+        EXPECT_EQ(e.Message(), "stopped");
+    }
+    // a cancel inside a test whose errors are otherwise ignored
+    vkr::SetMessageHandler([](const vkr::MessageRequest&) -> int { throw EVkrCancel("stop"); });
+    losn = {LOSN_H};
+    look.onWord = nullptr;
+    EXPECT_THROW(Run(p), EVkrCancel);
+}
+
+TEST_F(Purchases, WithoutLookupsNothingIsAppended) {
+    vkr::SetValidatorLookups(nullptr);
+    TRtn list{0};
+    P p;
+    EXPECT_THROW(Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum,
+                          p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false),
+                 Exception);
+    EXPECT_EQ(list, (TRtn{0})); // the rate comes before every test: nothing appended
+}
+
+// --- sale records ----------------------------------------------------------------
+
+struct S {
+    std::string fmt = "31", ym = "11301", buyer = OTHER, losn = LOSN_H, seller = HEAD, track = "CD",
+                no = "12345678", other, endNo, amt = "1000", levy = "1", tax = "50", sp, sumMk, tabaco;
+};
+
+struct SCase {
+    const char* name;
+    std::function<void(S&)> edit;
+    std::vector<int> want;
+};
+
+class Sales : public Validators {
+protected:
+    std::vector<int> Run(const S& s) {
+        using Fn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, TBanRec&, TArrayString&);
+        static const Fn fns[] = {Format31, Format32, Format33, Format34,
+                                 Format35, Format36, Format37, Format38};
+        TRtn list{0};
+        fns[std::stoi(s.fmt) - 31](list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other,
+                                   s.endNo, s.amt, s.levy, s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+        return Appended(list, 1);
+    }
+    void Table(const S& base, const std::vector<SCase>& cases) {
+        for (const SCase& c : cases) {
+            S s = base;
+            if (c.edit) c.edit(s);
+            gBranchBan = {HEAD, BRANCH};
+            losn = {LOSN_H, LOSN_B};
+            EXPECT_THAT(Run(s), ElementsAreArray(c.want)) << s.fmt << ": " << c.name;
+        }
+    }
+};
+
+TEST_F(Sales, Format31) {
+    Table(
+        S{},
+        {
+            {"passes", nullptr, {}},
+            {"branch as seller", [](S& s) { s.seller = BRANCH, s.losn = LOSN_B; }, {}},
+            {"buyer 00000000 with tax", [](S& s) { s.buyer = "00000000"; }, {-37, -12}},
+            {"buyer 00000000 without tax", [](S& s) { s.buyer = "00000000", s.tax = "0"; }, {-37}},
+            {"summary end equals begin",
+             [](S& s) { s.sumMk = "A", s.endNo = "12345678", s.tax = "0"; },
+             {-6}},
+            {"summary end of seven", [](S& s) { s.sumMk = "A", s.endNo = "1234567", s.tax = "0"; }, {-6}},
+            {"summary range", [](S& s) { s.sumMk = "A", s.endNo = "12345680", s.tax = "0"; }, {}},
+            {"summary with tax", [](S& s) { s.sumMk = "A", s.endNo = "12345680"; }, {-12}},
+            {"single, end equals begin", [](S& s) { s.endNo = "12345678"; }, {}},
+            {"single, end of zeros", [](S& s) { s.endNo = "00000000"; }, {}},
+            {"single with another end", [](S& s) { s.endNo = "12345680"; }, {-6}},
+            {"mark B", [](S& s) { s.sumMk = "B"; }, {-17}},
+            {"void with buyer", [](S& s) { s.levy = "D", s.amt = "0", s.tax = "0"; }, {-5}},
+            {"void with buyer and amount", [](S& s) { s.levy = "D", s.amt = "100", s.tax = "0"; }, {-5, -70}},
+            {"void summary, end",
+             [](S& s) { s.levy = "F", s.buyer = "", s.amt = "0", s.tax = "0", s.sumMk = "A"; },
+             {-6, -6}},
+            {"zero rate, customs 3", [](S& s) { s.levy = "2", s.tax = "0", s.tabaco = "3"; }, {-18}},
+            {"zero rate, customs 1", [](S& s) { s.levy = "2", s.tax = "0", s.tabaco = "1"; }, {}},
+            {"taxable with customs", [](S& s) { s.tabaco = "1"; }, {-18}},
+            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4, -9}},
+            {"seller not ours", [](S& s) { s.seller = SELLER; }, {-2, -27}},
+            {"buyer check digit", [](S& s) { s.buyer = BAD; }, {-5}},
+            {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5}},
+            {"unknown track", [](S& s) { s.track = "ZZ"; }, {-9}},
+            {"short number", [](S& s) { s.no = "1234567"; }, {-10}},
+            {"other voucher", [](S& s) { s.other = "X1"; }, {-11}},
+            {"other voucher of zeros", [](S& s) { s.other = "0000"; }, {}},
+            {"levy 5", [](S& s) { s.levy = "5"; }, {-13, -14}},
+            {"special rate", [](S& s) { s.sp = "1"; }, {-16}},
+            {"tax off by one", [](S& s) { s.tax = "51"; }, {-35}},
+            {"short tax number", [](S& s) { s.losn = "1111"; }, {-2}},
+        });
+}
+
+TEST_F(Sales, Format32) {
+    S base;
+    base.fmt = "32", base.buyer = "", base.tax = "0";
+    Table(
+        base,
+        {
+            {"passes", nullptr, {}},
+            {"zero rate with tax", [](S& s) { s.levy = "2", s.tax = "5", s.tabaco = "1"; }, {-13, -29, -12}},
+            {"tax", [](S& s) { s.tax = "5"; }, {-12}},
+            {"other voucher of zeros", [](S& s) { s.other = "0000"; }, {-11}},
+            {"buyer 00000000", [](S& s) { s.buyer = "00000000"; }, {}},
+            {"void with amount", [](S& s) { s.levy = "D", s.amt = "100"; }, {-70}},
+            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4, -9}},
+        });
+}
+
+TEST_F(Sales, Format33) {
+    S base;
+    base.fmt = "33";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"previous period", [](S& s) { s.ym = "11212"; }, {}},
+                    {"older period", [](S& s) { s.ym = "11210"; }, {-4, -9}},
+                    {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
+                    {"void without amount",
+                     [](S& s) { s.levy = "D", s.buyer = "", s.amt = "0", s.tax = "0"; },
+                     {-13, -14}},
+                    {"void with amount",
+                     [](S& s) { s.levy = "D", s.buyer = "", s.amt = "100", s.tax = "0"; },
+                     {-13, -14, -70}},
+                    {"track of another family", [](S& s) { s.track = "GH"; }, {-9}},
+                    {"lower-case track", [](S& s) { s.track = "cd"; }, {-9}},
+                    {"short number", [](S& s) { s.no = "1"; }, {-10}},
+                    {"other voucher", [](S& s) { s.other = "X"; }, {-11}},
+                    {"customs mark", [](S& s) { s.tabaco = "1"; }, {-18}},
+                    {"ten dollars without tax", [](S& s) { s.amt = "10", s.tax = "0"; }, {}},
+                    {"no tax", [](S& s) { s.tax = "0"; }, {-29}},
+                });
+}
+
+TEST_F(Sales, Format34) {
+    S base;
+    base.fmt = "34";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"both", [](S& s) { s.other = "X123"; }, {-21, -11}},
+              {"neither", [](S& s) { s.track = "", s.no = ""; }, {}},
+              {"other voucher with a sign", [](S& s) { s.track = "", s.no = "", s.other = "X-1"; }, {-11}},
+              {"old, with other voucher",
+               [](S& s) { s.ym = "11210", s.track = "", s.no = "", s.other = "X1"; },
+               {-4}},
+              {"old, with invoice", [](S& s) { s.ym = "11210"; }, {-4, -9}},
+              {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5, -5}},
+              {"track of a purchase", [](S& s) { s.track = "AB"; }, {-9}},
+          });
+}
+
+TEST_F(Sales, Format35) {
+    S base;
+    base.fmt = "35";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"ten dollars, no tax", [](S& s) { s.amt = "10", s.tax = "0"; }, {}},
+              {"eleven dollars, no tax", [](S& s) { s.amt = "11", s.tax = "0"; }, {-29}},
+              {"summary with tax", [](S& s) { s.sumMk = "A", s.endNo = "12345680"; }, {-12, -17}},
+              {"tax without buyer", [](S& s) { s.buyer = ""; }, {-5}},
+              {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5}},
+              {"invalid buyer is seller", [](S& s) { s.buyer = BAD, s.seller = BAD; }, {-2, -27, -5, -5, -5}},
+              {"other voucher", [](S& s) { s.other = "X1"; }, {-11}},
+              {"exempt with tax", [](S& s) { s.levy = "3", s.tax = "5"; }, {-29, -13, -29}},
+              {"void with buyer", [](S& s) { s.levy = "D", s.amt = "0", s.tax = "0"; }, {-5}},
+              {"unknown track", [](S& s) { s.track = "ZZ"; }, {-9}},
+          });
+}
+
+TEST_F(Sales, Format36) {
+    S base;
+    base.fmt = "36", base.track = "", base.no = "", base.other = "X123";
+    Table(
+        base,
+        {
+            {"passes", nullptr, {}},
+            {"buyer 00000000 with tax", [](S& s) { s.buyer = "00000000", s.tax = "5"; }, {-37, -12}},
+            {"summary without tax", [](S& s) { s.sumMk = "A", s.tax = "0"; }, {}},
+            {"mark B", [](S& s) { s.sumMk = "B"; }, {-17}},
+            {"other voucher with a sign", [](S& s) { s.other = "X-1"; }, {-11}},
+            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4}},
+            {"outside the period, no voucher", [](S& s) { s.ym = "11212", s.other = ""; }, {-4, -9}},
+            {"void with buyer", [](S& s) { s.levy = "D", s.amt = "100", s.tax = "0"; }, {-5, -13, -14, -70}},
+            {"zero rate with tax", [](S& s) { s.levy = "2", s.tabaco = "1"; }, {-29, -13, -29}},
+        });
+}
+
+TEST_F(Sales, Format37) {
+    S base;
+    base.fmt = "37", base.sp = "1", base.tax = "0";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"special rate 7", [](S& s) { s.sp = "7"; }, {-16}},
+              {"taxable without special rate", [](S& s) { s.sp = ""; }, {-16}},
+              {"zero rate", [](S& s) { s.levy = "2", s.sp = ""; }, {-13, -14}},
+              {"exempt with special rate", [](S& s) { s.levy = "3"; }, {-13, -29, -16}},
+              {"tax", [](S& s) { s.tax = "5"; }, {-29}},
+              {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
+              {"void with amount", [](S& s) { s.levy = "D", s.buyer = "", s.sp = "", s.amt = "100"; }, {-70}},
+              {"other voucher as invoice", [](S& s) { s.track = "", s.no = "", s.other = "CD12345678"; }, {}},
+              {"other voucher of an unknown track",
+               [](S& s) { s.track = "", s.no = "", s.other = "ZZ12345678"; },
+               {-9}},
+              {"both", [](S& s) { s.other = "X1"; }, {-21}},
+              {"outside the period with voucher",
+               [](S& s) { s.ym = "11212", s.track = "", s.no = "", s.other = "X1"; },
+               {-4}},
+          });
+}
+
+TEST_F(Sales, Format38) {
+    S base;
+    base.fmt = "38", base.sp = "7", base.tax = "0";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"special rate 8", [](S& s) { s.sp = "8"; }, {-16}},
+                    {"blank with amount",
+                     [](S& s) { s.levy = "F", s.buyer = "", s.amt = "100"; },
+                     {-13, -14, -13, -16}},
+                    {"previous period", [](S& s) { s.ym = "11212"; }, {}},
+                    {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
+                    {"tax", [](S& s) { s.tax = "5"; }, {-29}},
+                    {"zero rate", [](S& s) { s.levy = "2"; }, {-13, -14, -13, -29, -16}},
+                });
+}
+
+TEST_F(Sales, HeadOfficeListsAreRebuiltForAnotherTaxpayer) {
+    gBranchBan = {"99999999"};
+    losn = {"999999999"};
+    ban.TOHEAD_MK = "Y";
+    S s;
+    s.seller = BRANCH, s.losn = LOSN_B;
+    TRtn list{0};
+    Format31(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other, s.endNo, s.amt, s.levy,
+             s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+    EXPECT_EQ(list, (TRtn{0}));
+    EXPECT_EQ(gBranchBan, (TArrayString{HEAD, BRANCH}));
+    EXPECT_EQ(losn, (TArrayString{LOSN_H, LOSN_B}));
+
+    gBranchBan = {"99999999"};
+    losn = {"999999999"};
+    ban.TOHEAD_MK = "N";
+    Format31(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other, s.endNo, s.amt, s.levy,
+             s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+    EXPECT_THAT(Appended(list, 1), ElementsAreArray({-2, -27}));
+}
+
+// --- used cars -------------------------------------------------------------------
+
+struct U {
+    std::string hsn = "A", ban = HEAD, losn = LOSN_H, ym = "11302", track = "AB", no = "12345678",
+                car = "ABC-1234", invoDate = "1130215", sale = "100000", saleTax = "5000", owner = SELLER,
+                ownerName = "OWNER", buyDate = "1130101", price = "105000", prsAmt = "100000",
+                prsTax = "5000", deductible = "5000", vouch = "1", vouchName, carType = "1";
+};
+
+TEST_F(Validators, Format39) {
+    struct Case {
+        const char* name;
+        std::function<void(U&)> edit;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"passes", nullptr, {}},
+        {"tax inside the total",
+         [](U& u) { u.sale = "95238", u.saleTax = "4762", u.deductible = "4762"; },
+         {}},
+        {"tax off", [](U& u) { u.sale = "95238", u.saleTax = "4761", u.deductible = "4761"; }, {-49}},
+        {"input off by one", [](U& u) { u.prsAmt = "100001", u.prsTax = "4999", u.deductible = "4999"; }, {}},
+        {"input off by two",
+         [](U& u) { u.prsAmt = "100002", u.prsTax = "4998", u.deductible = "4998"; },
+         {-51, -52}},
+        {"price not the sum", [](U& u) { u.prsAmt = "99000"; }, {-50, -51}},
+        {"deductible is the smaller",
+         [](U& u) { u.sale = "80000", u.saleTax = "4000", u.deductible = "4000"; },
+         {}},
+        {"deductible too large", [](U& u) { u.sale = "80000", u.saleTax = "4000"; }, {-45}},
+        {"sale of fourteen digits", [](U& u) { u.sale = "10000000000000"; }, {-28}},
+        {"empty tax", [](U& u) { u.saleTax = ""; }, {-29}},
+        {"price", [](U& u) { u.price = "1O5000"; }, {-42}},
+        {"input amount", [](U& u) { u.prsAmt = "-1"; }, {-43}},
+        {"input tax", [](U& u) { u.prsTax = " 5000"; }, {-44}},
+        {"deductible text", [](U& u) { u.deductible = "x"; }, {-45}},
+        {"plate in lower case", [](U& u) { u.car = "abc-1234"; }, {-56}},
+        {"plate with another sign", [](U& u) { u.car = "AB_12"; }, {-37}},
+        {"plate of three", [](U& u) { u.car = "ABC"; }, {-37}},
+        {"owner ID in lower case", [](U& u) { u.owner = "a123456789"; }, {-57}},
+        {"owner BAN check digit", [](U& u) { u.owner = BAD; }, {-39}},
+        {"owner of nine", [](U& u) { u.owner = "123456789"; }, {-39}},
+        {"owner name blank", [](U& u) { u.ownerName = "  "; }, {-40}},
+        {"owner name of 21", [](U& u) { u.ownerName = std::string(21, 'N'); }, {-40}},
+        {"county L", [](U& u) { u.hsn = "L"; }, {-48}},
+        {"county of another office", [](U& u) { u.hsn = "B"; }, {-48}},
+        {"voucher 5 without name", [](U& u) { u.vouch = "5", u.vouchName = "  "; }, {-47}},
+        {"voucher 3 with a long name",
+         [](U& u) { u.vouch = "3", u.vouchName = std::string(21, 'V'); },
+         {-47}},
+        {"voucher 6", [](U& u) { u.vouch = "6"; }, {-46}},
+        {"motorcycle", [](U& u) { u.carType = "6"; }, {}},
+        {"vehicle 7", [](U& u) { u.carType = "7"; }, {-58}},
+        {"vehicle 0", [](U& u) { u.carType = "0"; }, {-58}},
+        {"30 February", [](U& u) { u.buyDate = "1130230"; }, {-41}},
+        {"bought after the sale", [](U& u) { u.buyDate = "1130220"; }, {-36}},
+        {"bought after a sale outside the period",
+         [](U& u) { u.invoDate = "1130330", u.buyDate = "1130331"; },
+         {-38}},
+        {"sale date not numeric", [](U& u) { u.invoDate = "113021X"; }, {-38}},
+        // a sale date the range test cannot read leaves no date to compare with
+        {"short sale date", [](U& u) { u.invoDate = "11302", u.buyDate = "1130301"; }, {-38}},
+        {"another period", [](U& u) { u.ym = "11301"; }, {-4, -38}},
+        {"BAN check digit", [](U& u) { u.ban = BAD; }, {-5, -2}},
+        {"track", [](U& u) { u.track = "A1"; }, {-9}},
+        {"number", [](U& u) { u.no = "1234567"; }, {-10}},
+    };
+    for (const Case& c : cases) {
+        U u;
+        if (c.edit) c.edit(u);
+        ban.HSN_CD = u.hsn == "L" ? "L" : "A";
+        TRtn list{0};
+        Format39(list, u.hsn, u.ban, u.losn, u.ym, u.track, u.no, u.car, u.invoDate, u.sale, u.saleTax,
+                 u.owner, u.ownerName, u.buyDate, u.price, u.prsAmt, u.prsTax, u.deductible, u.vouch,
+                 u.vouchName, u.carType, ban, losn);
+        EXPECT_THAT(Appended(list, 1), ElementsAreArray(c.want)) << c.name;
+    }
+    EXPECT_THAT(Log(), HasSubstr("[-38]EConvertError:"));
+}
+
+// --- traveller refunds ----------------------------------------------------------
+
+vkr::TRecordValues T04Line() {
+    vkr::TRecordValues r;
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, std::string>>{{"DATA_YY", "113"},
+                                                                                  {"DATA_MM", "02"},
+                                                                                  {"HSN_CD", "A"},
+                                                                                  {"SBAN", HEAD},
+                                                                                  {"VAT_LOSN_X9", LOSN_H},
+                                                                                  {"TOTAL_PAID_MK", "1"},
+                                                                                  {"P_S_SUMY_FLG_MK", "1"},
+                                                                                  {"BAN", HEAD},
+                                                                                  {"DEBIT_AMT", "0000000500"},
+                                                                                  {"PAY_AMT", "0000000200"},
+                                                                                  {"APP_TOTAL", "000000030{"},
+                                                                                  {"RecNo", "1"}})
+        r.Add(n, v);
+    return r;
+}
+
+TEST_F(Validators, FormatT04) {
+    struct Case {
+        const char* name;
+        std::function<void(vkr::TRecordValues&, TBanRec&)> edit;
+        std::vector<int> want;
+        std::vector<std::pair<std::string, std::string>> marked;
+    };
+    const Case cases[] = {
+        {"passes", nullptr, {}, {}},
+        {"another period",
+         [](auto& r, auto&) { r.SetValues("DATA_YY", "112"), r.SetValues("DATA_MM", "12"); },
+         {-1, -2, -1, -2},
+         {{"DATA_YY", "*112"}, {"DATA_MM", "*12"}}},
+        {"marks 1 and 0",
+         [](auto& r, auto&) { r.SetValues("P_S_SUMY_FLG_MK", "0"); },
+         {-6, -7},
+         {{"TOTAL_PAID_MK", "*1"}, {"P_S_SUMY_FLG_MK", "*0"}}},
+        {"marks 0 and 0",
+         [](auto& r, auto&) { r.SetValues("TOTAL_PAID_MK", "0"), r.SetValues("P_S_SUMY_FLG_MK", "0"); },
+         {},
+         {}},
+        {"single unit, other seller side",
+         [](auto& r, auto& b) { b.PAID_MK = "0", r.SetValues("SBAN", SELLER); },
+         {-4},
+         {{"SBAN", "*" + SELLER}}},
+        {"total decodes to 301",
+         [](auto& r, auto&) { r.SetValues("APP_TOTAL", "000000030A"); },
+         {-11},
+         {{"APP_TOTAL", "*301"}}},
+        {"total without sign", [](auto& r, auto&) { r.SetValues("APP_TOTAL", "0000000300"); }, {-11}, {}},
+        {"debit not numeric", [](auto& r, auto&) { r.SetValues("DEBIT_AMT", "5OO"); }, {-9, -11}, {}},
+        {"paid too long", [](auto& r, auto&) { r.SetValues("PAY_AMT", "00000000200"); }, {-10}, {}},
+        {"county", [](auto& r, auto&) { r.SetValues("HSN_CD", "B"); }, {-3}, {}},
+        {"tax number", [](auto& r, auto&) { r.SetValues("VAT_LOSN_X9", "11111111X"); }, {-5}, {}},
+        {"BAN of nobody here", [](auto& r, auto&) { r.SetValues("BAN", OTHER); }, {-8}, {}},
+    };
+    for (const Case& c : cases) {
+        vkr::TRecordValues r = T04Line();
+        TBanRec b = ban;
+        if (c.edit) c.edit(r, b);
+        TRtn list;
+        FormatT04(list, r, b, losn);
+        std::vector<int> want{0};
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        if (c.want.empty()) want.clear();
+        EXPECT_THAT(list, ElementsAreArray(want)) << c.name;
+        for (auto [field, value] : c.marked)
+            EXPECT_EQ(r.Values(field), value) << c.name;
+    }
+}
+
+vkr::TRecordValues ListLine(bool paid) {
+    vkr::TRecordValues r;
+    const std::string p = paid ? "RP" : "RD";
+    r.Add(p + "DATA_YY", "113");
+    r.Add(p + "DATA_MM", "02");
+    r.Add("HSN_CD", "A");
+    r.Add("BAN", HEAD);
+    r.Add("VAT_LOSN_X9", LOSN_H);
+    r.Add(paid ? "PAY_SERIAL_NO" : "DEBT_SERIAL_NO", "A123456");
+    r.Add(paid ? "RE_FORM_NUM" : "APPR_NUM", "AB345678901234567890");
+    r.Add("REFUND_YY", "113");
+    r.Add("REFUND_MMDD", "0110");
+    r.Add("PROD_PR", "000021010");
+    r.Add("PRDO_AMT", "0000000021010");
+    r.Add(paid ? "RPAY_AMT" : "DEB_AMT", "0001000");
+    if (paid) {
+        r.Add("RPAY_YY", "113");
+        r.Add("RPAY_MMDD", "0115");
+    }
+    r.Add("RecNo", "1");
+    return r;
+}
+
+TEST_F(Validators, FormatT05AndT06) {
+    struct Case {
+        const char* name;
+        bool paid;
+        std::function<void(vkr::TRecordValues&)> edit;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"advance passes", false, nullptr, {}},
+        {"payment passes", true, nullptr, {}},
+        {"serial of six", false, [](auto& r) { r.SetValues("DEBT_SERIAL_NO", "A12345"); }, {6}},
+        {"approval of nineteen", false, [](auto& r) { r.SetValues("APPR_NUM", "AB34567890123456789"); }, {7}},
+        {"price 21011", false, [](auto& r) { r.SetValues("PROD_PR", "000021011"); }, {-16}},
+        {"amount 21011", false, [](auto& r) { r.SetValues("PRDO_AMT", "0000000021011"); }, {-17}},
+        {"advance 1001", false, [](auto& r) { r.SetValues("DEB_AMT", "0001001"); }, {-18}},
+        {"payment without limits",
+         true,
+         [](auto& r) {
+             r.SetValues("PROD_PR", "000021011"), r.SetValues("PRDO_AMT", "0000000021011"),
+                 r.SetValues("RPAY_AMT", "0001001");
+         },
+         {}},
+        {"price not numeric", true, [](auto& r) { r.SetValues("PROD_PR", "12a"); }, {-16}},
+        {"refund on 30 February", false, [](auto& r) { r.SetValues("REFUND_MMDD", "0230"); }, {8, 9}},
+        {"payment date", true, [](auto& r) { r.SetValues("RPAY_MMDD", "1301"); }, {20, 21}},
+        {"BAN of nobody here", true, [](auto& r) { r.SetValues("BAN", OTHER); }, {-4}},
+        {"tax number", false, [](auto& r) { r.SetValues("VAT_LOSN_X9", LOSN_B); }, {-5}},
+        {"another month", true, [](auto& r) { r.SetValues("RPDATA_MM", "12"); }, {-2, -1, -2}},
+    };
+    for (const Case& c : cases) {
+        vkr::TRecordValues r = ListLine(c.paid);
+        if (c.edit) c.edit(r);
+        TRtn list;
+        (c.paid ? FormatT06 : FormatT05)(list, r, ban, losn);
+        std::vector<int> want;
+        if (!c.want.empty()) want.push_back(0);
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        EXPECT_THAT(list, ElementsAreArray(want)) << c.name;
+    }
+    vkr::TRecordValues r = ListLine(false);
+    r.SetValues("DEBT_SERIAL_NO", "A1");
+    r.SetValues("REFUND_MMDD", "0230");
+    TRtn list;
+    FormatT05(list, r, ban, losn);
+    EXPECT_EQ(r.Values("DEBT_SERIAL_NO"), "*A1");
+    EXPECT_EQ(r.Values("REFUND_YY"), "*113");
+    EXPECT_EQ(r.Values("REFUND_MMDD"), "*0230");
+}
+
+// --- court auctions --------------------------------------------------------------
+
+struct A {
+    std::string hsn = "A", blYm = "11302", ban = HEAD, losn = LOSN_H, cb1 = B5("臺灣臺北地方法院"),
+                cb2 = "112", cb3 = B5("司執"), cb4 = "12345 ", goods = "GOODS", owner = SELLER,
+                ownerName = "OWNER", aucDate = "1130105", aucAmt = "105000", certDate = "1130120",
+                prsAmt = "100000", prsTax = "5000";
+};
+
+TEST_F(Validators, FormatAUC) {
+    struct Case {
+        const char* name;
+        std::function<void(A&)> edit;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"passes", nullptr, {}},
+        {"tax off by one", [](A& a) { a.prsTax = "5001", a.prsAmt = "99999"; }, {}},
+        {"tax off by two", [](A& a) { a.prsTax = "5002", a.prsAmt = "99998"; }, {-47}},
+        {"input amount", [](A& a) { a.prsAmt = "100001"; }, {-42}},
+        {"case year 000", [](A& a) { a.cb2 = "000"; }, {-12}},
+        {"case year blank", [](A& a) { a.cb2 = "   "; }, {-12}},
+        {"case court blank", [](A& a) { a.cb1 = " "; }, {-11}},
+        {"case word blank", [](A& a) { a.cb3 = ""; }, {-22}},
+        {"case number", [](A& a) { a.cb4 = "12 45"; }, {-13}},
+        {"goods", [](A& a) { a.goods = ""; }, {-23}},
+        {"owner by personal ID", [](A& a) { a.owner = "A123456789"; }, {-15}},
+        {"owner name", [](A& a) { a.ownerName = " "; }, {-16}},
+        {"certificate after the period", [](A& a) { a.certDate = "1130301"; }, {-21}},
+        {"auction after the period", [](A& a) { a.aucDate = "1130301", a.certDate = "1130220"; }, {-19, -48}},
+        {"auction after the certificate", [](A& a) { a.aucDate = "1130125"; }, {-48}},
+        {"auction on 30 February", [](A& a) { a.aucDate = "1130230"; }, {-17, -48}},
+        {"short auction date", [](A& a) { a.aucDate = "11301"; }, {-17}},
+        {"certificate date", [](A& a) { a.certDate = "11301X0"; }, {-20}},
+        {"another period", [](A& a) { a.blYm = "11301"; }, {-4}},
+        {"county R", [](A& a) { a.hsn = "R"; }, {-2}},
+        {"BAN check digit", [](A& a) { a.ban = BAD; }, {-1, -3}},
+        {"amounts not numeric",
+         [](A& a) { a.aucAmt = "x", a.prsAmt = "y", a.prsTax = "0"; },
+         {-40, -42, -42}},
+        {"tax not numeric", [](A& a) { a.prsTax = "5,000"; }, {-46, -47}},
+        {"fourteen digits",
+         [](A& a) { a.aucAmt = "10500000000000", a.prsTax = "500000000000", a.prsAmt = "10000000000000"; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        A a;
+        if (c.edit) c.edit(a);
+        ban.HSN_CD = a.hsn;
+        TRtn list{0};
+        FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
+                  a.ownerName, a.aucDate, a.aucAmt, a.certDate, a.prsAmt, a.prsTax, ban, losn);
+        EXPECT_THAT(Appended(list, 1), ElementsAreArray(c.want)) << c.name;
+    }
+    EXPECT_THAT(Log(), HasSubstr("[-17]EConvertError:"));
+}
+
+TEST_F(Validators, AuctionCertificateFloor) {
+    gDATAYM = "10202";
+    ban.HSN_CD = "A";
+    A a;
+    a.blYm = "10202", a.aucDate = "1011201";
+    for (auto [cert, want] : {std::pair<const char*, std::vector<int>>{"1011221", {}}, {"1011220", {-21}}}) {
+        TRtn list{0};
+        FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
+                  a.ownerName, a.aucDate, a.aucAmt, cert, a.prsAmt, a.prsTax, ban, losn);
+        EXPECT_THAT(Appended(list, 1), ElementsAreArray(want)) << cert;
+    }
+    look.onAuction = [] { throw EVkrCancel("stop"); };
+    TRtn list{0};
+    EXPECT_THROW(FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
+                           a.ownerName, a.aucDate, a.aucAmt, "1011221", a.prsAmt, a.prsTax, ban, losn),
+                 EVkrCancel);
+}
+
+// --- media records ---------------------------------------------------------------
+
+TEST_F(Validators, MalformedMediaRecordsGiveAListNeverACrash) {
+    const std::string good = "21" + LOSN_H + "0000001" + "11301" + HEAD + SELLER + "AB12345678" +
+                             "000000001000" + "1" + "0000000050" + "1" + "     " + " " + " " + " ";
+    ASSERT_EQ(good.size(), 81u);
+    TRtn list{0};
+    vkr::test::ValidateTxtRecord(good, list, HEAD, ban, losn, true);
+    EXPECT_EQ(list, (TRtn{0}));
+
+    const std::string records[] = {
+        std::string(),
+        "21",
+        good.substr(0, 40),
+        good + "trailing bytes",
+        "31" + std::string(79, '\xA4'), // lead bytes only
+        "22" + LOSN_H + "0000001" + "11301" + HEAD + SELLER + "\xA4\xA4\xA4" + std::string(43, '9'),
+        "3X" + good.substr(2),
+        "28" + std::string(79, '9'),
+        "27" + std::string(79, ' '),
+        "34" + std::string(79, '\0'),
+    };
+    for (const std::string& r : records) {
+        for (const char* f : {"21", "22", "23", "24", "25", "26", "27", "28", "29", "31", "32", "33", "34",
+                              "35", "36", "37", "38"}) {
+            std::string rec = r.size() >= 2 ? std::string(f) + r.substr(2) : r;
+            list = {0};
+            EXPECT_NO_THROW(vkr::test::ValidateTxtRecord(rec, list, HEAD, ban, losn, false)) << f;
+            for (std::size_t i = 1; i < list.size(); ++i)
+                EXPECT_LT(list[i], 1);
+        }
+    }
+}
+
+} // namespace

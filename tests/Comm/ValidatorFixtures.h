@@ -1,0 +1,192 @@
+#pragma once
+// Look-ups served from memory for the record validators, and the split of a
+// .TXT purchase/sale record into the validators' arguments, shared by the
+// validator tests, the fuzz target and the benchmark.
+
+#include "Comm/VKRWU201.h"
+#include "Comm/VkrCommon.h"
+#include "Comm/VkrCommonDates.h"
+#include "platform/core/Big5.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vkr::test {
+
+// The code tables and taxpayers the validators look up, held in memory.
+class MemoryLookups : public IValidatorLookups {
+public:
+    // Invoice-word rows: track, format code, year-month.
+    void AddWord(const std::string& track, const std::string& format, const std::string& ym) {
+        words_[track].push_back({format, Months(ym)});
+    }
+    // A head office's branches with their tax registration numbers.
+    void AddBranch(const std::string& head, const std::string& ban, const std::string& losn) {
+        branches_[head].push_back({ban, losn});
+    }
+
+    double GetTaxRate(const std::string& type, const std::string& code) override {
+        bool hasCode = code.find_first_not_of(' ') != std::string::npos;
+        if (type == "1" && hasCode) {
+            int k = std::atoi(code.c_str());
+            return k >= 0 && k < 10 ? gTax[static_cast<std::size_t>(k)] : 0;
+        }
+        if (type == "2" || type == "3") return 0;
+        if (hasCode) return -1;
+        return gTax[0];
+    }
+
+    bool Verify_INVOWORD(const std::string& track, const std::string& ym,
+                         const std::string& format) override {
+        if (track.size() != 2 || track[0] < 'A' || track[0] > 'Z' || track[1] < 'A' || track[1] > 'Z')
+            return false;
+        int m = Months(ym);
+        if (m == 0) return false;
+        int month = m % 12 == 0 ? 12 : m % 12;
+        int lo = month % 2 == 1 ? m : m - 1;
+        int hi = lo + 1;
+        int from = lo, to = hi + 2;
+        if (format == "23" || format == "24" || format == "33" || format == "34" || format == "38")
+            from = hi - 48;
+        if (format == "33" || format == "34" || format == "38") to = hi;
+        auto it = words_.find(track);
+        if (it == words_.end()) return false;
+        for (const auto& w : it->second)
+            if ((format.empty() || w.format == format) && w.months >= from && w.months <= to) return true;
+        return false;
+    }
+
+    bool Check5YearINVO_TRACK(const std::string& track, const std::string& list) override {
+        auto it = words_.find(track);
+        if (it == words_.end()) return false;
+        for (const auto& w : it->second)
+            if (list.find("\"" + w.format + "\"") != std::string::npos) return true;
+        return false;
+    }
+
+    TArrayString GetChildBanLosn(const std::string& ban, TArrayString& losn) override {
+        TArrayString r{ban};
+        std::string first = losn.empty() ? std::string() : losn[0];
+        losn.assign(1, first);
+        auto it = branches_.find(ban);
+        if (it != branches_.end())
+            for (const auto& b : it->second) {
+                r.push_back(b.first);
+                losn.push_back(b.second);
+            }
+        return r;
+    }
+
+    void FnChkPRS_Tax(const std::string& amount, const std::string&, std::string& message,
+                      const std::string& tax) override {
+        double t = All_Number(tax) ? std::strtod(tax.c_str(), nullptr) : 0;
+        double due = static_cast<double>(CalTax(amount));
+        message = std::abs(t - due) > 1
+                      ? vkr::B5("輸入的[得扣抵進項稅額]有誤!\r與實際按公式計算出的金額,誤差不可大於1元!")
+                      : std::string();
+    }
+
+    std::string FnCalPRS_AMT(const std::string& amount, const std::string& tax) override {
+        long long a = All_Number(amount) ? std::atoll(amount.c_str()) : 0;
+        long long t = All_Number(tax) ? std::atoll(tax.c_str()) : 0;
+        return a - t < 0 ? "0" : std::to_string(a - t);
+    }
+
+private:
+    static std::int64_t CalTax(const std::string& amount) {
+        double a = All_Number(amount) ? std::strtod(amount.c_str(), nullptr) : 0;
+        return NewRound(a / 1.05 * 0.05);
+    }
+    static int Months(const std::string& ym) {
+        if (ym.size() != 5 || !All_Number(ym)) return 0;
+        return std::atoi(ym.substr(0, 3).c_str()) * 12 + std::atoi(ym.substr(3, 2).c_str());
+    }
+    struct Word {
+        std::string format;
+        int months;
+    };
+    std::unordered_map<std::string, std::vector<Word>> words_;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> branches_;
+};
+
+// The .TXT record of 81 characters cut into the arguments of the purchase
+// and sale validators, as the media check passes them, and validated.
+inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::string& myBan, TBanRec& ban,
+                              TArrayString& branchLosn, bool fromCheck) {
+    auto f = [&](std::size_t start, std::size_t width) {
+        return start - 1 < rec.size() ? std::string(rec.substr(start - 1, width)) : std::string();
+    };
+    auto rtrim = [](std::string s) {
+        while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+            s.pop_back();
+        return s;
+    };
+    const std::string fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8),
+                      p3 = f(40, 10), amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1),
+                      sp = f(79, 1), sumy = f(80, 1), pcts = f(81, 1);
+    auto isInvoice = [](const std::string& s) {
+        std::string t = s;
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        while (!t.empty() && t.front() == ' ')
+            t.erase(t.begin());
+        return t.size() == 10 && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'A' && t[1] <= 'Z' &&
+               t.compare(0, 2, "BB") != 0 && ValidInvoiceNo(t.substr(2));
+    };
+    if (fmt.size() == 2 && fmt[0] == '2') {
+        if (fmt == "28" || fmt == "29") {
+            const std::string cs = p2.substr(std::min<std::size_t>(4, p2.size())) + p3;
+            const std::string sum = p2.substr(0, 4);
+            (fmt == "28" ? Format28 : Format29)(list, ym, fmt, cs, amt, ded, tax, sumy, sum, p1, losn, levy,
+                                                sp, pcts, myBan, ban, branchLosn, fromCheck);
+            return;
+        }
+        bool invoice = fmt == "21" || fmt == "26" || isInvoice(p3);
+        const std::string word = invoice ? p3.substr(0, 2) : std::string();
+        const std::string no = invoice ? p3.substr(std::min<std::size_t>(2, p3.size())) : std::string();
+        const std::string other = invoice ? std::string() : rtrim(p3);
+        bool summary =
+            fmt == "26" || fmt == "27" || ((fmt == "22" || fmt == "25") && !sumy.empty() && sumy[0] == 'A');
+        const std::string sum = summary ? p2.substr(0, 4) : std::string();
+        const std::string space = summary ? p2.substr(std::min<std::size_t>(4, p2.size())) : std::string();
+        const std::string seller = summary ? std::string() : p2;
+        if (fmt == "21" || fmt == "23" || fmt == "24") {
+            auto fn = fmt == "21" ? Format21 : fmt == "23" ? Format23 : Format24;
+            fn(list, ym, word, fmt, no, other, amt, ded, tax, sumy, sum, seller, p1, losn, levy, sp, pcts,
+               myBan, ban, branchLosn, fromCheck);
+        } else if (fmt == "22" || fmt == "25" || fmt == "26" || fmt == "27") {
+            auto fn = fmt == "22" ? Format22 : fmt == "25" ? Format25 : fmt == "26" ? Format26 : Format27;
+            fn(list, ym, word, fmt, no, other, amt, ded, tax, sumy, sum, space, seller, p1, losn, levy, sp,
+               pcts, myBan, ban, branchLosn, fromCheck);
+        }
+        return;
+    }
+    if (fmt.size() == 2 && fmt[0] == '3' && fmt[1] >= '1' && fmt[1] <= '8') {
+        const bool a = sumy == "A";
+        const std::string buyer = a && fmt != "36" ? std::string() : p1;
+        const std::string endNo = a && fmt != "36" ? p1 : std::string();
+        std::string track = p3.substr(0, 2), no = p3.substr(std::min<std::size_t>(2, p3.size())), other;
+        if ((fmt == "34" || fmt == "36" || fmt == "37" || fmt == "38") &&
+            (!isInvoice(p3) || p3.compare(0, 2, "BB") == 0)) {
+            other = rtrim(p3);
+            track.clear();
+            no.clear();
+        }
+        using Fn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, TBanRec&, TArrayString&);
+        static const Fn fns[] = {Format31, Format32, Format33, Format34,
+                                 Format35, Format36, Format37, Format38};
+        fns[fmt[1] - '1'](list, fmt, ym, buyer, losn, p2, track, no, other, endNo, amt, levy, tax, sp, sumy,
+                          pcts, myBan, ban, branchLosn);
+    }
+}
+
+} // namespace vkr::test
