@@ -1,5 +1,8 @@
 #include "Comm/VkrCommonIds.h"
 
+#include "Comm/VkrCommonDates.h"
+#include "Comm/VkrCommonExec.h"
+
 #include "Comm/VkrCommonText.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
@@ -95,7 +98,17 @@ LogSink SetHelperLogSink(LogSink sink) {
 }
 
 void HelperLog(const std::string& big5) {
-    if (Sink()) Sink()(big5);
+    if (Sink()) {
+        Sink()(big5);
+        return;
+    }
+    // The main log; a log that cannot be written never changes a check's result.
+    try {
+        WriteVkrLog(gLogFile, big5);
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (...) {
+    }
 }
 
 } // namespace vkr

@@ -50,9 +50,9 @@ std::string ChangeHSN_CD(std::string_view Code);
 
 namespace vkr {
 
-// Where the identifier checks write their lines for the main log. The
-// programs install a sink that appends to their main log; without one the
-// line is dropped, as for a log that was never started.
+// Where the identifier checks write their lines for the main log: the main
+// log gLogFile (nothing is written while it does not exist), unless a test
+// installs a sink of its own.
 using LogSink = std::function<void(const std::string& big5)>;
 // Installs sink (an empty one restores the default) and returns the previous one.
 LogSink SetHelperLogSink(LogSink sink);
