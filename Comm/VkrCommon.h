@@ -6,5 +6,7 @@
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrCommonLists.h"
+#include "Comm/VkrCommonFiles.h"
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrCommonOs.h"

@@ -42,14 +42,25 @@ const ButtonInfo kButtons[] = {
 int ShowBox(const MessageRequest& req) {
     QMessageBox box(QApplication::activeWindow());
     switch (req.Type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    case mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case mtInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case mtCustom:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     box.setWindowTitle(Big5ToQString(req.Caption));
-    box.setText(Big5ToQString(req.Text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n'));
+    box.setText(
+        Big5ToQString(req.Text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n'));
     int index = 0;
     for (const ButtonInfo& b : kButtons) {
         if (!req.Buttons.Contains(b.btn)) continue;
@@ -73,15 +84,22 @@ int AskMessage(const MessageRequest& req) {
     return ShowBox(req);
 }
 
-MessageHandler SetMessageHandler(MessageHandler handler) { return std::exchange(Handler(), std::move(handler)); }
+MessageHandler SetMessageHandler(MessageHandler handler) {
+    return std::exchange(Handler(), std::move(handler));
+}
 
 std::string DialogCaption(TMsgDlgType type) {
     switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    case mtCustom: break;
+    case mtWarning:
+        return "Warning";
+    case mtError:
+        return "Error";
+    case mtInformation:
+        return "Information";
+    case mtConfirmation:
+        return "Confirm";
+    case mtCustom:
+        break;
     }
     return Application.Title;
 }
@@ -102,4 +120,6 @@ int MessageDlgCaption(const std::string& msg, const std::string& caption, TMsgDl
     return vkr::AskMessage(req);
 }
 
-void ShowMessage(const std::string& msg) { MessageDlgCaption(msg, Application.Title, mtCustom, mbOK); }
+void ShowMessage(const std::string& msg) {
+    MessageDlgCaption(msg, Application.Title, mtCustom, mbOK);
+}

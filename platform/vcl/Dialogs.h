@@ -9,7 +9,19 @@
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 
 // A set of buttons.
 class TMsgDlgButtons {
@@ -26,7 +38,9 @@ private:
     constexpr explicit TMsgDlgButtons(std::uint32_t bits) : bits_(bits) {}
     std::uint32_t bits_ = 0;
 };
-constexpr TMsgDlgButtons operator|(TMsgDlgBtn a, TMsgDlgBtn b) { return TMsgDlgButtons(a) | b; }
+constexpr TMsgDlgButtons operator|(TMsgDlgBtn a, TMsgDlgBtn b) {
+    return TMsgDlgButtons(a) | b;
+}
 
 inline constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 inline constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;

@@ -55,7 +55,9 @@ void TForm::ShowMdiChild() {
     }
 }
 
-QMdiSubWindow* TForm::MdiSubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+QMdiSubWindow* TForm::MdiSubWindow() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
 
 void TForm::Close() {
     if (OnCloseQuery && !OnCloseQuery()) return;
@@ -88,26 +90,50 @@ TForm* GetParentForm(QWidget* w) {
     return nullptr;
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     vkr::MessageRequest req;
     req.Text = text;
     req.Caption = caption;
     switch (flags & 0xF0) {
-    case MB_ICONERROR: req.Type = mtError; break;
-    case MB_ICONQUESTION: req.Type = mtConfirmation; break;
-    case MB_ICONWARNING: req.Type = mtWarning; break;
-    case MB_ICONINFORMATION: req.Type = mtInformation; break;
-    default: req.Type = mtCustom; break;
+    case MB_ICONERROR:
+        req.Type = mtError;
+        break;
+    case MB_ICONQUESTION:
+        req.Type = mtConfirmation;
+        break;
+    case MB_ICONWARNING:
+        req.Type = mtWarning;
+        break;
+    case MB_ICONINFORMATION:
+        req.Type = mtInformation;
+        break;
+    default:
+        req.Type = mtCustom;
+        break;
     }
     switch (flags & 0x0F) {
-    case MB_OKCANCEL: req.Buttons = mbOKCancel; break;
-    case MB_ABORTRETRYIGNORE: req.Buttons = mbAbortRetryIgnore; break;
-    case MB_YESNOCANCEL: req.Buttons = mbYesNoCancel; break;
-    case MB_YESNO: req.Buttons = mbYesNo; break;
-    case MB_RETRYCANCEL: req.Buttons = TMsgDlgButtons(mbRetry) | mbCancel; break;
-    default: req.Buttons = mbOK; break;
+    case MB_OKCANCEL:
+        req.Buttons = mbOKCancel;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        req.Buttons = mbAbortRetryIgnore;
+        break;
+    case MB_YESNOCANCEL:
+        req.Buttons = mbYesNoCancel;
+        break;
+    case MB_YESNO:
+        req.Buttons = mbYesNo;
+        break;
+    case MB_RETRYCANCEL:
+        req.Buttons = TMsgDlgButtons(mbRetry) | mbCancel;
+        break;
+    default:
+        req.Buttons = mbOK;
+        break;
     }
     req.DefaultSecond = (flags & MB_DEFBUTTON2) != 0;
     // Modal results and the Windows answers share their values.

@@ -11,11 +11,21 @@ struct KeyName {
 };
 
 const KeyName kKeys[] = {
-    {VK_BACK, "BkSp", Qt::Key_Backspace}, {VK_TAB, "Tab", Qt::Key_Tab},       {VK_RETURN, "Enter", Qt::Key_Return},
-    {VK_ESCAPE, "Esc", Qt::Key_Escape},   {VK_SPACE, "Space", Qt::Key_Space}, {VK_LEFT, "Left", Qt::Key_Left},
-    {VK_UP, "Up", Qt::Key_Up},            {VK_RIGHT, "Right", Qt::Key_Right}, {VK_DOWN, "Down", Qt::Key_Down},
-    {0x2D, "Ins", Qt::Key_Insert},        {0x2E, "Del", Qt::Key_Delete},      {0x24, "Home", Qt::Key_Home},
-    {0x23, "End", Qt::Key_End},           {0x21, "PgUp", Qt::Key_PageUp},     {0x22, "PgDn", Qt::Key_PageDown},
+    {VK_BACK, "BkSp", Qt::Key_Backspace},
+    {VK_TAB, "Tab", Qt::Key_Tab},
+    {VK_RETURN, "Enter", Qt::Key_Return},
+    {VK_ESCAPE, "Esc", Qt::Key_Escape},
+    {VK_SPACE, "Space", Qt::Key_Space},
+    {VK_LEFT, "Left", Qt::Key_Left},
+    {VK_UP, "Up", Qt::Key_Up},
+    {VK_RIGHT, "Right", Qt::Key_Right},
+    {VK_DOWN, "Down", Qt::Key_Down},
+    {0x2D, "Ins", Qt::Key_Insert},
+    {0x2E, "Del", Qt::Key_Delete},
+    {0x24, "Home", Qt::Key_Home},
+    {0x23, "End", Qt::Key_End},
+    {0x21, "PgUp", Qt::Key_PageUp},
+    {0x22, "PgDn", Qt::Key_PageDown},
 };
 
 std::string KeyText(std::uint16_t vk) {

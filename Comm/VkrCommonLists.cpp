@@ -1,0 +1,269 @@
+#include "Comm/VkrCommonLists.h"
+
+#include <QListWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+
+#include "Comm/VkrCommonDates.h"
+#include "platform/bde/DBTables.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace {
+
+std::atomic<long> gQueries{0};
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> out;
+    size_t b = 0;
+    while (true) {
+        size_t e = row.find('|', b);
+        out.push_back(row.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+        b = e + 1;
+    }
+    return out;
+}
+
+std::string LeftPad(const std::string& s, size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+bool EightDigits(const std::string& s) {
+    if (s.size() < 8) return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+std::unique_ptr<TQuery> Select(const std::vector<std::string>& bans, const std::string* agent) {
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = vkr::kTaxpayerListDatabase;
+    q->SQL.Add("SELECT DISTINCT BAN, BAN_NM_X30 AS BAN_NAME, VAT_LOSN_X9 FROM VKRDB1_APPLYER");
+    q->SQL.Add("WHERE BAN IN " + vkr::InListPlaceholders("b", bans.size()));
+    if (agent) q->SQL.Add("AND AGENT_BAN_IDN = :agent");
+    q->SQL.Add("ORDER BY BAN");
+    vkr::SetInListParams(*q, "b", bans);
+    if (agent) q->ParamByName("agent").SetAsString(*agent);
+    ++gQueries;
+    q->Open();
+    return q;
+}
+
+QListWidgetItem* NewRow(const std::string& text) {
+    auto* item = new QListWidgetItem(vkr::Big5ToQString(text));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+// Refills clb with the taxpayers of the BANs, in the order of the selection.
+void Refill(QListWidget* clb, const std::vector<std::string>& bans, int iLevel, const std::string& sAgent) {
+    clb->clear();
+    if (bans.empty()) return;
+    auto q = iLevel == 2 ? AddBanToSQLForAgent(bans, sAgent) : AddBanToSQL(bans);
+    int n = 0;
+    for (q->First(); !q->Eof(); q->Next()) {
+        std::string body = q->FieldByName("BAN")->AsString() + " | " +
+                           q->FieldByName("VAT_LOSN_X9")->AsString() + " | " +
+                           q->FieldByName("BAN_NAME")->AsString();
+        if (iLevel == 2)
+            clb->addItem(NewRow(body));
+        else
+            clb->addItem(NewRow(LeftPad(std::to_string(++n), 4) + " | " + body));
+    }
+}
+
+} // namespace
+
+namespace vkr {
+
+std::string ListItemBan(const std::string& item) {
+    if (item.find('|') == std::string::npos) return item.substr(0, 8);
+    std::vector<std::string> f = Fields(item);
+    if (f.size() > 1 && Trim(f[1]).size() == 8) return Trim(f[1]);
+    return Trim(f[0]);
+}
+
+std::vector<std::string> ListRows(const QListWidget* clb) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < clb->count(); ++i)
+        rows.push_back(QStringToBig5(clb->item(i)->text()));
+    return rows;
+}
+
+long TaxpayerQueriesRun() {
+    return gQueries.load();
+}
+
+} // namespace vkr
+
+std::unique_ptr<TQuery> AddBanToSQL(const std::vector<std::string>& slBan) {
+    return Select(slBan, nullptr);
+}
+
+std::unique_ptr<TQuery> AddBanToSQLForAgent(const std::vector<std::string>& slBan,
+                                            const std::string& fAgentBan) {
+    return Select(slBan, &fAgentBan);
+}
+
+void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
+    std::vector<std::string> keep;
+    for (const std::string& row : vkr::ListRows(clb)) {
+        std::string ban = Trim(vkr::ListItemBan(row));
+        for (const std::string& b : sl)
+            if (Trim(b) == ban) {
+                keep.push_back(ban);
+                break;
+            }
+    }
+    clb->clear();
+    if (!keep.empty()) Refill(clb, keep, iLevel, sAgent);
+}
+
+void ShowNoB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
+    for (const std::string& b : sl) {
+        std::string ban = Trim(b);
+        for (int i = 0; i < clb->count(); ++i)
+            if (Trim(vkr::ListItemBan(vkr::QStringToBig5(clb->item(i)->text()))) == ban) {
+                delete clb->takeItem(i);
+                break;
+            }
+    }
+    if (clb->count() == 0) return;
+    std::vector<std::string> rest;
+    for (const std::string& row : vkr::ListRows(clb))
+        rest.push_back(Trim(vkr::ListItemBan(row)));
+    Refill(clb, rest, iLevel, sAgent);
+}
+
+void CompareB64(QListWidget* clb, const std::vector<std::string>& Masks, const std::string& sAgent,
+                int iLevel, int iMode, const std::string& sPath) {
+    namespace fs = std::filesystem;
+    fs::path dir(vkr::Big5ToUtf8(sPath));
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        ShowMessage(vkr::B5("目錄不存在, 無法讀取回執聯檔案列表."));
+        return;
+    }
+    std::vector<std::string> bans;
+    for (size_t m = 0; m < std::max<size_t>(Masks.size(), 1); ++m) {
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            std::string name = vkr::Utf8ToBig5(entry.path().filename().string());
+            size_t lastDot = name.rfind('.');
+            if (lastDot == std::string::npos) continue;
+            std::string ext = name.substr(lastDot + 1);
+            for (auto& c : ext)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (ext != "B64") continue;
+            std::string base = name.substr(0, name.find('.'));
+            if (EightDigits(base) && base.size() >= 13 && base.substr(8, 5) == gApplyYM)
+                bans.push_back(base.substr(0, 8));
+        }
+    }
+    if (iMode == 1)
+        ShowNoB64(clb, bans, iLevel, sAgent);
+    else if (iMode == 2)
+        ShowB64(clb, bans, iLevel, sAgent);
+}
+
+void PdResetSort(std::vector<std::string>& PstlData, const std::string& PsType, int PiSortField) {
+    auto key = [PiSortField](const std::string& row) {
+        std::vector<std::string> f = Fields(row);
+        return PiSortField >= 0 && static_cast<size_t>(PiSortField) < f.size()
+                   ? Trim(f[static_cast<size_t>(PiSortField)])
+                   : std::string();
+    };
+    if (PsType.find("MaxToMin") != std::string::npos)
+        std::stable_sort(PstlData.begin(), PstlData.end(),
+                         [&](const std::string& a, const std::string& b) { return key(a) > key(b); });
+    if (PsType.find("MinToMax") != std::string::npos)
+        std::stable_sort(PstlData.begin(), PstlData.end(),
+                         [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+}
+
+void ShowFileName(const std::vector<std::string>& slBan, QListWidget* clbSelectBAN,
+                  const std::string& PsSortBy, const std::string&) {
+    if (slBan.empty()) return;
+    bool sorted = PsSortBy.find("sort") != std::string::npos;
+    const std::string fullBlank = vkr::B5("　");
+    std::vector<std::string> bodies;
+    std::vector<bool> matched(slBan.size(), false);
+
+    auto dateOf = [&](const std::string& ban) {
+        std::string date;
+        for (const std::string& item : slBan) {
+            size_t comma = item.find(',');
+            if (comma != std::string::npos && item.substr(0, comma) == ban) date = item.substr(comma + 1);
+        }
+        return date;
+    };
+    auto lookUp = [&](const std::vector<std::string>& chunk) {
+        auto q = AddBanToSQL(chunk);
+        for (q->First(); !q->Eof(); q->Next()) {
+            std::string ban = q->FieldByName("BAN")->AsString();
+            std::string losn = q->FieldByName("VAT_LOSN_X9")->AsString();
+            std::string name = q->FieldByName("BAN_NAME")->AsString();
+            for (size_t i = 0; i < slBan.size(); ++i)
+                if (slBan[i].substr(0, 8) == ban) matched[i] = true;
+            if (!sorted) {
+                bodies.push_back(ban + " | " + losn + " | " + Trim(name));
+            } else {
+                std::string shown = Trim(std::string(vkr::Big5Prefix(name, 50)));
+                while (shown.size() < 52)
+                    shown += fullBlank;
+                bodies.push_back(ban + "  |" + losn + " |" + shown + " | " + dateOf(ban));
+            }
+        }
+    };
+    // The first query takes 1001 BANs, every later one 1000.
+    std::vector<std::string> chunk;
+    for (size_t i = 0; i < slBan.size(); ++i) {
+        chunk.push_back(slBan[i].substr(0, 8));
+        if (i == 1000 || (i > 1000 && (i - 1000) % 1000 == 0)) {
+            lookUp(chunk);
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty()) lookUp(chunk);
+
+    int missing = 0;
+    for (size_t i = 0; i < slBan.size(); ++i) {
+        if (matched[i] || !EightDigits(slBan[i])) continue;
+        std::string ban = slBan[i].substr(0, 8);
+        if (!sorted)
+            bodies.push_back(ban + " |           |");
+        else
+            bodies.push_back(LeftPad(std::to_string(++missing), 4) + " | " + ban + " |              |" +
+                             std::string(29, ' ') + "|");
+    }
+
+    if (PsSortBy.find("Date") != std::string::npos)
+        PdResetSort(bodies, PsSortBy, 3);
+    else if (PsSortBy.find("Ban") != std::string::npos)
+        PdResetSort(bodies, PsSortBy, 0);
+    else if (PsSortBy.find("Losn") != std::string::npos)
+        PdResetSort(bodies, PsSortBy, 1);
+
+    std::vector<std::string> present = vkr::ListRows(clbSelectBAN);
+    int n = 0;
+    for (const std::string& body : bodies) {
+        std::string row = LeftPad(std::to_string(++n), 4) + " | " + body;
+        if (std::find(present.begin(), present.end(), row) != present.end()) continue;
+        clbSelectBAN->addItem(NewRow(row));
+        present.push_back(row);
+    }
+}

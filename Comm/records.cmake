@@ -1,0 +1,2 @@
+# Media-file checks and file helpers.
+target_sources(Comm PRIVATE VkrCommonFiles.cpp VkrCommonFiles.h)

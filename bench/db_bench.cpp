@@ -1,0 +1,204 @@
+// Writing and reading a million invoice rows through the dataset layer and,
+// for comparison, through the engine directly. Prints both and the ratio.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "entry/shell/VKRWS003.h"
+#include "platform/bde/DBTables.h"
+#include "platform/bde/LocalSql.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+struct Invoice {
+    std::string ban, fmt, track, bno, eno, buyer, seller;
+    double serial, amount, tax;
+};
+
+Invoice Make(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08d", 10000000 + i % 5000);
+    char no[16];
+    std::snprintf(no, sizeof no, "%08d", i);
+    return {b,           "21", "AB", no, no, "12345678", b, static_cast<double>(i / 5000), 1000.0 + i % 97,
+            50.0 + i % 7};
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void CreateBuySale(const std::string& folder) {
+    TDatabase db("BENCH_SETUP", folder);
+    for (const auto& sql : vkr::CreateTableStatements('B'))
+        db.Execute(sql);
+}
+
+// ---- through the layer
+double LayerInsert(const std::string& folder) {
+    TDatabase db("BENCH", folder);
+    TTable t;
+    t.DatabaseName = "BENCH";
+    t.TableName = "VKRDB1_BUYSALE.DB";
+    t.Open();
+    auto t0 = std::chrono::steady_clock::now();
+    db.StartTransaction();
+    for (int i = 0; i < kRows; ++i) {
+        Invoice v = Make(i);
+        t.Append();
+        t.FieldByName("BAN")->SetAsString(v.ban);
+        t.FieldByName("SERIAL_NO_N7")->SetAsFloat(v.serial);
+        t.FieldByName("FORMAT_CD")->SetAsString(v.fmt);
+        t.FieldByName("INVO_TRACK")->SetAsString(v.track);
+        t.FieldByName("INVO_B_NO")->SetAsString(v.bno);
+        t.FieldByName("INVO_E_NO")->SetAsString(v.eno);
+        t.FieldByName("BUYER_BAN")->SetAsString(v.buyer);
+        t.FieldByName("SELLER_BAN")->SetAsString(v.seller);
+        t.FieldByName("SALE_AMT_N12")->SetAsFloat(v.amount);
+        t.FieldByName("BUSI_TAX_N10")->SetAsFloat(v.tax);
+        t.FieldByName("LEVY_TP")->SetAsString("1");
+        t.FieldByName("DATA_YYMM_X5")->SetAsString("11201");
+        t.Post();
+    }
+    db.Commit();
+    return Seconds(t0);
+}
+
+double LayerRead(const std::string& folder, double& sum) {
+    TDatabase db("BENCH", folder);
+    TTable t;
+    t.DatabaseName = "BENCH";
+    t.TableName = "VKRDB1_BUYSALE.DB";
+    auto t0 = std::chrono::steady_clock::now();
+    t.Open();
+    TField* ban = t.FieldByName("BAN");
+    TField* bno = t.FieldByName("INVO_B_NO");
+    TField* amt = t.FieldByName("SALE_AMT_N12");
+    TField* tax = t.FieldByName("BUSI_TAX_N10");
+    size_t bytes = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+        bytes += ban->AsString().size() + bno->AsString().size();
+        sum += amt->AsFloat() + tax->AsFloat();
+    }
+    sum += static_cast<double>(bytes);
+    return Seconds(t0);
+}
+
+// ---- straight to the engine
+sqlite3* RawOpen(const std::string& folder) {
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "/" + vkr::kDatabaseFileName).c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    return db;
+}
+
+double RawInsert(const std::string& folder) {
+    sqlite3* db = RawOpen(folder);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, INVO_TRACK, INVO_B_NO, "
+                       "INVO_E_NO, BUYER_BAN, SELLER_BAN, "
+                       "SALE_AMT_N12, BUSI_TAX_N10, LEVY_TP, DATA_YYMM_X5) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &st, nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        Invoice v = Make(i);
+        sqlite3_bind_text(st, 1, v.ban.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 2, v.serial);
+        sqlite3_bind_text(st, 3, v.fmt.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, v.track.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, v.bno.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, v.eno.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 7, v.buyer.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 8, v.seller.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 9, v.amount);
+        sqlite3_bind_double(st, 10, v.tax);
+        sqlite3_bind_text(st, 11, "1", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 12, "11201", -1, SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    double s = Seconds(t0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return s;
+}
+
+// wholeRow: every column is taken out of the engine, as a record-at-a-time
+// reader needs it; otherwise only the four columns the loop uses.
+double RawRead(const std::string& folder, double& sum, bool wholeRow) {
+    sqlite3* db = RawOpen(folder);
+    auto t0 = std::chrono::steady_clock::now();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM VKRDB1_BUYSALE ORDER BY BAN, SERIAL_NO_N7", -1, &st, nullptr);
+    size_t bytes = 0;
+    std::vector<std::string> texts(static_cast<size_t>(sqlite3_column_count(st)));
+    std::vector<double> numbers(texts.size());
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (wholeRow) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    texts[static_cast<size_t>(c)].assign(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                        static_cast<size_t>(sqlite3_column_bytes(st, c)));
+                else
+                    numbers[static_cast<size_t>(c)] = sqlite3_column_double(st, c);
+            }
+            bytes += texts[0].size() + texts[4].size();
+            sum += numbers[11] + numbers[13];
+        } else {
+            std::string ban(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            std::string bno(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+            bytes += ban.size() + bno.size();
+            sum += sqlite3_column_double(st, 11) + sqlite3_column_double(st, 13);
+        }
+    }
+    sum += static_cast<double>(bytes);
+    sqlite3_finalize(st);
+    double s = Seconds(t0);
+    sqlite3_close(db);
+    return s;
+}
+
+} // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("vkr-db-bench-" + std::to_string(::getpid()));
+    std::string layerDir = (root / "layer").string(), rawDir = (root / "raw").string();
+    fs::create_directories(layerDir);
+    fs::create_directories(rawDir);
+    CreateBuySale(layerDir);
+    CreateBuySale(rawDir);
+
+    double li = LayerInsert(layerDir);
+    double ri = RawInsert(rawDir);
+    double ls = 0, rs = 0, rs4 = 0;
+    // Each read runs twice and the faster run counts, so that both have a warm cache.
+    double lr = 1e9, rr = 1e9, rr4 = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        ls = rs = rs4 = 0;
+        lr = std::min(lr, LayerRead(layerDir, ls));
+        rr = std::min(rr, RawRead(rawDir, rs, true));
+        rr4 = std::min(rr4, RawRead(rawDir, rs4, false));
+    }
+    std::printf("insert %d rows, one transaction: layer %.3f s, raw %.3f s, ratio %.2f (aim <= 1.5)\n", kRows,
+                li, ri, li / ri);
+    std::printf("read in key order, whole rows:   layer %.3f s, raw %.3f s, ratio %.2f (aim <= 1.5)\n", lr,
+                rr, lr / rr);
+    std::printf("  (raw taking only the 4 columns used: %.3f s, ratio %.2f)\n", rr4, lr / rr4);
+    if (ls != rs || rs != rs4)
+        std::printf("warning: the reads saw different data (%.0f, %.0f, %.0f)\n", ls, rs, rs4);
+    fs::remove_all(root);
+    return 0;
+}

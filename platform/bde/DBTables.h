@@ -1,0 +1,244 @@
+#pragma once
+// Database names, tables and queries on the local database files.
+//
+// A database name stands for a folder; all tables of a folder live in one
+// database file in it (vkr::kDatabaseFileName). A statement that names a table
+// of another open folder gets that folder's file attached. Tables are named as
+// the programs name them ("VKRDB1_BUYSALE.DB", VKRDB1_Applyer): the ".DB"
+// suffix and letter case do not matter.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bde/DB.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vkr {
+
+inline constexpr const char* kDatabaseFileName = "vkrtables.sqlite3";
+
+class Connection;
+
+// The folder a path names, with "\" turned into "/" and a final "/" removed.
+std::string NormalizeFolder(const std::string& folder);
+// True when the folder's database holds the table. Accepts the path a program
+// would test for the old table file ("<folder>\VKRDB2_STAT.DB").
+bool TableFileExists(const std::string& tablePath);
+// Drops the table named by such a path; false when there was none.
+bool DeleteTableFile(const std::string& tablePath);
+// The bare table name: "VKRDB1_BUYSALE.DB" and "\"x.db\"" become VKRDB1_BUYSALE and x.
+std::string BareTableName(const std::string& name);
+
+} // namespace vkr
+
+// A list of text lines (statement texts, parameter lists).
+class TStrings {
+public:
+    void Add(const std::string& line) { lines_.push_back(line); }
+    void Clear() { lines_.clear(); }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const std::string& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
+    // Lines joined with "\r\n".
+    std::string Text() const;
+    void SetText(const std::string& text);
+    const std::vector<std::string>& Lines() const { return lines_; }
+    // "NAME=VALUE" lines.
+    std::string Values(const std::string& name) const;
+    void SetValues(const std::string& name, const std::string& value);
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// A database name bound to a folder ("PATH=" parameter).
+class TDatabase {
+public:
+    TDatabase() = default;
+    explicit TDatabase(const std::string& databaseName, const std::string& path = {});
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    const std::string& DatabaseName() const { return name_; }
+    void SetDatabaseName(const std::string& name);
+    TStrings Params;
+    std::string DriverName = "STANDARD";
+    bool LoginPrompt = false;
+    // The folder (the PATH parameter). Changing it closes the connection.
+    std::string Path() const { return Params.Values("PATH"); }
+    void SetPath(const std::string& folder);
+
+    void Open();
+    void Close();
+    bool Connected() const { return conn_ != nullptr; }
+    void SetConnected(bool c) { c ? Open() : Close(); }
+
+    // Transactions. StartTransaction takes the write lock at once, so that a
+    // transaction never fails half-way on another program's lock.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs statements without a result.
+    void Execute(const std::string& sql);
+    bool TableExists(const std::string& tableName);
+
+    // The database registered under a name, or null.
+    static TDatabase* Find(const std::string& databaseName);
+    // The connection for a database name, or for a folder given directly.
+    static std::shared_ptr<vkr::Connection> ConnectionFor(const std::string& databaseNameOrFolder);
+    std::shared_ptr<vkr::Connection> Connection();
+
+private:
+    std::string name_;
+    std::shared_ptr<vkr::Connection> conn_;
+};
+
+// A named statement parameter.
+class TParam {
+public:
+    explicit TParam(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    void SetAsString(const std::string& v) { value_ = vkr::Value::FromText(v); }
+    void SetAsFloat(double v) { value_ = vkr::Value::FromReal(v); }
+    void SetAsInteger(int64_t v) { value_ = vkr::Value::FromInt(v); }
+    void SetAsSmallInt(int v) { value_ = vkr::Value::FromInt(v); }
+    void SetAsBoolean(bool v) { value_ = vkr::Value::FromInt(v ? 1 : 0); }
+    void Clear() { value_ = vkr::Value(); }
+    void SetValue(const vkr::Value& v) { value_ = v; }
+    const vkr::Value& Value() const { return value_; }
+    std::string AsString() const;
+    bool IsNull() const { return value_.IsNull(); }
+
+private:
+    std::string name_;
+    vkr::Value value_;
+};
+
+class TParams {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    TParam& operator[](int i) { return *items_.at(static_cast<size_t>(i)); }
+    TParam& ParamByName(const std::string& name);
+    TParam* FindParam(const std::string& name);
+    void Clear() { items_.clear(); }
+    // Re-read from a statement text; values of names kept are kept.
+    void Parse(const std::string& sql);
+
+private:
+    std::vector<std::unique_ptr<TParam>> items_;
+};
+
+// A stored table in key order (the primary key, or IndexFieldNames when set).
+class TTable : public TDataSet {
+public:
+    TTable();
+    ~TTable() override;
+
+    std::string DatabaseName;
+    std::string TableName;
+    // Columns to order by, separated by ";" (empty = the primary key).
+    std::string IndexFieldNames;
+    bool ReadOnly = false;
+    bool Exclusive = false;
+
+    // Restricts the rows to keys between the two lists (leading key columns;
+    // both ends included). CancelRange lifts it.
+    void SetRange(const std::vector<std::string>& startValues, const std::vector<std::string>& endValues);
+    void CancelRange();
+    // Moves to the row with exactly these leading key values.
+    bool FindKey(const std::vector<std::string>& keyValues);
+
+    bool Exists();
+    // Creates the stored table from FieldDefs (and the primary key when given).
+    void CreateTable(const std::vector<std::string>& primaryKey = {});
+    void DeleteTable();
+    void EmptyTable();
+    bool CanModify() const override { return !ReadOnly; }
+
+    // The key columns in order.
+    std::vector<std::string> KeyFields();
+
+protected:
+    void DoOpen(std::vector<ColumnInfo>& columns) override;
+    void DoClose() override;
+    bool DoFetch(int64_t pos, vkr::Row& row, int64_t& rowId) override;
+    int64_t DoCount() override;
+    int64_t DoInsert(const vkr::Row& row, const std::vector<bool>& assigned) override;
+    bool DoUpdate(int64_t rowId, const vkr::Row& row, const std::vector<bool>& changed) override;
+    void DoDelete(int64_t rowId) override;
+    int64_t DoFindRow(int64_t rowId) override;
+    void DoInvalidate() override;
+    void DoFilterChanged() override;
+    void CheckCanModify() const override;
+    // The connection the table lives in (an in-memory table has its own).
+    virtual std::shared_ptr<vkr::Connection> OpenConnection();
+
+private:
+    struct Impl;
+    void BuildWhere();
+    void CompleteRowIds();
+    void StopStream();
+    std::string TableRef() const;
+    Impl& impl();
+
+    std::unique_ptr<Impl> impl_;
+    std::vector<vkr::Value> rangeStart_, rangeEnd_;
+    bool ranged_ = false;
+};
+
+// A statement with named parameters (":pBAN"). Open runs a SELECT; ExecSQL
+// anything else. With RequestLive a single-table result can be edited.
+class TQuery : public TDataSet {
+public:
+    TQuery();
+    ~TQuery() override;
+
+    std::string DatabaseName;
+    // The statement text; its parameters are read when it is run or prepared.
+    TStrings SQL;
+    TParams& Params();
+    TParam& ParamByName(const std::string& name) { return Params().ParamByName(name); }
+    bool RequestLive = false;
+
+    void Prepare();
+    void ExecSQL();
+    int64_t RowsAffected() const { return rowsAffected_; }
+    bool CanModify() const override;
+
+protected:
+    void DoOpen(std::vector<ColumnInfo>& columns) override;
+    void DoClose() override;
+    bool DoFetch(int64_t pos, vkr::Row& row, int64_t& rowId) override;
+    int64_t DoCount() override;
+    int64_t DoInsert(const vkr::Row& row, const std::vector<bool>& assigned) override;
+    bool DoUpdate(int64_t rowId, const vkr::Row& row, const std::vector<bool>& changed) override;
+    void DoDelete(int64_t rowId) override;
+    int64_t DoFindRow(int64_t rowId) override;
+    void DoInvalidate() override;
+    void DoFilterChanged() override;
+    void CheckCanModify() const override;
+
+private:
+    struct Impl;
+    void SyncParams();
+    std::unique_ptr<Impl> impl_;
+    TParams params_;
+    std::string paramsFor_;
+    int64_t rowsAffected_ = 0;
+};
+
+namespace vkr {
+
+// Placeholders for a list of values: InListPlaceholders("b", 3) gives
+// "(:b0, :b1, :b2)"; SetInListParams binds the values after the SQL text is set.
+// An empty list gives "(NULL)", which matches nothing.
+std::string InListPlaceholders(const std::string& prefix, size_t count);
+void SetInListParams(TQuery& q, const std::string& prefix, const std::vector<std::string>& values);
+
+} // namespace vkr

@@ -1,0 +1,1 @@
+vkr_test(test_comm_files SOURCES VkrCommonFilesTest.cpp LIBS Comm)

@@ -1,0 +1,1 @@
+vkr_test(test_records SOURCES InfoCenterTest.cpp LIBS RmxOCtl)

@@ -1,0 +1,209 @@
+// Several programs on one period folder, and programs that die half-way.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/bde/DBTables.h"
+#include "platform/bde/DbTestUtil.h"
+
+namespace {
+
+const char* kCreate =
+    "CREATE TABLE \"VKRDB1_BUYSALE.DB\" (BAN Char(8), SERIAL_NO_N7 Numeric, FORMAT_CD Char(2), "
+    "SALE_AMT_N12 Numeric, BUSI_TAX_N10 Numeric, PRIMARY KEY(BAN, SERIAL_NO_N7))";
+
+void MakeTable(const std::string& folder) {
+    TDatabase db("SETUP", folder);
+    db.Execute(kCreate);
+}
+
+void AddInvoice(TTable& t, int i) {
+    t.Append();
+    t.FieldByName("BAN")->SetAsString(i % 2 ? "11111111" : "22222222");
+    t.FieldByName("SERIAL_NO_N7")->SetAsFloat(i);
+    t.FieldByName("FORMAT_CD")->SetAsString("21");
+    t.FieldByName("SALE_AMT_N12")->SetAsFloat(100);
+    t.FieldByName("BUSI_TAX_N10")->SetAsFloat(5);
+    t.Post();
+}
+
+int64_t Count(const std::string& folder) {
+    TDatabase db("CHECK", folder);
+    TQuery q;
+    q.DatabaseName = "CHECK";
+    q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_BUYSALE");
+    q.Open();
+    return q.FieldByName("N")->AsInteger();
+}
+
+std::string IntegrityCheck(const std::string& folder) {
+    TDatabase db("CHECK", folder);
+    TQuery q;
+    q.DatabaseName = "CHECK";
+    q.SQL.Add("PRAGMA integrity_check");
+    q.Open();
+    return q.Fields()[0]->AsString();
+}
+
+// Runs fn in a child process; the child's exit code is 0 when fn returned and
+// 1 when it raised (its message goes to the pipe).
+pid_t Child(int fd, const std::function<void()>& fn) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            fn();
+        } catch (const Exception& e) {
+            std::string m = "E" + e.Message();
+            (void)!::write(fd, m.data(), m.size());
+            rc = 1;
+        } catch (...) {
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+char ReadByte(int fd) {
+    char c = 0;
+    return ::read(fd, &c, 1) == 1 ? c : '\0';
+}
+
+TEST(Reliability, KilledInTheMiddleOfALargeInsertKeepsExactlyTheCommittedRows) {
+    vkrtest::TempFolder tmp;
+    std::string folder = tmp.Sub("11201");
+    MakeTable(folder);
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    pid_t pid = Child(p[1], [&] {
+        TDatabase db("REL", folder);
+        TTable t;
+        t.DatabaseName = "REL";
+        t.TableName = "VKRDB1_BUYSALE.DB";
+        t.Open();
+        db.StartTransaction();
+        for (int i = 0; i < 5000; ++i)
+            AddInvoice(t, i);
+        db.Commit();
+        (void)!::write(p[1], "A", 1);
+        db.StartTransaction();
+        for (int i = 5000; i < 105000; ++i) {
+            AddInvoice(t, i);
+            if (i == 55000) (void)!::write(p[1], "B", 1);
+        }
+        // not reached in time: the parent kills us first
+        ::pause();
+        db.Commit();
+    });
+    EXPECT_EQ(ReadByte(p[0]), 'A');
+    EXPECT_EQ(ReadByte(p[0]), 'B');
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ::close(p[0]);
+    ::close(p[1]);
+
+    EXPECT_EQ(IntegrityCheck(folder), "ok");
+    EXPECT_EQ(Count(folder), 5000);
+    // and the folder stays usable
+    TDatabase db("AFTER", folder);
+    TTable t;
+    t.DatabaseName = "AFTER";
+    t.TableName = "VKRDB1_BUYSALE";
+    t.Open();
+    AddInvoice(t, 5000);
+    t.Last();
+    EXPECT_EQ(t.FieldByName("BAN")->AsString(), "22222222");
+    EXPECT_EQ(t.FieldByName("SERIAL_NO_N7")->AsInteger(), 5000);
+    EXPECT_EQ(t.RecordCount(), 5001);
+}
+
+TEST(Reliability, WriterAndStatisticsReaderSideBySide) {
+    vkrtest::TempFolder tmp;
+    std::string folder = tmp.Sub("11201");
+    MakeTable(folder);
+    int w[2], r[2];
+    ASSERT_EQ(::pipe(w), 0);
+    ASSERT_EQ(::pipe(r), 0);
+    const auto runFor = std::chrono::seconds(3);
+
+    pid_t writer = Child(w[1], [&] {
+        TDatabase db("WRITER", folder);
+        TTable t;
+        t.DatabaseName = "WRITER";
+        t.TableName = "VKRDB1_BUYSALE";
+        t.Open();
+        auto end = std::chrono::steady_clock::now() + runFor;
+        int i = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            // single posts and short transactions, as the entry screens and imports write
+            if (i % 3 == 0) {
+                db.StartTransaction();
+                for (int k = 0; k < 50; ++k)
+                    AddInvoice(t, i++);
+                db.Commit();
+            } else {
+                AddInvoice(t, i++);
+            }
+        }
+        std::string n = "N" + std::to_string(i);
+        (void)!::write(w[1], n.data(), n.size());
+    });
+    pid_t reader = Child(r[1], [&] {
+        TDatabase db("READER", folder);
+        auto end = std::chrono::steady_clock::now() + runFor;
+        long reads = 0;
+        double last = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            TQuery q;
+            q.DatabaseName = "READER";
+            q.SQL.Add("SELECT BAN, COUNT(*) AS N, SUM(SALE_AMT_N12) AS AMT, SUM(BUSI_TAX_N10) AS TAX FROM "
+                      "VKRDB1_BUYSALE");
+            q.SQL.Add("WHERE FORMAT_CD LIKE :f GROUP BY BAN");
+            q.ParamByName("f").SetAsString("2%");
+            q.Open();
+            double total = 0;
+            for (q.First(); !q.Eof(); q.Next()) {
+                total += q.FieldByName("AMT")->AsFloat();
+                if (q.FieldByName("TAX")->AsFloat() * 20 != q.FieldByName("AMT")->AsFloat())
+                    throw Exception("sums do not match");
+            }
+            if (total < last) throw Exception("statistics went backwards");
+            last = total;
+            ++reads;
+        }
+        std::string n = "N" + std::to_string(reads);
+        (void)!::write(r[1], n.data(), n.size());
+    });
+    int ws = 0, rs = 0;
+    ::waitpid(writer, &ws, 0);
+    ::waitpid(reader, &rs, 0);
+    auto drain = [](int fd) {
+        char buf[512] = {};
+        ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    ::close(w[1]);
+    ::close(r[1]);
+    std::string wout = drain(w[0]), rout = drain(r[0]);
+    ::close(w[0]);
+    ::close(r[0]);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << wout;
+    ASSERT_TRUE(WIFEXITED(rs) && WEXITSTATUS(rs) == 0) << rout;
+    ASSERT_EQ(wout[0], 'N');
+    ASSERT_EQ(rout[0], 'N');
+    long written = std::stol(wout.substr(1));
+    EXPECT_GT(written, 0);
+    EXPECT_GT(std::stol(rout.substr(1)), 0);
+    EXPECT_EQ(Count(folder), written);
+}
+
+} // namespace
