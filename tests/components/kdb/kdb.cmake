@@ -1,0 +1,8 @@
+vkr_test(test_kdb_ctrls SOURCES KDBCtrlsTest.cpp KdbTestUtil.h LIBS RmxDB SQLite::SQLite3 Qt6::Test QT)
+vkr_test(test_kdb_dateedit SOURCES DateEditTest.cpp KdbTestUtil.h LIBS RmxDB Qt6::Test QT)
+vkr_test(test_kdb_gradbtn SOURCES GradBtnTest.cpp KdbTestUtil.h LIBS WexlanComp Qt6::Test QT)
+vkr_test(test_kdb_smartedit SOURCES SmartEditTest.cpp KdbTestUtil.h LIBS WexlanComp Qt6::Test QT)
+vkr_test(test_kdb_smartcomb SOURCES SmartCombTest.cpp KdbTestUtil.h LIBS WexlanComp Qt6::Test QT)
+vkr_test(test_kdb_creator SOURCES KDBCtrlCreatorTest.cpp KdbTestUtil.h LIBS RmxDB Qt6::Test QT)
+vkr_test(test_kdb_codecombo SOURCES CodeComboBoxTest.cpp KdbTestUtil.h LIBS WexlanComp Qt6::Test QT)
+vkr_test(test_kdb_navplus SOURCES DBNavigatorPlusTest.cpp KdbTestUtil.h LIBS WexlanComp Qt6::Test QT)

@@ -1,0 +1,164 @@
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "test_vcl";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new vkr::VclApplication(argc, argv);
+    return app;
+}
+
+// Records every question and answers with a fixed result.
+struct Answerer {
+    explicit Answerer(int answer) {
+        old = vkr::SetMessageHandler([this, answer](const vkr::MessageRequest& r) {
+            asked.push_back(r);
+            return answer;
+        });
+    }
+    ~Answerer() { vkr::SetMessageHandler(old); }
+    std::vector<vkr::MessageRequest> asked;
+    vkr::MessageHandler old;
+};
+
+TEST(VclDialogs, MessageDlgPassesButtonsAndReturnsTheAnswer) {
+    App();
+    Answerer a(mrNo);
+    EXPECT_EQ(MessageDlg(vkr::B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0), mrNo);
+    ASSERT_EQ(a.asked.size(), 1u);
+    EXPECT_EQ(a.asked[0].Text, vkr::B5("您確定要刪除資料嗎?"));
+    EXPECT_EQ(a.asked[0].Type, mtConfirmation);
+    EXPECT_EQ(a.asked[0].Caption, "Confirm");
+    EXPECT_TRUE(a.asked[0].Buttons.Contains(mbYes));
+    EXPECT_TRUE(a.asked[0].Buttons.Contains(mbNo));
+    EXPECT_FALSE(a.asked[0].Buttons.Contains(mbOK));
+}
+
+TEST(VclDialogs, MessageBoxFlagsBecomeButtonsAndIcon) {
+    App();
+    struct Case {
+        unsigned flags;
+        TMsgDlgButtons buttons;
+        TMsgDlgType type;
+    } cases[] = {
+        {MB_OK, mbOK, mtCustom},
+        {MB_OKCANCEL | MB_ICONQUESTION, mbOKCancel, mtConfirmation},
+        {MB_YESNO | MB_ICONINFORMATION, mbYesNo, mtInformation},
+        {MB_YESNOCANCEL | MB_ICONWARNING, mbYesNoCancel, mtWarning},
+        {MB_OK | MB_ICONERROR, mbOK, mtError},
+    };
+    for (const Case& c : cases) {
+        Answerer a(IDYES);
+        EXPECT_EQ(Application.MessageBox("text", "caption", c.flags), IDYES);
+        ASSERT_EQ(a.asked.size(), 1u);
+        EXPECT_EQ(a.asked[0].Buttons, c.buttons) << c.flags;
+        EXPECT_EQ(a.asked[0].Type, c.type) << c.flags;
+        EXPECT_EQ(a.asked[0].Caption, "caption");
+    }
+}
+
+TEST(VclDialogs, RealBoxAnswersWithTheButtonPressed) {
+    App();
+    // No handler: a real message box, answered by pressing its No button.
+    QTimer::singleShot(50, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text().contains("No")) b->click();
+    });
+    EXPECT_EQ(MessageDlg("Really?", mtConfirmation, mbYesNo, 0), mrNo);
+}
+
+TEST(VclShortcuts, TextsAndKeySequences) {
+    struct Case {
+        TShortCut sc;
+        const char* text;
+        const char* seq;
+    } cases[] = {
+        {ShortCut(VK_F2), "F2", "F2"},
+        {ShortCut(VK_F12), "F12", "F12"},
+        {ShortCut(VK_F7, ssShift), "Shift+F7", "Shift+F7"},
+        {ShortCut('A', ssCtrl), "Ctrl+A", "Ctrl+A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortCutToText(c.sc), c.text);
+        EXPECT_EQ(TextToShortCut(c.text), c.sc);
+        EXPECT_EQ(vkr::ToKeySequence(c.sc).toString().toStdString(), c.seq);
+    }
+    EXPECT_EQ(ShortCutToText(0), "");
+    EXPECT_TRUE(vkr::ToKeySequence(0).isEmpty());
+}
+
+TEST(VclForms, ShowModalReturnsTheModalResult) {
+    App();
+    TForm form;
+    QTimer::singleShot(20, [&] { form.SetModalResult(mrYes); });
+    EXPECT_EQ(form.ShowModal(), mrYes);
+    EXPECT_FALSE(form.isVisible());
+    // Closing a modal form without a result gives mrCancel.
+    QTimer::singleShot(20, [&] { form.Close(); });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(VclForms, OwnerFreesOwnedObject) {
+    App();
+    auto* owner = new QObject;
+    QPointer<QObject> owned = new QObject;
+    vkr::OwnBy(owned, owner);
+    delete owner;
+    EXPECT_TRUE(owned.isNull());
+    // An owned object freed first is no trouble for its owner.
+    auto* owner2 = new QObject;
+    auto* owned2 = new QObject;
+    vkr::OwnBy(owned2, owner2);
+    delete owned2;
+    delete owner2;
+}
+
+// An object whose event handler fails.
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("boom");
+        return QObject::event(e);
+    }
+};
+
+TEST(VclApplicationObject, ExceptionFromAnEventHandlerReachesTheHook) {
+    App();
+    std::string seen;
+    QObject* sender = nullptr;
+    Application.OnException = [&](QObject* s, const std::exception& e) {
+        seen = e.what();
+        sender = s;
+    };
+    Thrower t;
+    QEvent ev(QEvent::User);
+    QCoreApplication::sendEvent(&t, &ev);
+    Application.OnException = nullptr;
+    EXPECT_EQ(seen, "boom");
+    EXPECT_EQ(sender, &t);
+}
+
+TEST(VclFonts, ProgramFontNamesMapToAnInstalledCjkFace) {
+    App();
+    for (const char* name : {"細明體", "新細明體", "標楷體"}) {
+        QFont f = vkr::MakeFont(vkr::B5(name), 9);
+        EXPECT_EQ(f.pointSize(), 9);
+        EXPECT_TRUE(QFontInfo(f).family().contains("CJK"))
+            << name << " -> " << QFontInfo(f).family().toStdString();
+    }
+    EXPECT_EQ(vkr::FontFamily("Arial"), "Arial");
+}
+
+} // namespace

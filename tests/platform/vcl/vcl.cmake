@@ -1,0 +1,1 @@
+vkr_test(test_vcl SOURCES VclTest.cpp LIBS vkrvcl QT)
