@@ -7,6 +7,7 @@
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonLists.h"
+#include "Comm/VkrCommonCard.h"
 #include "Comm/VkrCommonFiles.h"
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrCommonOs.h"

@@ -1,0 +1,59 @@
+#pragma once
+// The certificate tool: loads one X.509 certificate and reads its fields,
+// among them the government PKI attributes of the subject directory
+// attributes extension (card type, certificate type, holder identifier).
+
+#include "native/signing/Conversions.h"
+#include "native/signing/ObjectBase.h"
+#include "native/signing/VortakSecurityClient.h"
+
+#include <openssl/x509.h>
+
+namespace vsc {
+
+class CCertTool final : public ICertTool, public vkr::com::IObjectSafety {
+public:
+    ~CCertTool();
+    HRESULT QueryInterface(const vkr::com::IID& iid, void** out) override;
+    std::uint32_t AddRef() override { return ref_.Add(); }
+    std::uint32_t Release() override;
+
+    HRESULT SetCertificate(const Variant& cert, std::int32_t* rcode) override;
+    HRESULT get_bstrCertSN(Variant* out) override;
+    HRESULT get_bstrIssuer(Variant* out) override;
+    HRESULT get_bstrSubject(BSTR* out) override;
+    HRESULT get_bstrGPKICardType(Variant* out) override;
+    HRESULT get_bstrGPKICertHolderID(Variant* out) override;
+    HRESULT get_bstrNotBefore(Variant* out) override;
+    HRESULT get_bstrNotAfter(Variant* out) override;
+    HRESULT get_bstrSubjectAltName(Variant* out) override;
+    HRESULT get_bstrGPKICertType(Variant* out) override;
+    HRESULT get_varSubDirAttr(Variant* out) override;
+    HRESULT GetSubjectDirectoryAttributeByOID(const BSTR& oid, std::int32_t* rcode) override;
+    HRESULT get_varRSAPublicKey(Variant* out) override;
+    HRESULT get_bstrSubjectB64(Variant* out) override;
+
+    HRESULT GetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t* supported,
+                                      std::uint32_t* enabled) override;
+    HRESULT SetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t mask,
+                                      std::uint32_t enabled) override;
+
+private:
+    bool Has(const vkr::com::IID& iid) const;
+    void Free();
+
+    RefCount ref_;
+    SafetyOptions safety_;
+    X509* cert_ = nullptr;
+    Variant subDirAttr_;
+};
+
+// A name as X.500 text: RDNs in their encoded order, ", " between them,
+// " + " inside a multi-valued one, short attribute names, values quoted
+// where they hold special characters.
+std::u16string NameToX500(const X509_NAME* name);
+// The value of a known attribute of the subject directory attributes
+// ("" when absent).
+std::u16string ReadSubDirAttr(X509* cert, const std::string& oid);
+
+} // namespace vsc

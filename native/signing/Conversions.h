@@ -1,0 +1,43 @@
+#pragma once
+// Shared conversions of the PKI client: Variant arguments to bytes, Base64 and
+// hexadecimal in one fixed form, and the texts of the status codes.
+
+#include "platform/com/Com.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vsc {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint32_t kConversionFailed = 0x8004F011;
+
+// Variant to a one-dimensional byte array: 0 or kConversionFailed.
+std::uint32_t CONVTARRAYUI1(const vkr::com::Variant& v, Bytes& out);
+
+struct Base64 {
+    // Standard alphabet with "=" padding; CR LF after every 80th character
+    // of the full groups.
+    static std::u16string Encode(const std::uint8_t* data, std::size_t len);
+    static std::u16string Encode(const Bytes& b) { return Encode(b.data(), b.size()); }
+    // Skips blanks and line breaks and dash lines; stops at "="; empty on
+    // failure.
+    static Bytes Decode(const std::uint8_t* text, std::size_t len);
+    static Bytes Decode(const std::string& text) {
+        return Decode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+};
+
+// Upper-case hexadecimal, two digits a byte.
+std::string Hex(const std::uint8_t* data, std::size_t len);
+inline std::string Hex(const Bytes& b) {
+    return Hex(b.data(), b.size());
+}
+
+// The text of a status code: English for display language 0x409, Chinese
+// (UTF-8) for any other; "" for a code without text.
+std::string ErrorText(std::uint32_t code, std::uint16_t langId);
+
+} // namespace vsc

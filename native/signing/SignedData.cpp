@@ -1,0 +1,338 @@
+#include "native/signing/SignedData.h"
+
+#include "native/signing/icclibP11.h"
+#include "platform/core/Big5.h"
+
+#include <openssl/evp.h>
+#include <openssl/pkcs7.h>
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace vsc {
+
+using namespace vkr::com;
+
+namespace {
+
+void Wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+std::string AnsiPin(const BSTR& pin) {
+    return vkr::Utf8ToBig5(Utf16ToUtf8(pin));
+}
+
+// Opens the module and a session on the chosen slot; closes what it opened
+// when it fails.
+std::uint32_t OpenCard(bool silent, icclibP11::Session*& session) {
+    int index = 0;
+    std::uint32_t s = silent ? icclibP11::OpenModule(index) : icclibP11::SelectSlotByDialog(index);
+    if (s == icclibP11::kOk) s = icclibP11::OpenSession(index, session);
+    if (s != icclibP11::kOk) icclibP11::CloseModule();
+    return s;
+}
+
+void CloseCard(icclibP11::Session*& session) {
+    if (session) icclibP11::CloseSession(session);
+    icclibP11::CloseModule();
+}
+
+std::uint32_t ReadCert1(icclibP11::Session* session, Bytes& cert) {
+    unsigned long len = 0;
+    std::uint32_t s = icclibP11::ReadCertificate(session, 1, nullptr, len);
+    if (s != icclibP11::kOk) return s;
+    cert.assign(len, 0);
+    s = icclibP11::ReadCertificate(session, 1, cert.data(), len);
+    cert.resize(len);
+    return s;
+}
+
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+X509Ptr ParseCert(const Bytes& der) {
+    const unsigned char* p = der.data();
+    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+// True when signature is the certificate key's RSA PKCS#1 v1.5 signature of
+// the SHA-1 digest.
+bool SignatureMatches(X509* cert, const unsigned char* hash, const Bytes& signature) {
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    EVP_PKEY_CTX* ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    bool ok = ctx && EVP_PKEY_verify_init(ctx) > 0 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+              EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha1()) > 0 &&
+              EVP_PKEY_verify(ctx, signature.data(), signature.size(), hash, SHA_DIGEST_LENGTH) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    return ok;
+}
+
+} // namespace
+
+bool BuildSignedData(const Bytes& content, const Bytes& certDer, const Bytes& signature, Bytes& der) {
+    X509Ptr cert = ParseCert(certDer);
+    if (!cert) return false;
+    PKCS7* p7 = PKCS7_new();
+    bool ok = p7 && PKCS7_set_type(p7, NID_pkcs7_signed) && PKCS7_add_certificate(p7, cert.get());
+    PKCS7_SIGNER_INFO* si = ok ? PKCS7_SIGNER_INFO_new() : nullptr;
+    if (si) {
+        ok = ASN1_INTEGER_set(si->version, 1) &&
+             X509_NAME_set(&si->issuer_and_serial->issuer, X509_get_issuer_name(cert.get()));
+        if (ok) {
+            ASN1_INTEGER_free(si->issuer_and_serial->serial);
+            si->issuer_and_serial->serial = ASN1_INTEGER_dup(X509_get0_serialNumber(cert.get()));
+            ok = si->issuer_and_serial->serial != nullptr;
+        }
+        ok = ok && X509_ALGOR_set0(si->digest_alg, OBJ_nid2obj(NID_sha1), V_ASN1_NULL, nullptr);
+        // The signature algorithm is the certificate's public-key algorithm.
+        ASN1_OBJECT* keyAlg = nullptr;
+        ok = ok &&
+             X509_PUBKEY_get0_param(&keyAlg, nullptr, nullptr, nullptr, X509_get_X509_PUBKEY(cert.get())) &&
+             X509_ALGOR_set0(si->digest_enc_alg, OBJ_dup(keyAlg), V_ASN1_NULL, nullptr);
+        ok = ok && ASN1_STRING_set(si->enc_digest, signature.data(), static_cast<int>(signature.size()));
+        if (ok && PKCS7_add_signer(p7, si)) {
+            si = nullptr; // owned by p7 now
+        } else {
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    PKCS7_SIGNER_INFO_free(si);
+    if (ok) ok = PKCS7_content_new(p7, NID_pkcs7_data);
+    if (ok) {
+        ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();
+        ok = os && ASN1_OCTET_STRING_set(os, content.data(), static_cast<int>(content.size()));
+        if (ok) {
+            PKCS7* inner = p7->d.sign->contents;
+            ASN1_OCTET_STRING_free(inner->d.data);
+            inner->d.data = os;
+        } else {
+            ASN1_OCTET_STRING_free(os);
+        }
+    }
+    if (ok) {
+        unsigned char* out = nullptr;
+        int n = i2d_PKCS7(p7, &out);
+        ok = n > 0;
+        if (ok) der.assign(out, out + n);
+        OPENSSL_free(out);
+    }
+    PKCS7_free(p7);
+    return ok;
+}
+
+std::uint32_t SignWithCard(const Bytes& data, const std::string& pin, bool silent, Bytes& result) {
+    icclibP11::Session* session = nullptr;
+    std::uint32_t s = OpenCard(silent, session);
+    if (s != icclibP11::kOk) return s;
+    std::uint32_t code = 0;
+    do {
+        Bytes certDer;
+        if ((s = ReadCert1(session, certDer)) != icclibP11::kOk) {
+            code = s;
+            break;
+        }
+        X509Ptr cert = ParseCert(certDer);
+        if (!cert) {
+            code = kNotCertificate;
+            break;
+        }
+        const int bits = EVP_PKEY_get_bits(X509_get0_pubkey(cert.get()));
+        if (bits != 1024 && bits != 2048) {
+            ShowMessageBox("Fail to get fake key", "Error");
+            code = kCardTypeNotSupported;
+            break;
+        }
+        unsigned char hash[SHA_DIGEST_LENGTH];
+        SHA1(data.data(), data.size(), hash);
+        if ((s = icclibP11::LoginUser(session, pin.data(), pin.size())) != icclibP11::kOk) {
+            code = s;
+            break;
+        }
+        Bytes signature(static_cast<std::size_t>(bits / 8));
+        unsigned long len = signature.size();
+        if ((s = icclibP11::SignHash(session, 1, hash, sizeof hash, signature.data(), len, pin.data(),
+                                     pin.size())) != icclibP11::kOk) {
+            code = s;
+            break;
+        }
+        signature.resize(len);
+        // The signature must belong to the certificate put into the message,
+        // whose holder the callers compare; a key of another certificate is
+        // refused.
+        if (!SignatureMatches(cert.get(), hash, signature) ||
+            !BuildSignedData(data, certDer, signature, result))
+            code = 0x86103002;
+    } while (false);
+    CloseCard(session);
+    return code;
+}
+
+// ---------------------------------------------------------------- CSignedData
+
+bool CSignedData::Has(const IID& iid) const {
+    return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ISignedData || iid == IID_IObjectSafety;
+}
+
+HRESULT CSignedData::QueryInterface(const IID& iid, void** out) {
+    if (!out) return E_POINTER;
+    if (iid == IID_IObjectSafety)
+        *out = static_cast<IObjectSafety*>(this);
+    else if (Has(iid))
+        *out = static_cast<ISignedData*>(this);
+    else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t CSignedData::Release() {
+    std::uint32_t n = ref_.Drop();
+    if (n == 0) delete this;
+    return n;
+}
+
+HRESULT CSignedData::GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
+                                               std::uint32_t* enabled) {
+    return safety_.Get(iid, Has(iid), supported, enabled);
+}
+
+HRESULT CSignedData::SetInterfaceSafetyOptions(const IID& iid, std::uint32_t mask, std::uint32_t enabled) {
+    return safety_.Set(iid, Has(iid), mask, enabled);
+}
+
+HRESULT CSignedData::MakeSignedData(const BSTR& pinText, std::int32_t* rcode) {
+    std::int32_t dummy;
+    if (!rcode) rcode = &dummy;
+    // Each signing signs the content put last; earlier signed data is never
+    // signed over again.
+    if (!hasContent_ || content_.empty()) {
+        *rcode = static_cast<std::int32_t>(kNothingToSign);
+        return S_OK;
+    }
+    std::string pin = AnsiPin(pinText);
+    Bytes result;
+    std::uint32_t code;
+    if (mode_ == 1)
+        code = 0x86200006; // no certificate of a key store was found
+    else
+        code = SignWithCard(content_, pin, silent_, result);
+    Wipe(pin);
+    if (code == 0) signedData_ = std::move(result);
+    *rcode = static_cast<std::int32_t>(code);
+    return S_OK;
+}
+
+HRESULT CSignedData::get_SignedData(Variant* out) {
+    if (out) *out = signedData_.empty() ? Variant::Empty() : Variant::Bytes(signedData_);
+    return S_OK;
+}
+
+HRESULT CSignedData::get_signedDataB64(Variant* out) {
+    if (out) *out = signedData_.empty() ? Variant::Empty() : Variant::Text(Base64::Encode(signedData_));
+    return S_OK;
+}
+
+HRESULT CSignedData::get_content(Variant* out) {
+    if (out) *out = hasContent_ ? Variant::Bytes(content_) : Variant::Empty();
+    return S_OK;
+}
+
+HRESULT CSignedData::put_content(const Variant& value) {
+    content_.clear();
+    hasContent_ = false;
+    if (value.vt == VT_EMPTY) return S_OK;
+    Bytes b;
+    if (CONVTARRAYUI1(value, b) != 0) return S_OK;
+    content_ = std::move(b);
+    hasContent_ = true;
+    return S_OK;
+}
+
+HRESULT CSignedData::Reset() {
+    content_.clear();
+    hasContent_ = false;
+    signedData_.clear();
+    mode_ = 0;
+    keySpec_ = 0;
+    signatureCert_.clear();
+    return S_OK;
+}
+
+// Key containers of a key store are not available on this platform: after
+// the argument checks the store cannot be opened.
+HRESULT CSignedData::InitializeCAPI(const BSTR& provider, const BSTR& container, std::int32_t keySpec,
+                                    const Variant& keyHash, std::int32_t* rcode) {
+    std::int32_t dummy;
+    if (!rcode) rcode = &dummy;
+    Reset();
+    if (provider.empty()) {
+        *rcode = static_cast<std::int32_t>(0x86200001);
+        return S_OK;
+    }
+    if (container.empty()) {
+        *rcode = static_cast<std::int32_t>(0x86200002);
+        return S_OK;
+    }
+    keySpec_ = keySpec;
+    mode_ = 1;
+    if (keyHash.vt != VT_ERROR) {
+        Bytes hash;
+        if (CONVTARRAYUI1(keyHash, hash) != 0) {
+            *rcode = static_cast<std::int32_t>(0x86200003);
+            return S_OK;
+        }
+    }
+    *rcode = static_cast<std::int32_t>(0x86200005);
+    return S_OK;
+}
+
+HRESULT CSignedData::ReadSignatureCert(std::int32_t* rcode) {
+    std::int32_t dummy;
+    if (!rcode) rcode = &dummy;
+    if (mode_ == 1) {
+        *rcode = signatureCert_.empty() ? static_cast<std::int32_t>(0x86200006) : 0;
+        return S_OK;
+    }
+    icclibP11::Session* session = nullptr;
+    std::uint32_t s = OpenCard(silent_, session);
+    if (s == icclibP11::kOk) {
+        Bytes cert;
+        s = ReadCert1(session, cert);
+        if (s == icclibP11::kOk) {
+            if (ParseCert(cert)) {
+                signatureCert_ = std::move(cert);
+                s = 0;
+            } else {
+                s = kNotCertificate;
+            }
+        }
+        CloseCard(session);
+    }
+    *rcode = static_cast<std::int32_t>(s);
+    return S_OK;
+}
+
+HRESULT CSignedData::get_SignatureCert(Variant* out) {
+    if (out) *out = signatureCert_.empty() ? Variant::Empty() : Variant::Bytes(signatureCert_);
+    return S_OK;
+}
+
+HRESULT CSignedData::put_silentMode(const BSTR& value) {
+    silent_ = value == u"TRUE" || value == u"true";
+    return S_OK;
+}
+
+} // namespace vsc

@@ -1,0 +1,2 @@
+target_sources(vkrcom PRIVATE Com.cpp Com.h)
+target_link_libraries(vkrcom PUBLIC vkrwin)

@@ -1,0 +1,13 @@
+#pragma once
+// The online status question of the certificate client library.
+#include <string>
+
+namespace vkr::vexcli {
+
+// Asks the status service at host:port/cgiPath about a certificate (DER) and
+// answers 0 for valid or the negative reason; -8 when the service gives no
+// usable answer.
+int AskOnlineStatus(const std::string& certDer, const std::string& host, int port, const std::string& third,
+                    int fourth, const std::string& cgiPath);
+
+} // namespace vkr::vexcli

@@ -1,0 +1,218 @@
+// Card signing through the PKI client created by class identifier: a SoftHSM2
+// token stands for the card, the PIN dialog is answered through its buttons.
+#include "Comm/TAXVORTAKSECURITYCLIENTLib.h"
+#include "Comm/VkrCommonCard.h"
+#include "native/signing/SoftToken.h"
+#include "platform/com/Com.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Registry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+namespace {
+
+using testpki::ReadFile;
+using testpki::WriteFile;
+using vkr::B5;
+
+const std::string kBuild = VKR_BINARY_DIR;
+
+class CardSigningTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pki = new testpki::Pki("comm");
+        holder = pki->Issue("card", "/C=TW/O=Test Co/CN=Card Holder", testpki::Attr(51, "12345678"));
+        token = new testtoken::SoftToken(pki->Dir / "hsm", holder);
+        reader = testtoken::SoftToken::SlotDescription();
+        std::filesystem::create_directories(pki->Dir / "reg");
+        std::filesystem::create_directories(pki->Dir / "prog");
+        setenv("VKR_REGISTRY_DIR", (pki->Dir / "reg").c_str(), 1);
+        setenv("VKR_PROGRAM_DIR", (pki->Dir / "prog").c_str(), 1);
+        ASSERT_EQ(vkr::com::RegisterServer(kBuild + "/native/signing/libVortakSecurityClient.so"),
+                  vkr::com::S_OK);
+    }
+    static void TearDownTestSuite() {
+        delete token;
+        delete pki;
+        token = nullptr;
+        pki = nullptr;
+    }
+    void SetUp() override {
+        setenv("VKR_PKCS11_MODULES", ("MelvoPKCS11.dll=" + testtoken::kSoftHsm).c_str(), 1);
+        setenv("VKR_PCSC_LIBRARY", (kBuild + "/tests/native/signing/libFakePcsc.so").c_str(), 1);
+        setenv("FAKE_PCSC_READERS", reader.c_str(), 1);
+        previous = vkr::SetMessageHandler([this](const vkr::MessageRequest& m) {
+            boxes.push_back(m.Caption + "|" + m.Text);
+            return 1;
+        });
+    }
+    void TearDown() override { vkr::SetMessageHandler(previous); }
+
+    // Answers the PIN dialogs in turn: a PIN, or nullptr to cancel.
+    void AnswerPins(std::deque<const char16_t*> pins) {
+        answers = std::move(pins);
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+            auto* dlg = qobject_cast<TfmInputPIN*>(QApplication::activeModalWidget());
+            if (!dlg) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TfmInputPIN*>(w); d && d->isVisible()) dlg = d;
+            }
+            if (!dlg) return;
+            if (answers.empty()) {
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+            const char16_t* pin = answers.front();
+            answers.pop_front();
+            ++prompts;
+            if (pin) {
+                dlg->edPIN->setText(QString::fromUtf16(pin));
+                dlg->btConfirmClick();
+            } else {
+                dlg->btCancelClick();
+            }
+        });
+        timer->start(10);
+    }
+    std::string OpensslContent(const std::string& b64, const std::string& name) {
+        auto in = pki->Dir / (name + ".b64"), out = pki->Dir / (name + ".out");
+        WriteFile(in, b64);
+        if (testpki::Run("openssl base64 -d -in " + in.string() + " -out " + in.string() + ".der") != 0 ||
+            testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + ".der -CAfile " +
+                         pki->CaPem.string() + " -out " + out.string()) != 0)
+            return "<unverified>";
+        return ReadFile(out);
+    }
+
+    static testpki::Pki* pki;
+    static testpki::Holder holder;
+    static testtoken::SoftToken* token;
+    static std::string reader;
+    vkr::MessageHandler previous;
+    std::vector<std::string> boxes;
+    std::deque<const char16_t*> answers;
+    int prompts = 0;
+};
+testpki::Pki* CardSigningTest::pki = nullptr;
+testpki::Holder CardSigningTest::holder;
+testtoken::SoftToken* CardSigningTest::token = nullptr;
+std::string CardSigningTest::reader;
+
+TEST_F(CardSigningTest, SignsTheTextToBase64SignedData) {
+    std::string b64 = CertSingDataB64(u"<TBS>\u7a05</TBS>", u"123456");
+    EXPECT_EQ(viSARVErrCode, 0);
+    EXPECT_EQ(OpensslContent(b64, "direct"), "<TBS>\xE7\xA8\x85</TBS>");
+    EXPECT_EQ(vSignedData, nullptr); // released again
+
+    EXPECT_EQ(CertSingDataB64(u"x", u"999999"), "");
+    EXPECT_EQ(viSARVErrCode, 0xA0);
+}
+
+TEST_F(CardSigningTest, CancelledPromptGivesNothingAndNoBox) {
+    AnswerPins({nullptr});
+    EXPECT_EQ(CertSingDataB64_2(u"data"), "");
+    EXPECT_EQ(viSARVErrCode, 0xFFFF);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(GetSARVErrorMsg(), B5("使用者取消"));
+}
+
+TEST_F(CardSigningTest, WrongPinShowsTheCardCodeAndAsksAgain) {
+    setenv("VKR_PKCS11_MODULES",
+           ("MelvoPKCS11.dll=" + kBuild + "/tests/native/signing/libShimPkcs11.so").c_str(), 1);
+    setenv("SHIM_TARGET", testtoken::kSoftHsm.c_str(), 1);
+    setenv("SHIM_DEVICE_ERROR", "63C2", 1);
+    AnswerPins({u"000000", u"123456"});
+    std::string b64 = CertSingDataB64_2(u"return body");
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(viSARVErrCode, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], B5("憑證錯誤") + "|[63C2]" + B5("PIN 碼驗證錯誤剩 2 次機會"));
+    EXPECT_EQ(OpensslContent(b64, "prompted"), "return body");
+    EXPECT_TRUE(vwsPIN.empty()); // the PIN does not outlive its use
+}
+
+TEST_F(CardSigningTest, HolderIdOfTheCardAndRegistrationOnFirstUse) {
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("CheckTWCACom");
+    }
+    EXPECT_EQ(chkCaPW(), "12345678");
+    // The signature component is not in the program folder: registration
+    // says so, and is not tried again.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Notarel.dll"), std::string::npos);
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", false);
+        EXPECT_EQ(reg.ReadString("CheckTWCACom"), "Yes");
+    }
+    EXPECT_EQ(chkCaPW(), "12345678");
+    EXPECT_EQ(boxes.size(), 1u);
+
+    unsetenv("FAKE_PCSC_READERS");
+    EXPECT_EQ(chkCaPW(), "");
+    ASSERT_EQ(boxes.size(), 2u);
+    // The code kept is that of the last call: the certificate tool refusing
+    // the empty certificate.
+    EXPECT_NE(boxes[1].find(B5("工商憑證驗證時,發生錯誤 : ") + "84000002" + B5("輸入並不是憑證資料")),
+              std::string::npos);
+    EXPECT_EQ(vCertTool, nullptr);
+}
+
+TEST(CardMessagesTest, EveryListedCodeYieldsItsOwnMessage) {
+    for (const char* entry : casSARVErrCode) {
+        const char* eq = std::strchr(entry, '=');
+        ASSERT_NE(eq, nullptr);
+        viSARVErrCode = static_cast<std::int32_t>(std::stoul(std::string(entry, eq), nullptr, 16));
+        EXPECT_EQ(GetSARVErrorCode(), std::string(entry, eq));
+        EXPECT_EQ(GetSARVErrorMsg(), std::string(vkr::Big5Prefix(B5(eq + 1), 100))) << entry;
+    }
+    viSARVErrCode = 0;
+    EXPECT_EQ(GetSARVErrorMsg(), "");
+    viSARVErrCode = 0x6983;
+    EXPECT_EQ(GetSARVErrorMsg(), B5("PIN 碼已鎖死"));
+    viSARVErrCode = static_cast<std::int32_t>(0x8010002Eu);
+    EXPECT_EQ(GetSARVErrorCode(), "8010002E");
+    EXPECT_EQ(GetSARVErrorMsg(), B5("找不到智慧卡讀取裝置"));
+    viSARVErrCode = 0x1234;
+    EXPECT_EQ(GetSARVErrorMsg(), "");
+}
+
+TEST(CardHelpersTest, Base64ForFormPosts) {
+    EXPECT_EQ(transB64Code("ab+/=\r\n"), "ab%2B%2F%3D%0D%0A");
+    EXPECT_EQ(B64EnDecode("abc", "", 0, 1, false), "YWJj");
+    EXPECT_EQ(B64EnDecode("YWJjZA==", "", 1, 1, false), "abcd");
+
+    auto dir = std::filesystem::temp_directory_path() / ("vkr-b64-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string src = (dir / "packet.bin").string(), des = (dir / "packet.B64").string();
+    std::string bytes(100, '\xFF');
+    WriteFile(src, bytes);
+    WriteFile(des, "old");
+    EXPECT_EQ(B64EnDecode(src, des, 0, 0, true), des);
+    std::string written = ReadFile(des);
+    EXPECT_EQ(written.find('\r'), written.size() - 2); // one line, no breaks inside
+    EXPECT_FALSE(std::filesystem::exists(src));
+    EXPECT_EQ(B64EnDecode(written, "", 1, 1, false), bytes);
+    EXPECT_EQ(B64EnDecode((dir / "none.bin").string(), "", 0, 0, false), "");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

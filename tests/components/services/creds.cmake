@@ -1,0 +1,6 @@
+add_library(PartialVexcli SHARED PartialVexcli.cpp)
+set_target_properties(PartialVexcli PROPERTIES CXX_VISIBILITY_PRESET hidden)
+vkr_test(test_gca_ctrl SOURCES GCADllTest.cpp LIBS RmxOCtl)
+add_dependencies(test_gca_ctrl Vexcli PartialVexcli)
+vkr_test(test_gca_wizard SOURCES GCAInitTest.cpp LIBS RmxOCtl QT)
+add_dependencies(test_gca_wizard Vexcli)
