@@ -11,3 +11,4 @@
 #include "Comm/VkrCommonFiles.h"
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrCommonOs.h"
+#include "Comm/VkrCommonReturnFields.h"

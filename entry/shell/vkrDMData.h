@@ -1,0 +1,37 @@
+#pragma once
+// The code data installed with the program: code table, message texts,
+// invoice tracks, banks and branches, courts. They are kept as UTF-8 CSV files
+// (one per table, first line the column names) in the program's data folder
+// and loaded into the code folder's database when the folder is new or the
+// shipped data are newer than the loaded ones. The taxpayer and agent tables
+// are only created when missing: rows the user keyed are never touched.
+
+#include <string>
+#include <vector>
+
+namespace vkr {
+
+// The tables whose rows come from the data files.
+const std::vector<std::string>& InstalledCodeTables();
+
+// The folder holding the data files: $VKR_DATA_DIR when set, else "data/"
+// beside the program, else the data folder of the source tree.
+std::string CodeDataFolder();
+
+// The version of the data files (the number in the file VERSION; 0 when
+// missing) and the version loaded into a code folder (0 when none).
+int ShippedCodeDataVersion(const std::string& dataFolder);
+int InstalledCodeDataVersion(const std::string& codeFolder);
+
+// Creates the code tables that are missing and, when the folder holds no
+// data yet or older data, replaces the rows of the installed tables with the
+// data files' rows in one transaction. Returns true when rows were loaded.
+// Raises Exception (with the file and line) for a data file that cannot be
+// read; the folder's data then stay as they were.
+bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolder);
+
+// One CSV record per line; quoted fields may hold commas, quotes ("") and
+// line breaks. Fields are kept exactly, blanks included.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
+
+} // namespace vkr

@@ -1,0 +1,106 @@
+#include "DmFixture.h"
+
+#include <fstream>
+
+using dmtest::Exec;
+using dmtest::SourceData;
+using dmtest::TempRoot;
+using vkr::B5;
+
+namespace {
+
+int Count(const std::string& db, const std::string& table, const std::string& where = "") {
+    TQuery q;
+    q.DatabaseName = db;
+    q.SQL.Add("SELECT COUNT(*) AS N FROM " + table + (where.empty() ? "" : " WHERE " + where));
+    q.Open();
+    return static_cast<int>(q.FieldByName("N")->AsInteger());
+}
+
+// A copy of the shipped data files that a test may change.
+std::string CopyData(const TempRoot& root) {
+    std::string to = root.Sub("data");
+    for (const auto& e : std::filesystem::directory_iterator(SourceData()))
+        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
+    return to + "/";
+}
+
+TEST(CodeData, LoadsIntoAFreshCodeFolder) {
+    TempRoot root;
+    std::string folder = root.Path() + "/DB/CODE";
+    EXPECT_TRUE(vkr::InstallCodeData(folder, SourceData()));
+    TDatabase db("CODE_UNDER_TEST", folder);
+    for (const char* t : {"VKRDB1_APPLYER", "VKRDB1_AgentContact", "VKRDB1_CODE", "VKRDB1_ERROR",
+                          "VKRDB1_INVOWORD", "VKRDB1_HEAD_BANK", "VKRDB1_HBRANCH_BANK", "VKRDB1_AUC_CODE"})
+        EXPECT_TRUE(db.TableExists(t)) << t;
+    EXPECT_EQ(Count("CODE_UNDER_TEST", "VKRDB1_AUC_CODE"), 165);
+    EXPECT_EQ(Count("CODE_UNDER_TEST", "VKRDB1_APPLYER"), 0);
+    EXPECT_GT(Count("CODE_UNDER_TEST", "VKRDB1_ERROR"), 30);
+    // Texts arrive in Big5 (the case words of the asset company end in
+    // blanks, which a Char field does not keep).
+    TQuery q;
+    q.DatabaseName = "CODE_UNDER_TEST";
+    q.SQL.Add("SELECT CODE_1_NM FROM VKRDB1_AUC_CODE WHERE CODE_2 = :c");
+    q.ParamByName("c").SetAsString("AF2");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("CODE_1_NM")->AsString(), B5("北金職"));
+    q.Close();
+    EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), vkr::ShippedCodeDataVersion(SourceData()));
+    // Loading again with the same data changes nothing.
+    EXPECT_FALSE(vkr::InstallCodeData(folder, SourceData()));
+}
+
+TEST(CodeData, NewerDataReplaceCodesButKeepUserRows) {
+    TempRoot root;
+    std::string data = CopyData(root);
+    std::string folder = root.Path() + "/CODE";
+    ASSERT_TRUE(vkr::InstallCodeData(folder, data));
+    TDatabase db("CODE_RELOAD", folder);
+    Exec("CODE_RELOAD", "INSERT INTO VKRDB1_APPLYER (BAN, BAN_NM_X30) VALUES ('10000009', :p0)",
+         {B5("甲公司")});
+    Exec("CODE_RELOAD", "INSERT INTO VKRDB1_AgentContact (Agent_Ban_Idn) VALUES ('A123456789')");
+    Exec("CODE_RELOAD", "DELETE FROM VKRDB1_CODE WHERE KIND = 'CT'");
+
+    std::ofstream(data + "VERSION") << "99\n";
+    {
+        std::ofstream err(data + "VKRDB1_ERROR.csv", std::ios::app);
+        err << "ERR9999,\"新訊息, 含逗號與\"\"引號\"\"\",ours\n";
+    }
+    EXPECT_TRUE(vkr::InstallCodeData(folder, data));
+    EXPECT_EQ(Count("CODE_RELOAD", "VKRDB1_APPLYER"), 1);
+    EXPECT_EQ(Count("CODE_RELOAD", "VKRDB1_AgentContact"), 1);
+    EXPECT_EQ(Count("CODE_RELOAD", "VKRDB1_CODE", "KIND = 'CT'"), 22);
+    TQuery q;
+    q.DatabaseName = "CODE_RELOAD";
+    q.SQL.Add("SELECT ERR_DESC FROM VKRDB1_ERROR WHERE ERR_CODE = 'ERR9999'");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ERR_DESC")->AsString(), B5("新訊息, 含逗號與\"引號\""));
+    q.Close();
+    EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 99);
+}
+
+TEST(CodeData, ABrokenFileLeavesTheLoadedDataAlone) {
+    TempRoot root;
+    std::string data = CopyData(root);
+    std::string folder = root.Path() + "/CODE";
+    ASSERT_TRUE(vkr::InstallCodeData(folder, data));
+    TDatabase db("CODE_BROKEN", folder);
+    int before = Count("CODE_BROKEN", "VKRDB1_CODE");
+    std::ofstream(data + "VERSION") << "99\n";
+    {
+        std::ofstream bad(data + "VKRDB1_AUC_CODE.csv", std::ios::app);
+        bad << "1,too few fields\n";
+    }
+    EXPECT_THROW(vkr::InstallCodeData(folder, data), Exception);
+    EXPECT_EQ(Count("CODE_BROKEN", "VKRDB1_CODE"), before);
+    EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 1);
+}
+
+TEST(CodeData, CsvFields) {
+    auto rows = vkr::ParseCsv("a,\"b,c\",\"d\"\"e\"\r\n\"x\ny\", z ,\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "b,c", "d\"e"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"x\ny", " z ", ""}));
+}
+
+} // namespace

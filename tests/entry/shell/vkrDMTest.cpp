@@ -1,0 +1,239 @@
+#include "DmFixture.h"
+
+#include "Comm/VkrCommon.h"
+#include "entry/shell/vkrDMSlip.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <fstream>
+#include <sstream>
+
+using dmtest::DataModule;
+using vkr::B5;
+
+namespace {
+
+class Module : public DataModule {};
+
+TEST_F(Module, MissingCodeTableIsReportedPerFile) {
+    dm.reset();
+    vkr::DeleteTableFile(codeFolder + "/VKRDB1_INVOWORD.DB");
+    asked.clear();
+    // Without data files to install from, the gap stays.
+    setenv("VKR_DATA_DIR", (root.Path() + "/nodata").c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("VKR_DATA_DIR"); }
+    } unset;
+    auto again = std::make_unique<TdmVKR>();
+    // The user is told, then building the invoice tracks fails on the table.
+    EXPECT_THROW(again->dmVKRCreate(), EDatabaseError);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(B5("找不到資料檔:")), std::string::npos);
+    EXPECT_NE(asked[0].find("VKRDB1_INVOWORD.DB"), std::string::npos);
+}
+
+TEST_F(Module, NewerShippedDataAreLoadedAtCreation) {
+    dm.reset();
+    dmtest::Exec("VKRCODE", "INSERT INTO VKRDB1_APPLYER (BAN) VALUES ('10000009')");
+    dmtest::Exec("VKRCODE", "DELETE FROM VKRDB1_ERROR");
+    dmtest::Exec("VKRCODE", "UPDATE VKRDB0_DATA_VERSION SET VERSION = 0");
+    auto again = std::make_unique<TdmVKR>();
+    again->dmVKRCreate();
+    EXPECT_EQ(GetError("ERR2208"), B5("(ERR2208)查無資料！"));
+    EXPECT_NE(GetBanRec("10000009"), nullptr);
+}
+
+TEST_F(Module, ExceptionTextsAndLogLines) {
+    struct Case {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"Access violation at address 0",
+         B5("系統錯誤：記憶體存取違規\r原錯誤訊息為：") + "Access violation at address 0"},
+        {"read: Access violation", B5("系統錯誤：記憶體存取違規\r原錯誤訊息為：") + "read: Access violation"},
+        {"Invalid input value.  Use escape key to abandon changes", B5("輸入格式有誤，請按Escape放棄改變")},
+        {"Key violation.", B5("系統錯誤：不明原因之系統錯誤\r原錯誤訊息為：") + "Key violation."},
+    };
+    for (const auto& c : cases) {
+        auto r = vkr::DescribeException(EDatabaseError(c.message));
+        EXPECT_EQ(r.Shown, c.shown);
+        EXPECT_EQ(r.LogLine, "EDatabaseError:" + c.message);
+    }
+
+    gLogFile = root.Path() + "/VKRLOG.TXT";
+    std::ofstream(gLogFile).close();
+    asked.clear();
+    onVkrExcept(EVkrCancel("stop"));
+    EXPECT_TRUE(asked.empty());
+    onVkrExcept(EVkrErr("no data"));
+    ASSERT_EQ(asked.size(), 1u);
+    std::ifstream in(gLogFile);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("EVkrErr:no data"), std::string::npos);
+    EXPECT_EQ(log.str().find("stop"), std::string::npos);
+    gLogFile.clear();
+}
+
+TEST_F(Module, UploadGate) {
+    std::vector<std::string> notices;
+    auto old = vkr::SetGateNoticeHandler(
+        [&](const std::string&, const std::string& text, int) { notices.push_back(text); });
+    std::string key, now;
+    vkr::SetGateOsKeyProvider([&] { return key; });
+    vkr::SetGateClock([&] { return now; });
+    struct Case {
+        const char* key;
+        const char* now;
+        bool blocked;
+        size_t notices;
+    } cases[] = {
+        {"2-6.1.7600", "202401010000", false, 0}, // Windows 7 passes silently
+        {"", "202401010000", false, 0},
+        {"2-6.0.6002_Service_Pack_2", "201808200800", false, 1}, // still only warns at 08:00
+        {"2-6.0.6002_Service_Pack_2", "201808200801", true, 1},
+        {"1-4.10.2222", "203001010000", true, 1},
+        {"1-4.10.1998", "203001010000", false, 0}, // Windows 98 first edition passes
+    };
+    for (const auto& c : cases) {
+        key = c.key;
+        now = c.now;
+        notices.clear();
+        EXPECT_EQ(dm->FnChkOSandIfOverDay20180820AM08(), c.blocked) << c.key << " " << c.now;
+        EXPECT_EQ(notices.size(), c.notices) << c.key;
+    }
+    vkr::SetGateOsKeyProvider(nullptr);
+    vkr::SetGateClock(nullptr);
+    vkr::SetGateNoticeHandler(old);
+}
+
+TEST_F(Module, RememberedFolders) {
+    EXPECT_EQ(GetOwnerPath(2), "");
+    std::string media = root.Sub("media");
+    SetOwnerPath(media, 2);
+    SetOwnerPath(root.Sub("db"), 1);
+    SetOwnerPath("/elsewhere", 3);
+    EXPECT_EQ(GetOwnerPath(2), media);
+    EXPECT_EQ(GetOwnerPath(1), root.Path() + "/db");
+    EXPECT_EQ(GetOwnerPath(3), "");
+    std::filesystem::remove_all(media);
+    EXPECT_EQ(GetOwnerPath(2), "");
+
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "none", "Get"), "none");
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "12345675", "Set"), "Set");
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "none", "Get"), "12345675");
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "x", "Peek"), "Peek");
+
+    gDefault = "/media/default/";
+    EXPECT_EQ(DefaultPathCaption("   "), gDefault);
+    EXPECT_EQ(DefaultPathCaption("/a/"), "/a/");
+}
+
+TEST_F(Module, FolderLabel) {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    QLabel label;
+    gDefault = "/media/default/";
+    dm->PdShowDefaultPath(&label, true, "  ");
+    EXPECT_EQ(label.text(), QString("/media/default/"));
+    EXPECT_FALSE(label.isHidden());
+    dm->PdShowDefaultPath(&label, false, "/media/other/");
+    EXPECT_EQ(label.text(), QString("/media/other/"));
+    EXPECT_TRUE(label.isHidden());
+}
+
+TEST_F(Module, ForcedSaveQuestionsOfTheTaxRule) {
+    answer = mrYes;
+    EXPECT_TRUE(Show_Error(-12));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], B5("[營業稅額]輸入資料有誤,是否強迫存檔?"));
+    EXPECT_TRUE(Show_Error(-39));
+    EXPECT_EQ(asked[1], B5("[稅額誤差在10元以內]請檢視輸入資料,是否強迫存檔?"));
+    EXPECT_FALSE(Show_Error(-29));
+    EXPECT_EQ(asked[2], B5("[稅額]輸入資料有誤"));
+    EXPECT_FALSE(Show_Error(-40));
+    EXPECT_EQ(asked[3], B5("輸入資料有誤"));
+    answer = mrNo;
+    EXPECT_FALSE(Show_Error(-36));
+}
+
+TEST_F(Module, FloatFieldsOfQueriesGetWidth14) {
+    dmtest::Exec("VKRWIN", "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, SALE_AMT_N12) VALUES ('1', 1, 5)");
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.SQL.Add("SELECT BAN, SALE_AMT_N12 FROM VKRDB1_BUYSALE");
+    q.Open();
+    SetBigFieldWidth(q);
+    EXPECT_EQ(q.FieldByName("SALE_AMT_N12")->DisplayWidth(), 14);
+    EXPECT_NE(q.FieldByName("BAN")->DisplayWidth(), 14);
+    TTable t;
+    t.DatabaseName = "VKRWIN";
+    t.TableName = "VKRDB1_BUYSALE";
+    EXPECT_THROW(SetBigFieldWidth(t), EInvalidCast);
+}
+
+TEST_F(Module, PaidTaxOfTheReceipt) {
+    TCustomInfoParsing fp;
+    fp.FieldDefs()->Add("ID_TP", 1);
+    fp.FieldDefs()->Add("PAID_TAX_N10", 10);
+    std::string value, unit;
+    fp.SetPlainText("w000000000{");
+    SetMoney(value, unit, fp);
+    EXPECT_EQ(value, "0");
+    EXPECT_EQ(unit, B5("元"));
+    fp.SetPlainText("C000000000{");
+    SetMoney(value, unit, fp);
+    EXPECT_EQ(value, B5("依實際繳款金額為準"));
+    EXPECT_EQ(unit, "");
+    fp.SetPlainText("A000123456G");
+    SetMoney(value, unit, fp);
+    EXPECT_EQ(value, "1,234,567");
+    EXPECT_EQ(unit, B5("元"));
+}
+
+TEST_F(Module, SlipBarcodePictures) {
+    QImage pic;
+    DrawPSBarcode_1(pic, "1234");
+    EXPECT_EQ(pic.size(), QSize(142, 142));
+    DrawPSBarcode_2(pic, "1234");
+    EXPECT_EQ(pic.size(), QSize(276, 272));
+    DrawPSBarcode_3(pic, "1234");
+    EXPECT_EQ(pic.size(), QSize(220, 220));
+    EXPECT_EQ(dm->psBarcode.Text, "1234");
+    // A slip text carries the slip's own check code; the barcode adds the
+    // symbology's check character after it.
+    EXPECT_EQ(BillCheckCode({"A1"}), "B");
+    EXPECT_EQ(BillCheckCode({"99", "99"}), "0");
+    DrawPSBarcode_1(pic, "A1" + BillCheckCode({"A1"}));
+    EXPECT_EQ(dm->psBarcode.EncodedText(), "A1BM"); // 10 + 1 + 11 = 22 is "M"
+    // Painting again leaves only the second barcode.
+    QImage first = pic;
+    DrawPSBarcode_1(pic, "99");
+    EXPECT_NE(pic, first);
+    QImage direct(142, 142, QImage::Format_RGB32);
+    {
+        QPainter p(&direct);
+        vkr::TPsBarcode bc;
+        bc.Text = "99";
+        vkr::PaintBarCode(p, direct.rect(), bc);
+    }
+    EXPECT_EQ(pic, direct);
+}
+
+TEST_F(Module, HandlerOfTheEventLoop) {
+    vkr::InstallExceptionHandler();
+    asked.clear();
+    Application.HandleException(nullptr, EVkrCancel("stop"));
+    EXPECT_TRUE(asked.empty());
+    Application.HandleException(nullptr, std::runtime_error("Access violation at 0"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], B5("系統錯誤：記憶體存取違規\r原錯誤訊息為：") + "Access violation at 0");
+    Application.OnException = nullptr;
+}
+
+} // namespace
