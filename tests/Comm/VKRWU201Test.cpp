@@ -473,7 +473,12 @@ TEST_F(Purchases, GuardsLogAndGoOn) {
     P s;
     s.fmt = "26", s.sumMk = "A", s.sum = "0002", s.seller = "", s.amt = "20000", s.vat = "1000";
     EXPECT_THAT(Run(s), ElementsAreArray({-9, -10, -11}));
+    // format 22 reaches -10 only through the guard of its voucher step
+    P v;
+    v.fmt = "22";
+    EXPECT_THAT(Run(v), testing::IsSupersetOf({-9, -10}));
     const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("[-9,-10]Exception:table locked"));
     EXPECT_THAT(log, HasSubstr("[-9,-10,-11]Exception:table locked"));
     EXPECT_THAT(log, HasSubstr("[-9-10-11]Exception:table locked"));
 
