@@ -29,8 +29,10 @@ const CodeTable kCodeTables[] = {
      "Agent_ContactName Char(20), Agent_ContactTel_Area_No Char(4), Agent_ContactTel_No Char(11), "
      "Agent_Contacttel_Ext_No Char(5), Agent_ContactEmail Char(40), Upd_Date Char(13), PRIMARY "
      "KEY(Agent_Ban_Idn)"},
-    {"VKRDB1_CODE",
-     "KIND Char(2), ID Char(10), DESCRIPTION Char(60), Reference Char(20), PRIMARY KEY(KIND, ID)"},
+    // One code may have several rows that differ in description (sale formats
+    // 31, 32 and 35); SERIAL orders them in the lists.
+    {"VKRDB1_CODE", "KIND Char(2), ID Char(10), DESCRIPTION Char(100), Reference Char(20), SERIAL Integer, "
+                    "PRIMARY KEY(KIND, ID, SERIAL)"},
     {"VKRDB1_ERROR", "ERR_CODE Char(7), ERR_DESC Char(255), PRIMARY KEY(ERR_CODE)"},
     {"VKRDB1_INVOWORD",
      "INVO_YYMM Char(5), INVO_TRACK Char(2), INVO_KIND Char(1), FORMAT_CD Char(2), INVO_TYPE Char(1)"},

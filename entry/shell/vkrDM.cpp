@@ -1,6 +1,9 @@
 #include "entry/shell/vkrDM.h"
 
 #include "entry/shell/vkrDMData.h"
+#include "entry/shell/vkrDMUpgrades.h"
+
+#include "Comm/TAXFunSys.h"
 
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
@@ -8,13 +11,12 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
 
+#include <QDateTime>
 #include <QLabel>
 
 #include <cstdio>
-#include <ctime>
 #include <cxxabi.h>
 #include <filesystem>
-#include <fstream>
 #include <typeinfo>
 
 TdmVKR* dmVKR = nullptr;
@@ -116,6 +118,7 @@ TdmVKR::TdmVKR() {
 TdmVKR::~TdmVKR() {
     if (created_) dmVKRDestroy();
     if (vkr::ValidatorLookups() == this) vkr::SetValidatorLookups(nullptr);
+    if (vkr::ReturnRuleSource() == &vkr::DMReturnRuleSource()) vkr::SetReturnRuleSource(nullptr);
     if (dmVKR == this) dmVKR = nullptr;
 }
 
@@ -144,7 +147,9 @@ void TdmVKR::dmVKRCreate() {
         if (!vkr::TableFileExists(path)) ShowMessage(vkr::B5("找不到資料檔:") + path);
     }
 
+    // The record validators and the return rules read through this module.
     vkr::SetValidatorLookups(this);
+    vkr::InstallReturnRuleSource();
     tbError.Open();
     tbCode.Open();
     tbApplyer.Open();
@@ -199,24 +204,18 @@ ExceptReport DescribeException(const std::exception& E) {
     return r;
 }
 
-void AppendVkrLog(const std::string& FullName, const std::string& Msg) {
-    if (FullName.empty() || !std::filesystem::exists(FullName)) return;
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
-    std::ofstream out(FullName, std::ios::binary | std::ios::app);
-    out << "[" << stamp << "]" << B5("：") << Msg << "\r\n";
-}
-
 } // namespace vkr
 
 void onVkrExcept(const std::exception& E) {
     vkr::ExceptReport r = vkr::DescribeException(E);
     if (r.Shown.empty()) return;
     ShowMessage(r.Shown);
-    vkr::AppendVkrLog(gLogFile, r.LogLine);
+    // A log that cannot be written must not raise a second error from the
+    // handler itself; the user has seen the message.
+    try {
+        WriteVkrLog(gLogFile, r.LogLine);
+    } catch (const std::exception&) {
+    }
 }
 
 // ---------------------------------------------------------------- remembered folders
@@ -280,14 +279,9 @@ vkr::OsKeyProvider gOsKey;
 vkr::ClockProvider gClock;
 vkr::NoticeHandler gNotice;
 
-std::string NowYYYYMMDDHHMM() {
-    if (gClock) return gClock();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M", &tm);
-    return buf;
+QDateTime GateNow() {
+    if (gClock) return QDateTime::fromString(QString::fromLatin1(gClock()), "yyyyMMddHHmm");
+    return QDateTime::currentDateTime();
 }
 
 void Notice(const std::string& text) {
@@ -314,21 +308,33 @@ NoticeHandler SetGateNoticeHandler(NoticeHandler h) {
     return old;
 }
 
-bool IsRefusedOsKey(const std::string& key) {
-    for (const char* k : {"1-4.0.950", "1-4.10.2222", "2-6.1.7106", "2-6.0.6002", "2-6.0.6001", "2-6.0.6000",
-                          "2-5.2.3790", "2-5.1.2600"})
-        if (key.find(k) != std::string::npos) return true;
-    return false;
+TSchemaUpgradeContext DMUpgradeContext(TdmVKR& dm) {
+    TSchemaUpgradeContext ctx;
+    ctx.PeriodDatabase = "VKRWIN";
+    ctx.CodeDatabase = "VKRCODE";
+    ctx.DataYM = gDATAYM;
+    ctx.tbApplyer = &dm.tbApplyer;
+    return ctx;
+}
+
+void RunStartUpgrades(TdmVKR& dm) {
+    TSchemaUpgradeContext ctx = DMUpgradeContext(dm);
+    RunSchemaUpgrades(ctx);
+}
+
+void RunPeriodChangeUpgrades(TdmVKR& dm) {
+    TSchemaUpgradeContext ctx = DMUpgradeContext(dm);
+    RunPeriodChangeUpgrades(ctx);
 }
 
 } // namespace vkr
 
 bool TdmVKR::FnIfSpecificOS() {
-    return vkr::IsRefusedOsKey(gOsKey ? gOsKey() : std::string());
+    return vkr::IsRetiredOsKey(gOsKey ? gOsKey() : GetOSVersionV2(0));
 }
 
 bool TdmVKR::FnOverDay20180820AM08() {
-    return NowYYYYMMDDHHMM() > "201808200800";
+    return vkr::IsPastTls10Cutoff(GateNow());
 }
 
 bool TdmVKR::FnChkOSandIfOverDay20180820AM08() {

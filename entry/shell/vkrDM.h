@@ -59,10 +59,9 @@ extern bool vbTotPaidMK;
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "entry/shell/vkrDMSlip.h"
-#include "entry/shell/vkrDMValid.h"
-#if __has_include("entry/shell/vkrDMStat.h")
 #include "entry/shell/vkrDMStat.h"
-#endif
+#include "entry/shell/vkrDMUpgrades.h"
+#include "entry/shell/vkrDMValid.h"
 
 class TdmVKR : public IValidatorLookups {
 public:
@@ -198,24 +197,27 @@ void InstallExceptionHandler();
 // The class name the log line carries for an error.
 std::string ExceptionClassName(const std::exception& E);
 
-// Appends "[date time]：msg" to FullName when that file exists (the main log's
-// format); nothing happens when it does not.
-void AppendVkrLog(const std::string& FullName, const std::string& Msg);
-
-// The OS version key the upload gate compares (by default empty: this system
-// is none of the refused versions) and the clock it reads; tests replace both.
+// The OS version key the upload gate compares (by default the system's own,
+// GetOSVersionV2(0)) and the clock it reads (by default the local time);
+// tests replace both, an empty provider restores the default.
 using OsKeyProvider = std::function<std::string()>;
 using ClockProvider = std::function<std::string()>; // local time as "YYYYMMDDHHMM"
 void SetGateOsKeyProvider(OsKeyProvider p);
 void SetGateClock(ClockProvider p);
-// True when the version key is one of the refused systems.
-bool IsRefusedOsKey(const std::string& key);
 
 // The notice dialog the gate shows: caption, text and button kind. Without a
 // handler the text goes to a plain message box.
 using NoticeHandler =
     std::function<void(const std::string& caption, const std::string& text, int buttonKind)>;
 NoticeHandler SetGateNoticeHandler(NoticeHandler h);
+
+// The schema upgrades on the module's databases (VKRWIN, VKRCODE), the
+// period gDATAYM and the module's shared taxpayer table. The start-up runs
+// RunStartUpgrades once the module and the exception handler are in place;
+// a period change from the main menu runs RunPeriodChangeUpgrades.
+TSchemaUpgradeContext DMUpgradeContext(TdmVKR& dm);
+void RunStartUpgrades(TdmVKR& dm);
+void RunPeriodChangeUpgrades(TdmVKR& dm);
 
 } // namespace vkr
 

@@ -181,7 +181,8 @@ void PdAddAMTByT09(TRtn& vector, const std::string& BANList, bool /*TotalPaid*/)
     if (vector.empty()) return;
     if (vector.size() < 40) vector.resize(40, 0);
     // The quoted BANs of the list (entries longer than 9 characters), each
-    // counted as often as it occurs.
+    // counted as often as it occurs. The return forms quote them in single
+    // quotes, the return rules in double quotes; either is taken.
     std::map<std::string, int> times;
     TArrayString bans;
     size_t start = 0;
@@ -190,7 +191,8 @@ void PdAddAMTByT09(TRtn& vector, const std::string& BANList, bool /*TotalPaid*/)
         std::string entry =
             BANList.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (entry.size() > 9) {
-            if (entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+            if ((entry.front() == '"' || entry.front() == '\'') && entry.back() == entry.front())
+                entry = entry.substr(1, entry.size() - 2);
             if (times[entry]++ == 0) bans.push_back(entry);
         }
         if (comma == std::string::npos) break;

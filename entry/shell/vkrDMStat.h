@@ -29,7 +29,7 @@ bool HaveStat(const TArrayString& iBAN);
 TRtn OpenStat(const std::string& AllBAN, const std::string& iF1, const std::string& iF2,
               const std::string& iF3, const std::string& iF4, const std::string& iLEVY,
               const std::string& iDEDU, const std::string& iSP, const std::string& iPCTS, bool Total);
-// Adds each quoted BAN's court-auction purchases to boxes 36/37 (deductible
+// Adds each quoted BAN's (single or double quotes) court-auction purchases to boxes 36/37 (deductible
 // purchases) and 38/39 (deductible fixed assets); nothing for an empty vector.
 void PdAddAMTByT09(TRtn& vector, const std::string& BANList, bool TotalPaid);
 

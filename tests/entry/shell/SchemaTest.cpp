@@ -170,7 +170,8 @@ TEST_F(Folders, CodeTablesAreCreatedEmptyOnce) {
     EXPECT_EQ(vkr::CreateMissingCodeTables("VKRCODE"), 0);
     for (const auto& name : vkr::CodeTableNames())
         EXPECT_EQ(One(code, "SELECT COUNT(*) FROM \"" + name + ".DB\""), "0") << name;
-    EXPECT_EQ(Def(code, "VKRDB1_CODE")->key, (std::vector<std::string>{"KIND", "ID"}));
+    // Sale formats 31, 32 and 35 have two rows each, told apart by SERIAL.
+    EXPECT_EQ(Def(code, "VKRDB1_CODE")->key, (std::vector<std::string>{"KIND", "ID", "SERIAL"}));
 }
 
 // ---------------------------------------------------------------- upgrades

@@ -1,5 +1,8 @@
 #include "DmFixture.h"
 
+#include "entry/shell/VkrCodeTables.h"
+#include "platform/bde/Connection.h"
+
 #include <fstream>
 
 using dmtest::Exec;
@@ -94,6 +97,41 @@ TEST(CodeData, ABrokenFileLeavesTheLoadedDataAlone) {
     EXPECT_THROW(vkr::InstallCodeData(folder, data), Exception);
     EXPECT_EQ(Count("CODE_BROKEN", "VKRDB1_CODE"), before);
     EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 1);
+}
+
+// A fresh code folder gets the same tables whether the empty code tables
+// were made first or the data loader made them, and the data load into both.
+TEST(CodeData, EitherMakerGivesTheSameCodeTables) {
+    TempRoot root;
+    std::string byLoader = root.Sub("loader"), byTables = root.Sub("tables");
+    ASSERT_TRUE(vkr::InstallCodeData(byLoader, SourceData()));
+    TDatabase a("CODE_BY_LOADER", byLoader);
+    TDatabase b("CODE_BY_TABLES", byTables);
+    EXPECT_EQ(vkr::CreateMissingCodeTables("CODE_BY_TABLES"), 8);
+    ASSERT_TRUE(vkr::InstallCodeData(byTables, SourceData()));
+    for (const std::string& t : vkr::CodeTableNames()) {
+        const vkr::TableDef* da = a.Connection()->Table(t);
+        const vkr::TableDef* db = b.Connection()->Table(t);
+        ASSERT_TRUE(da && db) << t;
+        ASSERT_EQ(da->columns.size(), db->columns.size()) << t;
+        for (size_t i = 0; i < da->columns.size(); ++i) {
+            EXPECT_EQ(da->columns[i].name, db->columns[i].name) << t;
+            EXPECT_EQ(da->columns[i].decl, db->columns[i].decl) << t;
+        }
+        EXPECT_EQ(da->key, db->key) << t;
+        EXPECT_EQ(Count("CODE_BY_LOADER", t), Count("CODE_BY_TABLES", t)) << t;
+    }
+    // Both rows of a sale format arrive, in the order of SERIAL.
+    TQuery q;
+    q.DatabaseName = "CODE_BY_TABLES";
+    q.SQL.Add("SELECT DESCRIPTION FROM VKRDB1_CODE WHERE KIND = 'PI' AND ID = :id ORDER BY SERIAL");
+    q.ParamByName("id").SetAsString("31");
+    q.Open();
+    std::vector<std::string> names;
+    for (; !q.Eof(); q.Next())
+        names.push_back(q.FieldByName("DESCRIPTION")->AsString());
+    q.Close();
+    EXPECT_EQ(names, (std::vector<std::string>{B5("銷項三聯式"), B5("銷項電子計算機統一發票")}));
 }
 
 TEST(CodeData, CsvFields) {

@@ -200,13 +200,20 @@ TEST_F(Stat, GetStatLetsAFailingStatisticsQueryReachTheForm) {
 TEST_F(Stat, PdAddAMTByT09AddsEachQuotedBan) {
     Add({H, "AU", "1", "1", "", "", 900, 45});
     Add({BR, "AU", "1", "2", "", "", 100, 5});
-    TRtn v(118, 0);
-    v[36] = 1;
-    PdAddAMTByT09(v, "\"" + H + "\",\"" + BR + "\",\" \"", true);
-    EXPECT_EQ(v[36], 901);
-    EXPECT_EQ(v[37], 45);
-    EXPECT_EQ(v[38], 100);
-    EXPECT_EQ(v[39], 5);
+    // The return forms pass the BANs in single quotes, the return rules in
+    // double quotes; a bare or half-quoted BAN is not a BAN of the list.
+    for (const std::string q : {"'", "\""}) {
+        TRtn v(118, 0);
+        v[36] = 1;
+        PdAddAMTByT09(v, q + H + q + "," + q + BR + q + "," + q + " " + q, true);
+        EXPECT_EQ(v[36], 901) << q;
+        EXPECT_EQ(v[37], 45) << q;
+        EXPECT_EQ(v[38], 100) << q;
+        EXPECT_EQ(v[39], 5) << q;
+    }
+    TRtn mixed(118, 0);
+    PdAddAMTByT09(mixed, "'" + H + "\"," + H, true);
+    EXPECT_EQ(mixed[36], 0);
     TRtn empty;
     PdAddAMTByT09(empty, "\"" + H + "\"", false);
     EXPECT_TRUE(empty.empty());

@@ -1,5 +1,6 @@
 #include "DmFixture.h"
 
+#include "Comm/VKRU202.h"
 #include "Comm/VkrCommon.h"
 #include "entry/shell/vkrDMSlip.h"
 
@@ -75,7 +76,74 @@ TEST_F(Module, ExceptionTextsAndLogLines) {
     log << in.rdbuf();
     EXPECT_NE(log.str().find("EVkrErr:no data"), std::string::npos);
     EXPECT_EQ(log.str().find("stop"), std::string::npos);
+    EXPECT_EQ(log.str().rfind("[", 0), 0u);
+    EXPECT_NE(log.str().find(B5("]：EVkrErr:no data\r\n")), std::string::npos);
+
+    // No log file: the message is shown, nothing is written.
+    gLogFile = root.Path() + "/missing.log";
+    onVkrExcept(EVkrErr("no log"));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(gLogFile));
+    // A log that cannot be written does not raise from the handler.
+    gLogFile = root.Sub("log-is-a-folder");
+    EXPECT_NO_THROW(onVkrExcept(EVkrErr("unwritable log")));
+    EXPECT_EQ(asked.size(), 3u);
     gLogFile.clear();
+}
+
+// A module created the normal way serves the return rules' statistics and
+// tax rates; once it is gone the rules say so instead of reading through it.
+TEST_F(Module, CreatedModuleServesTheReturnRules) {
+    dmtest::Exec("VKRWIN", "CREATE TABLE VKRDB2_STAT (BAN Char(8), FORMAT_CD Char(2), LEVY_TP Char(1),"
+                           " CREDIT_DED_CD Char(1), SP_TAX_RATE Char(1), PCTS_MODE Char(1),"
+                           " P_S_ITEM_NUMS Char(8), TXL_S_AMT Numeric, TXL_TAX Numeric, ZTX_AMT Numeric,"
+                           " XMP_AMT Numeric, REFUND_TOTAL Numeric)");
+    dmtest::Exec("VKRWIN",
+                 "INSERT INTO VKRDB2_STAT (BAN, FORMAT_CD, LEVY_TP, P_S_ITEM_NUMS, TXL_S_AMT, TXL_TAX)"
+                 " VALUES ('12345675', '31', '1', '1', 1000, 50)");
+    dmtest::Exec("VKRWIN",
+                 "INSERT INTO VKRDB2_STAT (BAN, FORMAT_CD, LEVY_TP, CREDIT_DED_CD, P_S_ITEM_NUMS, TXL_S_AMT,"
+                 " TXL_TAX) VALUES ('12345675', 'AU', '1', '1', '1', 300, 15)");
+    AddApplyer("12345675", "111111111", "1", "0");
+    TRtn v = GetStat(1, {"12345675"}, false);
+    ASSERT_GE(v.size(), 40u);
+    EXPECT_EQ(v[1], 1000);
+    EXPECT_EQ(v[2], 50);
+    EXPECT_EQ(v[36], 300);
+    EXPECT_EQ(v[37], 15);
+    EXPECT_NO_THROW(VKRU202::Initax());
+    EXPECT_NEAR(gTax[0], 0.05, 1e-9);
+
+    dm.reset();
+    EXPECT_THROW(GetStat(1, {"12345675"}, false), EVkrErr);
+}
+
+// The upgrades reach the module's own period folder, period and taxpayer
+// table, at a start and at a period change.
+TEST_F(Module, UpgradesRunOnTheModulesTables) {
+    auto hasColumn = [](const char* table, const char* column) {
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.SQL.Add(std::string("SELECT * FROM ") + table + " WHERE 1 = 2");
+        q.Open();
+        return q.FindField(column) != nullptr;
+    };
+    CreateVKRDB1ATBANKPAYTable(); // made by the period choice
+    dmtest::Exec("VKRWIN", "ALTER TABLE VKRDB1_BUYSALE DROP PUB_INVO_MK");
+    ASSERT_FALSE(hasColumn("VKRDB1_BUYSALE", "PUB_INVO_MK"));
+    gDATAYM = "10012";
+    AddApplyer("11111111", "050112345", "1", "0", "", "E");
+    dm->tbApplyer.Open();
+    asked.clear();
+    vkr::RunStartUpgrades(*dm);
+    EXPECT_TRUE(hasColumn("VKRDB1_BUYSALE", "PUB_INVO_MK"));
+    EXPECT_EQ(asked.size(), 1u); // the tax-office renumbering of 10012
+    EXPECT_EQ(GetBanRec("11111111")->LOSN, "080812345");
+
+    dmtest::Exec("VKRWIN", "ALTER TABLE VKRDB1_BUYSALE DROP PUB_INVO_MK");
+    vkr::RunPeriodChangeUpgrades(*dm);
+    EXPECT_TRUE(hasColumn("VKRDB1_BUYSALE", "PUB_INVO_MK"));
+    gDATAYM = "10208";
 }
 
 TEST_F(Module, UploadGate) {
