@@ -3,6 +3,7 @@
 #include "components/services/CRC32.h"
 #include "components/services/md5.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Files.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
@@ -62,15 +63,7 @@ void WriteFile(const std::string& file, const std::string& bytes) {
     int fd = ::mkstemp(name.data());
     auto fail = [&]() -> void { throw Exception(B5("無法寫入檔案：") + vkr::Utf8ToBig5(file)); };
     if (fd < 0) fail();
-    bool ok = true;
-    for (std::size_t off = 0; ok && off < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            off += static_cast<std::size_t>(n);
-    }
+    bool ok = vkr::WriteFully(fd, bytes.data(), bytes.size());
     ok = ::fsync(fd) == 0 && ok;
     ::fchmod(fd, 0644);
     ok = ::close(fd) == 0 && ok;

@@ -3,6 +3,7 @@
 #include "Comm/TAXChk.h"
 #include "Comm/TAXVar.h"
 #include "Comm/VkrCommonExec.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Locale.h"
 #include "platform/win/OsInfo.h"
 #include "platform/win/Paths.h"
@@ -30,21 +31,6 @@ bool IsNumber(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// Copy(s, index, count) with a 1-based index, as the programs count.
-std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
-    if (index < 1 || index > s.size()) return {};
-    return s.substr(index - 1, count);
 }
 
 // The build number of the version call, with the three Windows 9x builds
@@ -123,9 +109,9 @@ std::string GetOSVersionV2(int iiShort) {
     if (!sp.empty()) {
         if (iiShort == 0) {
             if (sp.find("Service Pack") != std::string::npos)
-                key += "_SP" + Trim(Copy(sp, 13, 3));
+                key += "_SP" + vkr::TrimControlChars(vkr::CopyText(sp, 13, 3));
             else
-                key += Trim(Copy(sp, 1, 6));
+                key += vkr::TrimControlChars(vkr::CopyText(sp, 1, 6));
         } else if (iiShort == 1) {
             std::string t = sp;
             for (char& c : t)

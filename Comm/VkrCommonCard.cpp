@@ -4,6 +4,7 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Registry.h"
 
@@ -46,21 +47,9 @@ std::string Decode(const std::string& in) {
     unsigned acc = 0;
     int bits = 0;
     for (unsigned char c : in) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=')
-            break;
-        else
-            continue; // line breaks and blanks
+        if (c == '=') break;
+        const int v = vkr::Base64Value(c);
+        if (v < 0) continue; // line breaks and blanks
         acc = (acc << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {

@@ -1,6 +1,7 @@
 #include "Comm/VkrCommonDates.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <sys/stat.h>
@@ -56,22 +57,6 @@ const std::array<std::string, 2> gTotPaidMK = {vkr::B5("各單位分別報繳"),
 
 namespace {
 
-// Characters from 1-based position pos, at most len of them (as Copy does).
-std::string Copy(const std::string& s, std::size_t pos, std::size_t len) {
-    if (pos < 1 || pos > s.size()) return {};
-    return s.substr(pos - 1, len);
-}
-
-// Blanks and control characters off both ends.
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // A whole number: leading blanks, an optional sign, then decimal digits only.
 bool ParseInt(const std::string& s, int& out) {
     std::size_t i = 0;
@@ -103,7 +88,7 @@ int StrToInt(const std::string& s) {
 }
 
 bool AllDigits(const std::string& s) {
-    if (Trim(s).empty()) return false;
+    if (vkr::TrimControlChars(s).empty()) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
@@ -117,7 +102,7 @@ std::string Pad(int n, int width) {
 
 bool ValidYM(const std::string& ym) {
     if (ym.size() != 5) return false;
-    int m = StrToIntDef(Copy(ym, 4, 2), 0);
+    int m = StrToIntDef(vkr::CopyText(ym, 4, 2), 0);
     return m >= 1 && m <= 12;
 }
 
@@ -134,7 +119,7 @@ vkr::OSVersionKeyFn gOSVersionKey = nullptr;
 
 int YMToInt(const std::string& YM) {
     if (YM.size() != 5) return 0;
-    return StrToIntDef(Copy(YM, 1, 3), 0) * 12 + StrToIntDef(Copy(YM, 4, 2), 0);
+    return StrToIntDef(vkr::CopyText(YM, 1, 3), 0) * 12 + StrToIntDef(vkr::CopyText(YM, 4, 2), 0);
 }
 
 std::string IntToYM(int N) {
@@ -172,12 +157,12 @@ bool LastOrThisYM(const std::string& iDataYM, const std::string& inpym, bool one
 
 bool Verify_DateRange(const std::string& iDataYM, const std::string& inpDate, const std::string& BanAPPY_MK) {
     // A part that is not a number raises the conversion error to the caller.
-    int y = StrToInt(Copy(iDataYM, 1, 3)) + 1911;
-    int m = StrToInt(Copy(iDataYM, 4, 2));
+    int y = StrToInt(vkr::CopyText(iDataYM, 1, 3)) + 1911;
+    int m = StrToInt(vkr::CopyText(iDataYM, 4, 2));
     if (!ChkDateAC(y, m, 1)) return false;
-    int dd = StrToInt(Copy(inpDate, 6, 2));
-    int dm = StrToInt(Copy(inpDate, 4, 2));
-    int dy = StrToInt(Copy(inpDate, 1, 3)) + 1911;
+    int dd = StrToInt(vkr::CopyText(inpDate, 6, 2));
+    int dm = StrToInt(vkr::CopyText(inpDate, 4, 2));
+    int dy = StrToInt(vkr::CopyText(inpDate, 1, 3)) + 1911;
     if (!ChkDateAC(dy, dm, dd)) return false;
     auto key = [](int yy, int mm, int d) { return static_cast<long long>(yy) * 10000 + mm * 100 + d; };
     int fy = y, fm = m;
@@ -198,7 +183,7 @@ int OldYM(const std::string& iDataYM, const std::string& inpDate, const std::str
           const std::string& /*PsFormat*/) {
     if (!AllDigits(iDataYM)) return 4;
     if (!AllDigits(inpDate)) return 3;
-    int month = StrToIntDef(Copy(inpDate, 4, 2), 0);
+    int month = StrToIntDef(vkr::CopyText(inpDate, 4, 2), 0);
     if (month < 1 || month > 12) return 1;
     int gap = YMToInt(iDataYM) - YMToInt(inpDate);
     int limit;
@@ -214,11 +199,11 @@ int OldYM(const std::string& iDataYM, const std::string& inpDate, const std::str
 
 std::string FnChkAUC_And_CERT_DATE(const std::string& iDataYM, const std::string& inCertDate,
                                    bool blApplyByMonth) {
-    std::string cert = Trim(inCertDate);
+    std::string cert = vkr::TrimControlChars(inCertDate);
     if (!ValidYM(iDataYM) || cert.size() != 7) return {};
-    int cm = StrToIntDef(Copy(cert, 4, 2), 0);
+    int cm = StrToIntDef(vkr::CopyText(cert, 4, 2), 0);
     if (cm < 1 || cm > 12) return {};
-    std::string c = Copy(cert, 1, 5);
+    std::string c = vkr::CopyText(cert, 1, 5);
     if (iDataYM < c) return "1";
     if (cert < "1011221") return "3";
     if (YMToInt(iDataYM) - YMToInt(c) > (blApplyByMonth ? 120 : 121)) return "2";
@@ -255,20 +240,20 @@ bool CheckACDate(int Y, int M, int D) {
 }
 
 bool ChkDateROC(const std::string& Text) {
-    std::string t = Trim(Text);
+    std::string t = vkr::TrimControlChars(Text);
     int y, m = 1, d = 1;
     switch (t.size()) {
     case 3:
         y = StrToIntDef(t, 0);
         break;
     case 5:
-        y = StrToIntDef(Copy(t, 1, 3), 0);
-        m = StrToIntDef(Copy(t, 4, 2), 0);
+        y = StrToIntDef(vkr::CopyText(t, 1, 3), 0);
+        m = StrToIntDef(vkr::CopyText(t, 4, 2), 0);
         break;
     case 7:
-        y = StrToIntDef(Copy(t, 1, 3), 0);
-        m = StrToIntDef(Copy(t, 4, 2), 0);
-        d = StrToIntDef(Copy(t, 6, 2), 0);
+        y = StrToIntDef(vkr::CopyText(t, 1, 3), 0);
+        m = StrToIntDef(vkr::CopyText(t, 4, 2), 0);
+        d = StrToIntDef(vkr::CopyText(t, 6, 2), 0);
         break;
     default:
         return false;

@@ -120,11 +120,8 @@ std::string GetALLUSERSPROFILEPath();
 
 namespace vkr {
 
-// The platform's conversion error: a text that should be a number is not.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
+// The conversion error, also under the helpers' namespace.
+using ::EConvertError;
 
 // The data root for a given OS version key (the text GetOSVersion gives; its
 // first three characters "2-6" mark the systems that may fall back to the

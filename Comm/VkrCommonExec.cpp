@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommonDates.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Files.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Paths.h"
@@ -55,13 +56,8 @@ std::string ProgramFor(const std::string& name) {
 }
 
 void WriteAll(int fd, const std::string& text) {
-    std::size_t off = 0;
-    while (off < text.size()) {
-        ssize_t w = ::write(fd, text.data() + off, text.size() - off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw vkr::EInOutError(vkr::B5("檔案寫入錯誤：") + std::strerror(errno));
-        off += static_cast<std::size_t>(w);
-    }
+    if (!vkr::WriteFully(fd, text.data(), text.size()))
+        throw vkr::EInOutError(vkr::B5("檔案寫入錯誤：") + std::strerror(errno));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
@@ -195,15 +196,6 @@ const std::vector<int>& T01Columns() {
     return cols;
 }
 
-std::string TrimBlanks(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
 bool ChkFileLength(const std::string& FileName, int LineLength) {
@@ -255,7 +247,7 @@ bool ChkFileLength(const std::string& FileName, int LineLength) {
                 }
             }
             if (verdict == 1) {
-                if (LineLength == 83 && TrimBlanks(data.substr(lineStart, 8)).size() != 8) {
+                if (LineLength == 83 && vkr::TrimControlChars(data.substr(lineStart, 8)).size() != 8) {
                     ErrorBox(LengthKind(83) + vkr::Utf8ToBig5(FileName) + " ] " + vkr::B5("資料長度不符") +
                              "\r" + vkr::B5("檔案中第 < ") + std::to_string(cnt) + vkr::B5(" > 筆有誤"));
                     return false;
@@ -319,7 +311,7 @@ bool ChkSignBitT08(const std::string& FileName) {
 bool FnChkT07_Cerect(const std::string& PsFileName) {
     const std::string data = LoadOrRaise(PsFileName);
     for (const std::string& line : TextLines(data))
-        if (TrimBlanks(line).size() != 226) return false;
+        if (vkr::TrimControlChars(line).size() != 226) return false;
     return true;
 }
 
@@ -411,7 +403,7 @@ void PdDelFiles(const std::string& sPathSR, const std::string& sContainWord) {
         if (::stat(vkr::NativePath(sPathSR).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
         TArrayString files;
         PdGetFileFromDirs(sPathSR, &files);
-        const bool every = TrimBlanks(sContainWord).empty();
+        const bool every = vkr::TrimControlChars(sContainWord).empty();
         int n = 0;
         for (const std::string& f : files) {
             if (!every && f.find(sContainWord) == std::string::npos) continue;

@@ -5,6 +5,7 @@
 
 #include "Comm/VkrCommonText.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <stdexcept>
@@ -20,34 +21,18 @@ const char BarKey2[36] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A',
 
 namespace {
 
-bool IsUpper(unsigned char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool IsLower(unsigned char c) {
-    return c >= 'a' && c <= 'z';
-}
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
 bool IsLetter(unsigned char c) {
-    return IsUpper(c) || IsLower(c);
+    return vkr::IsAsciiUpper(c) || vkr::IsAsciiLower(c);
 }
 unsigned char ToUpper(unsigned char c) {
-    return IsLower(c) ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    return vkr::IsAsciiLower(c) ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // The digit at 1-based position pos; a byte that is no digit is an error.
 int DigitAt(std::string_view s, std::size_t pos) {
     unsigned char c = static_cast<unsigned char>(s.at(pos - 1));
-    if (!IsDigit(c)) throw std::invalid_argument("not a digit");
+    if (!vkr::IsAsciiDigit(c)) throw std::invalid_argument("not a digit");
     return c - '0';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
 }
 
 bool IsLeap(int y) {
@@ -62,7 +47,7 @@ bool ValidDate(int y, int m, int d) {
 }
 
 int BarValue(unsigned char c) {
-    if (IsDigit(c)) return c - '0';
+    if (vkr::IsAsciiDigit(c)) return c - '0';
     if (IsLetter(c)) return BarKey1[ToUpper(c) - 'A'];
     switch (c) {
     case ' ':
@@ -135,7 +120,7 @@ bool Verify_IDN(std::string_view Text) {
         // else may follow the ten characters
         if (Text.find_first_not_of(' ', 10) != std::string_view::npos) return false;
         unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
-        if (!IsUpper(first)) return false;
+        if (!vkr::IsAsciiUpper(first)) return false;
         if (!All_Number(Text.substr(1, 9))) return false;
         if (Text[1] != '1' && Text[1] != '2') return false;
         int x = ShiftKey[first - 'A'];
@@ -151,9 +136,9 @@ bool Verify_FRG(std::string_view Text) {
     return vkr::PassThrough(false, [&] {
         if (Text.size() != 10) return false;
         unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
-        if (IsUpper(first)) {
+        if (vkr::IsAsciiUpper(first)) {
             unsigned char second = ToUpper(static_cast<unsigned char>(Text[1]));
-            if (!IsUpper(second) || !All_Number(Text.substr(2, 8))) return false;
+            if (!vkr::IsAsciiUpper(second) || !All_Number(Text.substr(2, 8))) return false;
             int x = ShiftKey[first - 'A'];
             int sum = x / 10 + (x % 10) * 9 + UnitKey[second - 'A'] * 8;
             for (std::size_t k = 3; k <= 9; ++k)
@@ -173,7 +158,7 @@ bool Verify_FRG(std::string_view Text) {
 }
 
 bool Verify_BANIDN(std::string_view Text) {
-    std::string_view t = TrimBlanks(Text);
+    std::string_view t = vkr::TrimSpaces(Text);
     if (t.size() == 8) return Verify_Ban(t);
     if (t.size() == 10) return Verify_IDN(t) || Verify_FRG(t);
     return false;
@@ -185,7 +170,8 @@ bool ValidInvoiceNo(std::string_view Text) {
 
 bool ConvertOtherToInvoice(std::string_view Other, std::string& Kind, std::string& No) {
     if (Other.size() != 10) return false;
-    if (!IsUpper(static_cast<unsigned char>(Other[0])) || !IsUpper(static_cast<unsigned char>(Other[1])))
+    if (!vkr::IsAsciiUpper(static_cast<unsigned char>(Other[0])) ||
+        !vkr::IsAsciiUpper(static_cast<unsigned char>(Other[1])))
         return false;
     if (!All_Number(Other.substr(2))) return false;
     Kind = std::string(Other.substr(0, 2));
@@ -218,9 +204,9 @@ int Verify_CarNo(std::string_view Text) {
     int result = 0;
     for (char ch : Text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (IsLower(c))
+        if (vkr::IsAsciiLower(c))
             result = 2;
-        else if (!IsDigit(c) && !IsUpper(c) && c != '-')
+        else if (!vkr::IsAsciiDigit(c) && !vkr::IsAsciiUpper(c) && c != '-')
             return 1;
     }
     return result;
@@ -229,7 +215,7 @@ int Verify_CarNo(std::string_view Text) {
 bool VerifyTEL(std::string_view Text) {
     for (char ch : Text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (!IsDigit(c) && c != '(' && c != ')' && c != '-' && c != '#') return false;
+        if (!vkr::IsAsciiDigit(c) && c != '(' && c != ')' && c != '-' && c != '#') return false;
     }
     return true;
 }

@@ -10,20 +10,12 @@
 #include "Comm/VkrCommonDates.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace {
 
 std::atomic<long> gQueries{0};
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::vector<std::string> Fields(const std::string& row) {
     std::vector<std::string> out;
@@ -93,8 +85,8 @@ namespace vkr {
 std::string ListItemBan(const std::string& item) {
     if (item.find('|') == std::string::npos) return item.substr(0, 8);
     std::vector<std::string> f = Fields(item);
-    if (f.size() > 1 && Trim(f[1]).size() == 8) return Trim(f[1]);
-    return Trim(f[0]);
+    if (f.size() > 1 && vkr::TrimWhiteSpace(f[1]).size() == 8) return vkr::TrimWhiteSpace(f[1]);
+    return vkr::TrimWhiteSpace(f[0]);
 }
 
 std::vector<std::string> ListRows(const QListWidget* clb) {
@@ -122,9 +114,9 @@ std::unique_ptr<TQuery> AddBanToSQLForAgent(const std::vector<std::string>& slBa
 void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
     std::vector<std::string> keep;
     for (const std::string& row : vkr::ListRows(clb)) {
-        std::string ban = Trim(vkr::ListItemBan(row));
+        std::string ban = vkr::TrimWhiteSpace(vkr::ListItemBan(row));
         for (const std::string& b : sl)
-            if (Trim(b) == ban) {
+            if (vkr::TrimWhiteSpace(b) == ban) {
                 keep.push_back(ban);
                 break;
             }
@@ -135,9 +127,9 @@ void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, c
 
 void ShowNoB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
     for (const std::string& b : sl) {
-        std::string ban = Trim(b);
+        std::string ban = vkr::TrimWhiteSpace(b);
         for (int i = 0; i < clb->count(); ++i)
-            if (Trim(vkr::ListItemBan(vkr::QStringToBig5(clb->item(i)->text()))) == ban) {
+            if (vkr::TrimWhiteSpace(vkr::ListItemBan(vkr::QStringToBig5(clb->item(i)->text()))) == ban) {
                 delete clb->takeItem(i);
                 break;
             }
@@ -145,7 +137,7 @@ void ShowNoB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel,
     if (clb->count() == 0) return;
     std::vector<std::string> rest;
     for (const std::string& row : vkr::ListRows(clb))
-        rest.push_back(Trim(vkr::ListItemBan(row)));
+        rest.push_back(vkr::TrimWhiteSpace(vkr::ListItemBan(row)));
     Refill(clb, rest, iLevel, sAgent);
 }
 
@@ -184,7 +176,7 @@ void PdResetSort(std::vector<std::string>& PstlData, const std::string& PsType, 
     auto key = [PiSortField](const std::string& row) {
         std::vector<std::string> f = Fields(row);
         return PiSortField >= 0 && static_cast<size_t>(PiSortField) < f.size()
-                   ? Trim(f[static_cast<size_t>(PiSortField)])
+                   ? vkr::TrimWhiteSpace(f[static_cast<size_t>(PiSortField)])
                    : std::string();
     };
     if (PsType.find("MaxToMin") != std::string::npos)
@@ -220,9 +212,9 @@ void ShowFileName(const std::vector<std::string>& slBan, QListWidget* clbSelectB
             for (size_t i = 0; i < slBan.size(); ++i)
                 if (slBan[i].substr(0, 8) == ban) matched[i] = true;
             if (!sorted) {
-                bodies.push_back(ban + " | " + losn + " | " + Trim(name));
+                bodies.push_back(ban + " | " + losn + " | " + vkr::TrimWhiteSpace(name));
             } else {
-                std::string shown = Trim(std::string(vkr::Big5Prefix(name, 50)));
+                std::string shown = vkr::TrimWhiteSpace(std::string(vkr::Big5Prefix(name, 50)));
                 while (shown.size() < 52)
                     shown += fullBlank;
                 bodies.push_back(ban + "  |" + losn + " |" + shown + " | " + dateOf(ban));

@@ -1,6 +1,7 @@
 #include "Comm/VkrCommonText.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
@@ -12,15 +13,6 @@
 
 namespace {
 
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsUpper(unsigned char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool IsLower(unsigned char c) {
-    return c >= 'a' && c <= 'z';
-}
 bool IsLead(unsigned char c) {
     return vkr::IsBig5LeadByte(c);
 }
@@ -32,13 +24,6 @@ bool IsTrail(unsigned char c) {
 // byte with a byte after it, else 1.
 std::size_t CharLen(std::string_view s, std::size_t i) {
     return IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
 }
 
 // Whole number made of digits only (no sign, no blanks); false when it does
@@ -72,7 +57,7 @@ bool ParseLooseInt(std::string_view s, std::int64_t& out) {
 // The digit and sign a zoned-decimal last character stands for.
 bool SignDigit(unsigned char c, int& digit, bool& negative) {
     negative = false;
-    if (IsDigit(c)) {
+    if (vkr::IsAsciiDigit(c)) {
         digit = c - '0';
     } else if (c == '{') {
         digit = 0;
@@ -176,7 +161,7 @@ bool All_Number(std::string_view Text) {
     // an empty or blank text has no digit, so the plain byte test covers it
     if (Text.empty()) return false;
     for (char c : Text)
-        if (!IsDigit(static_cast<unsigned char>(c))) return false;
+        if (!vkr::IsAsciiDigit(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
@@ -198,29 +183,29 @@ std::string DelSpace(std::string_view Text, int N) {
 
 bool Verify_Lower(std::string_view Text) {
     for (std::size_t i = 0; i < Text.size(); i += CharLen(Text, i))
-        if (IsLower(static_cast<unsigned char>(Text[i]))) return false;
+        if (vkr::IsAsciiLower(static_cast<unsigned char>(Text[i]))) return false;
     return true;
 }
 
 bool Verify_AllUpper(std::string_view Text) {
     for (char c : Text)
-        if (!IsUpper(static_cast<unsigned char>(c))) return false;
+        if (!vkr::IsAsciiUpper(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
 bool ChkNumChar(char C) {
-    return IsDigit(static_cast<unsigned char>(C));
+    return vkr::IsAsciiDigit(static_cast<unsigned char>(C));
 }
 
 bool ChkEngChar(char C, int Mode) {
     unsigned char c = static_cast<unsigned char>(C);
-    return (Mode % 2 == 0 && IsUpper(c)) || (Mode % 3 == 0 && IsLower(c));
+    return (Mode % 2 == 0 && vkr::IsAsciiUpper(c)) || (Mode % 3 == 0 && vkr::IsAsciiLower(c));
 }
 
 bool ChkEngNum(std::string_view Text) {
     for (char ch : Text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (!IsUpper(c) && !IsLower(c) && !IsDigit(c)) return false;
+        if (!vkr::IsAsciiUpper(c) && !vkr::IsAsciiLower(c) && !vkr::IsAsciiDigit(c)) return false;
     }
     return true;
 }
@@ -228,7 +213,7 @@ bool ChkEngNum(std::string_view Text) {
 bool ChkUpperEngNum(std::string_view Text) {
     for (char ch : Text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (!IsUpper(c) && !IsDigit(c)) return false;
+        if (!vkr::IsAsciiUpper(c) && !vkr::IsAsciiDigit(c)) return false;
     }
     return true;
 }
@@ -430,7 +415,7 @@ std::int64_t unSigned(std::string_view Text) {
 
     std::int64_t n = 0;
     bool readable = ParseLooseInt(body, n);
-    std::string_view trimmed = TrimBlanks(Text);
+    std::string_view trimmed = vkr::TrimSpaces(Text);
     if (!readable && trimmed.size() > 1) RaiseNotNumeric(Text);
 
     ShowMessage(vkr::B5("檔案內數值欄位: ") + std::string(Text) +

@@ -3,6 +3,7 @@
 // std::ifstream line loop, and fingerprints 100 MiB against zlib's crc32.
 // Prints the figures and the ratios to the bare baselines.
 
+#include "bench/SaleLayout.h"
 #include "components/kdb/Crc32calc.h"
 #include "components/services/InfoCenter.h"
 
@@ -22,26 +23,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void SaleLayout(TCustomInfoParsing& p) {
-    auto* d = p.FieldDefs();
-    d->Add("FORMAT_CD", 2);
-    d->Add("VAT_LOSN_X9", 9);
-    d->Add("SERIAL_NO_N7", 7, paRight, '0');
-    d->Add("DATA_YYMM_X5", 5);
-    d->Add("P_FIELD1", 8);
-    d->Add("P_FIELD2", 8);
-    d->Add("P_FIELD3", 10);
-    d->Add("SALE_AMT_N12", 12, paRight, '0');
-    d->Add("LEVY_TP", 1);
-    d->Add("BUSI_TAX_N10", 10, paRight, '0');
-    d->Add("CREDIT_DED_CD", 1);
-    d->Add("SPACE", 5);
-    d->Add("SP_TAX_RATE", 1);
-    d->Add("SUMY_MK", 1);
-    d->Add("PCTS_MODE", 1);
-    d->Add("ENTER", 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +35,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     {
         TFileParsing f;
-        SaleLayout(f);
+        AddSaleFields(f);
         f.SetFileName(name);
         f.SetTextLineMode(false);
         f.Open();
@@ -104,7 +85,7 @@ int main(int argc, char** argv) {
     t0 = std::chrono::steady_clock::now();
     {
         TFileParsing f;
-        SaleLayout(f);
+        AddSaleFields(f);
         f.SetFileName(name);
         f.SetReadOnly(true);
         f.Open();

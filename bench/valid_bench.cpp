@@ -9,6 +9,7 @@
 // Usage: bench_valid [records [codes]]   (default 1000000; "codes" also counts
 // the findings by code)
 
+#include "bench/SaleLayout.h"
 #include "tests/Comm/ValidatorFixtures.h"
 
 #include "Comm/VKRWU201.h"
@@ -109,23 +110,7 @@ std::vector<std::string> Generate(long n) {
 }
 
 void Layout(TFileParsing& f) {
-    TParsingFieldDefs* d = f.FieldDefs();
-    d->Add("FORMAT_CD", 2);
-    d->Add("VAT_LOSN_X9", 9);
-    d->Add("SERIAL_NO_N7", 7, paRight, '0');
-    d->Add("DATA_YYMM_X5", 5);
-    d->Add("P_FIELD1", 8);
-    d->Add("P_FIELD2", 8);
-    d->Add("P_FIELD3", 10);
-    d->Add("SALE_AMT_N12", 12, paRight, '0');
-    d->Add("LEVY_TP", 1);
-    d->Add("BUSI_TAX_N10", 10, paRight, '0');
-    d->Add("CREDIT_DED_CD", 1);
-    d->Add("SPACE", 5);
-    d->Add("SP_TAX_RATE", 1);
-    d->Add("SUMY_MK", 1);
-    d->Add("PCTS_MODE", 1);
-    d->Add("ENTER", 2);
+    AddSaleFields(f);
     for (const char* raw : {"VAT_LOSN_X9", "P_FIELD1", "P_FIELD2", "P_FIELD3", "SUMY_MK"})
         f.FieldByName(raw)->FieldDef()->SetAutoFilterFillChar(false);
 }

@@ -1,6 +1,7 @@
 #include "components/kdb/KDBCtrls.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
@@ -72,15 +73,6 @@ bool ContainsBig5(const std::string& text, const std::string& what) {
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
         if (!vkr::IsBig5TrailAt(text, p)) return true;
     return false;
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
-        --b;
-    return s.substr(a, b - a);
 }
 
 template <class T> void RestoreOnExit(T& var, T value, const std::function<void()>& body) {
@@ -894,7 +886,7 @@ bool TKDBPanel::FilterCheck() {
     bool ok = true;
     for (const FilterEntry& en : filter_) {
         if (!en.Field) continue;
-        std::string v = Trim(en.Value);
+        std::string v = vkr::TrimControlChars(en.Value);
         if (!v.empty()) {
             if (!ContainsBig5(UpperBig5(en.Field->AsString()), UpperBig5(v))) ok = false;
         } else if (QueryNull) {
@@ -1290,7 +1282,7 @@ Qt::Alignment QtAlign(TAlignment a) {
 
 // A 32-bit signed integer text: optional blanks, sign and digits.
 bool IsInt32(const std::string& s) {
-    std::string t = Trim(s);
+    std::string t = vkr::TrimControlChars(s);
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     if (i == t.size()) return false;
@@ -1307,7 +1299,7 @@ bool IsInt32(const std::string& s) {
 bool IsFloat(const std::string& s) {
     const QString sep = QLocale::system().decimalPoint();
     const char dp = sep.size() == 1 && sep[0].unicode() < 128 ? char(sep[0].unicode()) : '.';
-    std::string t = Trim(s);
+    std::string t = vkr::TrimControlChars(s);
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     bool digits = false;
@@ -2282,7 +2274,7 @@ void TKDBCodeComboBox::SetTabStop(bool v) {
 }
 
 std::string TKDBCodeComboBox::Statement() const {
-    if (!Trim(codeSQL_.Text()).empty()) return codeSQL_.Text();
+    if (!vkr::TrimControlChars(codeSQL_.Text()).empty()) return codeSQL_.Text();
     // The table name is the control's own setting; it is quoted as one name.
     std::string name;
     for (char c : codeTableName_) {

@@ -1,6 +1,7 @@
 #include "components/kdb/ZLIBArchive.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Files.h"
 #include "platform/win/Paths.h"
 
 #include <zlib.h>
@@ -98,31 +99,9 @@ bool ReadAll(const std::string& path, std::string& out) {
         return false;
     }
     out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool ok = vkr::ReadToEnd(fd, out);
     ::close(fd);
-    return true;
-}
-
-bool PReadAll(int fd, char* p, std::size_t n, std::int64_t at) {
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        at += r;
-    }
-    return true;
+    return ok;
 }
 
 // Writes the whole buffer and keeps the running CRC-32 of what was written.
@@ -135,14 +114,7 @@ struct Sink {
         crc =
             static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
         size += static_cast<std::int64_t>(n);
-        while (n > 0) {
-            const ssize_t w = ::write(fd, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
+        return vkr::WriteFully(fd, p, n);
     }
 };
 
@@ -394,12 +366,12 @@ void TZLBArchive::ReadArchive() {
     for (std::int64_t at = 0; at < body;) {
         const std::size_t n = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), body - at));
-        if (!PReadAll(fd, block.data(), n, at)) corrupted();
+        if (!vkr::PReadFully(fd, block.data(), n, at)) corrupted();
         crc = ::crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
         at += static_cast<std::int64_t>(n);
     }
     unsigned char tr[TZLBArchiveRec::Size];
-    if (!PReadAll(fd, reinterpret_cast<char*>(tr), sizeof tr, body)) corrupted();
+    if (!vkr::PReadFully(fd, reinterpret_cast<char*>(tr), sizeof tr, body)) corrupted();
     trailer_ = TZLBArchiveRec::Decode(tr);
     if (trailer_.crc != static_cast<std::uint32_t>(crc)) corrupted();
 
@@ -422,7 +394,7 @@ void TZLBArchive::ReadArchive() {
         // deflate shrinks at most about 1032 to 1
         if (want > static_cast<std::uint64_t>(t.registrySize) * 1032u + 1024u) unreadable();
         std::string packed(static_cast<std::size_t>(t.registrySize), '\0');
-        if (!PReadAll(fd, packed.data(), packed.size(), t.archiveSize)) unreadable();
+        if (!vkr::PReadFully(fd, packed.data(), packed.size(), t.archiveSize)) unreadable();
         const std::string msg = "Extracting archive registry";
         if (!Inflate(packed.data(), packed.size(), static_cast<std::size_t>(want), raw,
                      [&](std::uint64_t done) { Progress(ifOpening, msg, done, want); }))
@@ -430,7 +402,7 @@ void TZLBArchive::ReadArchive() {
     } else {
         if (static_cast<std::int64_t>(want) > regSpace) unreadable();
         raw.assign(static_cast<std::size_t>(want), '\0');
-        if (!PReadAll(fd, raw.data(), raw.size(), t.archiveSize)) unreadable();
+        if (!vkr::PReadFully(fd, raw.data(), raw.size(), t.archiveSize)) unreadable();
     }
     ::close(fd);
     registry_.clear();
@@ -523,7 +495,7 @@ void TZLBArchive::Rewrite(const std::vector<PlanItem>& plan, bool progress) {
                         static_cast<std::int64_t>(trailer_.archiveSize))
                     Fail("File (" + std::to_string(p.existing) + ") is corrupt");
                 buf.resize(static_cast<std::size_t>(e.csize));
-                if (!PReadAll(in, buf.data(), buf.size(), e.start)) Fail(UnableToOpen(archiveName_));
+                if (!vkr::PReadFully(in, buf.data(), buf.size(), e.start)) Fail(UnableToOpen(archiveName_));
                 e.start = static_cast<std::int32_t>(sink.size);
                 if (!sink.Write(buf.data(), buf.size())) Fail(UnableToOpen(tmp));
             } else {
@@ -762,7 +734,7 @@ std::string TZLBArchive::Unpack(int index, bool all) {
     const int fd = ::open(archiveName_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail(UnableToOpen(archiveName_));
     std::string packed(static_cast<std::size_t>(e.csize), '\0');
-    const bool read = PReadAll(fd, packed.data(), packed.size(), e.start);
+    const bool read = vkr::PReadFully(fd, packed.data(), packed.size(), e.start);
     ::close(fd);
     if (!read) Fail(corrupt);
     const std::string msg = "Extracting " + vkr::Big5ToUtf8(e.name);

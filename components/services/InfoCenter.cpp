@@ -2,6 +2,8 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Files.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
@@ -36,15 +38,6 @@ std::string NameForMessage(const std::string& path) {
     throw Exception(Quoted("無法開啟指定的檔案", NameForMessage(fileName)));
 }
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool ParseInt32(const std::string& text, std::int32_t& out) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -58,7 +51,7 @@ bool ParseInt32(const std::string& text, std::int32_t& out) {
 }
 
 bool ParseDouble(const std::string& text, double& out) {
-    std::string t = Trim(text);
+    std::string t = vkr::TrimControlChars(text);
     if (t.empty()) return false;
     const char* b = t.data();
     if (*b == '+') ++b;
@@ -104,7 +97,7 @@ bool ValidDate(int y, int m, int d) {
 
 // "yyyy/MM/dd", "yyyy/MM/dd hh:nn[:ss]" or "hh:nn[:ss]".
 bool ParseDateTime(const std::string& text, TDateTime& out) {
-    std::string t = Trim(text);
+    std::string t = vkr::TrimControlChars(text);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int n = 0;
     double days = 0;
@@ -765,46 +758,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool ok = vkr::ReadToEnd(fd, out);
     ::close(fd);
-    return true;
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool PWriteAll(int fd, const char* p, std::size_t n, std::int64_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        at += w;
-    }
-    return true;
+    return ok;
 }
 
 std::string TempFolder() {
@@ -1182,8 +1138,8 @@ private:
     bool Flush() {
         if (!dirty_) return true;
         dirty_ = false;
-        return PWriteAll(fd_, buf_.data() + dirtyFrom_, dirtyTo_ - dirtyFrom_,
-                         winStart_ + static_cast<std::int64_t>(dirtyFrom_));
+        return vkr::PWriteFully(fd_, buf_.data() + dirtyFrom_, dirtyTo_ - dirtyFrom_,
+                                winStart_ + static_cast<std::int64_t>(dirtyFrom_));
     }
 
     // Writes the unmarked records of the working file, in order, to out (a
@@ -1206,11 +1162,11 @@ private:
             }
             chunk.append(rec.data(), want);
             if (chunk.size() >= kWindow) {
-                if (!WriteAll(out, chunk.data(), chunk.size())) return false;
+                if (!vkr::WriteFully(out, chunk.data(), chunk.size())) return false;
                 chunk.clear();
             }
         }
-        return WriteAll(out, chunk.data(), chunk.size());
+        return vkr::WriteFully(out, chunk.data(), chunk.size());
     }
 
     std::string fileName_;
@@ -1244,7 +1200,7 @@ std::string GetPrepareTextFile(const std::string& AFileName, char AFillChar, uns
         std::string name;
         const int fd = vkr::CreateNumberedTemp(vkr::TempFolder(), "~FP", name);
         if (fd < 0) return std::string();
-        const bool ok = vkr::WriteAll(fd, out.data(), out.size());
+        const bool ok = vkr::WriteFully(fd, out.data(), out.size());
         if (::close(fd) != 0 || !ok) {
             ::unlink(name.c_str());
             return std::string();
@@ -1260,7 +1216,8 @@ bool ResetTextFile(const std::string& AFileName, char AFillChar, unsigned ARecor
         std::string src;
         if (ARecordSize == 0 || !vkr::ReadWholeFile(AFileName, src)) return false;
         const std::string out = vkr::Normalise(src, ARecordSize, AFillChar);
-        return vkr::ReplaceFile(AFileName, [&](int fd) { return vkr::WriteAll(fd, out.data(), out.size()); });
+        return vkr::ReplaceFile(AFileName,
+                                [&](int fd) { return vkr::WriteFully(fd, out.data(), out.size()); });
     } catch (...) {
         return false;
     }

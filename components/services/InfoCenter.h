@@ -27,17 +27,6 @@ class TRecordParsing;
 
 enum TParsingAlignment { paLeft, paRight };
 
-// The data-access field types come from the dataset layer; the record
-// layouts also name the later ones, which the dataset layer does not use.
-constexpr TFieldType ftCursor = static_cast<TFieldType>(22);
-constexpr TFieldType ftFixedChar = static_cast<TFieldType>(23);
-constexpr TFieldType ftWideString = static_cast<TFieldType>(24);
-constexpr TFieldType ftLargeint = static_cast<TFieldType>(25);
-constexpr TFieldType ftADT = static_cast<TFieldType>(26);
-constexpr TFieldType ftArray = static_cast<TFieldType>(27);
-constexpr TFieldType ftReference = static_cast<TFieldType>(28);
-constexpr TFieldType ftDataSet = static_cast<TFieldType>(29);
-
 // The type names shown with a field (without their "ft" prefix).
 extern const char* const FieldTypeStr[30];
 

@@ -173,39 +173,6 @@ void CCertTool::Free() {
     cert_ = nullptr;
 }
 
-bool CCertTool::Has(const IID& iid) const {
-    return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ICertTool || iid == IID_IObjectSafety;
-}
-
-HRESULT CCertTool::QueryInterface(const IID& iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IObjectSafety)
-        *out = static_cast<IObjectSafety*>(this);
-    else if (Has(iid))
-        *out = static_cast<ICertTool*>(this);
-    else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::uint32_t CCertTool::Release() {
-    std::uint32_t n = ref_.Drop();
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT CCertTool::GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
-                                             std::uint32_t* enabled) {
-    return safety_.Get(iid, Has(iid), supported, enabled);
-}
-
-HRESULT CCertTool::SetInterfaceSafetyOptions(const IID& iid, std::uint32_t mask, std::uint32_t enabled) {
-    return safety_.Set(iid, Has(iid), mask, enabled);
-}
-
 HRESULT CCertTool::SetCertificate(const Variant& v, std::int32_t* rcode) {
     std::int32_t dummy;
     if (!rcode) rcode = &dummy;

@@ -11,12 +11,9 @@
 
 namespace vsc {
 
-class CCertTool final : public ICertTool, public vkr::com::IObjectSafety {
+class CCertTool final : public SafeObject<CCertTool, ICertTool, IID_ICertTool> {
 public:
     ~CCertTool();
-    HRESULT QueryInterface(const vkr::com::IID& iid, void** out) override;
-    std::uint32_t AddRef() override { return ref_.Add(); }
-    std::uint32_t Release() override;
 
     HRESULT SetCertificate(const Variant& cert, std::int32_t* rcode) override;
     HRESULT get_bstrCertSN(Variant* out) override;
@@ -33,17 +30,9 @@ public:
     HRESULT get_varRSAPublicKey(Variant* out) override;
     HRESULT get_bstrSubjectB64(Variant* out) override;
 
-    HRESULT GetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t* supported,
-                                      std::uint32_t* enabled) override;
-    HRESULT SetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t mask,
-                                      std::uint32_t enabled) override;
-
 private:
-    bool Has(const vkr::com::IID& iid) const;
     void Free();
 
-    RefCount ref_;
-    SafetyOptions safety_;
     X509* cert_ = nullptr;
     Variant subDirAttr_;
 };

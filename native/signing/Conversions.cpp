@@ -1,4 +1,5 @@
 #include "native/signing/Conversions.h"
+#include "platform/core/Strings.h"
 
 namespace vsc {
 
@@ -77,14 +78,6 @@ std::u16string Base64::Encode(const std::uint8_t* d, std::size_t len) {
 }
 
 Bytes Base64::Decode(const std::uint8_t* t, std::size_t len) {
-    auto value = [](std::uint8_t c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
     Bytes out;
     unsigned acc = 0;
     std::size_t count = 0;
@@ -101,7 +94,7 @@ Bytes Base64::Decode(const std::uint8_t* t, std::size_t len) {
             continue;
         }
         if (c <= ' ') continue;
-        int v = value(c);
+        int v = vkr::Base64Value(c);
         if (v < 0) return {};
         acc = (acc << 6) | static_cast<unsigned>(v);
         ++count;

@@ -45,4 +45,53 @@ private:
     std::uint32_t count_ = 0;
 };
 
+// The IUnknown and IObjectSafety part of a class of the library: Main is
+// its interface, MainIid that interface's identifier. The class answers for
+// IUnknown, IDispatch, Main and IObjectSafety, and is deleted when its last
+// reference goes.
+template <class Derived, class Main, const vkr::com::IID& MainIid>
+class SafeObject : public Main, public vkr::com::IObjectSafety {
+public:
+    vkr::com::HRESULT QueryInterface(const vkr::com::IID& iid, void** out) override {
+        if (!out) return vkr::com::E_POINTER;
+        if (iid == vkr::com::IID_IObjectSafety)
+            *out = static_cast<vkr::com::IObjectSafety*>(this);
+        else if (Has(iid))
+            *out = static_cast<Main*>(this);
+        else {
+            *out = nullptr;
+            return vkr::com::E_NOINTERFACE;
+        }
+        AddRef();
+        return vkr::com::S_OK;
+    }
+    std::uint32_t AddRef() override { return ref_.Add(); }
+    std::uint32_t Release() override {
+        std::uint32_t n = ref_.Drop();
+        if (n == 0) delete static_cast<Derived*>(this);
+        return n;
+    }
+    vkr::com::HRESULT GetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t* supported,
+                                                std::uint32_t* enabled) override {
+        return safety_.Get(iid, Has(iid), supported, enabled);
+    }
+    vkr::com::HRESULT SetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t mask,
+                                                std::uint32_t enabled) override {
+        return safety_.Set(iid, Has(iid), mask, enabled);
+    }
+
+protected:
+    SafeObject() = default;
+    ~SafeObject() = default;
+
+private:
+    static bool Has(const vkr::com::IID& iid) {
+        return iid == vkr::com::IID_IUnknown || iid == vkr::com::IID_IDispatch || iid == MainIid ||
+               iid == vkr::com::IID_IObjectSafety;
+    }
+
+    RefCount ref_;
+    SafetyOptions safety_;
+};
+
 } // namespace vsc

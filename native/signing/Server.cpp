@@ -45,42 +45,7 @@ private:
 
 // The user-authentication class as the callers use it: created and
 // released.
-class CAuthUser final : public IAuthUser, public IObjectSafety {
-public:
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IObjectSafety)
-            *out = static_cast<IObjectSafety*>(this);
-        else if (Has(iid))
-            *out = static_cast<IAuthUser*>(this);
-        else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return ref_.Add(); }
-    std::uint32_t Release() override {
-        std::uint32_t n = ref_.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* s, std::uint32_t* e) override {
-        return safety_.Get(iid, Has(iid), s, e);
-    }
-    HRESULT SetInterfaceSafetyOptions(const IID& iid, std::uint32_t m, std::uint32_t e) override {
-        return safety_.Set(iid, Has(iid), m, e);
-    }
-
-private:
-    bool Has(const IID& iid) const {
-        return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAuthUser ||
-               iid == IID_IObjectSafety;
-    }
-    RefCount ref_;
-    SafetyOptions safety_;
-};
+class CAuthUser final : public SafeObject<CAuthUser, IAuthUser, IID_IAuthUser> {};
 
 template <class T> HRESULT CreateObject(const IID& iid, void** out) {
     T* obj = new (std::nothrow) T();

@@ -180,39 +180,6 @@ std::uint32_t SignWithCard(const Bytes& data, const std::string& pin, bool silen
 
 // ---------------------------------------------------------------- CSignedData
 
-bool CSignedData::Has(const IID& iid) const {
-    return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ISignedData || iid == IID_IObjectSafety;
-}
-
-HRESULT CSignedData::QueryInterface(const IID& iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IObjectSafety)
-        *out = static_cast<IObjectSafety*>(this);
-    else if (Has(iid))
-        *out = static_cast<ISignedData*>(this);
-    else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::uint32_t CSignedData::Release() {
-    std::uint32_t n = ref_.Drop();
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT CSignedData::GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
-                                               std::uint32_t* enabled) {
-    return safety_.Get(iid, Has(iid), supported, enabled);
-}
-
-HRESULT CSignedData::SetInterfaceSafetyOptions(const IID& iid, std::uint32_t mask, std::uint32_t enabled) {
-    return safety_.Set(iid, Has(iid), mask, enabled);
-}
-
 HRESULT CSignedData::MakeSignedData(const BSTR& pinText, std::int32_t* rcode) {
     std::int32_t dummy;
     if (!rcode) rcode = &dummy;

@@ -8,12 +8,8 @@
 
 namespace vsc {
 
-class CSignedData final : public ISignedData, public vkr::com::IObjectSafety {
+class CSignedData final : public SafeObject<CSignedData, ISignedData, IID_ISignedData> {
 public:
-    HRESULT QueryInterface(const vkr::com::IID& iid, void** out) override;
-    std::uint32_t AddRef() override { return ref_.Add(); }
-    std::uint32_t Release() override;
-
     HRESULT MakeSignedData(const BSTR& pin, std::int32_t* rcode) override;
     HRESULT get_SignedData(Variant* out) override;
     HRESULT get_signedDataB64(Variant* out) override;
@@ -26,16 +22,7 @@ public:
     HRESULT get_SignatureCert(Variant* out) override;
     HRESULT put_silentMode(const BSTR& value) override;
 
-    HRESULT GetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t* supported,
-                                      std::uint32_t* enabled) override;
-    HRESULT SetInterfaceSafetyOptions(const vkr::com::IID& iid, std::uint32_t mask,
-                                      std::uint32_t enabled) override;
-
 private:
-    bool Has(const vkr::com::IID& iid) const;
-
-    RefCount ref_;
-    SafetyOptions safety_;
     Bytes content_;
     bool hasContent_ = false;
     Bytes signedData_;

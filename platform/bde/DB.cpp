@@ -9,6 +9,7 @@
 
 #include "platform/bde/LocalSql.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 
 bool EDBEngineError::IsKeyViolation() const {
     return vkr::SameText(Message(), "Key violation.");
@@ -17,15 +18,6 @@ bool EDBEngineError::IsKeyViolation() const {
 namespace vkr {
 
 namespace {
-
-std::string TrimBoth(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string TrimRightBlanks(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -59,7 +51,7 @@ std::string FloatToStr(double v) {
 }
 
 double StrToFloat(const std::string& text) {
-    std::string s = TrimBoth(text);
+    std::string s = vkr::TrimWhiteSpace(text);
     bool ok = !s.empty();
     for (char c : s)
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
@@ -77,7 +69,7 @@ double StrToFloat(const std::string& text) {
 }
 
 int64_t StrToInt(const std::string& text) {
-    std::string s = TrimBoth(text);
+    std::string s = vkr::TrimWhiteSpace(text);
     size_t i = 0;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
     bool ok = i < s.size();
@@ -167,7 +159,7 @@ double TField::AsFloat() const {
     case Value::Real:
         return v.d;
     case Value::Text:
-        if (vkr::TrimBoth(v.s).empty()) return 0;
+        if (vkr::TrimWhiteSpace(v.s).empty()) return 0;
         return vkr::StrToFloat(v.s);
     default:
         return 0;
@@ -182,7 +174,7 @@ int64_t TField::AsInteger() const {
     case Value::Real:
         return vkr::RoundHalfEven(v.d);
     case Value::Text:
-        if (vkr::TrimBoth(v.s).empty()) return 0;
+        if (vkr::TrimWhiteSpace(v.s).empty()) return 0;
         return vkr::StrToInt(v.s);
     default:
         return 0;
@@ -244,7 +236,7 @@ void TField::SetAsString(const std::string& s) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-        if (vkr::TrimBoth(s).empty())
+        if (vkr::TrimWhiteSpace(s).empty())
             Store(Value());
         else
             Store(Value::FromReal(vkr::StrToFloat(s)));
@@ -253,7 +245,7 @@ void TField::SetAsString(const std::string& s) {
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-        if (vkr::TrimBoth(s).empty())
+        if (vkr::TrimWhiteSpace(s).empty())
             Store(Value());
         else
             Store(Value::FromInt(vkr::StrToInt(s)));
@@ -935,7 +927,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
     while (b <= keyFields.size()) {
         size_t e = keyFields.find(';', b);
         if (e == std::string::npos) e = keyFields.size();
-        std::string n = vkr::TrimBoth(keyFields.substr(b, e - b));
+        std::string n = vkr::TrimWhiteSpace(keyFields.substr(b, e - b));
         if (!n.empty()) keys.push_back(FieldByName(n));
         b = e + 1;
     }

@@ -32,12 +32,6 @@ private:
     int code_;
 };
 
-// A text that is not a valid number for the field it is assigned to.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 enum TFieldType {
     ftUnknown,
     ftString,
@@ -60,7 +54,15 @@ enum TFieldType {
     ftFmtMemo,
     ftParadoxOle,
     ftDBaseOle,
-    ftTypedBinary
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };

@@ -14,3 +14,9 @@ public:
 private:
     std::string message_;
 };
+
+// A text that should be a number (or a date) is not.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
@@ -26,15 +27,6 @@ struct Transfer {
     bool skipBody = false;
     CURL* curl = nullptr;
 };
-
-std::string Trim(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    return s.substr(i);
-}
 
 bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -64,8 +56,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t n, void* user) {
     }
     std::size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        std::string name = Trim(line.substr(0, colon));
-        std::string value = Trim(line.substr(colon + 1));
+        std::string name = vkr::TrimWhiteSpace(line.substr(0, colon));
+        std::string value = vkr::TrimWhiteSpace(line.substr(colon + 1));
         if (SameNoCase(name, "Content-Length")) {
             char* end = nullptr;
             long long v = std::strtoll(value.c_str(), &end, 10);
@@ -171,8 +163,8 @@ std::string CaFile() {
 }
 
 std::string RegistryProxy() {
-    const std::string ip = Trim(RegValue("proxy_ip"));
-    const std::string port = Trim(RegValue("proxy_port"));
+    const std::string ip = vkr::TrimWhiteSpace(RegValue("proxy_ip"));
+    const std::string port = vkr::TrimWhiteSpace(RegValue("proxy_port"));
     if (ip.empty() || port.empty()) return {};
     return ip + ":" + port;
 }

@@ -10,6 +10,7 @@
 #include "platform/vexcli/Vexcli.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/vexcli/VexcliOnline.h"
 
 #include <openssl/bio.h>
@@ -236,15 +237,6 @@ void Release(TParamRd* rd) {
     rd->Length = 0;
 }
 
-int B64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 } // namespace
 
 extern "C" {
@@ -450,7 +442,7 @@ int QornBase64Decode(const unsigned char* b64, int len, TParamRd* out) {
             continue;
         }
         if (c == 0 && i == len - 1) break;
-        int v = B64Value(c);
+        int v = vkr::Base64Value(c);
         if (v < 0 || ended) return -1;
         acc = (acc << 6) | static_cast<unsigned>(v);
         bits += 6;

@@ -1,6 +1,7 @@
 #include "platform/win/IniFile.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Files.h"
 #include "platform/win/Paths.h"
 
 #include <fcntl.h>
@@ -171,16 +172,7 @@ void Save(const std::string& file, const Doc& d) {
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) throw EIniFileException(vkr::B5("無法寫入設定檔：") + vkr::Utf8ToBig5(file));
-    bool ok = true;
-    std::size_t off = 0;
-    while (ok && off < text.size()) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            off += static_cast<std::size_t>(n);
-    }
+    bool ok = vkr::WriteFully(fd, text.data(), text.size());
     ok = ok && ::fsync(fd) == 0;
     // Keep the permissions of the file being replaced, or the usual ones.
     struct stat st {};

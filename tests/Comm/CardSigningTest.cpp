@@ -2,6 +2,7 @@
 // token stands for the card, the PIN dialog is answered through its buttons.
 #include "Comm/TAXVORTAKSECURITYCLIENTLib.h"
 #include "Comm/VkrCommonCard.h"
+#include "QtTestMain.h"
 #include "native/signing/SoftToken.h"
 #include "platform/com/Com.h"
 #include "platform/core/Big5.h"
@@ -27,10 +28,7 @@ const std::string kBuild = VKR_BINARY_DIR;
 class CardSigningTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        pki = new testpki::Pki("comm");
-        holder = pki->Issue("card", "/C=TW/O=Test Co/CN=Card Holder", testpki::Attr(51, "12345678"));
-        token = new testtoken::SoftToken(pki->Dir / "hsm", holder);
-        reader = testtoken::SoftToken::SlotDescription();
+        testtoken::MakeCard("comm", pki, holder, token, reader);
         std::filesystem::create_directories(pki->Dir / "reg");
         std::filesystem::create_directories(pki->Dir / "prog");
         setenv("VKR_REGISTRY_DIR", (pki->Dir / "reg").c_str(), 1);
@@ -38,16 +36,9 @@ protected:
         ASSERT_EQ(vkr::com::RegisterServer(kBuild + "/native/signing/libVortakSecurityClient.so"),
                   vkr::com::S_OK);
     }
-    static void TearDownTestSuite() {
-        delete token;
-        delete pki;
-        token = nullptr;
-        pki = nullptr;
-    }
+    static void TearDownTestSuite() { testtoken::FreeCard(pki, token); }
     void SetUp() override {
-        setenv("VKR_PKCS11_MODULES", ("MelvoPKCS11.dll=" + testtoken::kSoftHsm).c_str(), 1);
-        setenv("VKR_PCSC_LIBRARY", (kBuild + "/tests/native/signing/libFakePcsc.so").c_str(), 1);
-        setenv("FAKE_PCSC_READERS", reader.c_str(), 1);
+        testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
         previous = vkr::SetMessageHandler([this](const vkr::MessageRequest& m) {
             boxes.push_back(m.Caption + "|" + m.Text);
             return 1;
@@ -211,8 +202,5 @@ TEST(CardHelpersTest, Base64ForFormPosts) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vkrtest::RunWidgetTests(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "Comm/Encrypts.h"
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Registry.h"
@@ -47,17 +48,6 @@ std::string Encipher(const std::string& plain, const std::string& keyPw, const s
     return withCrc ? Crc32Text(body) + body : body;
 }
 
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
 class EncryptTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,14 +83,14 @@ protected:
 };
 
 TEST_F(EncryptTest, NineBytesWithCrcMakeThirtyThreeAndComeBack) {
-    WriteAll(File("plain"), "123456789");
+    vkrtest::WriteAll(File("plain"), "123456789");
     TEncrypt e;
     e.Tax = TTaxType::VKR;
     e.PW = "secret";
     e.FileSource = File("plain");
     e.FileDestination = File("enc");
     ASSERT_EQ(Run(e, true), "");
-    std::string enc = ReadAll(File("enc"));
+    std::string enc = vkrtest::ReadAll(File("enc"));
     ASSERT_EQ(enc.size(), 33u);
     EXPECT_EQ(enc, Encipher("123456789", "secret", vkr::CipherSetting("CommonHead"), true));
     EXPECT_EQ(e.CRC(), enc.substr(0, 8));
@@ -109,7 +99,7 @@ TEST_F(EncryptTest, NineBytesWithCrcMakeThirtyThreeAndComeBack) {
     e.FileSource = File("enc");
     e.FileDestination = File("back");
     ASSERT_EQ(Run(e, false), "");
-    EXPECT_EQ(ReadAll(File("back")), "123456789");
+    EXPECT_EQ(vkrtest::ReadAll(File("back")), "123456789");
 }
 
 // A file written from the layout with a known password and head text reads
@@ -131,7 +121,7 @@ TEST_F(EncryptTest, KnownFilesReadBack) {
     };
     for (const Case& c : cases) {
         for (bool withCrc : {true, false}) {
-            WriteAll(File("known"), Encipher(plain, c.keyPw, c.head, withCrc));
+            vkrtest::WriteAll(File("known"), Encipher(plain, c.keyPw, c.head, withCrc));
             TEncrypt e;
             e.Tax = c.tax;
             e.CheckCRC = withCrc;
@@ -141,7 +131,7 @@ TEST_F(EncryptTest, KnownFilesReadBack) {
             e.FileSource = File("known");
             e.FileDestination = File("out");
             ASSERT_EQ(Run(e, false), "") << static_cast<int>(c.tax) << " " << withCrc;
-            EXPECT_EQ(ReadAll(File("out")), plain);
+            EXPECT_EQ(vkrtest::ReadAll(File("out")), plain);
         }
     }
 }
@@ -153,37 +143,37 @@ TEST_F(EncryptTest, ShortSources) {
     e.PW = "pw";
     e.FileSource = File("src");
     e.FileDestination = File("dst");
-    WriteAll(File("src"), "12345678");
+    vkrtest::WriteAll(File("src"), "12345678");
     EXPECT_EQ(Run(e, true), B5("來源資料資料異常(資料量不足)!!"));
-    WriteAll(File("src"), "");
+    vkrtest::WriteAll(File("src"), "");
     EXPECT_EQ(Run(e, true), B5("來源資料空白!!"));
     EXPECT_EQ(Run(e, false), B5("來源資料空白!!"));
-    WriteAll(File("src"), "1234");
+    vkrtest::WriteAll(File("src"), "1234");
     EXPECT_EQ(Run(e, false), B5("來源資料資料異常(資料量不足)!!"));
 
     e.CheckCRC = false;
-    WriteAll(File("src"), "A");
+    vkrtest::WriteAll(File("src"), "A");
     ASSERT_EQ(Run(e, true), "");
     EXPECT_EQ(fs::file_size(File("dst")), 17u);
     e.FileSource = File("dst");
     e.FileDestination = File("back");
     ASSERT_EQ(Run(e, false), "");
-    EXPECT_EQ(ReadAll(File("back")), "A");
-    WriteAll(File("dst"), std::string(16, 'x'));
+    EXPECT_EQ(vkrtest::ReadAll(File("back")), "A");
+    vkrtest::WriteAll(File("dst"), std::string(16, 'x'));
     EXPECT_EQ(Run(e, false), B5("來源資料錯誤，資料過短!!"));
-    WriteAll(File("dst"), "");
+    vkrtest::WriteAll(File("dst"), "");
     EXPECT_EQ(Run(e, false), B5("來源資料空白!!"));
 }
 
 TEST_F(EncryptTest, WrongPasswordOrKindAndDamage) {
-    WriteAll(File("plain"), "some version text");
+    vkrtest::WriteAll(File("plain"), "some version text");
     TEncrypt e;
     e.Tax = TTaxType::VKR;
     e.PW = "right";
     e.FileSource = File("plain");
     e.FileDestination = File("enc");
     ASSERT_EQ(Run(e, true), "");
-    const std::string enc = ReadAll(File("enc"));
+    const std::string enc = vkrtest::ReadAll(File("enc"));
 
     e.FileSource = File("enc");
     e.FileDestination = File("out");
@@ -198,14 +188,14 @@ TEST_F(EncryptTest, WrongPasswordOrKindAndDamage) {
     for (std::size_t pos : {0u, 7u, 8u, 20u, 30u}) {
         std::string bad = enc;
         bad[pos] = static_cast<char>(bad[pos] ^ 0x01);
-        WriteAll(File("enc"), bad);
+        vkrtest::WriteAll(File("enc"), bad);
         e.PW = "right";
         EXPECT_EQ(Run(e, false), B5("來源資料資料可能毀損(CRC ERROR)!!")) << pos;
     }
 }
 
 TEST_F(EncryptTest, SettingsTest) {
-    WriteAll(File("src"), "123456789");
+    vkrtest::WriteAll(File("src"), "123456789");
     TEncrypt e;
     e.Tax = TTaxType::VKR;
     EXPECT_EQ(Run(e, true), B5("來源檔案不可以空白!!"));
@@ -242,7 +232,7 @@ TEST_F(EncryptTest, SettingsTest) {
 
 TEST_F(EncryptTest, JuxPasswordFromTheFile) {
     std::string rec = "20110001" + std::string(197, ' ') + "123456789" + std::string(40, ' ');
-    WriteAll(File("jux"), rec);
+    vkrtest::WriteAll(File("jux"), rec);
     TEncrypt e;
     e.Tax = TTaxType::JUX;
     e.PW.clear();
@@ -256,15 +246,15 @@ TEST_F(EncryptTest, JuxPasswordFromTheFile) {
     e.FileSource = File("enc");
     e.FileDestination = File("back");
     ASSERT_EQ(Run(e, false), "");
-    EXPECT_EQ(ReadAll(File("back")), rec);
+    EXPECT_EQ(vkrtest::ReadAll(File("back")), rec);
 
     e.PW.clear();
     e.FileSource = File("jux");
-    WriteAll(File("jux"), "2011000A" + rec.substr(8));
+    vkrtest::WriteAll(File("jux"), "2011000A" + rec.substr(8));
     EXPECT_EQ(Run(e, true), B5("檔案編號錯誤(2011000A)!!"));
-    WriteAll(File("jux"), "20110001" + std::string(197, ' ') + "12345678X");
+    vkrtest::WriteAll(File("jux"), "20110001" + std::string(197, ' ') + "12345678X");
     EXPECT_EQ(Run(e, true), B5("稅籍編號錯誤(12345678X)!!"));
-    WriteAll(File("jux"), "20110001" + std::string(200, ' ')); // too short: zero bytes count
+    vkrtest::WriteAll(File("jux"), "20110001" + std::string(200, ' ')); // too short: zero bytes count
     EXPECT_EQ(Run(e, true), B5("稅籍編號錯誤(   ") + std::string(6, '\0') + B5(")!!"));
 }
 
@@ -283,13 +273,14 @@ TEST_F(EncryptTest, SettingsComeFromEnvironmentThenMachineStore) {
 }
 
 TEST_F(EncryptTest, EncryptDecryptFileInPlace) {
-    WriteAll(File("version"), "[Version]\r\nnow=9.9\r\n");
+    vkrtest::WriteAll(File("version"), "[Version]\r\nnow=9.9\r\n");
     ASSERT_TRUE(FnEncryptDecryptFile(File("version"), File("version"), "E"));
     EXPECT_FALSE(fs::exists(File("versiontmp")));
-    EXPECT_EQ(ReadAll(File("version")), Encipher("[Version]\r\nnow=9.9\r\n", vkr::CipherSetting("VersionPw"),
-                                                 vkr::CipherSetting("CommonHead"), true));
+    EXPECT_EQ(vkrtest::ReadAll(File("version")),
+              Encipher("[Version]\r\nnow=9.9\r\n", vkr::CipherSetting("VersionPw"),
+                       vkr::CipherSetting("CommonHead"), true));
     ASSERT_TRUE(FnEncryptDecryptFile(File("version"), File("version"), "d"));
-    EXPECT_EQ(ReadAll(File("version")), "[Version]\r\nnow=9.9\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(File("version")), "[Version]\r\nnow=9.9\r\n");
     EXPECT_TRUE(shown_.empty());
 
     EXPECT_FALSE(FnEncryptDecryptFile(File("version"), File("x"), "X"));
@@ -300,7 +291,7 @@ TEST_F(EncryptTest, EncryptDecryptFileInPlace) {
     EXPECT_FALSE(FnEncryptDecryptFile(File("version"), File("version"), "D"));
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1], B5("來源資料資料可能毀損(CRC ERROR)!!"));
-    EXPECT_EQ(ReadAll(File("version")), "[Version]\r\nnow=9.9\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(File("version")), "[Version]\r\nnow=9.9\r\n");
     EXPECT_FALSE(fs::exists(File("versiontmp")));
 }
 
@@ -318,7 +309,7 @@ TEST_F(EncryptTest, VersionFile) {
     EXPECT_FALSE(fs::exists(File("version.ini")));
 
     // Missing keys read as empty texts.
-    WriteAll(File("plain.ini"), "[Version]\r\nnow=2.0\r\n");
+    vkrtest::WriteAll(File("plain.ini"), "[Version]\r\nnow=2.0\r\n");
     ASSERT_TRUE(FnEncryptDecryptFile(File("plain.ini"), File("version"), "E"));
     ASSERT_TRUE(FnGetVersionFromEncryptFile(File("version"), version, date));
     EXPECT_EQ(version, "2.0");

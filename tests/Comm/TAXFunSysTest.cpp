@@ -12,6 +12,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 
+#include "TestFiles.h"
 #include "platform/win/StoreTempDir.h"
 
 #include <QDateTime>
@@ -69,13 +70,6 @@ protected:
     }
     void TearDown() override { vkr::SetOsFactsProvider({}); }
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 } // namespace
 
@@ -261,7 +255,8 @@ TEST(Windows, SendMsgReachesTheWindowOfTheClass) {
     EXPECT_FALSE(SendMsg("again", "", "no such title"));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
-    EXPECT_NE(ReadAll(dir.Path() + "notes.txt").find(std::string("data hello") + '\0'), std::string::npos);
+    EXPECT_NE(vkrtest::ReadAll(dir.Path() + "notes.txt").find(std::string("data hello") + '\0'),
+              std::string::npos);
     if (old.empty())
         ::unsetenv("XDG_RUNTIME_DIR");
     else
@@ -303,7 +298,7 @@ TEST_F(DebugLogTest, ReportsCarryMessageStackAndContext) {
     gbDebug = true;
     std::runtime_error e("boom");
     AnyExceptionNotify(&e, nullptr, false);
-    const std::string text = ReadAll(LogFile());
+    const std::string text = vkrtest::ReadAll(LogFile());
     EXPECT_EQ(text.rfind("<!--OS:" + GetOSVersion(true) + "-->\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("#boom\r\n"), std::string::npos);
     EXPECT_NE(text.find("form: VKR210\r\n"), std::string::npos);
@@ -314,7 +309,7 @@ TEST_F(DebugLogTest, DailyLogLinesAndName) {
     EXPECT_EQ(vkr::JLogFileName(now), dir_.Path() + "VKR-" + now.toString("yyyyMMdd").toStdString() + ".log");
     JLog("first");
     JLog(vkr::B5("第二"));
-    const std::string text = ReadAll(LogFile());
+    const std::string text = vkrtest::ReadAll(LogFile());
     std::vector<std::string> lines;
     std::size_t pos = 0, end;
     while ((end = text.find("\r\n", pos)) != std::string::npos) {

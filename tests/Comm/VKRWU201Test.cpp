@@ -551,16 +551,10 @@ struct SCase {
 class Sales : public Validators {
 protected:
     std::vector<int> Run(const S& s) {
-        using Fn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, TBanRec&, TArrayString&);
-        static const Fn fns[] = {Format31, Format32, Format33, Format34,
-                                 Format35, Format36, Format37, Format38};
         TRtn list{0};
-        fns[std::stoi(s.fmt) - 31](list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other,
-                                   s.endNo, s.amt, s.levy, s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+        vkr::test::SaleValidator(std::stoi(s.fmt) - 30)(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track,
+                                                        s.no, s.other, s.endNo, s.amt, s.levy, s.tax, s.sp,
+                                                        s.sumMk, s.tabaco, HEAD, ban, losn);
         return Appended(list, 1);
     }
     void Table(const S& base, const std::vector<SCase>& cases) {

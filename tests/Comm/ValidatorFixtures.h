@@ -18,6 +18,19 @@
 
 namespace vkr::test {
 
+// The sale-record validator of format code 3n (n from 1 to 8).
+using SaleValidatorFn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, const std::string&,
+                                  const std::string&, TBanRec&, TArrayString&);
+inline SaleValidatorFn SaleValidator(int n) {
+    static const SaleValidatorFn fns[] = {Format31, Format32, Format33, Format34,
+                                          Format35, Format36, Format37, Format38};
+    return fns[n - 1];
+}
+
 // The code tables and taxpayers the validators look up, held in memory.
 class MemoryLookups : public IValidatorLookups {
 public:
@@ -177,15 +190,8 @@ inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::strin
             track.clear();
             no.clear();
         }
-        using Fn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&, const std::string&,
-                             const std::string&, TBanRec&, TArrayString&);
-        static const Fn fns[] = {Format31, Format32, Format33, Format34,
-                                 Format35, Format36, Format37, Format38};
-        fns[fmt[1] - '1'](list, fmt, ym, buyer, losn, p2, track, no, other, endNo, amt, levy, tax, sp, sumy,
-                          pcts, myBan, ban, branchLosn);
+        SaleValidator(fmt[1] - '0')(list, fmt, ym, buyer, losn, p2, track, no, other, endNo, amt, levy, tax,
+                                    sp, sumy, pcts, myBan, ban, branchLosn);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 
+#include "TestFiles.h"
 #include "platform/win/StoreTempDir.h"
 
 #include <QCoreApplication>
@@ -27,17 +28,6 @@ using vkr::B5;
 namespace {
 
 const std::string kHelper = PROCS_HELPER;
-
-int gArgc = 1;
-char gArg0[] = "test";
-char* gArgv[] = {gArg0, nullptr};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text, bool executable = false) {
     std::ofstream(path, std::ios::binary) << text;
@@ -91,7 +81,7 @@ protected:
     // The messages of the upload log after its first line.
     std::vector<std::string> LogMessages() {
         std::vector<std::string> out;
-        std::string text = ReadAll(gUpLoadLogFile);
+        std::string text = vkrtest::ReadAll(gUpLoadLogFile);
         std::size_t pos = text.find("\r\n");
         const std::string sep = "]" + B5("：");
         while (pos != std::string::npos && pos + 2 < text.size()) {
@@ -115,7 +105,7 @@ TEST_F(LogTest, NewLogHoldsOnlyItsFirstLine) {
     const QDateTime before = QDateTime::currentDateTime();
     NewVkrLog(log_);
     const QDateTime after = QDateTime::currentDateTime();
-    const std::string text = ReadAll(log_);
+    const std::string text = vkrtest::ReadAll(log_);
     auto expect = [](const QDateTime& t) {
         return B5("執行日期：") + "1151221" + B5("  執行時間：") + vkr::LongTimeText(t) + "\r\n";
     };
@@ -127,12 +117,12 @@ TEST_F(LogTest, NewLogHoldsOnlyItsFirstLine) {
 TEST_F(LogTest, WriteAppendsDatedLinesInBig5) {
     vkr::SystemFormats().LongTimeFormat = "hh:mm:ss";
     NewVkrLog(log_);
-    const std::string first = ReadAll(log_);
+    const std::string first = vkrtest::ReadAll(log_);
     const QDateTime before = QDateTime::currentDateTime();
     WriteVkrLog(log_, B5("檢查完成"));
     WriteVkrLog(log_, "");
     const QDateTime after = QDateTime::currentDateTime();
-    const std::string text = ReadAll(log_);
+    const std::string text = vkrtest::ReadAll(log_);
     ASSERT_EQ(text.compare(0, first.size(), first), 0);
     auto line = [](const QDateTime& t, const std::string& msg) {
         return "[" + vkr::FormatDateTime("yyyy/MM/dd hh:mm:ss", t) + "]" + B5("：") + msg + "\r\n";
@@ -158,7 +148,7 @@ TEST_F(LogTest, NothingIsWrittenWhileTheLogIsMissing) {
 }
 
 TEST(ExecFile, WaitsWhileTheCallersTimerFires) {
-    QCoreApplication app(gArgc, gArgv);
+    QCoreApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -186,7 +176,7 @@ TEST(ExecFile, ParametersBecomeArgumentsNotCommands) {
     // sh -c 'printf "%s|" "$@" > out' x "a b" "; touch pwned"
     ExecFile("/bin/sh", "-c \"printf '%s|' \"\"$@\"\" > " + out + "\" x \"a b\" \"; touch " + pwned + "\"",
              SW_SHOWNORMAL);
-    EXPECT_EQ(ReadAll(out), "a b|; touch " + pwned + "|");
+    EXPECT_EQ(vkrtest::ReadAll(out), "a b|; touch " + pwned + "|");
     EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
@@ -242,7 +232,7 @@ TEST_F(ShellTest, WebLinkHandsTheAddressToTheBrowserAsOneArgument) {
     ExecWebLink(url, SW_SHOWNORMAL);
     for (int i = 0; i < 250 && !std::filesystem::exists(out); ++i)
         ::usleep(20000);
-    EXPECT_EQ(ReadAll(out), url + "|");
+    EXPECT_EQ(vkrtest::ReadAll(out), url + "|");
     EXPECT_FALSE(std::filesystem::exists(pwned));
     EXPECT_TRUE(opened_.empty());
     EXPECT_EQ(LogMessages(), std::vector<std::string>{B5("使用Winexec開啟瀏覽器")});
@@ -260,5 +250,5 @@ TEST_F(ShellTest, CheckComRunsTheRegistrationProgramOfTheProgramFolder) {
     WriteFile(prog + "Regsvr32", "#!/bin/sh\nprintf '%s|' \"$@\" > " + out + "\n", true);
     CheckCom("Notarel.dll");
     EXPECT_TRUE(shown_.empty());
-    EXPECT_EQ(ReadAll(out), prog + "Notarel.dll|/s|");
+    EXPECT_EQ(vkrtest::ReadAll(out), prog + "Notarel.dll|/s|");
 }

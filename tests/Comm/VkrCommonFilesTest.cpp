@@ -1,6 +1,7 @@
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonExec.h"
 
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Registry.h"
@@ -17,15 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string Line(std::size_t n, char c = 'x') {
     return "12345678" + std::string(n - 8, c);
@@ -87,7 +79,7 @@ TEST_F(MediaFiles, LineLengthsOfThePurchaseAndSaleFile) {
     };
     for (const Case& c : cases) {
         shown_.clear();
-        Spit(P("12345678.TXT"), c.bytes);
+        vkrtest::WriteAll(P("12345678.TXT"), c.bytes);
         EXPECT_EQ(ChkFileLength(P("12345678.TXT"), 81), c.result) << c.what;
         if (c.head) {
             ASSERT_EQ(shown_.size(), 1u) << c.what;
@@ -95,41 +87,41 @@ TEST_F(MediaFiles, LineLengthsOfThePurchaseAndSaleFile) {
         } else {
             EXPECT_TRUE(shown_.empty()) << c.what;
         }
-        EXPECT_EQ(Slurp(P("12345678.TXT")), c.bytes);
+        EXPECT_EQ(vkrtest::ReadAll(P("12345678.TXT")), c.bytes);
     }
     shown_.clear();
     EXPECT_FALSE(ChkFileLength(P("missing.TXT"), 81));
     EXPECT_TRUE(shown_.empty());
     // The name may differ from the disk in case.
-    Spit(P("87654321.txt"), good);
+    vkrtest::WriteAll(P("87654321.txt"), good);
     EXPECT_TRUE(ChkFileLength(P("87654321.TXT"), 81));
 }
 
 TEST_F(MediaFiles, LineLengthsOfOtherKinds) {
     const std::string name = P("12345678.T02");
     // Zero-rate file: a good line whose BAN holds blanks.
-    Spit(name, Line(83) + "\r\n" + "123456  " + std::string(75, 'x') + "\r\n");
+    vkrtest::WriteAll(name, Line(83) + "\r\n" + "123456  " + std::string(75, 'x') + "\r\n");
     EXPECT_FALSE(ChkFileLength(name, 83));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_.back(), Msg("零稅率檔 [ ", name, " ] 資料長度不符\r檔案中第 < 2 > 筆有誤"));
     // Lenient kinds: a missing last line end passes, a short line fails
     // without a message.
     shown_.clear();
-    Spit(name, Line(920) + "\r\n" + Line(920));
+    vkrtest::WriteAll(name, Line(920) + "\r\n" + Line(920));
     EXPECT_TRUE(ChkFileLength(name, 920));
-    Spit(name, Line(919) + "\r\n");
+    vkrtest::WriteAll(name, Line(919) + "\r\n");
     EXPECT_FALSE(ChkFileLength(name, 920));
     EXPECT_TRUE(shown_.empty());
-    Spit(name, Line(80) + "\t\r\n");
+    vkrtest::WriteAll(name, Line(80) + "\t\r\n");
     EXPECT_FALSE(ChkFileLength(name, 80));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_.back(), Msg("檔案 [ ", name, " ] 有不合法空白字元\r檔案中第 < 1 > 筆有誤"));
     // Any other length names only the file and the reason.
-    Spit(name, Line(50) + "\r\n");
+    vkrtest::WriteAll(name, Line(50) + "\r\n");
     EXPECT_FALSE(ChkFileLength(name, 60));
     EXPECT_EQ(shown_.back(), Msg("檔案 [ ", name, " ] 資料長度不符"));
     // Year-end adjustment file: a bad line end is reported as a length fault.
-    Spit(name, Line(226) + "\n\n");
+    vkrtest::WriteAll(name, Line(226) + "\n\n");
     EXPECT_FALSE(ChkFileLength(name, 226));
     EXPECT_EQ(shown_.back(), Msg("年度調整表資料媒體檔 [ ", name, " ] 資料長度不符\r檔案中第 < 1 > 筆有誤"));
 }
@@ -146,20 +138,20 @@ TEST_F(MediaFiles, SignColumns) {
         tet[static_cast<std::size_t>(c - 1)] = "}JKLMNOPQR{ABCDEFGHI"[c % 20];
     fs::create_directory(P("a.b"));
     const std::string name = P("a.b/12345678.TET");
-    Spit(name, tet + "\r\n" + "   \r\n");
+    vkrtest::WriteAll(name, tet + "\r\n" + "   \r\n");
     EXPECT_TRUE(ChkSignBit(name));
     EXPECT_TRUE(shown_.empty());
 
     std::string bad = tet;
     bad[67] = '0';
-    Spit(name, tet + "\r\n" + bad + "\r\n");
+    vkrtest::WriteAll(name, tet + "\r\n" + bad + "\r\n");
     EXPECT_FALSE(ChkSignBit(name));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], Msg("檔案 [ ", name, " ] 第68欄位資料格式不符"));
 
     std::string signed56 = tet;
     signed56[55] = 'J';
-    Spit(name, signed56 + "\r\n");
+    vkrtest::WriteAll(name, signed56 + "\r\n");
     EXPECT_FALSE(ChkSignBit(name));
     EXPECT_EQ(shown_.back(), Msg("檔案 [ ", name, " ] 第56欄位資料格式不符"));
 
@@ -167,21 +159,21 @@ TEST_F(MediaFiles, SignColumns) {
     std::string t07(226, '0');
     for (int c = 58; c <= 226; c += 14)
         t07[static_cast<std::size_t>(c - 1)] = '{';
-    Spit(P("12345678.T07"), t07 + "\r\n");
+    vkrtest::WriteAll(P("12345678.T07"), t07 + "\r\n");
     EXPECT_TRUE(ChkSignBitT07(P("12345678.T07")));
     EXPECT_TRUE(FnChkT07_Cerect(P("12345678.T07")));
     t07[43] = 'A';
-    Spit(P("12345678.T07"), t07 + "\n" + t07.substr(1));
+    vkrtest::WriteAll(P("12345678.T07"), t07 + "\n" + t07.substr(1));
     EXPECT_FALSE(ChkSignBitT07(P("12345678.T07")));
     EXPECT_FALSE(FnChkT07_Cerect(P("12345678.T07")));
 
     std::string t08(524, '0');
     t08[213] = 'A';
     t08[223] = '}';
-    Spit(P("12345678.T08"), t08 + "\r\n" + std::string(300, '0') + "\r\n");
+    vkrtest::WriteAll(P("12345678.T08"), t08 + "\r\n" + std::string(300, '0') + "\r\n");
     EXPECT_TRUE(ChkSignBitT08(P("12345678.T08")));
     t08[223] = '0';
-    Spit(P("12345678.T08"), t08 + "\r\n");
+    vkrtest::WriteAll(P("12345678.T08"), t08 + "\r\n");
     EXPECT_FALSE(ChkSignBitT08(P("12345678.T08")));
 
     // Other extensions are not examined; a missing file is the caller's.
@@ -195,13 +187,13 @@ TEST_F(MediaFiles, EmptyFilesAndNames) {
     EXPECT_TRUE(FileIsEmpty(P("none.TXT"), false));
     EXPECT_FALSE(GisEmptyTxt);
     EXPECT_TRUE(shown_.empty());
-    Spit(P("e.TXT"), "");
+    vkrtest::WriteAll(P("e.TXT"), "");
     EXPECT_TRUE(FileIsEmpty(P("e.TXT"), true));
     EXPECT_TRUE(GisEmptyTxt);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0],
               Msg("", P("e.TXT"), "\r\n本期(月)申報之媒體檔為空檔，若檢核無誤，請繼續執行下一步驟。"));
-    Spit(P("f.TXT"), "x");
+    vkrtest::WriteAll(P("f.TXT"), "x");
     EXPECT_FALSE(FileIsEmpty(P("F.txt"), true));
     GisEmptyTxt = false;
 
@@ -216,30 +208,30 @@ TEST_F(MediaFiles, EmptyFilesAndNames) {
 
 TEST_F(MediaFiles, SplittingAList) {
     const TArrayString five = {"a", "b", "c", "d", "e"};
-    Spit(P("part3"), "stale");
+    vkrtest::WriteAll(P("part3"), "stale");
     EXPECT_EQ(StringsSplit(five, P("part"), 2), 0);
-    EXPECT_EQ(Slurp(P("part1")), "a\r\nb\r\n");
-    EXPECT_EQ(Slurp(P("part2")), "c\r\nd\r\n");
-    EXPECT_EQ(Slurp(P("part3")), "e\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(P("part1")), "a\r\nb\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(P("part2")), "c\r\nd\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(P("part3")), "e\r\n");
     EXPECT_FALSE(fs::exists(P("part4")));
 
     StringsSplit({"a", "b", "c", "d"}, P("four"), 2);
-    EXPECT_EQ(Slurp(P("four2")), "c\r\nd\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(P("four2")), "c\r\nd\r\n");
     EXPECT_TRUE(fs::exists(P("four3")));
-    EXPECT_EQ(Slurp(P("four3")), "");
+    EXPECT_EQ(vkrtest::ReadAll(P("four3")), "");
 
     StringsSplit(five, P("whole"), 0);
-    EXPECT_EQ(Slurp(P("whole1")), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(P("whole1")), "a\r\nb\r\nc\r\nd\r\ne\r\n");
     EXPECT_FALSE(fs::exists(P("whole2")));
 }
 
 TEST_F(MediaFiles, ListingAndDeletingFiles) {
     fs::create_directory(P("up"));
     fs::create_directory(P("up/sub"));
-    Spit(P("up/12345678.De64"), "1");
-    Spit(P("up/12345678.arc"), "2");
-    Spit(P("up/.hidden"), "3");
-    Spit(P("log.txt"), "");
+    vkrtest::WriteAll(P("up/12345678.De64"), "1");
+    vkrtest::WriteAll(P("up/12345678.arc"), "2");
+    vkrtest::WriteAll(P("up/.hidden"), "3");
+    vkrtest::WriteAll(P("log.txt"), "");
     const std::string folder = P("up") + "/";
     TArrayString files = {"old"};
     PdGetFileFromDirs(folder, &files);
@@ -250,7 +242,7 @@ TEST_F(MediaFiles, ListingAndDeletingFiles) {
     PdDelFiles(folder, ".arc");
     EXPECT_TRUE(fs::exists(P("up/12345678.De64")));
     EXPECT_FALSE(fs::exists(P("up/12345678.arc")));
-    const std::string log = Slurp(P("log.txt"));
+    const std::string log = vkrtest::ReadAll(P("log.txt"));
     EXPECT_NE(log.find(vkr::B5("1.刪除的檔案: ") + folder + "12345678.arc"), std::string::npos);
     EXPECT_NE(log.find(vkr::B5("(共 1 個檔案)")), std::string::npos);
     PdDelFiles(folder, " ");

@@ -2,6 +2,7 @@
 
 #include "components/kdb/ZLIBArchive.h"
 #include "platform/core/Exception.h"
+#include "tests/fuzz/FuzzRunFolder.h"
 
 #include <zlib.h>
 
@@ -15,23 +16,9 @@
 
 namespace {
 
-// The run's own folder, removed when the run ends.
-struct RunFolder {
-    std::string path;
-    ~RunFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::string& Folder() {
-    static const RunFolder dir{[] {
-        char tmpl[] = "/tmp/vkr-fuzz-archive-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (!d) std::abort();
-        return std::string(d) + "/";
-    }()};
-    return dir.path;
+    static const vkrfuzz::RunFolder dir("archive");
+    return dir.Path();
 }
 
 } // namespace

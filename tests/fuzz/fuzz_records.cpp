@@ -2,6 +2,7 @@
 
 #include "components/services/InfoCenter.h"
 #include "platform/core/Exception.h"
+#include "tests/fuzz/FuzzRunFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,24 +13,9 @@
 
 namespace {
 
-// The run's own folder, removed when the run ends.
-struct RunFolder {
-    std::string path;
-    ~RunFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::string& Folder() {
-    static const RunFolder dir{[] {
-        char tmpl[] = "/tmp/vkr-fuzz-records-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (!d) std::abort();
-        setenv("TEMP", d, 1);
-        return std::string(d) + "/";
-    }()};
-    return dir.path;
+    static const vkrfuzz::RunFolder dir("records", true);
+    return dir.Path();
 }
 
 void Walk(TFileParsing& f) {

@@ -5,6 +5,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include "TempFolder.h"
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QTest>
@@ -38,22 +40,7 @@ inline void TypeText(QWidget* w, const QString& text) {
     }
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vkrkdb-XXXXXX").string();
-        char* p = ::mkdtemp(tmpl.data());
-        path_ = p ? p : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vkrtest::TempFolder;
 
 // Records every question put to the user and answers from a queue (then
 // with the default answer).

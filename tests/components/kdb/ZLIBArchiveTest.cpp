@@ -1,4 +1,5 @@
 #include "components/kdb/ZLIBArchive.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,15 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::uint32_t Le32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
@@ -143,7 +135,7 @@ protected:
 
 TEST_F(Archive, PackedHereReadWithPlainZlib) {
     const std::string content = Text(10000);
-    Spit(P("12345678.PZF"), content);
+    vkrtest::WriteAll(P("12345678.PZF"), content);
     {
         TZLBArchive a;
         a.CompressionLevel = fcMaximum;
@@ -154,7 +146,7 @@ TEST_F(Archive, PackedHereReadWithPlainZlib) {
         EXPECT_EQ(a.FileCount(), 1);
         a.CloseArchive();
     }
-    const std::string f = Slurp(P("12345678.arc"));
+    const std::string f = vkrtest::ReadAll(P("12345678.arc"));
     ASSERT_GT(f.size(), 36u + 532u / 100);
     const std::string trailer = f.substr(f.size() - 36);
     EXPECT_EQ(Le32(trailer, 0), Crc(f.substr(0, f.size() - 36)));
@@ -179,7 +171,7 @@ TEST_F(Archive, PackedHereReadWithPlainZlib) {
 
 TEST_F(Archive, MadeWithPlainZlibReadHere) {
     const std::string a1 = Text(5000), a2 = Noise(300);
-    Spit(P("hand.arc"), HandArchive({{"A.TXT", "", a1}, {"B.BIN", "", a2, true}}));
+    vkrtest::WriteAll(P("hand.arc"), HandArchive({{"A.TXT", "", a1}, {"B.BIN", "", a2, true}}));
     TZLBArchive a;
     a.CheckCRC = true;
     std::vector<std::string> extracted;
@@ -189,15 +181,15 @@ TEST_F(Archive, MadeWithPlainZlibReadHere) {
     EXPECT_EQ(a.FileInArchive("b.bin"), 1);
     EXPECT_EQ(a.FileInArchive("C.TXT"), -1);
     a.ExtractAll(P("out/deeper/"));
-    EXPECT_EQ(Slurp(P("out/deeper/A.TXT")), a1);
-    EXPECT_EQ(Slurp(P("out/deeper/B.BIN")), a2);
+    EXPECT_EQ(vkrtest::ReadAll(P("out/deeper/A.TXT")), a1);
+    EXPECT_EQ(vkrtest::ReadAll(P("out/deeper/B.BIN")), a2);
     EXPECT_EQ(extracted, (std::vector<std::string>{P("out/deeper/") + "A.TXT", P("out/deeper/") + "B.BIN"}));
     std::ostringstream s;
     a.ExtractStreamByName(s, "a.txt");
     EXPECT_EQ(s.str(), a1);
 
     // A raw registry is read as well.
-    Spit(P("raw.arc"), HandArchive({{"A.TXT", "", a1}}, false));
+    vkrtest::WriteAll(P("raw.arc"), HandArchive({{"A.TXT", "", a1}}, false));
     ASSERT_TRUE(a.OpenArchive(P("raw.arc")));
     std::ostringstream s2;
     a.ExtractStreamByIndex(s2, 0);
@@ -206,7 +198,7 @@ TEST_F(Archive, MadeWithPlainZlibReadHere) {
 
 TEST_F(Archive, StoredWhenDeflatingDoesNotShrink) {
     const std::string noise = Noise(4000);
-    Spit(P("n.bin"), noise);
+    vkrtest::WriteAll(P("n.bin"), noise);
     TZLBArchive a;
     a.CreateArchive(P("a.arc"));
     a.AddFile(P("n.bin"));
@@ -214,7 +206,7 @@ TEST_F(Archive, StoredWhenDeflatingDoesNotShrink) {
     EXPECT_EQ(a.GetFileItem(0).level, fcNone);
     EXPECT_EQ(a.GetFileItem(0).csize, 4000);
     a.ExtractFileByName(P("x"), "n.bin");
-    EXPECT_EQ(Slurp(P("x/n.bin")), noise);
+    EXPECT_EQ(vkrtest::ReadAll(P("x/n.bin")), noise);
 
     // Streams in and out.
     std::istringstream in(Text(700));
@@ -238,13 +230,13 @@ TEST_F(Archive, StoredWhenDeflatingDoesNotShrink) {
 }
 
 TEST_F(Archive, DamagedArchivesAreRefused) {
-    Spit(P("src.txt"), Text(3000));
+    vkrtest::WriteAll(P("src.txt"), Text(3000));
     {
         TZLBArchive a;
         a.CreateArchive(P("good.arc"));
         a.AddFile(P("src.txt"));
     }
-    const std::string good = Slurp(P("good.arc"));
+    const std::string good = vkrtest::ReadAll(P("good.arc"));
     const std::string corrupted = "The archive file appears to be corrupted";
     std::string flipped = good;
     flipped[10] ^= 0x01;
@@ -275,11 +267,11 @@ TEST_F(Archive, DamagedArchivesAreRefused) {
          "Unable to read archive file list"},
     };
     for (const Case& c : cases) {
-        Spit(P("bad.arc"), c.bytes);
+        vkrtest::WriteAll(P("bad.arc"), c.bytes);
         TZLBArchive a;
         EXPECT_EQ(ErrorOf([&] { a.OpenArchive(P("bad.arc")); }), c.error) << c.name;
         EXPECT_EQ(a.ArchiveName(), "") << c.name;
-        EXPECT_EQ(Slurp(P("bad.arc")), c.bytes) << c.name; // reading never changes it
+        EXPECT_EQ(vkrtest::ReadAll(P("bad.arc")), c.bytes) << c.name; // reading never changes it
     }
     TZLBArchive a;
     EXPECT_EQ(ErrorOf([&] { a.OpenArchive(P("none.arc")); }), "Archive file not found");
@@ -289,7 +281,7 @@ TEST_F(Archive, DamagedArchivesAreRefused) {
 
 TEST_F(Archive, MemberDataFaults) {
     const std::string content = Text(2000);
-    Spit(P("crc.arc"), HandArchive({{"A.TXT", "", content, false, 0x12345678u}}));
+    vkrtest::WriteAll(P("crc.arc"), HandArchive({{"A.TXT", "", content, false, 0x12345678u}}));
     TZLBArchive a;
     a.CheckCRC = true;
     ASSERT_TRUE(a.OpenArchive(P("crc.arc")));
@@ -308,7 +300,7 @@ TEST_F(Archive, MemberDataFaults) {
     const std::uint32_t crc = Crc(bytes.substr(0, trailerAt));
     for (int i = 0; i < 4; ++i)
         bytes[trailerAt + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
-    Spit(P("long.arc"), bytes);
+    vkrtest::WriteAll(P("long.arc"), bytes);
     ASSERT_TRUE(a.OpenArchive(P("long.arc")));
     EXPECT_EQ(ErrorOf([&] { a.ExtractAll(P("o2")); }), "File (0) is corrupt");
 }
@@ -320,7 +312,7 @@ TEST_F(Archive, StoredNamesCannotLeaveTheFolder) {
     };
     fs::create_directory(P("dest"));
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        Spit(P("evil.arc"), HandArchive({cases[i]}));
+        vkrtest::WriteAll(P("evil.arc"), HandArchive({cases[i]}));
         TZLBArchive a;
         a.ExtractWithPath = true;
         ASSERT_TRUE(a.OpenArchive(P("evil.arc")));
@@ -342,15 +334,15 @@ TEST_F(Archive, CreateAddUpdateDelete) {
 
     fs::create_directories(P("d1"));
     fs::create_directories(P("d2"));
-    Spit(P("d1/same.txt"), "one");
-    Spit(P("d2/same.txt"), "two");
+    vkrtest::WriteAll(P("d1/same.txt"), "one");
+    vkrtest::WriteAll(P("d2/same.txt"), "two");
     a.CreateArchive(P("a.arc"));
     a.AddFile(P("d1/same.txt"));
     EXPECT_EQ(ErrorOf([&] { a.AddFile(P("d2/same.txt")); }), "File already exists");
-    const std::string before = Slurp(P("a.arc"));
+    const std::string before = vkrtest::ReadAll(P("a.arc"));
     EXPECT_EQ(ErrorOf([&] { a.AddFile(P("missing.txt")); }),
               "Unable to open file (" + P("missing.txt") + ")");
-    EXPECT_EQ(Slurp(P("a.arc")), before);
+    EXPECT_EQ(vkrtest::ReadAll(P("a.arc")), before);
     EXPECT_EQ(a.FileCount(), 1);
     a.CloseArchive();
     EXPECT_EQ(ErrorOf([&] { a.CreateArchive(P("a.arc")); }), "File already exists");
@@ -369,11 +361,11 @@ TEST_F(Archive, CreateAddUpdateDelete) {
     EXPECT_EQ(p.FileCount(), 2);
     EXPECT_EQ(logged.size(), 2u);
     p.ExtractAll(P("restore"));
-    EXPECT_EQ(Slurp(P("restore") + P("d1/same.txt")), "one");
-    EXPECT_EQ(Slurp(P("restore") + P("d2/same.txt")), "two");
+    EXPECT_EQ(vkrtest::ReadAll(P("restore") + P("d1/same.txt")), "one");
+    EXPECT_EQ(vkrtest::ReadAll(P("restore") + P("d2/same.txt")), "two");
 
     // Update one member, then delete both.
-    Spit(P("d2/same.txt"), "two, changed");
+    vkrtest::WriteAll(P("d2/same.txt"), "two, changed");
     p.UpdateFile(P("d2/same.txt"), 1);
     std::ostringstream s;
     p.ExtractStreamByIndex(s, 1);
@@ -387,17 +379,17 @@ TEST_F(Archive, CreateAddUpdateDelete) {
     EXPECT_EQ(p.FileCount(), 0);
 
     // Replacing an existing file is asked first.
-    Spit(P("d1/same.txt"), "one");
+    vkrtest::WriteAll(P("d1/same.txt"), "one");
     TZLBArchive r;
     r.CreateArchive(P("r.arc"));
     r.AddFile(P("d1/same.txt"));
-    Spit(P("d2/same.txt"), "keep me");
+    vkrtest::WriteAll(P("d2/same.txt"), "keep me");
     r.OnReplaceFile = [](const std::string&, bool& replace) { replace = false; };
     r.ExtractAll(P("d2"));
-    EXPECT_EQ(Slurp(P("d2/same.txt")), "keep me");
+    EXPECT_EQ(vkrtest::ReadAll(P("d2/same.txt")), "keep me");
     r.OnReplaceFile = nullptr;
     r.ExtractAll(P("d2"));
-    EXPECT_EQ(Slurp(P("d2/same.txt")), "one");
+    EXPECT_EQ(vkrtest::ReadAll(P("d2/same.txt")), "one");
 
     int leftovers = 0;
     for (const auto& e : fs::recursive_directory_iterator(dir_))

@@ -1,6 +1,7 @@
 // The certificate diskette wizard: its steps driven directly, and the form
 // driven through its buttons.
 #include "components/services/GCAInit.h"
+#include "QtTestMain.h"
 #include "components/services/GCADll.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
@@ -171,8 +172,5 @@ TEST_F(WizardFormTest, FormWalksTheStepsAndPriorShowsTheKeyPage) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vkrtest::RunWidgetTests(argc, argv);
 }

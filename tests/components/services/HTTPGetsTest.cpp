@@ -1,6 +1,7 @@
 // The threaded downloader against local HTTP and HTTPS servers on 127.0.0.1.
 #include "components/services/HTTPGets.h"
 
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/StoreTempDir.h"
@@ -23,17 +24,6 @@ using vkrtest::HttpSeen;
 using vkrtest::TestHttpServer;
 
 namespace {
-
-int gArgc = 1;
-char gArg0[] = "test";
-char* gArgv[] = {gArg0, nullptr};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Pattern(std::size_t n) {
     std::string s(n, '\0');
@@ -90,7 +80,7 @@ template <class Pred> bool SpinUntil(Pred pred, int ms = 10000) {
 class HTTPGetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app_ = std::make_unique<QCoreApplication>(gArgc, gArgv);
+        app_ = std::make_unique<QCoreApplication>(vkrtest::TestArgc(), vkrtest::TestArgv());
         ::setenv("no_proxy", "127.0.0.1", 1);
     }
     void TearDown() override { app_.reset(); }
@@ -145,7 +135,7 @@ TEST_F(HTTPGetTest, FileDownloadWithProgressOnTheMainThread) {
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.fileName, get.FileName);
     EXPECT_EQ(out.fileSize, 10000);
-    EXPECT_TRUE(ReadAll(get.FileName) == body);
+    EXPECT_TRUE(vkrtest::ReadAll(get.FileName) == body);
     EXPECT_GE(out.progress, 8); // blocks of at most 1281 bytes
     EXPECT_FALSE(out.progressOffMainThread);
     EXPECT_FALSE(out.progressSenderIsComponent); // the worker is the sender

@@ -1,5 +1,6 @@
 #include "components/services/InfoCenter.h"
 
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/vcl/Dialogs.h"
@@ -11,21 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // A private folder for the files of one test, and a private temporary folder
 // so that the working copies can be watched.
@@ -246,6 +238,27 @@ TEST(RecordLayout, FieldLookUpsAndTheirErrors) {
     EXPECT_EQ(p.FieldDefs()->Items(0)->GetDisplayName(), "BAN <8 String>");
 }
 
+// The later field types keep their numbers, so that the type names line up.
+TEST(RecordLayout, LaterFieldTypesShowTheirNames) {
+    const std::pair<TFieldType, const char*> cases[] = {{ftTypedBinary, "TypedBinary"},
+                                                        {ftCursor, "Cursor"},
+                                                        {ftFixedChar, "FixedChar"},
+                                                        {ftWideString, "WideString"},
+                                                        {ftLargeint, "Largeint"},
+                                                        {ftADT, "ADT"},
+                                                        {ftArray, "Array"},
+                                                        {ftReference, "Reference"},
+                                                        {ftDataSet, "DataSet"}};
+    for (const auto& [type, name] : cases)
+        EXPECT_STREQ(FieldTypeStr[type], name) << name;
+    EXPECT_EQ(static_cast<int>(ftDataSet), 29);
+    TCustomInfoParsing p;
+    p.FieldDefs()->Add("NAME", 10, paLeft, ' ', ftWideString);
+    p.FieldDefs()->Add("AMT", 12, paRight, '0', ftLargeint);
+    EXPECT_EQ(p.FieldDefs()->Items(0)->GetDisplayName(), "NAME <10 WideString>");
+    EXPECT_EQ(p.FieldDefs()->Items(1)->GetDisplayName(), "AMT <12 Largeint>");
+}
+
 TEST(RecordLayout, NamesAndStartPositions) {
     TCustomInfoParsing p;
     TParsingFieldDef* a = p.FieldDefs()->Add();
@@ -289,7 +302,7 @@ TEST_F(RecordFiles, ReadOnlyTextLinesAreNormalised) {
     const std::string src =
         l79 + "\r\n\r\n" + l81 + "\n" + l85 + "\r" + "x\0y\xFFz"s + "\r\nlast" + "\x1A" + "gone\r\n";
     const std::string name = Path("R.TXT");
-    Spit(name, src);
+    vkrtest::WriteAll(name, src);
 
     TFileParsing f;
     LineLayout(f, 83);
@@ -320,13 +333,13 @@ TEST_F(RecordFiles, ReadOnlyTextLinesAreNormalised) {
     f.Last();
     EXPECT_EQ(f.RecNo(), 4);
     f.Close();
-    EXPECT_EQ(Slurp(name), src); // reading never changes the file
+    EXPECT_EQ(vkrtest::ReadAll(name), src); // reading never changes the file
 }
 
 TEST_F(RecordFiles, OlderShorterLinesArePadded) {
     // Lines of an older layout that lacks the last field.
     const std::string name = Path("OLD.TXT");
-    Spit(name, "A1234\r\nB5678XY\r\n");
+    vkrtest::WriteAll(name, "A1234\r\nB5678XY\r\n");
     TFileParsing f;
     f.FieldDefs()->Add("KIND", 1);
     f.FieldDefs()->Add("NO", 4);
@@ -343,7 +356,7 @@ TEST_F(RecordFiles, OlderShorterLinesArePadded) {
 
 TEST_F(RecordFiles, EmptyFiles) {
     const std::string name = Path("E.TXT");
-    Spit(name, "");
+    vkrtest::WriteAll(name, "");
     {
         TFileParsing f;
         LineLayout(f, 10);
@@ -355,7 +368,7 @@ TEST_F(RecordFiles, EmptyFiles) {
         EXPECT_TRUE(f.Eof());
         EXPECT_EQ(f.PlainText(), Rec("", 10));
     }
-    EXPECT_EQ(Slurp(name), "");
+    EXPECT_EQ(vkrtest::ReadAll(name), "");
     {
         // The writable working copy always holds at least one record.
         TFileParsing f;
@@ -365,13 +378,13 @@ TEST_F(RecordFiles, EmptyFiles) {
         EXPECT_EQ(f.RecordCount(), 1);
         f.Close();
     }
-    EXPECT_EQ(Slurp(name), Rec("", 10));
+    EXPECT_EQ(vkrtest::ReadAll(name), Rec("", 10));
     EXPECT_EQ(TempFiles(), 0);
     EXPECT_EQ(FolderFiles(), 1);
     {
         // Binary mode: an empty file has no records.
         const std::string bin = Path("E.BIN");
-        Spit(bin, "");
+        vkrtest::WriteAll(bin, "");
         TFileParsing f;
         LineLayout(f, 10);
         f.SetFileName(bin);
@@ -381,7 +394,7 @@ TEST_F(RecordFiles, EmptyFiles) {
         EXPECT_TRUE(f.Eof());
         EXPECT_EQ(f.PlainText(), "");
         f.Close();
-        EXPECT_EQ(Slurp(bin), "");
+        EXPECT_EQ(vkrtest::ReadAll(bin), "");
     }
 }
 
@@ -408,7 +421,7 @@ TEST_F(RecordFiles, MissingFiles) {
 
 TEST_F(RecordFiles, BinaryDeleteAppendPostCancel) {
     const std::string name = Path("B.DAT");
-    Spit(name, Rec("1one", 10) + Rec("2two", 10) + Rec("3three", 10));
+    vkrtest::WriteAll(name, Rec("1one", 10) + Rec("2two", 10) + Rec("3three", 10));
     TFileParsing f;
     LineLayout(f, 10);
     f.SetFileName(name);
@@ -446,13 +459,13 @@ TEST_F(RecordFiles, BinaryDeleteAppendPostCancel) {
     f.Cancel();
     EXPECT_EQ(f.PlainText(), Rec("4four", 10));
     f.Close();
-    EXPECT_EQ(Slurp(name), Rec("1one", 10) + Rec("3three", 10) + Rec("4four", 10));
+    EXPECT_EQ(vkrtest::ReadAll(name), Rec("1one", 10) + Rec("3three", 10) + Rec("4four", 10));
     EXPECT_EQ(FolderFiles(), 1);
 }
 
 TEST_F(RecordFiles, DeletingEveryRecordBeforeTheCurrentOne) {
     const std::string name = Path("D.DAT");
-    Spit(name, "AAAABBBBCCCC");
+    vkrtest::WriteAll(name, "AAAABBBBCCCC");
     TFileParsing f;
     f.FieldDefs()->Add("X", 4);
     f.SetFileName(name);
@@ -469,12 +482,12 @@ TEST_F(RecordFiles, DeletingEveryRecordBeforeTheCurrentOne) {
     f.Last();
     EXPECT_EQ(f.PlainText(), "BBBB");
     f.Close();
-    EXPECT_EQ(Slurp(name), "BBBB");
+    EXPECT_EQ(vkrtest::ReadAll(name), "BBBB");
 }
 
 TEST_F(RecordFiles, PartialLastRecord) {
     const std::string name = Path("P.DAT");
-    Spit(name, "AAAABBBBCC");
+    vkrtest::WriteAll(name, "AAAABBBBCC");
     TFileParsing f;
     f.FieldDefs()->Add("X", 4);
     f.SetFileName(name);
@@ -488,7 +501,7 @@ TEST_F(RecordFiles, PartialLastRecord) {
 
 TEST_F(RecordFiles, BinaryRecordsAreCutAtNul) {
     const std::string name = Path("N.DAT");
-    Spit(name, "AB\0DEFGH"s);
+    vkrtest::WriteAll(name, "AB\0DEFGH"s);
     TFileParsing f;
     f.FieldDefs()->Add("X", 4);
     f.SetFileName(name);
@@ -503,15 +516,15 @@ TEST_F(RecordFiles, BinaryRecordsAreCutAtNul) {
 TEST_F(RecordFiles, WritableTextLinesAreWrittenBackOnClose) {
     const std::string name = Path("W.TXT");
     const std::string other = Path("O.TXT");
-    Spit(name, "1short\n2a line that is far too long\n\n3x");
-    Spit(other, "1other\r\n");
+    vkrtest::WriteAll(name, "1short\n2a line that is far too long\n\n3x");
+    vkrtest::WriteAll(other, "1other\r\n");
     TFileParsing f;
     LineLayout(f, 10);
     f.SetFileName(name);
     f.Open();
     EXPECT_EQ(f.RecordCount(), 3);
-    EXPECT_EQ(TempFiles(), 1);                                            // the working copy
-    EXPECT_EQ(Slurp(name), "1short\n2a line that is far too long\n\n3x"); // untouched until closed
+    EXPECT_EQ(TempFiles(), 1);                                                       // the working copy
+    EXPECT_EQ(vkrtest::ReadAll(name), "1short\n2a line that is far too long\n\n3x"); // untouched until closed
     f.Next();
     f.FieldByName("BODY")->SetAsString("edited");
     f.Post();
@@ -520,28 +533,28 @@ TEST_F(RecordFiles, WritableTextLinesAreWrittenBackOnClose) {
     // truncated or missing.
     fs::create_hard_link(name, Path("W.LNK"));
     f.SetFileName(other); // closes and writes back
-    EXPECT_EQ(Slurp(Path("W.LNK")), "1short\n2a line that is far too long\n\n3x");
+    EXPECT_EQ(vkrtest::ReadAll(Path("W.LNK")), "1short\n2a line that is far too long\n\n3x");
     fs::remove(Path("W.LNK"));
-    EXPECT_EQ(Slurp(name), Rec("1short", 10) + Rec("2edited", 10) + Rec("3x", 10));
+    EXPECT_EQ(vkrtest::ReadAll(name), Rec("1short", 10) + Rec("2edited", 10) + Rec("3x", 10));
     EXPECT_EQ(TempFiles(), 0);
     f.Open();
     f.Delete();
     f.Close();
-    EXPECT_EQ(Slurp(other), "");
+    EXPECT_EQ(vkrtest::ReadAll(other), "");
     EXPECT_EQ(FolderFiles(), 2); // no temporary files left beside them
 }
 
 TEST_F(RecordFiles, PrepareAndResetTextFile) {
     const std::string name = Path("T.TXT");
-    Spit(name, "ab\r\n\r\ncdef\x1Azz");
+    vkrtest::WriteAll(name, "ab\r\n\r\ncdef\x1Azz");
     const std::string copy = GetPrepareTextFile(name, '0', 5);
     ASSERT_FALSE(copy.empty());
     EXPECT_EQ(fs::path(copy).parent_path(), dir_ / "tmp");
     EXPECT_EQ(fs::path(copy).filename().string().substr(0, 3), "~FP");
-    EXPECT_EQ(Slurp(copy), "ab0\r\ncde\r\n");
-    EXPECT_EQ(Slurp(name), "ab\r\n\r\ncdef\x1Azz");
+    EXPECT_EQ(vkrtest::ReadAll(copy), "ab0\r\ncde\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(name), "ab\r\n\r\ncdef\x1Azz");
     EXPECT_TRUE(ResetTextFile(name, ' ', 5));
-    EXPECT_EQ(Slurp(name), "ab \r\ncde\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(name), "ab \r\ncde\r\n");
     EXPECT_FALSE(ResetTextFile(Path("missing"), ' ', 5));
     EXPECT_EQ(GetPrepareTextFile(Path("missing"), ' ', 5), "");
 }
@@ -572,7 +585,7 @@ struct HeaderDetail {
 
 TEST_F(RecordFiles, MultiLayoutRedirects) {
     const std::string name = Path("M.TXT");
-    Spit(name, "112345678\r\n200000120\r\n200000007\r\n");
+    vkrtest::WriteAll(name, "112345678\r\n200000120\r\n200000007\r\n");
     HeaderDetail l;
     TFileMultiParsing f;
     EXPECT_THROW(f.Open(), Exception);
@@ -609,7 +622,7 @@ TEST_F(RecordFiles, MultiLayoutRedirects) {
 TEST_F(RecordFiles, MultiLayoutEditsReachTheFile) {
     const std::string name = Path("M2.TXT");
     const std::string src = "112345678\r\n200000120\r\n";
-    Spit(name, src);
+    vkrtest::WriteAll(name, src);
     HeaderDetail l;
     TFileMultiParsing f;
     f.SetFileName(name);
@@ -619,7 +632,7 @@ TEST_F(RecordFiles, MultiLayoutEditsReachTheFile) {
     f.Append();
     f.Cancel();
     f.Close();
-    EXPECT_EQ(Slurp(name), src);
+    EXPECT_EQ(vkrtest::ReadAll(name), src);
 
     f.Open();
     f.Next();
@@ -634,6 +647,6 @@ TEST_F(RecordFiles, MultiLayoutEditsReachTheFile) {
     f.Cancel(); // back to the posted text, the record stays
     EXPECT_EQ(f.RecordParsing()->PlainText(), "2");
     f.Close();
-    EXPECT_EQ(Slurp(name), "112345678\r\n200000055\r\n2          ");
+    EXPECT_EQ(vkrtest::ReadAll(name), "112345678\r\n200000055\r\n2          ");
     EXPECT_EQ(TempFiles(), 0);
 }

@@ -2,6 +2,7 @@
 #include "components/services/OthCtrls.h"
 #include "components/services/DirDialog.h"
 
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/win/StoreTempDir.h"
@@ -65,10 +66,6 @@ public:
         return choose;
     }
 };
-
-int gArgc = 1;
-char gArg0[] = "test";
-char* gArgv[] = {gArg0, nullptr};
 
 } // namespace
 
@@ -176,7 +173,7 @@ TEST(DirDialog, ChosenFolderOrNothing) {
 }
 
 TEST(DirDialog, DialogOnScreenFollowsTheHighlightedFolder) {
-    QApplication app(gArgc, gArgv);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
     std::filesystem::create_directories(dir.Path() + "media/115");
     std::filesystem::create_directories(dir.Path() + "other");

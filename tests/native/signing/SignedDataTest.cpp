@@ -22,23 +22,11 @@ const std::string kShim = kBuild + "/tests/native/signing/libShimPkcs11.so";
 
 class CardTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        pki = new testpki::Pki("card");
-        holder = pki->Issue("card", "/C=TW/O=Test Co/CN=Card Holder", testpki::Attr(51, "12345678"));
-        token = new testtoken::SoftToken(pki->Dir / "hsm", holder);
-        reader = testtoken::SoftToken::SlotDescription();
-    }
-    static void TearDownTestSuite() {
-        delete token;
-        delete pki;
-        token = nullptr;
-        pki = nullptr;
-    }
+    static void SetUpTestSuite() { testtoken::MakeCard("card", pki, holder, token, reader); }
+    static void TearDownTestSuite() { testtoken::FreeCard(pki, token); }
     void SetUp() override {
         ASSERT_FALSE(reader.empty());
-        setenv("VKR_PKCS11_MODULES", ("MelvoPKCS11.dll=" + testtoken::kSoftHsm).c_str(), 1);
-        setenv("VKR_PCSC_LIBRARY", kFakePcsc.c_str(), 1);
-        setenv("FAKE_PCSC_READERS", reader.c_str(), 1);
+        testtoken::UseCard(reader, kFakePcsc);
         unsetenv("FAKE_PCSC_NO_SERVICE");
         sd = new vsc::CSignedData();
         sd->AddRef();

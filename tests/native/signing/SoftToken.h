@@ -65,4 +65,29 @@ public:
     }
 };
 
+// What a card suite makes once: a test CA named name, the card holder's
+// certificate on a token, and the reader description that names the token.
+inline void MakeCard(const std::string& name, testpki::Pki*& pki, testpki::Holder& holder, SoftToken*& token,
+                     std::string& reader) {
+    pki = new testpki::Pki(name);
+    holder = pki->Issue("card", "/C=TW/O=Test Co/CN=Card Holder", testpki::Attr(51, "12345678"));
+    token = new SoftToken(pki->Dir / "hsm", holder);
+    reader = SoftToken::SlotDescription();
+}
+
+inline void FreeCard(testpki::Pki*& pki, SoftToken*& token) {
+    delete token;
+    delete pki;
+    token = nullptr;
+    pki = nullptr;
+}
+
+// Points the card layer at the token's module and at the PC/SC library of
+// the tests, which offers the one reader.
+inline void UseCard(const std::string& reader, const std::string& pcscLibrary) {
+    setenv("VKR_PKCS11_MODULES", ("MelvoPKCS11.dll=" + kSoftHsm).c_str(), 1);
+    setenv("VKR_PCSC_LIBRARY", pcscLibrary.c_str(), 1);
+    setenv("FAKE_PCSC_READERS", reader.c_str(), 1);
+}
+
 } // namespace testtoken

@@ -3,6 +3,8 @@
 // CA, a holder certificate carrying the holder attributes (subject directory
 // attributes), its password-protected PKCS#8 key, and a second holder for
 // envelopes.
+#include "TestFiles.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,15 +59,11 @@ inline std::string Hex(const std::string& s) {
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return vkrtest::ReadAll(p);
 }
 
 inline void WriteFile(const std::filesystem::path& p, const std::string& s) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << s;
+    vkrtest::WriteAll(p, s);
 }
 
 inline int Run(const std::string& cmd) {

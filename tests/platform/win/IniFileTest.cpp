@@ -1,4 +1,5 @@
 #include "platform/win/IniFile.h"
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/win/StoreTempDir.h"
 
@@ -15,17 +16,6 @@ using vkr::B5;
 
 namespace {
 
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 class IniFileTest : public ::testing::Test {
 protected:
     vkrtest::TempDir dir_;
@@ -37,23 +27,23 @@ TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault) {
     EXPECT_EQ(ini.ReadString("OwnerPath", "DbPath", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadInteger("FlowSize", "size", 3), 3);
     EXPECT_FALSE(std::filesystem::exists(file_)); // reading makes no file
-    WriteAll(file_, "[OwnerPath]\r\nDbPath=/db/\r\n");
+    vkrtest::WriteAll(file_, "[OwnerPath]\r\nDbPath=/db/\r\n");
     EXPECT_EQ(ini.ReadString("Other", "DbPath", "d1"), "d1");
     EXPECT_EQ(ini.ReadString("OwnerPath", "UpLoadPath", "d2"), "d2");
     EXPECT_EQ(ini.ReadString("OwnerPath", "DbPath", "d3"), "/db/");
 }
 
 TEST_F(IniFileTest, ReadsTheWayTheProfileFunctionsDo) {
-    WriteAll(file_, "; remembered folders\n"
-                    "[ownerpath]\n"
-                    "  DbPath =  /a/b/  \n"
-                    "Quoted=\"  spaced  \"\n"
-                    "Empty=\n"
-                    "dbpath=/second/\n"
-                    "[OwnerPath]\n"
-                    "DbPath=/other section/\n"
-                    "[210BAN]\r\n" +
-                        B5("名稱") + "=" + B5("彙總報繳") + "\r\n12345675=Y\r\n");
+    vkrtest::WriteAll(file_, "; remembered folders\n"
+                             "[ownerpath]\n"
+                             "  DbPath =  /a/b/  \n"
+                             "Quoted=\"  spaced  \"\n"
+                             "Empty=\n"
+                             "dbpath=/second/\n"
+                             "[OwnerPath]\n"
+                             "DbPath=/other section/\n"
+                             "[210BAN]\r\n" +
+                                 B5("名稱") + "=" + B5("彙總報繳") + "\r\n12345675=Y\r\n");
     TIniFile ini(file_);
     EXPECT_EQ(ini.ReadString("OWNERPATH", "dbPATH", ""), "/a/b/"); // first section, first key
     EXPECT_EQ(ini.ReadString("OwnerPath", "Quoted", ""), "  spaced  ");
@@ -72,34 +62,34 @@ TEST_F(IniFileTest, CaseFoldingLeavesDoubleByteCharactersAlone) {
     // ("a" / "A"); they are different names.
     const std::string lowerTrail = "\xA4\x61";
     const std::string upperTrail = "\xA4\x41";
-    WriteAll(file_, "[S]\r\n" + lowerTrail + "=1\r\n");
+    vkrtest::WriteAll(file_, "[S]\r\n" + lowerTrail + "=1\r\n");
     TIniFile ini(file_);
     EXPECT_EQ(ini.ReadString("S", lowerTrail, "none"), "1");
     EXPECT_EQ(ini.ReadString("S", upperTrail, "none"), "none");
 }
 
 TEST_F(IniFileTest, WritesKeepEverythingElse) {
-    WriteAll(file_, "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    vkrtest::WriteAll(file_, "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
     TIniFile ini(file_);
     ini.WriteString("a", "X", "10"); // replaces, keeps the key's spelling
     ini.WriteString("A", "z", "3");  // after the last entry of A
     ini.WriteString("C", "w", "4");  // a new section at the end
     ini.WriteInteger("B", "n", -5);
-    EXPECT_EQ(ReadAll(file_),
+    EXPECT_EQ(vkrtest::ReadAll(file_),
               "; keep me\r\n[A]\r\nx=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\nn=-5\r\n\r\n[C]\r\nw=4\r\n");
     EXPECT_EQ(ini.ReadInteger("B", "n", 0), -5);
 
     ini.DeleteKey("A", "x");
     ini.EraseSection("b");
     ini.DeleteKey("Missing", "x"); // nothing happens
-    EXPECT_EQ(ReadAll(file_), "; keep me\r\n[A]\r\nz=3\r\n\r\n[C]\r\nw=4\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(file_), "; keep me\r\n[A]\r\nz=3\r\n\r\n[C]\r\nw=4\r\n");
 }
 
 TEST_F(IniFileTest, WriteCreatesTheFileAndLeavesNoTemporary) {
     TIniFile ini(file_);
     ini.WriteString("Version", "now", "1.0.0");
     ini.WriteString("VersionDate", "date", "1150101");
-    EXPECT_EQ(ReadAll(file_), "[Version]\r\nnow=1.0.0\r\n\r\n[VersionDate]\r\ndate=1150101\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(file_), "[Version]\r\nnow=1.0.0\r\n\r\n[VersionDate]\r\ndate=1150101\r\n");
     int entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_.Path()))
         ++entries;
@@ -108,11 +98,12 @@ TEST_F(IniFileTest, WriteCreatesTheFileAndLeavesNoTemporary) {
 
 TEST_F(IniFileTest, FileNameCaseDoesNotMatter) {
     std::filesystem::create_directories(dir_.Path() + "BIN");
-    WriteAll(dir_.Path() + "BIN/VKRPath.ini", "[OwnerPath]\r\nDbPath=/db/\r\n");
+    vkrtest::WriteAll(dir_.Path() + "BIN/VKRPath.ini", "[OwnerPath]\r\nDbPath=/db/\r\n");
     TIniFile ini(dir_.Path() + "bin\\vkrpath.INI");
     EXPECT_EQ(ini.ReadString("OwnerPath", "DbPath", ""), "/db/");
     ini.WriteString("OwnerPath", "UpLoadPath", "/up/");
-    EXPECT_EQ(ReadAll(dir_.Path() + "BIN/VKRPath.ini"), "[OwnerPath]\r\nDbPath=/db/\r\nUpLoadPath=/up/\r\n");
+    EXPECT_EQ(vkrtest::ReadAll(dir_.Path() + "BIN/VKRPath.ini"),
+              "[OwnerPath]\r\nDbPath=/db/\r\nUpLoadPath=/up/\r\n");
     TIniFile fresh(dir_.Path() + "bin/TmpBAN.ini"); // a new file goes into the existing folder
     fresh.WriteString("210BAN", "12345675", "Y");
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "BIN/TmpBAN.ini"));
@@ -124,7 +115,7 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFails) {
 }
 
 TEST_F(IniFileTest, NumbersAndFlags) {
-    WriteAll(file_, "[N]\r\na=12\r\nb=0x1F\r\nc=12abc\r\nd=-3\r\ne=0\r\nf=\r\n");
+    vkrtest::WriteAll(file_, "[N]\r\na=12\r\nb=0x1F\r\nc=12abc\r\nd=-3\r\ne=0\r\nf=\r\n");
     TIniFile ini(file_);
     struct Case {
         const char* key;

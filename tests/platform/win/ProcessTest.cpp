@@ -4,6 +4,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/WindowClass.h"
 
+#include "TestFiles.h"
 #include "platform/win/StoreTempDir.h"
 
 #include <QCoreApplication>
@@ -21,17 +22,6 @@
 namespace {
 
 const std::string kHelper = PROCS_HELPER;
-
-int gArgc = 1;
-char gArg0[] = "test";
-char* gArgv[] = {gArg0, nullptr};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 template <class Pred> bool WaitFor(Pred pred, int ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -51,7 +41,7 @@ void Kill(long pid) {
 } // namespace
 
 TEST(Process, WaitKeepsTheEventLoopRunning) {
-    QCoreApplication app(gArgc, gArgv);
+    QCoreApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -65,7 +55,7 @@ TEST(Process, WaitKeepsTheEventLoopRunning) {
 }
 
 TEST(Process, ExitCodesPassThrough) {
-    QCoreApplication app(gArgc, gArgv);
+    QCoreApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     for (int code : {0, 1, 42, 255}) {
         long pid = vkr::StartProcess(kHelper, {"exit", std::to_string(code)});
         ASSERT_GT(pid, 0);
@@ -91,7 +81,7 @@ TEST(Process, MissingProgramIsNotStarted) {
 }
 
 TEST(Process, TimeLimitAndApplicationShutdownEndTheWait) {
-    QCoreApplication app(gArgc, gArgv);
+    QCoreApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     long pid = vkr::StartProcess(kHelper, {"sleep", "10000", "0"});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(vkr::WaitForProcess(pid, 100).end, vkr::WaitEnd::TimedOut);
@@ -171,14 +161,15 @@ TEST_F(WindowClassTest, SecondStartBringsFirstToFrontAndRefusesUntilFirstDies) {
     vkr::WaitResult rb = vkr::WaitForProcess(b, 10000);
     EXPECT_EQ(rb.end, vkr::WaitEnd::Exited);
     EXPECT_EQ(rb.exitCode, 3);
-    EXPECT_TRUE(WaitFor([&] { return ReadAll(noteA).find("front\n") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor([&] { return vkrtest::ReadAll(noteA).find("front\n") != std::string::npos; }));
 
     // Messages and data reach the holder; the data's answer comes back.
     EXPECT_TRUE(vkr::PostWindowClassMessage(cls, 1234, 5, -6));
     bool found = false;
     EXPECT_EQ(vkr::SendWindowClassData(cls, std::string("ab\0c", 4), &found), 4);
     EXPECT_TRUE(found);
-    EXPECT_TRUE(WaitFor([&] { return ReadAll(noteA).find("msg 1234 5 -6\n") != std::string::npos; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return vkrtest::ReadAll(noteA).find("msg 1234 5 -6\n") != std::string::npos; }));
     EXPECT_EQ(vkr::RunningWindowClasses(), std::vector<std::string>{cls});
 
     // A holder killed outright leaves no claim: the next start holds the class.

@@ -1,29 +1,21 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it afterwards.
+// A temporary folder for one test, removed with everything in it afterwards;
+// its path ends in "/".
 
-#include <cstdlib>
-#include <filesystem>
+#include "TempFolder.h"
+
 #include <string>
 
 namespace vkrtest {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vkr-store-XXXXXX").string();
-        char* p = ::mkdtemp(tmpl.data());
-        path_ = p ? std::string(p) + "/" : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : path_(folder_.Path().empty() ? std::string() : folder_.Path() + "/") {}
     // Ends in "/".
     const std::string& Path() const { return path_; }
 
 private:
+    TempFolder folder_{"vkr-store"};
     std::string path_;
 };
 

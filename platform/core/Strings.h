@@ -1,0 +1,44 @@
+#pragma once
+// Small byte-wise text helpers shared across the layers: trimming and the
+// 1-based copy the programs count with. They look at single bytes only, so
+// they are safe on Big5 text (no trail byte is at or below a blank).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vkr {
+
+constexpr bool IsAsciiDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAsciiUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool IsAsciiLower(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// The 6-bit value of a Base64 character ("+" and "/" as the last two); -1
+// for any other byte, "=" included.
+constexpr int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Blanks and control characters (every byte up to ' ') off both ends.
+std::string TrimControlChars(std::string_view s);
+// White space as std::isspace sees it off both ends.
+std::string TrimWhiteSpace(std::string_view s);
+// Only the blank ' ' off both ends.
+std::string_view TrimSpaces(std::string_view s);
+
+// At most count bytes from the 1-based position index; "" when index is 0
+// or past the end.
+std::string CopyText(std::string_view s, std::size_t index, std::size_t count);
+
+} // namespace vkr
