@@ -3,6 +3,7 @@
 // installed code data and a period folder with the period tables, under a
 // scratch data root that is removed afterwards.
 
+#include "TempFolder.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
@@ -26,27 +27,7 @@ inline std::string SourceData() {
     return f.substr(0, f.rfind("/tests/")) + "/data/";
 }
 
-class TempRoot {
-public:
-    TempRoot() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vkrdm-XXXXXX").string();
-        char* p = ::mkdtemp(tmpl.data());
-        path_ = p ? p : "";
-    }
-    ~TempRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string Sub(const std::string& name) const {
-        std::string p = path_ + "/" + name;
-        std::filesystem::create_directories(p);
-        return p;
-    }
-
-private:
-    std::string path_;
-};
+using TempRoot = vkrtest::TempFolder;
 
 // Runs a statement with parameters :p0, :p1, ... on a database name.
 inline void Exec(const std::string& db, const std::string& sql, const std::vector<std::string>& values = {}) {
