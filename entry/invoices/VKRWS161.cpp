@@ -1,0 +1,113 @@
+#include "entry/invoices/VKRWS161.h"
+
+#include "Comm/VkrCommon.h"
+#include "components/services/DirDialog.h"
+#include "entry/invoices/VKRWD162.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QString Q(const char* utf8) {
+    return vkr::Big5ToQString(vkr::B5(utf8));
+}
+} // namespace
+
+TFrmVKRWS161::TFrmVKRWS161(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Q("(VKRWS161)基本資料轉入作業"));
+    auto* grid = new QGridLayout(this);
+    auto* box = new QGroupBox(Q("存放路徑"), this);
+    auto* boxLayout = new QVBoxLayout(box);
+    rbDefault = new QRadioButton(Q("預設目錄"), box);
+    rbCustom = new QRadioButton(Q("自訂路徑"), box);
+    rbDefault->setChecked(true);
+    boxLayout->addWidget(rbDefault);
+    boxLayout->addWidget(rbCustom);
+    grid->addWidget(box, 0, 0, 1, 3);
+    EdtPath = new QLineEdit(this);
+    Button1 = new QPushButton(Q("瀏覽"), this);
+    grid->addWidget(EdtPath, 1, 0, 1, 2);
+    grid->addWidget(Button1, 1, 2);
+    Label_DefaultPath = new QLabel(this);
+    grid->addWidget(Label_DefaultPath, 2, 0, 1, 3);
+    auto* kind = new QGroupBox(this);
+    auto* kindLayout = new QVBoxLayout(kind);
+    rbApplyer = new QRadioButton(Q("轉入營業人基本資料"), kind);
+    rbAgent = new QRadioButton(Q("轉入代理人基本資料"), kind);
+    rbApplyer->setChecked(true);
+    kindLayout->addWidget(rbApplyer);
+    kindLayout->addWidget(rbAgent);
+    grid->addWidget(kind, 3, 0, 1, 3);
+    BtnRUN = new QPushButton(Q("執行"), this);
+    btnCancel = new QPushButton(Q("離開"), this);
+    grid->addWidget(BtnRUN, 4, 1);
+    grid->addWidget(btnCancel, 4, 2);
+    RadioGroup1Click();
+
+    connect(rbDefault, &QRadioButton::toggled, this, [this] { RadioGroup1Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        TDirDialog dlg(this);
+        dlg.Title = vkr::B5("請選擇轉入之媒體檔預定存放路徑!");
+        dlg.Directory = EdtPath->text().toStdString();
+        if (dlg.Execute()) EdtPath->setText(QString::fromStdString(dlg.Directory));
+    });
+    connect(EdtPath, &QLineEdit::editingFinished, this, [this] {
+        if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDbToTxtPath));
+    });
+    connect(BtnRUN, &QPushButton::clicked, this, [this] {
+        BtnRUNClick();
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TFrmVKRWS161::showEvent(QShowEvent* e) {
+    EdtPath->setText(QString::fromStdString(GetOwnerPath(iPIndex)));
+    if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDbToTxtPath));
+    Label_DefaultPath->setText(QString::fromStdString(gDbToTxtPath));
+    QDialog::showEvent(e);
+}
+
+void TFrmVKRWS161::closeEvent(QCloseEvent* e) {
+    SetOwnerPath(EdtPath->text().toStdString(), 1);
+    QDialog::closeEvent(e);
+}
+
+void TFrmVKRWS161::RadioGroup1Click() {
+    const bool custom = rbCustom->isChecked();
+    EdtPath->setEnabled(custom);
+    Button1->setEnabled(custom);
+    Label_DefaultPath->setVisible(!custom);
+}
+
+std::string TFrmVKRWS161::GetDir() const {
+    if (rbDefault->isChecked()) return gDbToTxtPath;
+    return GetPath(EdtPath->text().toStdString());
+}
+
+bool TFrmVKRWS161::BtnRUNClick() {
+    const std::string dir = GetDir();
+    if (dir.empty()) {
+        MessageDlgCaption(vkr::B5("[存放路徑] 錯誤 !"), vkr::B5("錯誤訊息"), mtWarning, mbOK);
+        return false;
+    }
+    BtnRUN->setEnabled(false);
+    btnCancel->setEnabled(false);
+    struct Restore {
+        TFrmVKRWS161* f;
+        ~Restore() {
+            f->BtnRUN->setEnabled(true);
+            f->btnCancel->setEnabled(true);
+        }
+    } restore{this};
+    return rbApplyer->isChecked() ? vkr::TranApplyerData(dir) : vkr::TranAgentData(dir);
+}

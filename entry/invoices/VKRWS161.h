@@ -1,0 +1,42 @@
+#pragma once
+// The basic-data import screen: the folder of the transfer files and which
+// of the two files to read.
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class TFrmVKRWS161 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmVKRWS161(QWidget* parent = nullptr);
+
+    void SetiPathIndex(int iIndex) { iPIndex = iIndex; }
+    // gDbToTxtPath for the default folder, else the custom folder with its "\".
+    std::string GetDir() const;
+    // The run behind "執行"; true when every record was handled.
+    bool BtnRUNClick();
+
+    QRadioButton* rbDefault = nullptr;
+    QRadioButton* rbCustom = nullptr;
+    QLineEdit* EdtPath = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label_DefaultPath = nullptr;
+    QRadioButton* rbApplyer = nullptr;
+    QRadioButton* rbAgent = nullptr;
+    QPushButton* BtnRUN = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void RadioGroup1Click();
+    int iPIndex = 1;
+};

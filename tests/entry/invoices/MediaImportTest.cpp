@@ -1,0 +1,222 @@
+#include "MediaFixture.h"
+
+#include "entry/invoices/VKRWD160.h"
+#include "entry/invoices/VKRWS141.h"
+#include "platform/vcl/Forms.h"
+
+#include <filesystem>
+
+using mediatest::Dump;
+using mediatest::Golden;
+using mediatest::ReadBytes;
+using mediatest::WriteBytes;
+using vkr::B5;
+
+namespace {
+
+const std::vector<std::string> kNotCarried = {"SERIAL_NO_N7", "CREATE_DATE", "PUB_INVO_MK", "INVO_TYPE"};
+
+class Import : public mediatest::Period {
+protected:
+    void CopyGolden(const std::string& name) {
+        std::filesystem::copy_file(Golden(name), File(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::vector<std::string> BuySale() { return Dump("VKRDB1_BUYSALE", "BAN, SERIAL_NO_N7", kNotCarried); }
+    int Asked(const std::string& utf8) const {
+        int n = 0;
+        for (const auto& a : asked)
+            if (a.find(B5(utf8)) != std::string::npos) ++n;
+        return n;
+    }
+    TDMVKRWD160 dm160;
+};
+
+TEST_F(Import, GoldenFilesGiveBackTheRows) {
+    AddPeriodRows();
+    const auto buySale = BuySale();
+    const auto moto = Dump("VKRDB1_MOTOPRS", "BAN, SERIAL_NO_N7", {"CREATE_DATE", "OTH_VOUCH_NM"});
+    const auto auc = Dump("VKRDB1_AUC_EVIDENCE", "BAN, ITEM_NO", {"CREATE_DATE", "OWNER_NAME"});
+    for (const char* t : {"VKRDB1_BUYSALE", "VKRDB1_MOTOPRS", "VKRDB1_AUC_EVIDENCE"})
+        dmtest::Exec("VKRWIN", std::string("DELETE FROM ") + t);
+    for (const char* n : {"11111111.TXT", "11111111.T03", "11111111.T09"})
+        CopyGolden(n);
+
+    dm160.RunImpBuySale({media, "11111111"});
+    EXPECT_EQ(BuySale(), buySale);
+    EXPECT_EQ(Dump("VKRDB1_MOTOPRS", "BAN, SERIAL_NO_N7", {"CREATE_DATE", "OTH_VOUCH_NM"}), moto);
+    EXPECT_EQ(Dump("VKRDB1_AUC_EVIDENCE", "BAN, ITEM_NO", {"CREATE_DATE", "OWNER_NAME"}), auc);
+    // names come back as the file holds them: cut at a character boundary
+    EXPECT_NE(
+        Dump("VKRDB1_MOTOPRS", "SERIAL_NO_N7")[0].find("OTH_VOUCH_NM=" + B5("A小客車交易憑證甲乙") + "|"),
+        std::string::npos);
+    EXPECT_NE(Dump("VKRDB1_AUC_EVIDENCE", "ITEM_NO")[0].find(
+                  "OWNER_NAME=" + B5("臺灣測試股份有限公司臺灣測試股份有限公司臺灣測試股份") + "|"),
+              std::string::npos);
+    // serial numbers run over the file, the branch row included
+    EXPECT_EQ(Dump("VKRDB1_BUYSALE", "SERIAL_NO_N7, BAN", {})[7].rfind("BAN=22222222|SERIAL_NO_N7=8|", 0),
+              0u);
+    EXPECT_EQ(Asked("進銷項資料匯入作業結束."), 1);
+    EXPECT_EQ(Asked("法院拍賣進項資料已轉入！"), 1);
+}
+
+TEST_F(Import, TheSourceFilesAreNeverChanged) {
+    // LF CR line ends are accepted; a normalising read would rewrite them
+    std::string bytes = ReadBytes(Golden("11111111.TXT"));
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        bytes.replace(at, 2, "\n\r");
+    WriteBytes(File("11111111.TXT"), bytes);
+    ASSERT_TRUE(dm160.InsertDBBuySale(media + "/", "11111111"));
+    EXPECT_EQ(ReadBytes(File("11111111.TXT")), bytes);
+    EXPECT_EQ(BuySale().size(), 8u);
+}
+
+TEST_F(Import, BadFilesAreRefusedWholeAndChangeNothing) {
+    const std::string good = ReadBytes(Golden("11111111.TXT"));
+    std::string zonedFormat = good;
+    zonedFormat.replace(83 * 2, 2, "41"); // third record: a format code of no kind
+    std::string lowerLine = good;
+    lowerLine.replace(83 * 3 + 80, 3, "\r\n"); // fourth record one byte short
+    std::string unknownBan = good;
+    unknownBan.replace(83 * 4 + 31, 8, "98765432"); // fifth record's seller unknown
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"short record", lowerLine, "資料長度不符"},
+        {"truncated last line", good.substr(0, good.size() - 10), "11111111.TXT"},
+        {"tab in a field", std::string(good).replace(83 * 1 + 50, 1, "\t"), "有不合法空白字元"},
+        {"unknown format code", zonedFormat, "第3筆資料的格式代號 [41]"},
+        {"taxpayer missing", unknownBan, "第5筆資料"},
+    };
+    AddPeriodRows();
+    const auto before = BuySale();
+    answer = mrYes; // the rows would be replaced if the file were taken
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(File("11111111.TXT"), c.bytes);
+        asked.clear();
+        EXPECT_FALSE(dm160.InsertDBBuySale(media, "11111111"));
+        EXPECT_EQ(Asked(c.message), 1) << (asked.empty() ? std::string() : asked.back());
+        EXPECT_EQ(BuySale(), before);
+        EXPECT_EQ(ReadBytes(File("11111111.TXT")), c.bytes);
+    }
+}
+
+TEST_F(Import, VoucherFieldAndAmountsAreReadAsTheLayoutSays) {
+    struct Case {
+        const char* p3;
+        const char* amount;
+        const char* track;
+        const char* number;
+        const char* other;
+        const char* stored;
+    } cases[] = {
+        {"AB12345678", "000000001234", "AB", "12345678", "", "1234"},
+        {"BB12345678", "000000001234", "", "", "BB12345678", "1234"},
+        {"A123456789", "000000001234", "", "", "A123456789", "1234"},
+        {"ab12345678", "00000000123M", "", "", "ab12345678", "0"}, // a zoned amount is not a plain number
+        {"CD00000001", "0000000-1234", "CD", "00000001", "", "-1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p3);
+        std::string line = "21" + std::string("333456789") + "0000001" + "10208" + "33333333" + "44444444" +
+                           c.p3 + c.amount + "1" + "0000000050" + "1" + "V    " + "   ";
+        ASSERT_EQ(line.size(), 81u);
+        WriteBytes(File("33333333.TXT"), line + "\r\n");
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_BUYSALE");
+        ASSERT_TRUE(dm160.InsertDBBuySale(media, "33333333"));
+        auto rows = Dump("VKRDB1_BUYSALE", "SERIAL_NO_N7", {});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NE(rows[0].find(std::string("INVO_TRACK=") + c.track + "|INVO_B_NO=" + c.number + "|"),
+                  std::string::npos)
+            << rows[0];
+        EXPECT_NE(rows[0].find(std::string("OTH_VOUCH_NO=") + c.other + "|"), std::string::npos);
+        EXPECT_NE(rows[0].find(std::string("SALE_AMT_N12=") + c.stored + "|"), std::string::npos) << rows[0];
+        EXPECT_NE(rows[0].find("PUB_INVO_MK=V|"), std::string::npos);
+        EXPECT_NE(rows[0].find("CREATE_DATE=1020820|"), std::string::npos);
+    }
+}
+
+TEST_F(Import, NoKeepsTheRowsAndTheUsedCarFileFollowsTheAnswer) {
+    AddPeriodRows();
+    for (const char* n : {"11111111.TXT", "11111111.T03"})
+        CopyGolden(n);
+    dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_BUYSALE WHERE BAN = '22222222'");
+    dmtest::Exec("VKRWIN", "UPDATE VKRDB1_MOTOPRS SET CAR_NO = 'KEEP'");
+    answer = mrNo;
+    dm160.YorN = false;
+    ASSERT_TRUE(dm160.InsertDBBuySale(media, "11111111"));
+    EXPECT_EQ(Asked("統一編號：11111111資料重複，是否覆蓋資料？"), 1);
+    // the head office's rows stay; the branch had none and gets its file row,
+    // numbered among the rows this file added
+    auto rows = Dump("VKRDB1_BUYSALE", "BAN, SERIAL_NO_N7", {});
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[7].rfind("BAN=22222222|SERIAL_NO_N7=1|", 0), 0u);
+    ASSERT_TRUE(dm160.InsertDBMotoPS(media, "11111111"));
+    for (const auto& r : Dump("VKRDB1_MOTOPRS", "SERIAL_NO_N7", {}))
+        EXPECT_NE(r.find("CAR_NO=KEEP|"), std::string::npos);
+}
+
+TEST_F(Import, OlderUsedCarLinesAreWidenedWithoutTouchingTheFile) {
+    std::string line168 = ReadBytes(Golden("11111111.T03")).substr(0, 168);
+    // the older record lacks position 167 of the current one
+    std::string old = line168.substr(0, 166) + line168.substr(167, 1);
+    ASSERT_EQ(old.size(), 167u);
+    WriteBytes(File("11111111.T03"), old + "\r\n");
+    dm160.YorN = true;
+    ASSERT_TRUE(dm160.InsertDBMotoPS(media, "11111111"));
+    EXPECT_EQ(ReadBytes(File("11111111.T03")), old + "\r\n");
+    EXPECT_EQ(Asked("舊乘人小汽車及機車進項資料長度為舊版格式"), 1);
+    auto rows = Dump("VKRDB1_MOTOPRS", "SERIAL_NO_N7", {});
+    ASSERT_EQ(rows.size(), 1u);
+    // "1" goes in before the old 167th character, which becomes the car type
+    EXPECT_NE(rows[0].find("OTH_VOUCH_NM=" + old.substr(147, 19) + "1|CAR_TYPE=1|"), std::string::npos)
+        << rows[0];
+}
+
+TEST_F(Import, AuctionFileChecksEveryAmountFirst) {
+    const std::string line = ReadBytes(Golden("11111111.T09")).substr(0, 341);
+    struct Case {
+        int at;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {292, "              ", "第 2 筆資料的拍定或承受金額有誤"},
+        {313, "0000000 100000", "第 2 筆資料的進項金額有誤"},
+        {327, "0000000005000}", "第 2 筆資料的得扣抵進項稅額有誤"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string bad = line;
+        bad.replace(c.at - 1, 14, c.value);
+        WriteBytes(File("11111111.T09"), line + "\r\n" + bad + "\r\n");
+        asked.clear();
+        EXPECT_FALSE(dm160.InsertDB_AUC(media, "11111111"));
+        EXPECT_EQ(Asked(c.message), 1);
+        EXPECT_TRUE(Dump("VKRDB1_AUC_EVIDENCE", "ITEM_NO").empty()); // not even the good first line
+    }
+    // existing rows and No: nothing added and no closing message
+    mediatest::Insert("VKRDB1_AUC_EVIDENCE", {{"BAN", "11111111"}, {"ITEM_NO", "4"}});
+    WriteBytes(File("11111111.T09"), line + "\r\n");
+    answer = mrNo;
+    asked.clear();
+    EXPECT_FALSE(dm160.InsertDB_AUC(media, "11111111"));
+    EXPECT_EQ(Dump("VKRDB1_AUC_EVIDENCE", "ITEM_NO").size(), 1u);
+    EXPECT_EQ(Asked("法院拍賣進項資料已轉入！"), 0);
+}
+
+TEST_F(Import, ExportThenImportGivesBackTheSameRows) {
+    AddPeriodRows();
+    const auto before = BuySale();
+    vkr::TMediaExport out;
+    out.Dir = media;
+    out.MergeBranches = true;
+    out.TranData("11111111");
+    answer = mrYes;
+    ASSERT_TRUE(dm160.InsertDBBuySale(media, "11111111"));
+    EXPECT_EQ(BuySale(), before);
+}
+
+} // namespace
