@@ -2,8 +2,9 @@
 // invoice: the in-memory copies of the period against the stored table.
 // Prints both figures and their ratio.
 
+#include "BenchSetup.h"
+
 #include "entry/shell/vkrDM.h"
-#include "entry/shell/vkrDMData.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <chrono>
@@ -13,13 +14,6 @@
 #include <string>
 
 namespace {
-
-void Exec(const char* db, const std::string& sql) {
-    TQuery q;
-    q.DatabaseName = db;
-    q.SQL.Add(sql);
-    q.ExecSQL();
-}
 
 double Run(int n) {
     const char* tracks[] = {"AB", "AZ", "BC", "BN", "ZZ"};
@@ -35,14 +29,9 @@ double Run(int n) {
 } // namespace
 
 int main() {
-    std::string root = (std::filesystem::temp_directory_path() / "vkrdm-bench").string();
-    std::filesystem::remove_all(root);
-    std::string codeFolder = root + "/DB/CODE";
-    std::string periodFolder = root + "/DB/10208";
-    std::filesystem::create_directories(periodFolder);
-    vkr::InstallCodeData(codeFolder, vkr::CodeDataFolder());
-    TDatabase code("VKRCODE", codeFolder);
-    TDatabase win("VKRWIN", periodFolder);
+    const std::string root = benchsetup::FreshInstallation("vkrdm-bench", "10208");
+    TDatabase code("VKRCODE", root + "/DB/CODE");
+    TDatabase win("VKRWIN", root + "/DB/10208");
     // Ten years of tracks: 120 months x 40 tracks x 2 formats.
     code.StartTransaction();
     for (int m = 0; m < 120; ++m) {
@@ -50,8 +39,8 @@ int main() {
         for (int t = 0; t < 40; ++t)
             for (const char* f : {"21", "31"}) {
                 std::string track = {static_cast<char>('A' + t / 26), static_cast<char>('A' + t % 26)};
-                Exec("VKRCODE", std::string("INSERT INTO VKRDB1_INVOWORD VALUES ('") + yymm + "', '" + track +
-                                    "', '1', '" + f + "', '1')");
+                benchsetup::Exec("VKRCODE", std::string("INSERT INTO VKRDB1_INVOWORD VALUES ('") + yymm +
+                                                "', '" + track + "', '1', '" + f + "', '1')");
             }
     }
     code.Commit();

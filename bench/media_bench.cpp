@@ -3,11 +3,12 @@
 // Prints seconds for each and the ratios. The row count is the first argument
 // (1,000,000 by default).
 
+#include "BenchSetup.h"
+
 #include "entry/invoices/VKRWD160.h"
 #include "entry/invoices/VKRWS141.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
-#include "entry/shell/vkrDMData.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
@@ -19,13 +20,6 @@
 
 namespace {
 
-void Exec(const char* db, const std::string& sql) {
-    TQuery q;
-    q.DatabaseName = db;
-    q.SQL.Add(sql);
-    q.ExecSQL();
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -36,14 +30,7 @@ void RawInsert(int n) {
     TDatabase::Find("VKRWIN")->StartTransaction();
     TQuery ins;
     ins.DatabaseName = "VKRWIN";
-    ins.SQL.Add(
-        "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, VAT_LOSN_X9, DATA_YYMM_X5, BUYER_BAN,"
-        " INVO_E_NO, SELLER_BAN, INVO_TRACK, INVO_B_NO, OTH_VOUCH_NO, SUMY_COPY, CS_COLL_VAT_NO,"
-        " SALE_AMT_N12, BUSI_TAX_N10, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE, SUMY_MK, PCTS_MODE,"
-        " CREATE_DATE, PUB_INVO_MK) VALUES (:BAN, :SERIAL_NO_N7, :FORMAT_CD, :VAT_LOSN_X9,"
-        " :DATA_YYMM_X5, :BUYER_BAN, :INVO_E_NO, :SELLER_BAN, :INVO_TRACK, :INVO_B_NO, :OTH_VOUCH_NO,"
-        " :SUMY_COPY, :CS_COLL_VAT_NO, :SALE_AMT_N12, :BUSI_TAX_N10, :LEVY_TP, :CREDIT_DED_CD,"
-        " :SP_TAX_RATE, :SUMY_MK, :PCTS_MODE, :CREATE_DATE, :PUB_INVO_MK)");
+    ins.SQL.Add(vkr::kBuySaleInsert);
     char no[16];
     for (int i = 0; i < n; ++i) {
         std::snprintf(no, sizeof no, "%08d", i);
@@ -94,24 +81,20 @@ long RawRead() {
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    std::string root = (std::filesystem::temp_directory_path() / "vkrmedia-bench").string();
-    std::filesystem::remove_all(root);
-    const std::string codeFolder = root + "/DB/CODE";
-    const std::string periodFolder = root + "/DB/10208";
+    const std::string root = benchsetup::FreshInstallation("vkrmedia-bench", "10208");
     const std::string mediaFolder = root + "/media/";
-    std::filesystem::create_directories(periodFolder);
     std::filesystem::create_directories(mediaFolder);
-    vkr::InstallCodeData(codeFolder, vkr::CodeDataFolder());
-    TDatabase code("VKRCODE", codeFolder);
-    TDatabase win("VKRWIN", periodFolder);
+    TDatabase code("VKRCODE", root + "/DB/CODE");
+    TDatabase win("VKRWIN", root + "/DB/10208");
     for (char c : std::string("B"))
         for (const auto& sql : vkr::CreateTableStatements(c))
-            Exec("VKRWIN", sql);
+            benchsetup::Exec("VKRWIN", sql);
     for (const char* ban : {"11111111", "44444444", "55555555"})
-        Exec("VKRCODE",
-             std::string("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK,"
-                         " PS_TO_HEAD_MK) VALUES ('") +
-                 ban + "', '123456789', '1', '0', 'N')");
+        benchsetup::Exec(
+            "VKRCODE",
+            std::string("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK,"
+                        " PS_TO_HEAD_MK) VALUES ('") +
+                ban + "', '123456789', '1', '0', 'N')");
     gDBPath = root + "/DB/";
     gDATAYM = "10208";
     gSysDate = "1020820";

@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "entry/shell/vkrDMValid.h"
 #include "platform/bde/DBTables.h"
@@ -11,8 +12,6 @@
 #include "platform/win/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -21,15 +20,6 @@ namespace vkr {
 namespace {
 
 constexpr const char* kPeriodDb = "VKRWIN";
-
-std::string RocToday() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%03d%02d%02d", tm.tm_year + 1900 - 1911, tm.tm_mon + 1, tm.tm_mday);
-    return buf;
-}
 
 void SetText(TQuery& q, const char* name, const std::string& value) {
     std::string t = TrimBlanks(value);
@@ -60,15 +50,6 @@ std::string Slice(const std::string& line, int start, int width) {
     return static_cast<int>(line.size()) >= start ? line.substr(start - 1, width) : std::string();
 }
 
-int64_t CountRows(const char* table, const std::string& ban) {
-    TQuery q;
-    q.DatabaseName = kPeriodDb;
-    q.SQL.Add(std::string("SELECT COUNT(*) AS RecCount FROM ") + table + " WHERE BAN = :PBAN");
-    q.ParamByName("PBAN").SetAsString(ban);
-    q.Open();
-    return q.FieldByName("RecCount")->AsInteger();
-}
-
 int64_t NextItem(const char* table, const std::string& ban) {
     TQuery q;
     q.DatabaseName = kPeriodDb;
@@ -77,28 +58,6 @@ int64_t NextItem(const char* table, const std::string& ban) {
     q.Open();
     return q.FieldByName("M")->IsNull() ? 1 : q.FieldByName("M")->AsInteger() + 1;
 }
-
-class Transaction {
-public:
-    Transaction() : db_(TDatabase::Find(kPeriodDb)) {
-        if (!db_) throw EDatabaseError(B5("找不到資料庫") + " " + kPeriodDb);
-        db_->StartTransaction();
-    }
-    ~Transaction() {
-        if (db_) try {
-                db_->Rollback();
-            } catch (...) {
-                // the error that ended the file is the one to report
-            }
-    }
-    void Commit() {
-        db_->Commit();
-        db_ = nullptr;
-    }
-
-private:
-    TDatabase* db_;
-};
 
 // The shared run: master check, line check, overwrite question, then the
 // file's rows in one transaction.
@@ -120,20 +79,14 @@ RefundImportResult RunImport(const std::string& folder, const std::vector<std::s
         const std::vector<std::string> lines = ReadMediaLines(file);
         if (!check(file, lines)) continue;
         bool replace = false;
-        if (CountRows(table, ban) > 0) {
+        if (CountBanRows(table, ban) > 0) {
             replace = MessageDlg(B5("統一編號：") + ban + B5("資料重複，是否覆蓋資料？"), mtConfirmation,
                                  mbYesNo, 0) == mrYes;
             if (!replace) result.declined = true;
         }
         try {
-            Transaction tx;
-            if (replace) {
-                TQuery del;
-                del.DatabaseName = kPeriodDb;
-                del.SQL.Add(std::string("DELETE FROM ") + table + " WHERE BAN = :PBAN");
-                del.ParamByName("PBAN").SetAsString(ban);
-                del.ExecSQL();
-            }
+            PeriodTransaction tx;
+            if (replace) DeleteBanRows(table, ban);
             int64_t item = NextItem(table, ban);
             insert(lines, item);
             tx.Commit();
@@ -185,7 +138,7 @@ std::vector<MediaTaxpayer> ListMediaTaxpayers(const std::string& folder, const s
 }
 
 RefundImportResult ImportZtxMedia(const std::string& folder, const std::vector<std::string>& bans) {
-    const std::string today = RocToday();
+    const std::string today = SysDateROC();
     return RunImport(
         folder, bans, ".T02", "VKRDB1_ZTX_S_AMT",
         "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行零稅率媒體檔資料匯入功能 !!",
@@ -230,7 +183,7 @@ RefundImportResult ImportZtxMedia(const std::string& folder, const std::vector<s
 }
 
 RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::vector<std::string>& bans) {
-    const std::string today = RocToday();
+    const std::string today = SysDateROC();
     return RunImport(
         folder, bans, ".T08", "VKRDB1_FIXED_ASSETS_REFUND",
         "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行固定資產退稅資料匯入功能 !!",

@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
@@ -10,8 +11,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Registry.h"
 
-#include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,70 +18,25 @@
 
 using vkr::B5;
 
+namespace vkr {
+
+const char* const kBuySaleInsert =
+    "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, VAT_LOSN_X9, DATA_YYMM_X5, BUYER_BAN,"
+    " INVO_E_NO, SELLER_BAN, INVO_TRACK, INVO_B_NO, OTH_VOUCH_NO, SUMY_COPY, CS_COLL_VAT_NO,"
+    " SALE_AMT_N12, BUSI_TAX_N10, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE, SUMY_MK, PCTS_MODE,"
+    " CREATE_DATE, PUB_INVO_MK) VALUES (:BAN, :SERIAL_NO_N7, :FORMAT_CD, :VAT_LOSN_X9,"
+    " :DATA_YYMM_X5, :BUYER_BAN, :INVO_E_NO, :SELLER_BAN, :INVO_TRACK, :INVO_B_NO, :OTH_VOUCH_NO,"
+    " :SUMY_COPY, :CS_COLL_VAT_NO, :SALE_AMT_N12, :BUSI_TAX_N10, :LEVY_TP, :CREDIT_DED_CD,"
+    " :SP_TAX_RATE, :SUMY_MK, :PCTS_MODE, :CREATE_DATE, :PUB_INVO_MK)";
+
+} // namespace vkr
+
 namespace {
 
 constexpr const char* kPeriodDb = "VKRWIN";
 
-// The period database, for the transaction of one file.
-TDatabase& PeriodDatabase() {
-    TDatabase* db = TDatabase::Find(kPeriodDb);
-    if (!db) throw EDatabaseError(B5("找不到資料庫") + " " + kPeriodDb);
-    return *db;
-}
-
-// One file's work between StartTransaction and Commit; rolled back unless
-// committed.
-class FileTransaction {
-public:
-    FileTransaction() : db_(PeriodDatabase()) { db_.StartTransaction(); }
-    ~FileTransaction() {
-        if (open_) {
-            try {
-                db_.Rollback();
-            } catch (...) {
-                // the error that ended the file is the one to report
-            }
-        }
-    }
-    void Commit() {
-        db_.Commit();
-        open_ = false;
-    }
-
-private:
-    TDatabase& db_;
-    bool open_ = true;
-};
-
 int Ask(const std::string& text) {
     return MessageDlg(text, mtCustom, mbYesNo, 0);
-}
-
-int64_t CountRows(const char* table, const std::string& ban) {
-    TQuery q;
-    q.DatabaseName = kPeriodDb;
-    q.SQL.Add(std::string("SELECT COUNT(*) AS N FROM ") + table + " WHERE BAN = :PBAN");
-    q.ParamByName("PBAN").SetAsString(ban);
-    q.Open();
-    return q.FieldByName("N")->AsInteger();
-}
-
-void DeleteRows(const char* table, const std::string& ban) {
-    TQuery q;
-    q.DatabaseName = kPeriodDb;
-    q.SQL.Add(std::string("DELETE FROM ") + table + " WHERE BAN = :PBAN");
-    q.ParamByName("PBAN").SetAsString(ban);
-    q.ExecSQL();
-}
-
-// A text parameter as the tables keep texts: without trailing blanks, no value
-// when nothing is left.
-void SetText(TQuery& q, const char* name, const std::string& value) {
-    std::string t = vkr::RightTrim(value);
-    if (t.empty())
-        q.ParamByName(name).Clear();
-    else
-        q.ParamByName(name).SetAsString(t);
 }
 
 void SetNumber(TQuery& q, const char* name, double value) {
@@ -147,14 +101,18 @@ struct BuySaleRow {
     int64_t amount = 0, tax = 0;
 };
 
-// Today as ROC "yyymmdd" from the computer's clock.
-std::string RocToday() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%03d%02d%02d", tm.tm_year + 1900 - 1911, tm.tm_mon + 1, tm.tm_mday);
-    return buf;
+// Deletes the rows of each BAN the file replaces; a BAN whose rows cannot be
+// deleted keeps them and takes none of the file's rows.
+void DeleteReplaced(const char* table, const std::set<std::string>& replace,
+                    std::set<std::string>& accepted) {
+    for (const std::string& b : replace) {
+        try {
+            vkr::DeleteBanRows(table, b);
+        } catch (const Exception&) {
+            ShowMessage(B5("統一編號：") + b + B5("資料刪除時發生錯誤 !!"));
+            accepted.erase(b);
+        }
+    }
 }
 
 } // namespace
@@ -260,7 +218,7 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         // The BANs whose rows this file replaces.
         std::set<std::string> accepted, replace;
         for (const std::string& b : BanList(*master, ABan)) {
-            if (CountRows("VKRDB1_BUYSALE", b) > 0) {
+            if (vkr::CountBanRows("VKRDB1_BUYSALE", b) > 0) {
                 YorN = Ask(B5("統一編號：") + b + B5("資料重複，是否覆蓋資料？")) == mrYes;
                 if (!YorN) continue;
                 replace.insert(b);
@@ -268,55 +226,41 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             accepted.insert(b);
         }
 
-        FileTransaction tx;
-        for (const std::string& b : replace) {
-            try {
-                DeleteRows("VKRDB1_BUYSALE", b);
-            } catch (const Exception&) {
-                ShowMessage(B5("統一編號：") + b + B5("資料刪除時發生錯誤 !!"));
-                accepted.erase(b);
-            }
-        }
+        vkr::PeriodTransaction tx;
+        DeleteReplaced("VKRDB1_BUYSALE", replace, accepted);
         TQuery ins;
         ins.DatabaseName = kPeriodDb;
-        ins.SQL.Add(
-            "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, VAT_LOSN_X9, DATA_YYMM_X5, BUYER_BAN,"
-            " INVO_E_NO, SELLER_BAN, INVO_TRACK, INVO_B_NO, OTH_VOUCH_NO, SUMY_COPY, CS_COLL_VAT_NO,"
-            " SALE_AMT_N12, BUSI_TAX_N10, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE, SUMY_MK, PCTS_MODE,"
-            " CREATE_DATE, PUB_INVO_MK) VALUES (:BAN, :SERIAL_NO_N7, :FORMAT_CD, :VAT_LOSN_X9,"
-            " :DATA_YYMM_X5, :BUYER_BAN, :INVO_E_NO, :SELLER_BAN, :INVO_TRACK, :INVO_B_NO, :OTH_VOUCH_NO,"
-            " :SUMY_COPY, :CS_COLL_VAT_NO, :SALE_AMT_N12, :BUSI_TAX_N10, :LEVY_TP, :CREDIT_DED_CD,"
-            " :SP_TAX_RATE, :SUMY_MK, :PCTS_MODE, :CREATE_DATE, :PUB_INVO_MK)");
+        ins.SQL.Add(vkr::kBuySaleInsert);
         int serial = 0;
         for (std::size_t n = 0; n < lines.size(); ++n) {
             derive(n, false);
             if (!accepted.count(r.ban)) continue;
-            SetText(ins, "BAN", r.ban);
+            vkr::SetTrimmedText(ins, "BAN", r.ban);
             ins.ParamByName("SERIAL_NO_N7").SetAsFloat(++serial);
-            SetText(ins, "FORMAT_CD", r.format);
-            SetText(ins, "VAT_LOSN_X9", r.losn);
-            SetText(ins, "DATA_YYMM_X5", r.yymm);
-            SetText(ins, "BUYER_BAN", r.buyer);
-            SetText(ins, "INVO_E_NO", r.endNo);
-            SetText(ins, "SELLER_BAN", r.seller);
-            SetText(ins, "INVO_TRACK", r.track);
-            SetText(ins, "INVO_B_NO", r.number);
-            SetText(ins, "OTH_VOUCH_NO", r.other);
+            vkr::SetTrimmedText(ins, "FORMAT_CD", r.format);
+            vkr::SetTrimmedText(ins, "VAT_LOSN_X9", r.losn);
+            vkr::SetTrimmedText(ins, "DATA_YYMM_X5", r.yymm);
+            vkr::SetTrimmedText(ins, "BUYER_BAN", r.buyer);
+            vkr::SetTrimmedText(ins, "INVO_E_NO", r.endNo);
+            vkr::SetTrimmedText(ins, "SELLER_BAN", r.seller);
+            vkr::SetTrimmedText(ins, "INVO_TRACK", r.track);
+            vkr::SetTrimmedText(ins, "INVO_B_NO", r.number);
+            vkr::SetTrimmedText(ins, "OTH_VOUCH_NO", r.other);
             const std::string copies = vkr::TrimBlanks(r.copies);
             if (All_Number(copies))
                 ins.ParamByName("SUMY_COPY").SetAsInteger(std::stoll(copies));
             else
                 ins.ParamByName("SUMY_COPY").Clear();
-            SetText(ins, "CS_COLL_VAT_NO", r.cs);
+            vkr::SetTrimmedText(ins, "CS_COLL_VAT_NO", r.cs);
             SetNumber(ins, "SALE_AMT_N12", static_cast<double>(r.amount));
             SetNumber(ins, "BUSI_TAX_N10", static_cast<double>(r.tax));
-            SetText(ins, "LEVY_TP", r.levy);
-            SetText(ins, "CREDIT_DED_CD", r.credit);
-            SetText(ins, "SP_TAX_RATE", r.spRate);
-            SetText(ins, "SUMY_MK", r.sumy);
-            SetText(ins, "PCTS_MODE", r.pcts);
-            SetText(ins, "CREATE_DATE", gSysDate);
-            SetText(ins, "PUB_INVO_MK", r.pub);
+            vkr::SetTrimmedText(ins, "LEVY_TP", r.levy);
+            vkr::SetTrimmedText(ins, "CREDIT_DED_CD", r.credit);
+            vkr::SetTrimmedText(ins, "SP_TAX_RATE", r.spRate);
+            vkr::SetTrimmedText(ins, "SUMY_MK", r.sumy);
+            vkr::SetTrimmedText(ins, "PCTS_MODE", r.pcts);
+            vkr::SetTrimmedText(ins, "CREATE_DATE", gSysDate);
+            vkr::SetTrimmedText(ins, "PUB_INVO_MK", r.pub);
             ins.ExecSQL();
         }
         tx.Commit();
@@ -362,21 +306,14 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
         }
         std::set<std::string> accepted, replace;
         for (const std::string& b : BanList(*master, ABan)) {
-            if (CountRows("VKRDB1_MOTOPRS", b) > 0) {
+            if (vkr::CountBanRows("VKRDB1_MOTOPRS", b) > 0) {
                 if (!YorN) continue;
                 replace.insert(b);
             }
             accepted.insert(b);
         }
-        FileTransaction tx;
-        for (const std::string& b : replace) {
-            try {
-                DeleteRows("VKRDB1_MOTOPRS", b);
-            } catch (const Exception&) {
-                ShowMessage(B5("統一編號：") + b + B5("資料刪除時發生錯誤 !!"));
-                accepted.erase(b);
-            }
-        }
+        vkr::PeriodTransaction tx;
+        DeleteReplaced("VKRDB1_MOTOPRS", replace, accepted);
         TQuery ins;
         ins.DatabaseName = kPeriodDb;
         ins.SQL.Add(
@@ -391,22 +328,22 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
             rec.Load(line);
             const std::string own = rec.Text("SELLER_BAN");
             if (!accepted.count(own)) continue;
-            SetText(ins, "BAN", own);
+            vkr::SetTrimmedText(ins, "BAN", own);
             ins.ParamByName("SERIAL_NO_N7").SetAsFloat(++serial);
-            SetText(ins, "VAT_LOSN", rec.Raw("VAT_LOSN"));
-            SetText(ins, "HSN_CD", ChangeHSN_CD(rec.Raw("HSN_CD")));
-            SetText(ins, "DATA_YYMM_X5", rec.Text("DATA_YM"));
+            vkr::SetTrimmedText(ins, "VAT_LOSN", rec.Raw("VAT_LOSN"));
+            vkr::SetTrimmedText(ins, "HSN_CD", ChangeHSN_CD(rec.Raw("HSN_CD")));
+            vkr::SetTrimmedText(ins, "DATA_YYMM_X5", rec.Text("DATA_YM"));
             const std::string trackNo = rec.Text("INVO_TRACK_NO");
-            SetText(ins, "INVO_TRACK", trackNo.substr(0, 2));
-            SetText(ins, "INVO_NO", trackNo.size() > 2 ? trackNo.substr(2, 8) : std::string());
+            vkr::SetTrimmedText(ins, "INVO_TRACK", trackNo.substr(0, 2));
+            vkr::SetTrimmedText(ins, "INVO_NO", trackNo.size() > 2 ? trackNo.substr(2, 8) : std::string());
             for (const char* f :
                  {"CAR_NO", "INVO_DATE", "O_C_OWNER_BAN", "BUY_DATE", "OTH_VOUCH_NM", "CAR_TYPE"})
-                SetText(ins, f, rec.Text(f));
-            SetText(ins, "VOUCH_TP", rec.Raw("VOUCH_TP"));
+                vkr::SetTrimmedText(ins, f, rec.Text(f));
+            vkr::SetTrimmedText(ins, "VOUCH_TP", rec.Raw("VOUCH_TP"));
             for (const char* f :
                  {"SALE_AMT", "S_ITEM_TAX", "BUYER_AMT", "PRS_AMT", "PRS_TAX", "PT_CRD_PURCHS"})
                 SetNumber(ins, f, FieldNumber(rec, f));
-            SetText(ins, "CREATE_DATE", gSysDate);
+            vkr::SetTrimmedText(ins, "CREATE_DATE", gSysDate);
             ins.ExecSQL();
         }
         tx.Commit();
@@ -449,11 +386,11 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
                 return false;
             }
 
-    const bool existing = CountRows("VKRDB1_AUC_EVIDENCE", ABan) > 0;
+    const bool existing = vkr::CountBanRows("VKRDB1_AUC_EVIDENCE", ABan) > 0;
     if (existing && Ask(B5("統一編號：") + ABan + B5("資料重複，是否覆蓋資料？")) != mrYes) return false;
 
-    FileTransaction tx;
-    if (existing) DeleteRows("VKRDB1_AUC_EVIDENCE", ABan);
+    vkr::PeriodTransaction tx;
+    if (existing) vkr::DeleteBanRows("VKRDB1_AUC_EVIDENCE", ABan);
     int64_t item = 1;
     {
         TQuery q;
@@ -463,7 +400,7 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
         q.Open();
         if (!q.FieldByName("M")->IsNull()) item = q.FieldByName("M")->AsInteger() + 1;
     }
-    const std::string today = RocToday();
+    const std::string today = vkr::SysDateROC();
     TQuery ins;
     ins.DatabaseName = kPeriodDb;
     ins.SQL.Add("INSERT INTO VKRDB1_AUC_EVIDENCE (BAN, ITEM_NO, VAT_LOSN_X9, BL_YM, HSN_CD, CB_NO_1, CB_NO_2,"
@@ -481,15 +418,15 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
         {"OWNER_NAME", 233, 52}, {"AUC_DATE", 285, 7}, {"CERT_DATE", 306, 7},   {"CREDIT_DED_CD", 341, 1},
     };
     for (const std::string& line : lines) {
-        SetText(ins, "BAN", slice(line, 7, 8));
+        vkr::SetTrimmedText(ins, "BAN", slice(line, 7, 8));
         ins.ParamByName("ITEM_NO").SetAsInteger(item++);
-        SetText(ins, "BL_YM", gDATAYM);
+        vkr::SetTrimmedText(ins, "BL_YM", gDATAYM);
         for (const Slice& s : kTexts)
-            SetText(ins, s.column, vkr::TrimBlanks(slice(line, s.start, s.width)));
+            vkr::SetTrimmedText(ins, s.column, vkr::TrimBlanks(slice(line, s.start, s.width)));
         SetNumber(ins, "AUC_AMT", std::stod(vkr::TrimBlanks(slice(line, 292, 14))));
         SetNumber(ins, "PRS_AMT", std::stod(vkr::TrimBlanks(slice(line, 313, 14))));
         SetNumber(ins, "PRS_TAX", std::stod(vkr::TrimBlanks(slice(line, 327, 14))));
-        SetText(ins, "CREATE_DATE", today);
+        vkr::SetTrimmedText(ins, "CREATE_DATE", today);
         ins.ExecSQL();
     }
     tx.Commit();
@@ -589,7 +526,7 @@ void InsertReturnLines(const char* table, const std::string& ext, const std::vec
                     else
                         ins.ParamByName(c).Clear();
                 } else {
-                    SetText(ins, c.c_str(), v);
+                    vkr::SetTrimmedText(ins, c.c_str(), v);
                 }
             } else {
                 ins.ParamByName(c).SetAsFloat(static_cast<double>(unSigned(raw)));
@@ -597,6 +534,24 @@ void InsertReturnLines(const char* table, const std::string& ext, const std::vec
         }
         ins.ExecSQL();
     }
+}
+
+// A return or schedule file's lines into its table: the taxpayer must be on
+// file, rows already there (and rows without a BAN) are replaced only on a
+// yes, and the lines go in as one transaction.
+bool StoreReturnFile(const char* table, const char* ext, const std::string& ban,
+                     const std::vector<std::string>& lines, bool hsn, const char* missingText) {
+    if (!GetBanRec(ban)) {
+        ShowMessage(MissingTaxpayerText(ban, missingText));
+        return false;
+    }
+    const bool existing = CountWithBlank(table, ban) > 0;
+    if (existing && Ask(B5("統一編號：") + ban + B5("資料重複，是否覆蓋資料？")) != mrYes) return false;
+    vkr::PeriodTransaction tx;
+    if (existing) DeleteWithBlank(table, ban);
+    InsertReturnLines(table, ext, lines, hsn);
+    tx.Commit();
+    return true;
 }
 
 } // namespace
@@ -615,19 +570,9 @@ bool TDMVKRWD160::InsertDBTaxRtn(const std::string& APath, const std::string& AB
         }
         for (std::string& l : lines)
             if (l.size() < 1266) l.resize(1266, ' ');
-        if (!GetBanRec(ABan)) {
-            ShowMessage(MissingTaxpayerText(
-                ABan,
-                "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行申報書媒體檔資料匯入功能 !!"));
-            return false;
-        }
-        const bool existing = CountWithBlank("VKRDB1_TAX_RTN", ABan) > 0;
-        if (existing && Ask(B5("統一編號：") + ABan + B5("資料重複，是否覆蓋資料？")) != mrYes) return false;
-        FileTransaction tx;
-        if (existing) DeleteWithBlank("VKRDB1_TAX_RTN", ABan);
-        InsertReturnLines("VKRDB1_TAX_RTN", ".TET", lines, true);
-        tx.Commit();
-        return true;
+        return StoreReturnFile(
+            "VKRDB1_TAX_RTN", ".TET", ABan, lines, true,
+            "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行申報書媒體檔資料匯入功能 !!");
     } catch (const EVkrCancel&) {
         throw;
     } catch (const std::exception& e) {
@@ -644,19 +589,9 @@ bool TDMVKRWD160::InsertDBDedu(const std::string& APath, const std::string& ABan
             return false;
         }
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (!GetBanRec(ABan)) {
-            ShowMessage(MissingTaxpayerText(
-                ABan,
-                "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行直接扣抵媒體檔資料匯入功能 !!"));
-            return false;
-        }
-        const bool existing = CountWithBlank("VKRDB1_DEDUCT", ABan) > 0;
-        if (existing && Ask(B5("統一編號：") + ABan + B5("資料重複，是否覆蓋資料？")) != mrYes) return false;
-        FileTransaction tx;
-        if (existing) DeleteWithBlank("VKRDB1_DEDUCT", ABan);
-        InsertReturnLines("VKRDB1_DEDUCT", ".T01", lines, false);
-        tx.Commit();
-        return true;
+        return StoreReturnFile(
+            "VKRDB1_DEDUCT", ".T01", ABan, lines, false,
+            "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行直接扣抵媒體檔資料匯入功能 !!");
     } catch (const EVkrCancel&) {
         throw;
     } catch (const std::exception& e) {
@@ -676,13 +611,13 @@ bool TDMVKRWD160::InsertDBAdjuTax(const std::string& APath, const std::string& A
                 "營業人基本資料檔找不到此營業人資料，請先設定好基本資料，再執行年底調整表資料匯入功能 !!"));
             return false;
         }
-        const bool existing = CountRows("VKRDB1_ADJU_TAX", ABan) > 0;
+        const bool existing = vkr::CountBanRows("VKRDB1_ADJU_TAX", ABan) > 0;
         if (existing) {
             YorN = Ask(B5("統一編號：") + ABan + B5(" 的調整表資料已存在，是否覆蓋？")) == mrYes;
             if (!YorN) return false;
         }
-        FileTransaction tx;
-        if (existing) DeleteRows("VKRDB1_ADJU_TAX", ABan);
+        vkr::PeriodTransaction tx;
+        if (existing) vkr::DeleteBanRows("VKRDB1_ADJU_TAX", ABan);
         static const char* const kTexts[] = {"DATA_YR",    "DATA_MM",    "DATA_BG_YR", "DATA_BG_MM",
                                              "DATA_ED_YR", "DATA_ED_MM", "HSN_CD",     "VAT_LOSN_X9",
                                              "DCRD_MK",    "BEGIN_DATE"};
@@ -703,9 +638,9 @@ bool TDMVKRWD160::InsertDBAdjuTax(const std::string& APath, const std::string& A
         ins.DatabaseName = kPeriodDb;
         ins.SQL.Add("INSERT INTO VKRDB1_ADJU_TAX (" + names + ") VALUES (" + values + ")");
         for (std::size_t n = 0; n < lines.size(); ++n) {
-            SetText(ins, "BAN", ABan);
+            vkr::SetTrimmedText(ins, "BAN", ABan);
             for (const char* c : kTexts)
-                SetText(ins, c, ReturnRaw(".T07", lines[n], c));
+                vkr::SetTrimmedText(ins, c, ReturnRaw(".T07", lines[n], c));
             for (const char* c : kAmounts)
                 ins.ParamByName(c).SetAsFloat(static_cast<double>(unSigned(ReturnRaw(".T07", lines[n], c))));
             try {

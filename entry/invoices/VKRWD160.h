@@ -12,6 +12,12 @@
 
 #include <string>
 
+namespace vkr {
+// The statement that adds one purchase/sale row with every column the import
+// fills.
+extern const char* const kBuySaleInsert;
+} // namespace vkr
+
 class TDMVKRWD160 {
 public:
     // Reads DebugMode of the program's registry key into gDebug.

@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
@@ -9,8 +10,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
-#include <cstdio>
-#include <ctime>
 #include <fstream>
 
 using vkr::B5;
@@ -70,16 +69,6 @@ const Kind kAgent = {"VKRDB1_AgentContact",
                      "代理人基本資料檔案轉出發生不明原因錯誤\r",
                      "代理人基本資料轉出完成."};
 
-std::string Stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
 std::string SelectList(const Kind& k) {
     std::string s;
     for (std::size_t i = 0; i < k.count; ++i)
@@ -93,7 +82,7 @@ bool Save(const Kind& k, const TArrayString& list) {
     try {
         if (!vkr::ExistingFile(file).empty() &&
             MessageDlgCaption(B5(k.exists), B5("警告訊息"), mtWarning, mbYesNo) != mrYes) {
-            const std::string stamp = Stamp();
+            const std::string stamp = vkr::FileStamp();
             if (!vkr::MoveOver(file, file + stamp)) {
                 // the earlier file is never written over
                 ShowMessage(B5("原檔案無法更名，未轉出:") + k.file);

@@ -2,13 +2,12 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/invoices/PeriodRows.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
-#include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -23,24 +22,6 @@ const char* const kTextColumns[] = {"VAT_LOSN_X9",  "INVO_YM",          "BUYER_B
                                     "PCTS_MODE",    "BILL_OF_SIGHT_TP", "BILL_OF_SIGHT_NO", "FGN_EXCH_DATE",
                                     "FORMAT_CD",    "BUYER_NM",         "GDSV_NM",          "GDSV_QTY",
                                     "CERT_DOCU_NM", "CERT_DOCU_NO",     "REMARK",           "CREATE_DATE"};
-
-std::string Stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
-void SetText(TQuery& q, const char* name, const std::string& value) {
-    std::string t = vkr::RightTrim(value);
-    if (t.empty())
-        q.ParamByName(name).Clear();
-    else
-        q.ParamByName(name).SetAsString(t);
-}
 
 } // namespace
 
@@ -57,7 +38,7 @@ bool TDMVKRWD163::SaveZTX(const std::string& APath, const std::string& ABan) {
                                                      B5("已存在，是否覆蓋原資料？"),
                                                  B5("警告訊息"), mtWarning, mbYesNo);
             if (answer != mrYes) {
-                const std::string stamp = Stamp();
+                const std::string stamp = vkr::FileStamp();
                 if (!vkr::MoveOver(file, file + stamp)) {
                     // the earlier file is never written over
                     ShowMessage(B5("原檔案無法更名，未轉出:") + ABan + ".D02");
@@ -102,13 +83,7 @@ bool TDMVKRWD163::SaveZTX(const std::string& APath, const std::string& ABan) {
 bool TDMVKRWD163::InsertDbZTX(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".D02");
     try {
-        TQuery count;
-        count.DatabaseName = kPeriodDb;
-        count.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_ZTX_S_AMT WHERE BAN = :PBAN");
-        count.ParamByName("PBAN").SetAsString(ABan);
-        count.Open();
-        const bool existing = count.FieldByName("N")->AsInteger() > 0;
-        count.Close();
+        const bool existing = vkr::CountBanRows("VKRDB1_ZTX_S_AMT", ABan) > 0;
         if (existing && MessageDlg(B5("統一編號：") + ABan + B5("資料重複，是否覆蓋資料？"), mtCustom,
                                    mbYesNo, 0) != mrYes)
             return true;
@@ -121,49 +96,37 @@ bool TDMVKRWD163::InsertDbZTX(const std::string& APath, const std::string& ABan)
             throw Exception(B5("檔案 [ ") + file + B5(" ] 資料長度不符\r檔案中第 < ") +
                             std::to_string(data.size() / kRecord + 1) + B5(" > 筆有誤"));
 
-        TDatabase* db = TDatabase::Find(kPeriodDb);
-        db->StartTransaction();
-        try {
-            if (existing) {
-                TQuery del;
-                del.DatabaseName = kPeriodDb;
-                del.SQL.Add("DELETE FROM VKRDB1_ZTX_S_AMT WHERE BAN = :PBAN");
-                del.ParamByName("PBAN").SetAsString(ABan);
-                del.ExecSQL();
-            }
-            TQuery ins;
-            ins.DatabaseName = kPeriodDb;
-            std::string cols = "BAN, ITEM_NO, BL_YM, INVO_TRACK, INVO_NO, ZTX_S_AMT";
-            std::string vals = ":BAN, :ITEM_NO, :BL_YM, :INVO_TRACK, :INVO_NO, :ZTX_S_AMT";
-            for (const char* c : kTextColumns) {
-                cols += std::string(", ") + c;
-                vals += std::string(", :") + c;
-            }
-            ins.SQL.Add("INSERT INTO VKRDB1_ZTX_S_AMT (" + cols + ") VALUES (" + vals + ")");
-            vkr::MediaRecord rec(vkr::MediaKind::D02);
-            int item = 0;
-            for (std::size_t pos = 0; pos < data.size(); pos += kRecord) {
-                rec.SetPlainText(data.substr(pos, kRecord));
-                SetText(ins, "BAN", rec.Raw("BAN"));
-                ins.ParamByName("ITEM_NO").SetAsInteger(++item);
-                SetText(ins, "BL_YM", rec.Text("DATA_YYMM_X5"));
-                const std::string track = rec.Text("INVO_TRACK");
-                SetText(ins, "INVO_TRACK", track.substr(0, 2));
-                SetText(ins, "INVO_NO", track.size() > 2 ? track.substr(2, 8) : std::string());
-                const std::string amt = vkr::TrimBlanks(rec.Raw("ZTX_S_AMT"));
-                if (amt.empty())
-                    ins.ParamByName("ZTX_S_AMT").Clear();
-                else
-                    ins.ParamByName("ZTX_S_AMT").SetAsFloat(vkr::StrToFloat(amt));
-                for (const char* c : kTextColumns)
-                    SetText(ins, c, rec.Raw(c));
-                ins.ExecSQL();
-            }
-            db->Commit();
-        } catch (...) {
-            db->Rollback();
-            throw;
+        vkr::PeriodTransaction tx;
+        if (existing) vkr::DeleteBanRows("VKRDB1_ZTX_S_AMT", ABan);
+        TQuery ins;
+        ins.DatabaseName = kPeriodDb;
+        std::string cols = "BAN, ITEM_NO, BL_YM, INVO_TRACK, INVO_NO, ZTX_S_AMT";
+        std::string vals = ":BAN, :ITEM_NO, :BL_YM, :INVO_TRACK, :INVO_NO, :ZTX_S_AMT";
+        for (const char* c : kTextColumns) {
+            cols += std::string(", ") + c;
+            vals += std::string(", :") + c;
         }
+        ins.SQL.Add("INSERT INTO VKRDB1_ZTX_S_AMT (" + cols + ") VALUES (" + vals + ")");
+        vkr::MediaRecord rec(vkr::MediaKind::D02);
+        int item = 0;
+        for (std::size_t pos = 0; pos < data.size(); pos += kRecord) {
+            rec.SetPlainText(data.substr(pos, kRecord));
+            vkr::SetTrimmedText(ins, "BAN", rec.Raw("BAN"));
+            ins.ParamByName("ITEM_NO").SetAsInteger(++item);
+            vkr::SetTrimmedText(ins, "BL_YM", rec.Text("DATA_YYMM_X5"));
+            const std::string track = rec.Text("INVO_TRACK");
+            vkr::SetTrimmedText(ins, "INVO_TRACK", track.substr(0, 2));
+            vkr::SetTrimmedText(ins, "INVO_NO", track.size() > 2 ? track.substr(2, 8) : std::string());
+            const std::string amt = vkr::TrimBlanks(rec.Raw("ZTX_S_AMT"));
+            if (amt.empty())
+                ins.ParamByName("ZTX_S_AMT").Clear();
+            else
+                ins.ParamByName("ZTX_S_AMT").SetAsFloat(vkr::StrToFloat(amt));
+            for (const char* c : kTextColumns)
+                vkr::SetTrimmedText(ins, c, rec.Raw(c));
+            ins.ExecSQL();
+        }
+        tx.Commit();
         return true;
     } catch (const EVkrCancel&) {
         throw;

@@ -1,7 +1,6 @@
 #include "entry/invoices/VKRWS141.h"
 
 #include "Comm/VkrCommon.h"
-#include "components/services/DirDialog.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -13,12 +12,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +112,32 @@ void TMediaExport::PrepareTarget(const std::string& path, const std::string& old
                                  const std::string& ext, bool overwrite) {
     if (ExistingFile(path).empty() || overwrite) return;
     if (MoveOver(path, oldPath)) renameNote_ = B5("原檔案已更名為:") + BAN + "old" + ext;
+}
+
+std::unique_ptr<TBanRec> TMediaExport::MasterOrSay(const std::string& BAN) {
+    std::unique_ptr<TBanRec> master = GetBanRec(BAN);
+    if (!master) {
+        const std::string text = B5("找不到") + BAN + B5("營業人基本資料");
+        Status(text);
+        ShowMessage(text);
+    }
+    return master;
+}
+
+void TMediaExport::WriteRows(TQuery& q, const std::string& path, const std::string& oldPath,
+                             const std::string& BAN, const std::string& ext, MediaKind kind,
+                             const std::function<void(MediaRecord&)>& fill) {
+    const bool overwrite = ExistingFile(path).empty() || AskOverwrite(path);
+    PrepareTarget(path, oldPath, BAN, ext, overwrite);
+    MediaFileWriter out;
+    out.Open(path);
+    MediaRecord rec(kind);
+    for (; !q.Eof(); q.Next()) {
+        rec.Reset();
+        fill(rec);
+        out.Write(rec.PlainText());
+    }
+    out.Commit();
 }
 
 void TMediaExport::ClearTFile(const std::string& FileName) {
@@ -301,26 +323,15 @@ void TMediaExport::TranZtxData(const std::string& BAN) {
     renameNote_.clear();
     const std::string path = FilePath(BAN, ".T02");
     const std::string oldPath = FilePath(BAN, "old.T02");
-    std::unique_ptr<TBanRec> master = GetBanRec(BAN);
-    if (!master) {
-        const std::string text = B5("找不到") + BAN + B5("營業人基本資料");
-        Status(text);
-        ShowMessage(text);
-        return;
-    }
+    std::unique_ptr<TBanRec> master = MasterOrSay(BAN);
+    if (!master) return;
     TQuery q;
     OpenRows(q,
              "SELECT * FROM VKRDB1_ZTX_S_AMT WHERE BAN = :PBAN"
              " ORDER BY BAN, PCTS_MODE, EXPORT_MODE, FGN_EXCH_DATE, BILL_OF_SIGHT_TP, ITEM_NO",
              BAN);
     if (!q.Eof()) {
-        const bool overwrite = ExistingFile(path).empty() || AskOverwrite(path);
-        PrepareTarget(path, oldPath, BAN, ".T02", overwrite);
-        MediaFileWriter out;
-        out.Open(path);
-        MediaRecord rec(MediaKind::T02);
-        for (; !q.Eof(); q.Next()) {
-            rec.Reset();
+        WriteRows(q, path, oldPath, BAN, ".T02", MediaKind::T02, [&](MediaRecord& rec) {
             rec.Put("BAN", Str(q, "BAN"));
             rec.Put("HSN_CD", master->HSN_CD);
             rec.Put("VAT_LOSN_X9", master->LOSN);
@@ -331,9 +342,7 @@ void TMediaExport::TranZtxData(const std::string& BAN) {
                                   "BILL_OF_SIGHT_NO", "FGN_EXCH_DATE"})
                 rec.Put(f, Str(q, f));
             rec.PutNumber("ZTX_S_AMT", Num(q, "ZTX_S_AMT"));
-            out.Write(rec.PlainText());
-        }
-        out.Commit();
+        });
     } else {
         CheckDataLength(path, oldPath, 83);
         ClearTFile(path);
@@ -346,26 +355,15 @@ void TMediaExport::TranFixedAssetsData(const std::string& BAN) {
     renameNote_.clear();
     const std::string path = FilePath(BAN, ".T08");
     const std::string oldPath = FilePath(BAN, "old.T08");
-    std::unique_ptr<TBanRec> master = GetBanRec(BAN);
-    if (!master) {
-        const std::string text = B5("找不到") + BAN + B5("營業人基本資料");
-        Status(text);
-        ShowMessage(text);
-        return;
-    }
+    std::unique_ptr<TBanRec> master = MasterOrSay(BAN);
+    if (!master) return;
     TQuery q;
     OpenRows(q,
              "SELECT * FROM VKRDB1_FIXED_ASSETS_REFUND WHERE BAN = :PBAN"
              " ORDER BY BAN, INVO_YMD, INVO_TRACK, INVO_NO, ITEM_NO",
              BAN);
     if (!q.Eof()) {
-        const bool overwrite = ExistingFile(path).empty() || AskOverwrite(path);
-        PrepareTarget(path, oldPath, BAN, ".T08", overwrite);
-        MediaFileWriter out;
-        out.Open(path);
-        MediaRecord rec(MediaKind::T08);
-        for (; !q.Eof(); q.Next()) {
-            rec.Reset();
+        WriteRows(q, path, oldPath, BAN, ".T08", MediaKind::T08, [&](MediaRecord& rec) {
             const std::string ym = Str(q, "BL_YM");
             rec.Put("BL_YR", ym.substr(0, 3));
             rec.Put("BL_MM", ym.size() > 3 ? ym.substr(3, 2) : std::string());
@@ -396,9 +394,7 @@ void TMediaExport::TranFixedAssetsData(const std::string& BAN) {
                     packed += use[++i];
             }
             rec.Put("USE_NM", packed);
-            out.Write(rec.PlainText());
-        }
-        out.Commit();
+        });
     } else {
         if (MoveOver(path, oldPath)) renameNote_ = B5("原檔案已更名為:") + BAN + "old.T08";
         Info(B5("統一編號[ ") + BAN + B5(" ]\r於建檔資料中，查無固定資產退稅資料!"));
@@ -447,20 +443,7 @@ TFrmVKRWS141::TFrmVKRWS141(QWidget* parent) : QDialog(parent) {
     EdtBAN = new QLineEdit(this);
     EdtBAN->setMaxLength(8);
     grid->addWidget(EdtBAN, 0, 0, 1, 3);
-    auto* box = new QGroupBox(Q(vkr::B5("存放路徑")), this);
-    auto* boxLayout = new QVBoxLayout(box);
-    rbDefault = new QRadioButton(Q(vkr::B5("預設目錄")), box);
-    rbCustom = new QRadioButton(Q(vkr::B5("自訂路徑")), box);
-    rbDefault->setChecked(true);
-    boxLayout->addWidget(rbDefault);
-    boxLayout->addWidget(rbCustom);
-    grid->addWidget(box, 1, 0, 1, 3);
-    EdtPath = new QLineEdit(this);
-    Button1 = new QPushButton(Q(vkr::B5("瀏覽")), this);
-    grid->addWidget(EdtPath, 2, 0, 1, 2);
-    grid->addWidget(Button1, 2, 2);
-    Label_DefaultPath = new QLabel(this);
-    grid->addWidget(Label_DefaultPath, 3, 0, 1, 3);
+    AddFolderChoice(this, grid, 1, vkr::B5("請選擇轉出之媒體檔預定存放路徑!"));
     chboxBuySale = new QCheckBox(Q(vkr::B5("進銷項資料轉檔")), this);
     chboxBuySale->setChecked(true);
     chboxZtx = new QCheckBox(Q(vkr::B5("零稅率銷售額轉檔")), this);
@@ -477,13 +460,6 @@ TFrmVKRWS141::TFrmVKRWS141(QWidget* parent) : QDialog(parent) {
     grid->addWidget(btnCancel, 6, 2);
     RadioGroup1Click();
 
-    connect(rbDefault, &QRadioButton::toggled, this, [this] { RadioGroup1Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        TDirDialog dlg(this);
-        dlg.Title = vkr::B5("請選擇轉出之媒體檔預定存放路徑!");
-        dlg.Directory = EdtPath->text().toStdString();
-        if (dlg.Execute()) EdtPath->setText(QString::fromStdString(dlg.Directory));
-    });
     connect(EdtPath, &QLineEdit::editingFinished, this, [this] {
         if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDefault));
     });
@@ -500,9 +476,7 @@ TFrmVKRWS141::TFrmVKRWS141(QWidget* parent) : QDialog(parent) {
 TFrmVKRWS141::~TFrmVKRWS141() = default;
 
 void TFrmVKRWS141::showEvent(QShowEvent* e) {
-    EdtPath->setText(QString::fromStdString(GetOwnerPath(iPIndex)));
-    if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDefault));
-    Label_DefaultPath->setText(QString::fromStdString(gDefault));
+    FillFolderChoice(GetOwnerPath(iPIndex), gDefault);
     QDialog::showEvent(e);
 }
 
@@ -517,10 +491,7 @@ void TFrmVKRWS141::closeEvent(QCloseEvent* e) {
 }
 
 void TFrmVKRWS141::RadioGroup1Click() {
-    const bool custom = rbCustom->isChecked();
-    EdtPath->setEnabled(custom);
-    Button1->setEnabled(custom);
-    Label_DefaultPath->setVisible(!custom);
+    ShowFolderChoice();
 }
 
 void TFrmVKRWS141::EdtBANExit() {
@@ -536,8 +507,7 @@ void TFrmVKRWS141::EdtBANExit() {
 }
 
 std::string TFrmVKRWS141::GetDir() const {
-    if (rbDefault->isChecked()) return gDefault;
-    return GetPath(EdtPath->text().toStdString());
+    return ChosenFolder(gDefault);
 }
 
 bool TFrmVKRWS141::BtnRUNClick() {

@@ -9,6 +9,7 @@
 // complete, so an error half-way leaves the earlier file as it was.
 
 #include "Comm/VKRWU201.h"
+#include "entry/invoices/FolderChoice.h"
 
 #include <QDialog>
 
@@ -20,9 +21,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
+
+class TQuery;
 
 namespace vkr {
+
+class MediaRecord;
+enum class MediaKind;
 
 class TMediaExport {
 public:
@@ -65,6 +70,12 @@ private:
     void PrepareTarget(const std::string& path, const std::string& oldPath, const std::string& BAN,
                        const std::string& ext, bool overwrite);
     bool AskOverwrite(const std::string& path);
+    // The taxpayer's master record; null once it has been said to be missing.
+    std::unique_ptr<TBanRec> MasterOrSay(const std::string& BAN);
+    // The rows of q from the current one on, each laid out by fill, as the new
+    // file at path, after asking whether a file there may be replaced.
+    void WriteRows(TQuery& q, const std::string& path, const std::string& oldPath, const std::string& BAN,
+                   const std::string& ext, MediaKind kind, const std::function<void(MediaRecord&)>& fill);
 
     bool YOrN = false;
     std::string renameNote_;
@@ -78,7 +89,7 @@ void RunMediaExport(TMediaExport& exporter, const std::string& BAN, bool buySale
 } // namespace vkr
 
 // The export screen: taxpayer, target folder and the kinds to write.
-class TFrmVKRWS141 : public QDialog {
+class TFrmVKRWS141 : public QDialog, public vkr::FolderChoice {
     Q_OBJECT
 public:
     explicit TFrmVKRWS141(QWidget* parent = nullptr);
@@ -91,11 +102,6 @@ public:
     bool BtnRUNClick();
 
     QLineEdit* EdtBAN = nullptr;
-    QRadioButton* rbDefault = nullptr;
-    QRadioButton* rbCustom = nullptr;
-    QLineEdit* EdtPath = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label_DefaultPath = nullptr;
     QCheckBox* chboxBuySale = nullptr;
     QCheckBox* chboxZtx = nullptr;
     QCheckBox* chboxFixedAssets = nullptr;

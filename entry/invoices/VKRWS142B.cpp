@@ -10,17 +10,13 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
-#include "components/services/DirDialog.h"
 #include "entry/shell/vkrDM.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <iterator>
@@ -550,20 +546,7 @@ TFrmVKRWS142B::TFrmVKRWS142B(QWidget* parent) : QDialog(parent) {
     EdtBAN = new QLineEdit(this);
     EdtBAN->setMaxLength(8);
     grid->addWidget(EdtBAN, 1, 0, 1, 3);
-    auto* box = new QGroupBox(q("存放路徑"), this);
-    auto* boxLayout = new QVBoxLayout(box);
-    rbDefault = new QRadioButton(q("預設目錄"), box);
-    rbCustom = new QRadioButton(q("自訂路徑"), box);
-    rbDefault->setChecked(true);
-    boxLayout->addWidget(rbDefault);
-    boxLayout->addWidget(rbCustom);
-    grid->addWidget(box, 2, 0, 1, 3);
-    EdtPath = new QLineEdit(this);
-    Button1 = new QPushButton(q("瀏覽"), this);
-    grid->addWidget(EdtPath, 3, 0, 1, 2);
-    grid->addWidget(Button1, 3, 2);
-    Label_DefaultPath = new QLabel(this);
-    grid->addWidget(Label_DefaultPath, 4, 0, 1, 3);
+    AddFolderChoice(this, grid, 2, vkr::B5("請選擇轉出之媒體檔預定存放路徑!"));
     lbmsg = new QLabel(this);
     grid->addWidget(lbmsg, 5, 0, 1, 3);
     BtnRUN = new QPushButton(q("執行"), this);
@@ -571,13 +554,6 @@ TFrmVKRWS142B::TFrmVKRWS142B(QWidget* parent) : QDialog(parent) {
     grid->addWidget(BtnRUN, 6, 1);
     grid->addWidget(btnCancel, 6, 2);
     RadioGroup1Click();
-    connect(rbDefault, &QRadioButton::toggled, this, [this] { RadioGroup1Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        TDirDialog dlg(this);
-        dlg.Title = vkr::B5("請選擇轉出之媒體檔預定存放路徑!");
-        dlg.Directory = EdtPath->text().toStdString();
-        if (dlg.Execute()) EdtPath->setText(QString::fromStdString(dlg.Directory));
-    });
     connect(BtnRUN, &QPushButton::clicked, this, [this] {
         BtnRUNClick();
         accept();
@@ -586,9 +562,7 @@ TFrmVKRWS142B::TFrmVKRWS142B(QWidget* parent) : QDialog(parent) {
 }
 
 void TFrmVKRWS142B::showEvent(QShowEvent* e) {
-    EdtPath->setText(QString::fromStdString(GetOwnerPath(iPIndex)));
-    if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDefault));
-    Label_DefaultPath->setText(QString::fromStdString(gDefault));
+    FillFolderChoice(GetOwnerPath(iPIndex), gDefault);
     QDialog::showEvent(e);
 }
 
@@ -599,15 +573,11 @@ void TFrmVKRWS142B::closeEvent(QCloseEvent* e) {
 }
 
 void TFrmVKRWS142B::RadioGroup1Click() {
-    const bool custom = rbCustom->isChecked();
-    EdtPath->setEnabled(custom);
-    Button1->setEnabled(custom);
-    Label_DefaultPath->setVisible(!custom);
+    ShowFolderChoice();
 }
 
 std::string TFrmVKRWS142B::GetDir() const {
-    if (rbDefault->isChecked()) return gDefault;
-    return GetPath(EdtPath->text().toStdString());
+    return ChosenFolder(gDefault);
 }
 
 void TFrmVKRWS142B::BtnRUNClick() {

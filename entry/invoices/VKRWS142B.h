@@ -4,6 +4,8 @@
 // table), written from the period tables. As with the purchase/sale files, a
 // file is put in place only when complete.
 
+#include "entry/invoices/FolderChoice.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -49,11 +51,10 @@ void RunReturnExport(TReturnExport& exporter, const std::string& BAN);
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
 // The return export screen: taxpayer and target folder; a run writes all
 // three kinds.
-class TFrmVKRWS142B : public QDialog {
+class TFrmVKRWS142B : public QDialog, public vkr::FolderChoice {
     Q_OBJECT
 public:
     explicit TFrmVKRWS142B(QWidget* parent = nullptr);
@@ -64,11 +65,6 @@ public:
     void BtnRUNClick();
 
     QLineEdit* EdtBAN = nullptr;
-    QRadioButton* rbDefault = nullptr;
-    QRadioButton* rbCustom = nullptr;
-    QLineEdit* EdtPath = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label_DefaultPath = nullptr;
     QPushButton* BtnRUN = nullptr;
     QPushButton* btnCancel = nullptr;
     QLabel* lbmsg = nullptr;

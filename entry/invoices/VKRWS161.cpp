@@ -1,7 +1,6 @@
 #include "entry/invoices/VKRWS161.h"
 
 #include "Comm/VkrCommon.h"
-#include "components/services/DirDialog.h"
 #include "entry/invoices/VKRWD162.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
@@ -25,20 +24,7 @@ QString Q(const char* utf8) {
 TFrmVKRWS161::TFrmVKRWS161(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q("(VKRWS161)基本資料轉入作業"));
     auto* grid = new QGridLayout(this);
-    auto* box = new QGroupBox(Q("存放路徑"), this);
-    auto* boxLayout = new QVBoxLayout(box);
-    rbDefault = new QRadioButton(Q("預設目錄"), box);
-    rbCustom = new QRadioButton(Q("自訂路徑"), box);
-    rbDefault->setChecked(true);
-    boxLayout->addWidget(rbDefault);
-    boxLayout->addWidget(rbCustom);
-    grid->addWidget(box, 0, 0, 1, 3);
-    EdtPath = new QLineEdit(this);
-    Button1 = new QPushButton(Q("瀏覽"), this);
-    grid->addWidget(EdtPath, 1, 0, 1, 2);
-    grid->addWidget(Button1, 1, 2);
-    Label_DefaultPath = new QLabel(this);
-    grid->addWidget(Label_DefaultPath, 2, 0, 1, 3);
+    AddFolderChoice(this, grid, 0, vkr::B5("請選擇轉入之媒體檔預定存放路徑!"));
     auto* kind = new QGroupBox(this);
     auto* kindLayout = new QVBoxLayout(kind);
     rbApplyer = new QRadioButton(Q("轉入營業人基本資料"), kind);
@@ -53,13 +39,6 @@ TFrmVKRWS161::TFrmVKRWS161(QWidget* parent) : QDialog(parent) {
     grid->addWidget(btnCancel, 4, 2);
     RadioGroup1Click();
 
-    connect(rbDefault, &QRadioButton::toggled, this, [this] { RadioGroup1Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        TDirDialog dlg(this);
-        dlg.Title = vkr::B5("請選擇轉入之媒體檔預定存放路徑!");
-        dlg.Directory = EdtPath->text().toStdString();
-        if (dlg.Execute()) EdtPath->setText(QString::fromStdString(dlg.Directory));
-    });
     connect(EdtPath, &QLineEdit::editingFinished, this, [this] {
         if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDbToTxtPath));
     });
@@ -71,9 +50,7 @@ TFrmVKRWS161::TFrmVKRWS161(QWidget* parent) : QDialog(parent) {
 }
 
 void TFrmVKRWS161::showEvent(QShowEvent* e) {
-    EdtPath->setText(QString::fromStdString(GetOwnerPath(iPIndex)));
-    if (EdtPath->text().isEmpty()) EdtPath->setText(QString::fromStdString(gDbToTxtPath));
-    Label_DefaultPath->setText(QString::fromStdString(gDbToTxtPath));
+    FillFolderChoice(GetOwnerPath(iPIndex), gDbToTxtPath);
     QDialog::showEvent(e);
 }
 
@@ -83,15 +60,11 @@ void TFrmVKRWS161::closeEvent(QCloseEvent* e) {
 }
 
 void TFrmVKRWS161::RadioGroup1Click() {
-    const bool custom = rbCustom->isChecked();
-    EdtPath->setEnabled(custom);
-    Button1->setEnabled(custom);
-    Label_DefaultPath->setVisible(!custom);
+    ShowFolderChoice();
 }
 
 std::string TFrmVKRWS161::GetDir() const {
-    if (rbDefault->isChecked()) return gDbToTxtPath;
-    return GetPath(EdtPath->text().toStdString());
+    return ChosenFolder(gDbToTxtPath);
 }
 
 bool TFrmVKRWS161::BtnRUNClick() {

@@ -2,6 +2,8 @@
 // The basic-data import screen: the folder of the transfer files and which
 // of the two files to read.
 
+#include "entry/invoices/FolderChoice.h"
+
 #include <QDialog>
 
 #include <string>
@@ -9,9 +11,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
-class TFrmVKRWS161 : public QDialog {
+class TFrmVKRWS161 : public QDialog, public vkr::FolderChoice {
     Q_OBJECT
 public:
     explicit TFrmVKRWS161(QWidget* parent = nullptr);
@@ -22,11 +23,6 @@ public:
     // The run behind "執行"; true when every record was handled.
     bool BtnRUNClick();
 
-    QRadioButton* rbDefault = nullptr;
-    QRadioButton* rbCustom = nullptr;
-    QLineEdit* EdtPath = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label_DefaultPath = nullptr;
     QRadioButton* rbApplyer = nullptr;
     QRadioButton* rbAgent = nullptr;
     QPushButton* BtnRUN = nullptr;

@@ -37,6 +37,22 @@ void Bound(TTable& t, const char* database, const char* table) {
 
 } // namespace
 
+namespace vkr {
+
+TdmVKR& CreatedDM() {
+    if (!dmVKR) throw EDatabaseError("The data module has not been created");
+    return *dmVKR;
+}
+
+std::string TrimSpaces(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace vkr
+
 TdmVKR::TdmVKR() {
     Stored(qyRtnTax, "VKRWIN", "SELECT * FROM VKRDB1_TAX_RTN WHERE BAN = :pBAN", true);
     Stored(qrBanCity, "VKRCODE", "");

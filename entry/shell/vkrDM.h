@@ -250,3 +250,10 @@ namespace vkr {
 // The field label of an error number (1..39), "" otherwise.
 std::string ShowErrorLabel(int n);
 } // namespace vkr
+
+namespace vkr {
+// The data module once it has been created; EDatabaseError before.
+TdmVKR& CreatedDM();
+// The text without leading and trailing spaces.
+std::string TrimSpaces(const std::string& s);
+} // namespace vkr

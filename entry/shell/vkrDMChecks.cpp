@@ -6,18 +6,6 @@
 
 namespace {
 
-TdmVKR& DM() {
-    if (!dmVKR) throw EDatabaseError("The data module has not been created");
-    return *dmVKR;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 void SetSql(TQuery& q, const std::string& sql) {
     q.Close();
     q.SQL.Clear();
@@ -62,7 +50,7 @@ std::string FirstRange(TQuery& q) {
 }
 
 int FormatNumber(const std::string& f) {
-    std::string t = Trim(f);
+    std::string t = vkr::TrimSpaces(f);
     char* end = nullptr;
     long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
     if (t.empty() || *end != '\0') throw vkr::EConvertError("'" + f + "' is not a valid integer value");
@@ -99,7 +87,7 @@ bool Verify_LOSN(const std::string& pHSN, const std::string& plosn) {
     std::string key = pHSN + plosn.substr(0, 2);
     for (const char* k : {"A05", "B01", "D01", "E01", "H01"})
         if (key == k) return false;
-    TTable& t = DM().tbCode;
+    TTable& t = vkr::CreatedDM().tbCode;
     t.Close();
     t.SetFilter(vkr::FilterEquals("KIND", "OR") + " AND " + vkr::FilterEquals("ID", key));
     t.SetFiltered(true);
@@ -111,7 +99,7 @@ bool Verify_LOSN(const std::string& pHSN, const std::string& plosn) {
 }
 
 bool Valid_Paid(const std::string& inpBan) {
-    TTable& t = DM().tbApplyer;
+    TTable& t = vkr::CreatedDM().tbApplyer;
     t.Close();
     t.SetFilter(vkr::FilterEquals("BAN", inpBan) + " AND " + vkr::FilterEquals("TOTAL_PAID_MK", "1"));
     t.SetFiltered(true);
@@ -214,7 +202,7 @@ bool TdmVKR::Verify_INVOWORD(const std::string& track, const std::string& yearMo
 
 bool Verify_INVOWORD(const std::string& inpInvoword, const std::string& inpInvoYM,
                      const std::string& inpFormat) {
-    return DM().Verify_INVOWORD(inpInvoword, inpInvoYM, inpFormat);
+    return vkr::CreatedDM().Verify_INVOWORD(inpInvoword, inpInvoYM, inpFormat);
 }
 
 bool TdmVKR::Check5YearINVO_TRACK(const std::string& track, const std::string& formatList) {
@@ -222,7 +210,7 @@ bool TdmVKR::Check5YearINVO_TRACK(const std::string& track, const std::string& f
     std::string cur;
     for (char c : formatList + ",") {
         if (c == ',') {
-            std::string t = Trim(cur);
+            std::string t = vkr::TrimSpaces(cur);
             if (!t.empty()) codes.push_back(t);
             cur.clear();
         } else if (c != '"' && c != '\'') {
@@ -242,18 +230,18 @@ bool TdmVKR::Check5YearINVO_TRACK(const std::string& track, const std::string& f
 }
 
 bool Check5YearINVO_TRACK(const std::string& ChkINVO_TRACK, const std::string& ChkFORMAT_CD) {
-    return DM().Check5YearINVO_TRACK(ChkINVO_TRACK, ChkFORMAT_CD);
+    return vkr::CreatedDM().Check5YearINVO_TRACK(ChkINVO_TRACK, ChkFORMAT_CD);
 }
 
 bool INVOisBuied(const std::string& iBan, const std::string& iFormat, const std::string& iTrack,
                  const std::string& iNoB, const std::string& iNoE) {
-    TQuery& q = DM().qyInvoInBuied;
+    TQuery& q = vkr::CreatedDM().qyInvoInBuied;
     q.Close();
     q.ParamByName("iBAN").SetAsString(iBan);
     q.ParamByName("iFORMAT").SetAsString(iFormat);
     q.ParamByName("iTRACK").SetAsString(iTrack);
     q.ParamByName("NO_B").SetAsString(iNoB);
-    q.ParamByName("NO_E").SetAsString(Trim(iNoE).empty() ? iNoB : iNoE);
+    q.ParamByName("NO_E").SetAsString(vkr::TrimSpaces(iNoE).empty() ? iNoB : iNoE);
     q.Open();
     q.First();
     return !q.Eof();
@@ -265,13 +253,13 @@ std::string ChkExistInvo(const std::string& inpBan, const std::string& inpTrack,
     std::string b = inpInvoNoB;
     std::string e = inpInvoNoE;
     // A purchase carries a count in place of the end number.
-    if (!FormatCD.empty() && FormatCD[0] == '2' && !Trim(e).empty())
-        e = std::to_string(vkr::StrToInt(Trim(b)) + vkr::StrToInt(Trim(e)));
+    if (!FormatCD.empty() && FormatCD[0] == '2' && !vkr::TrimSpaces(e).empty())
+        e = std::to_string(vkr::StrToInt(vkr::TrimSpaces(b)) + vkr::StrToInt(vkr::TrimSpaces(e)));
     if (FormatCD == "23" || FormatCD == "24" || FormatCD == "33" || FormatCD == "34") return {};
     std::string b8 = LPad(b, 8, "0");
     std::string e8 = LPad(e, 8, "0");
 
-    TQuery& q = DM().qyBuySaleMulti;
+    TQuery& q = vkr::CreatedDM().qyBuySaleMulti;
     std::string sql = "SELECT INVO_TRACK, INVO_B_NO, INVO_E_NO FROM VKRDB1_BUYSALE WHERE BAN = :P_BAN"
                       " AND INVO_TRACK = :P_TRACK AND FORMAT_CD LIKE :P_FORMAT AND " +
                       std::string(kOverlap);
@@ -298,7 +286,7 @@ std::string ChkExistLevyTP(const std::string& inpDBName, const std::string& inpB
                            const std::string& inpTrack, const std::string& inpInvoNoB,
                            const std::string& inpInvoNoE, const std::string& inpLevyTP, double iSerialNo) {
     std::string table = CheckedTableName(inpDBName);
-    std::string e = Trim(inpInvoNoE).empty() ? inpInvoNoB : inpInvoNoE;
+    std::string e = vkr::TrimSpaces(inpInvoNoE).empty() ? inpInvoNoB : inpInvoNoE;
     std::string b8 = LPad(inpInvoNoB, 8, "0");
     std::string e8 = LPad(e, 8, "0");
     bool single = b8 == e8;
@@ -313,7 +301,7 @@ std::string ChkExistLevyTP(const std::string& inpDBName, const std::string& inpB
     else if (kind == 'F')
         levy = std::string(" AND ") + singleRows;
 
-    TQuery& q = DM().qyBuySaleMulti;
+    TQuery& q = vkr::CreatedDM().qyBuySaleMulti;
     std::string sql = "SELECT INVO_TRACK, INVO_B_NO, INVO_E_NO FROM " + table +
                       " WHERE BAN = :P_BAN AND INVO_TRACK = :P_TRACK AND " + kOverlap;
     if (iSerialNo > -1) sql += " AND SERIAL_NO_N7 <> :P_SERIAL";
@@ -331,7 +319,7 @@ std::string ChkExistLevyTP(const std::string& inpDBName, const std::string& inpB
 
 bool ChkExistCSCOLL(const std::string& inpBan, const std::string& inpCSCOLL, const std::string& FormatCD,
                     double iSerialNo) {
-    TQuery& q = DM().qrBuySaleCSCOLL;
+    TQuery& q = vkr::CreatedDM().qrBuySaleCSCOLL;
     q.Close();
     q.ParamByName("P_BAN").SetAsString(inpBan);
     q.ParamByName("P_CSCOLL").SetAsString(inpCSCOLL);
@@ -346,7 +334,7 @@ bool ChkExistCSCOLL(const std::string& inpBan, const std::string& inpCSCOLL, con
 
 bool ChkExistUtilVehSerNum(const std::string& inpBan, const std::string& inpUtilVehSerNum,
                            const std::string& FormatCD, const std::string& sType, double iSerialNo) {
-    TQuery& q = DM().qryTemp;
+    TQuery& q = vkr::CreatedDM().qryTemp;
     std::string sql = "SELECT BAN FROM VKRDB1_BUYSALE WHERE BAN = :P_BAN AND OTH_VOUCH_NO = :P_NO"
                       " AND FORMAT_CD LIKE :P_FORMAT";
     if (sType == "upd") sql += " AND SERIAL_NO_N7 <> :P_SERIAL";
@@ -363,7 +351,7 @@ bool ChkExistUtilVehSerNum(const std::string& inpBan, const std::string& inpUtil
 }
 
 std::string ChkExistOtherSubTax(const std::string& inpBan, const std::string& inpSubTax) {
-    TQuery& q = DM().qrExistSubTax;
+    TQuery& q = vkr::CreatedDM().qrExistSubTax;
     q.Close();
     q.ParamByName("pBAN").SetAsString(inpBan);
     q.ParamByName("pDATA_TP").SetAsString(inpSubTax);
@@ -373,7 +361,7 @@ std::string ChkExistOtherSubTax(const std::string& inpBan, const std::string& in
 }
 
 int ChkExistRtn(const std::string& inpBan) {
-    TQuery& q = DM().qyRtnTax;
+    TQuery& q = vkr::CreatedDM().qyRtnTax;
     q.Close();
     q.ParamByName("pBAN").SetAsString(inpBan);
     q.Open();
@@ -383,7 +371,7 @@ int ChkExistRtn(const std::string& inpBan) {
 }
 
 int SameTotalPaid(const std::string& pBAN, const std::string& pTOTAL_PAID, const std::string& pDATA_TP) {
-    TQuery& q = DM().qrTotalPaid;
+    TQuery& q = vkr::CreatedDM().qrTotalPaid;
     q.Close();
     q.ParamByName("pBAN").SetAsString(pBAN);
     q.ParamByName("pTOTAL_PAID").SetAsString(pTOTAL_PAID);
@@ -395,7 +383,7 @@ int SameTotalPaid(const std::string& pBAN, const std::string& pTOTAL_PAID, const
 }
 
 void delRtnMK(const std::string& inpBan, const std::string& inpTPMK) {
-    TQuery& q = DM().qyRtnTaxMK;
+    TQuery& q = vkr::CreatedDM().qyRtnTaxMK;
     q.Close();
     q.ParamByName("pBAN").SetAsString(inpBan);
     q.ParamByName("pTPMK").SetAsString(inpTPMK);
@@ -406,7 +394,7 @@ void delRtnMK(const std::string& inpBan, const std::string& inpTPMK) {
 }
 
 int ChkExistDedu(const std::string& inpBan, int inpTms) {
-    TQuery& q = DM().qyDedu;
+    TQuery& q = vkr::CreatedDM().qyDedu;
     q.Close();
     q.ParamByName("BAN").SetAsString(inpBan);
     q.ParamByName("tms").SetAsSmallInt(inpTms);
@@ -418,7 +406,7 @@ int ChkExistDedu(const std::string& inpBan, int inpTms) {
 }
 
 void delDedu(const std::string& inpBan, int inpTms) {
-    TQuery& q = DM().qyDedu;
+    TQuery& q = vkr::CreatedDM().qyDedu;
     q.Close();
     q.ParamByName("BAN").SetAsString(inpBan);
     q.ParamByName("tms").SetAsSmallInt(inpTms);
@@ -433,7 +421,7 @@ namespace {
 // Looks for the consolidated return ("1" with FLG_TMS 5) or the head office's
 // own return ("2" with FLG_TMS 1) of a return type.
 bool ReturnExists(const std::string& ban, const std::string& dataTp, bool consolidated) {
-    TQuery& q = DM().tblTAX_RTN_T;
+    TQuery& q = vkr::CreatedDM().tblTAX_RTN_T;
     SetSql(q, "SELECT BAN FROM VKRDB1_TAX_RTN WHERE BAN = :pBAN AND DATA_TP = :pDATA_TP"
               " AND TOTAL_PAID_MK = :pMK AND FLG_TMS = :pTMS");
     q.ParamByName("pBAN").SetAsString(ban);

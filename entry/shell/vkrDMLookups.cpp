@@ -7,18 +7,6 @@
 
 namespace {
 
-TdmVKR& DM() {
-    if (!dmVKR) throw EDatabaseError("The data module has not been created");
-    return *dmVKR;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 std::string Cut(const std::string& s, size_t n) {
     return std::string(vkr::Big5Prefix(s, n));
 }
@@ -100,7 +88,7 @@ void SetTodayProvider(std::string (*provider)()) {
 } // namespace vkr
 
 std::string GetError(const std::string& inpErrCode) {
-    TTable& t = DM().tbError;
+    TTable& t = vkr::CreatedDM().tbError;
     FilterTable(t, vkr::FilterEquals("ERR_CODE", inpErrCode));
     t.First();
     if (t.Eof()) return "(" + inpErrCode + ")" + vkr::B5("錯誤代碼尚未建立");
@@ -108,25 +96,25 @@ std::string GetError(const std::string& inpErrCode) {
 }
 
 TTable* GetApplyer(const std::string& inpBan) {
-    TTable& t = DM().tbApplyer;
+    TTable& t = vkr::CreatedDM().tbApplyer;
     FilterTable(t, vkr::FilterEquals("BAN", inpBan));
     t.First();
     return &t;
 }
 
 TTable* GetAgentContactInfo(const std::string& inpBan) {
-    TTable& t = DM().tbAgentContact;
+    TTable& t = vkr::CreatedDM().tbAgentContact;
     FilterTable(t, vkr::FilterEquals("Agent_Ban_IDN", inpBan));
     t.First();
     return &t;
 }
 
 std::unique_ptr<TBanRec> GetBanRec(const std::string& inpBan) {
-    return RecordOf(DM().tbApplyer, inpBan);
+    return RecordOf(vkr::CreatedDM().tbApplyer, inpBan);
 }
 
 std::unique_ptr<TBanRec> GetTheBanRec(const std::string& inpBan) {
-    TTable& t = DM().tbApplyerBan;
+    TTable& t = vkr::CreatedDM().tbApplyerBan;
     struct Closer {
         TTable& t;
         ~Closer() { t.Close(); }
@@ -135,15 +123,15 @@ std::unique_ptr<TBanRec> GetTheBanRec(const std::string& inpBan) {
 }
 
 TArrayString GetChildBan(const std::string& inpBan) {
-    return ChildrenOf(DM().tbApplyer, inpBan, nullptr);
+    return ChildrenOf(vkr::CreatedDM().tbApplyer, inpBan, nullptr);
 }
 
 TArrayString GetChildBanLosn(const std::string& inpBan, TArrayString& ChildLosn) {
-    return ChildrenOf(DM().tbApplyer, inpBan, &ChildLosn);
+    return ChildrenOf(vkr::CreatedDM().tbApplyer, inpBan, &ChildLosn);
 }
 
 TArrayString GetAllChildBan(const std::string& inpBan) {
-    TTable& t = DM().tbApplyerBan;
+    TTable& t = vkr::CreatedDM().tbApplyerBan;
     struct Closer {
         TTable& t;
         ~Closer() { t.Close(); }
@@ -152,7 +140,7 @@ TArrayString GetAllChildBan(const std::string& inpBan) {
 }
 
 std::string GetRefByID(const std::string& CodeKind, const std::string& ID) {
-    TTable& t = DM().tbCode;
+    TTable& t = vkr::CreatedDM().tbCode;
     FilterTable(t, vkr::FilterEquals("KIND", CodeKind) + " AND " + vkr::FilterEquals("ID", ID));
     t.First();
     if (t.Eof()) return "null";
@@ -160,7 +148,7 @@ std::string GetRefByID(const std::string& CodeKind, const std::string& ID) {
 }
 
 std::string GetDESCByID(const std::string& CodeKind, const std::string& ID) {
-    TTable& t = DM().tbCode;
+    TTable& t = vkr::CreatedDM().tbCode;
     FilterTable(t, vkr::FilterEquals("KIND", CodeKind) + " AND " + vkr::FilterEquals("ID", ID));
     t.First();
     if (t.Eof()) return "null";
@@ -224,7 +212,7 @@ std::string FnGetOrgNewNMFrom2013(bool blCanStartNewName, const std::string& PsH
 }
 
 double SetTaxRate(const std::string& inpTaxType, const std::string& inpSpTax) {
-    std::string code = Trim(inpSpTax);
+    std::string code = vkr::TrimSpaces(inpSpTax);
     std::string ref;
     if (inpTaxType == "1" && !code.empty())
         ref = GetRefByID("M5", inpSpTax);
@@ -232,8 +220,8 @@ double SetTaxRate(const std::string& inpTaxType, const std::string& inpSpTax) {
         return -1;
     else
         ref = GetRefByID("M1", inpTaxType);
-    if (ref == "null" || Trim(ref).empty()) return -1;
-    return vkr::StrToFloat(Trim(ref)) / 100.0;
+    if (ref == "null" || vkr::TrimSpaces(ref).empty()) return -1;
+    return vkr::StrToFloat(vkr::TrimSpaces(ref)) / 100.0;
 }
 
 void Initax() {
@@ -244,7 +232,7 @@ void Initax() {
 }
 
 double GetTaxRate(const std::string& inpTaxType, const std::string& inpSpTax) {
-    std::string code = Trim(inpSpTax);
+    std::string code = vkr::TrimSpaces(inpSpTax);
     if (inpTaxType == "1" && !code.empty()) {
         long idx = 0;
         try {
@@ -274,7 +262,7 @@ int TdmVKR::GetMaxItemNo(const std::string& PsTableName) {
     qrVKRWIN.Open();
     std::string m = qrVKRWIN.FieldByName("MAXNO")->AsString();
     qrVKRWIN.Close();
-    if (Trim(m).empty()) return 1;
+    if (vkr::TrimSpaces(m).empty()) return 1;
     return static_cast<int>(vkr::StrToFloat(m)) + 1;
 }
 
@@ -286,7 +274,7 @@ std::string NextSeq(TQuery& q, const std::string& BAN) {
     q.Open();
     std::string m = q.FieldByName("SeqNo")->AsString();
     q.Close();
-    if (Trim(m).empty()) return "0";
+    if (vkr::TrimSpaces(m).empty()) return "0";
     return std::to_string(static_cast<long long>(vkr::StrToFloat(m)) + 1);
 }
 

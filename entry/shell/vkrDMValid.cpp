@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 std::string TrimRight(const std::string& s) {
     size_t e = s.find_last_not_of(' ');
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
@@ -61,7 +54,7 @@ int NumberOr0(const std::string& s) {
 
 // A whole number (optionally signed) or 0.
 long long WholeOr0(const std::string& s) {
-    std::string t = Trim(s);
+    std::string t = vkr::TrimSpaces(s);
     long long v = 0;
     if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
         if (!ReadDigits(t.substr(1), v)) return 0;
@@ -73,7 +66,7 @@ long long WholeOr0(const std::string& s) {
 // A money amount or 0.
 double MoneyOr0(const std::string& s) {
     static const std::regex num(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)");
-    std::string t = Trim(s);
+    std::string t = vkr::TrimSpaces(s);
     if (!std::regex_match(t, num)) return 0;
     return std::strtod(t.c_str(), nullptr);
 }
@@ -90,13 +83,13 @@ void TdmVKR::Validate(const std::string& FieldName, const std::string& ValueIn, 
                       const std::string& FORMAT_CD, const std::string& EXPORT_MODE,
                       const std::string& PCTS_MODE, const std::string& BAN, std::string& Message) {
     Message.clear();
-    const std::string v = Trim(ValueIn);
+    const std::string v = vkr::TrimSpaces(ValueIn);
     const std::string& F = FORMAT_CD;
     const std::string& X = EXPORT_MODE;
     auto set = [&](const char* m) { Message = B(m); };
 
     if (FieldName == "INVO_TYPE") {
-        std::string f = Trim(F);
+        std::string f = vkr::TrimSpaces(F);
         if (!f.empty() && !In(f, {"31", "32", "35", "36"})) set("[格式代號]資料錯誤,請重新輸入!");
     } else if (FieldName == "INVO_YM_X") {
         if (F == "36") {
@@ -117,7 +110,7 @@ void TdmVKR::Validate(const std::string& FieldName, const std::string& ValueIn, 
         if (F != "36") {
             if (v.empty()) {
                 if (In(X, {"4", "5", "6", "7"})) set("\"發票字軌\" 為空白！");
-            } else if (!Verify_INVOWORD(v, INVO_YM, Trim(F))) {
+            } else if (!Verify_INVOWORD(v, INVO_YM, vkr::TrimSpaces(F))) {
                 set("發票字軌有誤！");
             }
         }
@@ -246,14 +239,14 @@ void TdmVKR::Validate(const std::string& FieldName, const std::string& ValueIn, 
 std::string TdmVKR::AddEmptyChar(const std::string& SourrStr, int StrLen, const std::string& chr,
                                  const std::string& FB) {
     std::string s = SourrStr;
-    if (static_cast<int>(Trim(SourrStr).size()) >= StrLen || chr.empty()) return s;
+    if (static_cast<int>(vkr::TrimSpaces(SourrStr).size()) >= StrLen || chr.empty()) return s;
     while (static_cast<int>(s.size()) < StrLen)
         s = FB == "F" ? chr + s : s + chr;
     return s;
 }
 
 bool TdmVKR::ValidateDate(const std::string& vDateStr, int YearLength) {
-    std::string t = Trim(vDateStr);
+    std::string t = vkr::TrimSpaces(vDateStr);
     if (t.empty() || YearLength < 1) return false;
     long long y = 0, m = 0, d = 0;
     size_t yl = static_cast<size_t>(YearLength);
@@ -274,17 +267,19 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
                                std::string& Message) {
     Message.clear();
     std::unique_ptr<TBanRec> rec = GetBanRec(BAN);
-    const std::string v = Trim(ValueIn);
+    const std::string v = vkr::TrimSpaces(ValueIn);
     const std::string& F = FORMAT_CD;
     auto set = [&](const char* m) { Message = B(m); };
-    bool trackNeeded = In(F, {"21", "25", "26"}) || (In(F, {"22", "27"}) && !Trim(INVO_TRACK_NO).empty());
+    bool trackNeeded =
+        In(F, {"21", "25", "26"}) || (In(F, {"22", "27"}) && !vkr::TrimSpaces(INVO_TRACK_NO).empty());
 
     if (FieldName == "CROSS_FIELD_1_X") {
-        if (In(F, {"21", "25", "26"}) && Trim(INVO_TRACK_NO).empty())
+        if (In(F, {"21", "25", "26"}) && vkr::TrimSpaces(INVO_TRACK_NO).empty())
             set("[發票字軌號碼]不可為空白！");
-        else if (In(F, {"22", "27"}) && Trim(INVO_TRACK_NO).empty() && Trim(OTH_VOUCH_NO).empty())
+        else if (In(F, {"22", "27"}) && vkr::TrimSpaces(INVO_TRACK_NO).empty() &&
+                 vkr::TrimSpaces(OTH_VOUCH_NO).empty())
             set("[發票號碼],[其他憑證] 請擇一輸入！");
-        else if (F == "28" && Trim(CS_COLL_VAT_NO).empty())
+        else if (F == "28" && vkr::TrimSpaces(CS_COLL_VAT_NO).empty())
             set("[海關代徵營業稅繳納證號碼]不可為空白！");
     } else if (FieldName == "INVO_YMD_X") {
         if (NoBlanks(v).size() < 7) {
@@ -302,12 +297,12 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
         if (trackNeeded) {
             if (v.empty())
                 set("[發票字軌]不可為空白！");
-            else if (!Verify_INVOWORD(v, INVO_YM, Trim(F)))
+            else if (!Verify_INVOWORD(v, INVO_YM, vkr::TrimSpaces(F)))
                 set("[發票字軌]有誤！");
         }
     } else if (FieldName == "INVO_TRACK_X") {
-        bool need =
-            In(F, {"21", "25", "26"}) || (In(F, {"22", "27"}) && !Trim(SubStr(INVO_TRACK_NO, 3, 8)).empty());
+        bool need = In(F, {"21", "25", "26"}) ||
+                    (In(F, {"22", "27"}) && !vkr::TrimSpaces(SubStr(INVO_TRACK_NO, 3, 8)).empty());
         if (need && v.empty()) set("[發票字軌]不可為空白！");
     } else if (FieldName == "INVO_NO_X") {
         if (trackNeeded) {
@@ -321,7 +316,7 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
     } else if (FieldName == "CS_COLL_VAT_NO_X") {
         if (F == "28") {
             std::string c = TrimRight(CS_COLL_VAT_NO);
-            std::string t = Trim(CS_COLL_VAT_NO);
+            std::string t = vkr::TrimSpaces(CS_COLL_VAT_NO);
             bool alnum = true;
             for (char ch : t)
                 if (!IsAlnum(ch)) alnum = false;
@@ -337,7 +332,7 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
                 set("[海關代徵營業稅繳納證號碼]只能為半形之英文或數字!");
         }
     } else if (FieldName == "OTH_VOUCH_NO_X") {
-        std::string o = Trim(OTH_VOUCH_NO);
+        std::string o = vkr::TrimSpaces(OTH_VOUCH_NO);
         if (In(F, {"22", "27"}) && !o.empty()) {
             bool bad = o.size() >= 2 && IsUpper(o[0]) && IsUpper(o[1]);
             for (char ch : o)
@@ -363,7 +358,7 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
         else if (significant > 12)
             Message = B(label) + B("長度不可大於12！");
     } else if (FieldName == "FIXED_AMT_TAX_X" || FieldName == "FIXED_AMT_TAX_C") {
-        if (!Trim(F).empty()) {
+        if (!vkr::TrimSpaces(F).empty()) {
             int r = Valid_MainTax(F, "1", false, static_cast<double>(WholeOr0(FIXED_ASSETS_AMT)),
                                   static_cast<double>(WholeOr0(FIXED_ASSETS_TAX)), ::GetTaxRate("1", ""));
             if (r != 0) {
@@ -449,7 +444,7 @@ std::unique_ptr<TFARRec528> FnGetFARRec(const std::string& sRec, int& PiRecLen,
 void TdmVKR::AUCValidate(const std::string& FieldName, const std::string& ValueIn, const std::string&,
                          std::string& Message) {
     Message.clear();
-    const std::string v = Trim(ValueIn);
+    const std::string v = vkr::TrimSpaces(ValueIn);
     auto set = [&](const char* m) { Message = B(m); };
     auto validDate = [&]() {
         return CheckACDate(NumberOr0(SubStr(v, 1, 3)) + 1911, NumberOr0(SubStr(v, 4, 2)),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "QtTestMain.h"
+
 #include <QApplication>
 #include <QListWidget>
 
@@ -17,18 +19,10 @@ using vkr::B5;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class Lists : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        vkrtest::SharedApp();
         code.SetDatabaseName("VKR_CODE");
         code.SetPath(tmp.Sub("CODE"));
         code.Execute(

@@ -7,6 +7,8 @@
 #include "entry/invoices/VKRWS184.h"
 #include "platform/vcl/Forms.h"
 
+#include "QtTestMain.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -21,18 +23,10 @@ using vkr::B5;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class ExportScreen : public mediatest::Period {
 protected:
     void SetUp() override {
-        App();
+        vkrtest::SharedApp();
         Period::SetUp();
         gDefault = media + "/";
     }

@@ -4,6 +4,8 @@
 #include "Comm/VkrCommon.h"
 #include "entry/shell/vkrDMSlip.h"
 
+#include "QtTestMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -201,10 +203,7 @@ TEST_F(Module, RememberedFolders) {
 }
 
 TEST_F(Module, FolderLabel) {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    vkrtest::SharedApp();
     QLabel label;
     gDefault = "/media/default/";
     dm->PdShowDefaultPath(&label, true, "  ");
