@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 // data module through vkr::IReturnRuleSource.
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,9 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,6 +3,10 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
+#include "Comm/VkrUploadSettings.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-// ROC dates, year-months and filing periods; the data root and the shared
-// folder, log-file and service globals of every program.
+// ROC dates, year-months and filing periods, folders and the data root. The
+// shared globals of the programs are in VkrPeriod.h, VkrFolders.h,
+// VkrUploadSettings.h and VkrSettings.h.
 //
 // A ROC year is the Gregorian year minus 1911 written with three digits; a
 // year-month is "yyymm", a date "yyymmdd". Year-months are counted as
@@ -13,65 +14,13 @@
 // through vkr::PathJoin or GetPath, which turn them into "/".
 
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrPeriod.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
 // ---- period -----------------------------------------------------------------
-extern std::string gDATAYM;  // the data month "yyymm"
-extern std::string gApplyYM; // the filing month (the month after gDATAYM)
-extern std::string gSysDate; // today "yyymmdd" (ROC)
-extern bool gApplyByMonth;   // the taxpayer files monthly
-
-// ---- folders (each ends in "/") --------------------------------------------
-extern std::string gHomePath;
-extern std::string gBinPath;
-extern std::string gDBPath;
-extern std::string gHelpPath;
-extern std::string gUpLoadPath; // the temporary folder of the upload hand-over files
-extern std::string gLogPath;
-extern std::string gBHLogPath;
-extern std::string gRtnPrintPath;
-extern std::string gDbToTxtPath;
-extern std::string gSelfChoicePath;
-extern std::string gDefault;
-extern std::string gBackUp;
-extern std::string gChkResultPath;
-
-// ---- log files --------------------------------------------------------------
-extern std::string gLogFile;
-extern std::string gBHCheckLogFile;
-extern std::string gUpLoadLogFile;
-
-// ---- services ---------------------------------------------------------------
-extern std::string gUploadIPAddr;
-extern std::string gSSLUploadIPAddr;
-extern std::string gBigPackageCGIMethod;
-extern std::string gSmallPackageCGIMethod;
-extern std::string gSmallPackageSSLMethod;
-extern std::string gBigPackageSSLMethod;
-extern std::string gLastPackageSSLMethod;
-extern std::string gBHAgentPackageMethod;
-extern std::string gProxyIPAddress;
-extern std::string gProxyPort;
-
-// ---- job state (gStopProcess lives with the error model) -------------------
-extern bool GisEmptyTxt;
-extern bool gDebug;
-extern TArrayString gBranchBan;
-// Tax rates (fractions): 0 the general rate, 1-7 and 9 the special rates; 8
-// stays 0. Filled by the data module's rate set-up.
-extern std::array<double, 10> gTax;
-extern std::string gCAMK;
-extern std::string gBHCnt;
-extern int gPrintRpt;
-extern std::string gPDFPassWd;
-extern std::string gsPdfFileName;
-
-// Labels of the consolidated-filing flag (index 1 when the flag is "5"), Big5.
-extern const std::array<std::string, 2> gTotPaidMK;
-
 // ---- year-month arithmetic -------------------------------------------------
 // yyy * 12 + mm for a text of exactly 5 characters (an unreadable part counts
 // 0); 0 for any other length.

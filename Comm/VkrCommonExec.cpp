@@ -8,6 +8,8 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <QDateTime>
 

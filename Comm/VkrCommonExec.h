@@ -6,6 +6,8 @@
 // "/". Programs are started with an argument list, never through a shell.
 
 #include "platform/core/Exception.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <string>
 

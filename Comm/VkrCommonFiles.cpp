@@ -7,6 +7,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrSettings.h"
 
 #include <algorithm>
 #include <cstdio>

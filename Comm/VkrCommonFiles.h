@@ -10,6 +10,8 @@
 // letters finds it. Messages carry the name as given.
 
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrSettings.h"
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
 
 #include <stdexcept>
 

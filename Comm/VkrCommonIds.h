@@ -5,6 +5,7 @@
 // registration pairing, county codes and the payment-slip barcode check code.
 
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrFolders.h"
 
 #include <functional>
 #include <initializer_list>

@@ -12,6 +12,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrPeriod.h"
 
 namespace {
 

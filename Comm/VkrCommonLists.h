@@ -1,4 +1,5 @@
 #pragma once
+#include "Comm/VkrPeriod.h"
 // Taxpayer rows of the file and taxpayer pickers: built from a list of BANs
 // by looking the taxpayers up in VKRDB1_APPLYER, sorted, and narrowed to the
 // taxpayers that have (or lack) a filing receipt for the filing month.

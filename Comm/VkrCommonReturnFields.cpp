@@ -4,6 +4,7 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonText.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrSettings.h"
 
 #include <algorithm>
 #include <charconv>

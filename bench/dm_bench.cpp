@@ -6,6 +6,8 @@
 
 #include "entry/shell/vkrDM.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <chrono>
 #include <cstdio>

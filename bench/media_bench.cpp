@@ -11,6 +11,8 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <chrono>
 #include <cstdio>

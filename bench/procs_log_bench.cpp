@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
 #include "platform/win/Locale.h"
+#include "Comm/VkrPeriod.h"
 
 #include <QDateTime>
 

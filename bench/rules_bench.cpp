@@ -19,6 +19,8 @@
 #include "entry/shell/vkrDMStat.h"
 #include "platform/bde/DBTables.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 namespace {
 

@@ -16,6 +16,9 @@
 #include "Comm/VkrCommon.h"
 #include "components/services/InfoCenter.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <chrono>
 #include <cstdio>

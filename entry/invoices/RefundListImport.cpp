@@ -10,6 +10,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Paths.h"
+#include "Comm/VkrPeriod.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -10,6 +10,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Registry.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <map>
 #include <memory>

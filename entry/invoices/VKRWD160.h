@@ -9,6 +9,7 @@
 // amount, an unknown format code) leaves the tables as they were.
 
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrSettings.h"
 
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrPeriod.h"
 
 #include <fstream>
 

@@ -6,6 +6,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrPeriod.h"
 
 #include <algorithm>
 #include <cstdio>

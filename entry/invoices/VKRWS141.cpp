@@ -8,6 +8,7 @@
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrFolders.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -10,6 +10,7 @@
 
 #include "Comm/VKRWU201.h"
 #include "entry/invoices/FolderChoice.h"
+#include "Comm/VkrFolders.h"
 
 #include <QDialog>
 

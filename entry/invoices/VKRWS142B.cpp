@@ -11,6 +11,8 @@
 #include "platform/vcl/Forms.h"
 
 #include "entry/shell/vkrDM.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

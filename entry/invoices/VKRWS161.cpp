@@ -5,6 +5,7 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -3,6 +3,7 @@
 // of the two files to read.
 
 #include "entry/invoices/FolderChoice.h"
+#include "Comm/VkrFolders.h"
 
 #include <QDialog>
 

@@ -4,6 +4,7 @@
 #include "components/services/DirDialog.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrFolders.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/bde/DBTables.h"
+#include "Comm/VkrFolders.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Comm/VkrCommon.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "Comm/VkrPeriod.h"
 
 #include <cstdio>
 #include <filesystem>

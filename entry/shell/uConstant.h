@@ -1,4 +1,5 @@
 #pragma once
+#include "Comm/VkrPeriod.h"
 // Constants and run-time globals shared by the data-entry program's units,
 // and the few helpers that only the data-entry and check programs carry.
 

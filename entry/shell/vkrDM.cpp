@@ -10,6 +10,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -62,6 +62,7 @@ extern bool vbTotPaidMK;
 #include "entry/shell/vkrDMStat.h"
 #include "entry/shell/vkrDMUpgrades.h"
 #include "entry/shell/vkrDMValid.h"
+#include "Comm/VkrPeriod.h"
 
 class TdmVKR : public IValidatorLookups {
 public:

@@ -1,6 +1,7 @@
 #include "entry/shell/vkrDM.h"
 
 #include "platform/core/Big5.h"
+#include "Comm/VkrPeriod.h"
 
 #include <cstdlib>
 

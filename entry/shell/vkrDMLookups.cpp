@@ -1,6 +1,8 @@
 #include "entry/shell/vkrDM.h"
 
 #include "platform/core/Big5.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <ctime>
 #include <stdexcept>

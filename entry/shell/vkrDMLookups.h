@@ -9,6 +9,7 @@
 
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommonErrors.h"
+#include "Comm/VkrSettings.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+#include "Comm/VkrPeriod.h"
 // Bringing tables made by older versions up to the current form: added
 // columns, a widened name column and stored values that changed meaning.
 // Every routine first looks whether its change is needed, so running them

@@ -5,7 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <utility>
@@ -13,11 +17,6 @@
 namespace vkr {
 
 namespace {
-
-MessageHandler& Handler() {
-    static MessageHandler handler;
-    return handler;
-}
 
 struct ButtonInfo {
     TMsgDlgBtn btn;
@@ -79,47 +78,150 @@ int ShowBox(const MessageRequest& req) {
 
 } // namespace
 
+namespace {
+
+// Message boxes answered by a handler; everything else by the interaction
+// that was active before.
+class HandlerInteraction final : public IInteraction {
+public:
+    MessageHandler handler;
+    IInteraction* below = nullptr;
+    int Message(const MessageRequest& req) override { return handler(req); }
+    std::optional<std::string> Text(const TextRequest& r) override { return below->Text(r); }
+    std::optional<std::string> PickFile(const FileRequest& r) override { return below->PickFile(r); }
+    std::optional<std::string> PickFolder(const FolderRequest& r) override { return below->PickFolder(r); }
+    std::optional<int> PickItem(const ItemRequest& r) override { return below->PickItem(r); }
+    std::unique_ptr<IProgress> Progress(const ProgressRequest& r) override { return below->Progress(r); }
+};
+
+HandlerInteraction& HandlerUI() {
+    static HandlerInteraction ui;
+    return ui;
+}
+
+std::unique_ptr<InteractionScope>& HandlerScope() {
+    static std::unique_ptr<InteractionScope> scope;
+    return scope;
+}
+
+} // namespace
+
+MessageHandler SetMessageHandler(MessageHandler handler) {
+    HandlerInteraction& ui = HandlerUI();
+    MessageHandler old = std::exchange(ui.handler, std::move(handler));
+    if (ui.handler && !HandlerScope()) {
+        ui.below = &UI();
+        HandlerScope() = std::make_unique<InteractionScope>(ui);
+    } else if (!ui.handler && HandlerScope()) {
+        HandlerScope().reset();
+    }
+    return old;
+}
+
 int AskMessage(const MessageRequest& req) {
-    if (Handler()) return Handler()(req);
+    return UI().Message(req);
+}
+
+int QtInteraction::Message(const MessageRequest& req) {
     return ShowBox(req);
 }
 
-MessageHandler SetMessageHandler(MessageHandler handler) {
-    return std::exchange(Handler(), std::move(handler));
+std::optional<std::string> QtInteraction::Text(const TextRequest& req) {
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(Big5ToQString(req.Caption));
+    dlg.setLabelText(Big5ToQString(req.Prompt));
+    dlg.setTextValue(Big5ToQString(req.Initial));
+    dlg.setTextEchoMode(req.Secret ? QLineEdit::Password : QLineEdit::Normal);
+    if (req.MaxLength > 0)
+        if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(req.MaxLength);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    std::string text = QStringToBig5(dlg.textValue());
+    if (auto* edit = dlg.findChild<QLineEdit*>()) edit->clear();
+    return text;
 }
 
-std::string DialogCaption(TMsgDlgType type) {
-    switch (type) {
-    case mtWarning:
-        return "Warning";
-    case mtError:
-        return "Error";
-    case mtInformation:
-        return "Information";
-    case mtConfirmation:
-        return "Confirm";
-    case mtCustom:
-        break;
+namespace {
+
+// "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's ";;"-separated filter.
+QString QtFilter(const std::string& filter) {
+    QStringList parts = Big5ToQString(filter).split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
+QString Utf8Path(const std::string& big5) {
+    return Big5ToQString(big5);
+}
+
+} // namespace
+
+std::optional<std::string> QtInteraction::PickFile(const FileRequest& req) {
+    QFileDialog dlg(QApplication::activeWindow(), Big5ToQString(req.Caption), Utf8Path(req.Folder),
+                    QtFilter(req.Filter));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(req.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(req.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!req.FileName.empty()) dlg.selectFile(Big5ToQString(req.FileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return QStringToBig5(dlg.selectedFiles().first());
+}
+
+std::optional<std::string> QtInteraction::PickFolder(const FolderRequest& req) {
+    QFileDialog dlg(QApplication::activeWindow(), Big5ToQString(req.Caption), Utf8Path(req.Folder));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setFileMode(QFileDialog::Directory);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return QStringToBig5(dlg.selectedFiles().first());
+}
+
+std::optional<int> QtInteraction::PickItem(const ItemRequest& req) {
+    QStringList items;
+    for (const std::string& i : req.Items)
+        items << Big5ToQString(i);
+    bool ok = false;
+    QString chosen = QInputDialog::getItem(QApplication::activeWindow(), Big5ToQString(req.Caption),
+                                           Big5ToQString(req.Prompt), items, req.Current, false, &ok);
+    if (!ok) return std::nullopt;
+    qsizetype index = items.indexOf(chosen);
+    if (index < 0) return std::nullopt;
+    return static_cast<int>(index);
+}
+
+namespace {
+
+class QtProgress final : public IProgress {
+public:
+    explicit QtProgress(const ProgressRequest& req)
+        : dlg_(Big5ToQString(req.Text), req.CanCancel ? QStringLiteral("Cancel") : QString(), 0,
+               static_cast<int>(req.Total), QApplication::activeWindow()) {
+        dlg_.setWindowTitle(Big5ToQString(req.Caption));
+        dlg_.setWindowModality(Qt::WindowModal);
+        dlg_.setMinimumDuration(500);
+        dlg_.setAutoClose(false);
+        dlg_.setAutoReset(false);
     }
-    return Application.Title;
+    void Step(long done, long total, const std::string& text) override {
+        if (total != dlg_.maximum()) dlg_.setMaximum(static_cast<int>(total));
+        if (!text.empty()) dlg_.setLabelText(Big5ToQString(text));
+        dlg_.setValue(static_cast<int>(total > 0 && done > total ? total : done));
+        QCoreApplication::processEvents();
+    }
+    bool Cancelled() override {
+        QCoreApplication::processEvents();
+        return dlg_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dlg_;
+};
+
+} // namespace
+
+std::unique_ptr<IProgress> QtInteraction::Progress(const ProgressRequest& req) {
+    return std::make_unique<QtProgress>(req);
 }
 
 } // namespace vkr
-
-int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-    return MessageDlgCaption(msg, vkr::DialogCaption(type), type, buttons);
-}
-
-int MessageDlgCaption(const std::string& msg, const std::string& caption, TMsgDlgType type,
-                      TMsgDlgButtons buttons) {
-    vkr::MessageRequest req;
-    req.Text = msg;
-    req.Caption = caption;
-    req.Type = type;
-    req.Buttons = buttons;
-    return vkr::AskMessage(req);
-}
-
-void ShowMessage(const std::string& msg) {
-    MessageDlgCaption(msg, Application.Title, mtCustom, mbOK);
-}

@@ -4,6 +4,8 @@
 // with its message pump and exception hook, owner freeing, and the mapping of
 // the programs' font names onto the installed CJK fonts.
 
+#include "platform/core/Interaction.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPointer>
@@ -16,20 +18,6 @@ class Exception;
 class QEventLoop;
 class QMdiArea;
 class QMdiSubWindow;
-
-// Modal results, with the values the programs store and compare.
-using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrAll = 8;
-constexpr TModalResult mrNoToAll = 9;
-constexpr TModalResult mrYesToAll = 10;
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
@@ -88,8 +76,9 @@ public:
     // Shows the message of an exception in an error box.
     void ShowException(const std::exception& e);
 
-    // The program's title (Big5), used as the caption of message boxes.
-    std::string Title;
+    // The program's title (Big5), used as the caption of message boxes (the
+    // one vkr::ProgramTitle of the interaction routines).
+    std::string& Title = vkr::ProgramTitle();
 
     // The MDI area of the main window, where MDI child forms go.
     QPointer<QMdiArea> MdiArea;

@@ -1,5 +1,6 @@
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonReturnFields.h"
+#include "Comm/VkrSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "Comm/VkrCommon.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,9 @@
 #include "Comm/VkrCommonDates.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

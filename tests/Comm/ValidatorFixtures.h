@@ -7,6 +7,7 @@
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonDates.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrSettings.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #include "Comm/VkrCommon.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 
 #include "TestFiles.h"
 #include "platform/win/StoreTempDir.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

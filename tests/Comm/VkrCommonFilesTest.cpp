@@ -5,6 +5,8 @@
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Registry.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrSettings.h"
 
 #include <gtest/gtest.h>
 

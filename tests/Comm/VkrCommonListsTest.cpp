@@ -14,6 +14,7 @@
 #include "platform/bde/DbTestUtil.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrPeriod.h"
 
 using vkr::B5;
 

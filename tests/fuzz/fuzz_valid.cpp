@@ -8,6 +8,9 @@
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
 #include "platform/vcl/Dialogs.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <cstddef>
 #include <cstdint>

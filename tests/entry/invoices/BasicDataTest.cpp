@@ -3,6 +3,7 @@
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/VKRWD162.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrPeriod.h"
 
 #include <deque>
 #include <filesystem>

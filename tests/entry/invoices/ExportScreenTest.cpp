@@ -8,6 +8,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "QtTestMain.h"
+#include "Comm/VkrFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 
 #include "entry/shell/DmFixture.h"
 #include "entry/shell/vkrDMUpgrades.h"
+#include "Comm/VkrPeriod.h"
 
 #include <fstream>
 #include <iterator>

@@ -3,6 +3,7 @@
 #include "entry/invoices/RefundListImport.h"
 #include "entry/invoices/VKRWD163.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrPeriod.h"
 
 #include <filesystem>
 

@@ -10,6 +10,8 @@
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/bde/DbTestUtil.h"
 #include "platform/core/Big5.h"
+#include "Comm/VkrFolders.h"
 
 using vkr::B5;
 

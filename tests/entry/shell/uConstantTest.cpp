@@ -1,6 +1,7 @@
 #include "entry/shell/uConstant.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 
 #include <gtest/gtest.h>
 

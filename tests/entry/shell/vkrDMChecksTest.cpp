@@ -1,4 +1,5 @@
 #include "DmFixture.h"
+#include "Comm/VkrPeriod.h"
 
 using dmtest::DataModule;
 using dmtest::Exec;

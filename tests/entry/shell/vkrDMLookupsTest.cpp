@@ -1,4 +1,6 @@
 #include "DmFixture.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 using dmtest::DataModule;
 using dmtest::Exec;

@@ -8,6 +8,8 @@
 
 #include "components/services/InfoCenter.h"
 #include "platform/vcl/Forms.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <gmock/gmock.h>
 

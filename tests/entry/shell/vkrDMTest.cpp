@@ -5,6 +5,9 @@
 #include "entry/shell/vkrDMSlip.h"
 
 #include "QtTestMain.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 
 #include <QApplication>
 #include <QImage>

@@ -70,7 +70,9 @@ TEST(VclDialogs, MessageBoxFlagsBecomeButtonsAndIcon) {
 
 TEST(VclDialogs, RealBoxAnswersWithTheButtonPressed) {
     App();
-    // No handler: a real message box, answered by pressing its No button.
+    // The Qt interaction: a real message box, answered by pressing its No button.
+    vkr::QtInteraction qt;
+    vkr::InteractionScope scope(qt);
     QTimer::singleShot(50, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             for (QPushButton* b : w->findChildren<QPushButton*>())

@@ -1,0 +1,15 @@
+#pragma once
+// Where and how the upload program reaches the filing service.
+
+#include <string>
+
+extern std::string gUploadIPAddr;
+extern std::string gSSLUploadIPAddr;
+extern std::string gBigPackageCGIMethod;
+extern std::string gSmallPackageCGIMethod;
+extern std::string gSmallPackageSSLMethod;
+extern std::string gBigPackageSSLMethod;
+extern std::string gLastPackageSSLMethod;
+extern std::string gBHAgentPackageMethod;
+extern std::string gProxyIPAddress;
+extern std::string gProxyPort;

@@ -1,0 +1,95 @@
+#include "platform/core/Interaction.h"
+
+#include <cstdio>
+
+namespace vkr {
+
+namespace {
+
+// Answers as a box closed without a choice would; nothing is picked.
+class HeadlessInteraction final : public IInteraction {
+public:
+    int Message(const MessageRequest& req) override {
+        std::fprintf(stderr, "%s\n", req.Text.c_str());
+        return CloseAnswer(req.Buttons);
+    }
+    std::optional<std::string> Text(const TextRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFolder(const FolderRequest&) override { return std::nullopt; }
+    std::optional<int> PickItem(const ItemRequest&) override { return std::nullopt; }
+    std::unique_ptr<IProgress> Progress(const ProgressRequest&) override {
+        struct Silent final : IProgress {
+            void Step(long, long, const std::string&) override {}
+            bool Cancelled() override { return false; }
+        };
+        return std::make_unique<Silent>();
+    }
+};
+
+IInteraction*& Active() {
+    static IInteraction* active = nullptr;
+    return active;
+}
+
+} // namespace
+
+IInteraction& UI() {
+    static HeadlessInteraction headless;
+    IInteraction* a = Active();
+    return a ? *a : headless;
+}
+
+InteractionScope::InteractionScope(IInteraction& ui) : previous_(Active()) {
+    Active() = &ui;
+}
+
+InteractionScope::~InteractionScope() {
+    Active() = previous_;
+}
+
+int CloseAnswer(TMsgDlgButtons buttons) {
+    if (buttons.Contains(mbCancel)) return mrCancel;
+    if (buttons.Contains(mbNo)) return mrNo;
+    return buttons == TMsgDlgButtons() || buttons.Contains(mbOK) ? mrOk : mrCancel;
+}
+
+std::string& ProgramTitle() {
+    static std::string title;
+    return title;
+}
+
+std::string DialogCaption(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return "Warning";
+    case mtError:
+        return "Error";
+    case mtInformation:
+        return "Information";
+    case mtConfirmation:
+        return "Confirm";
+    case mtCustom:
+        break;
+    }
+    return ProgramTitle();
+}
+
+} // namespace vkr
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    return MessageDlgCaption(msg, vkr::DialogCaption(type), type, buttons);
+}
+
+int MessageDlgCaption(const std::string& msg, const std::string& caption, TMsgDlgType type,
+                      TMsgDlgButtons buttons) {
+    vkr::MessageRequest req;
+    req.Text = msg;
+    req.Caption = caption;
+    req.Type = type;
+    req.Buttons = buttons;
+    return vkr::UI().Message(req);
+}
+
+void ShowMessage(const std::string& msg) {
+    MessageDlgCaption(msg, vkr::ProgramTitle(), mtCustom, mbOK);
+}
