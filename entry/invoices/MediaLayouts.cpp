@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/win/Paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 
@@ -347,6 +348,33 @@ std::string TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ')
         s.remove_prefix(1);
     return RightTrim(s);
+}
+
+bool ReadPlainNumber(std::string_view text, double& value) {
+    std::size_t i = 0;
+    while (i + 1 < text.size() && text[i] == '0' && text[i + 1] != '.')
+        ++i;
+    std::string body;
+    if (i < text.size() && text[i] == '-') {
+        body = "-";
+        ++i;
+    }
+    std::size_t digits = 0, fraction = 0;
+    bool dot = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++(dot ? fraction : digits);
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+        body += c;
+    }
+    if (digits == 0 || (dot && fraction == 0)) return false;
+    value = std::strtod(body.c_str(), nullptr);
+    return true;
 }
 
 bool ReadPlainInteger(std::string_view text, std::int64_t& value) {

@@ -106,5 +106,9 @@ std::string TrimBlanks(std::string_view s);
 // leading fill zeros (the writers' form of a negative amount); false for
 // anything else (blank, zoned, decimals, other characters).
 bool ReadPlainInteger(std::string_view text, std::int64_t& value);
+// A plain number as the writers store it in a zero-filled field: fill zeros,
+// an optional "-", digits with an optional fraction ("0000001234.5",
+// "0000000-12.5"); false for anything else (blank, zoned, other characters).
+bool ReadPlainNumber(std::string_view text, double& value);
 
 } // namespace vkr

@@ -34,19 +34,6 @@ bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A whole number with an optional sign, as the zoned amounts decode.
-bool IsSignedInteger(const std::string& s) {
-    return !s.empty() && IsDigits(s[0] == '-' ? s.substr(1) : s);
-}
-
-// A plain decimal number ("12", "1.5", "-3").
-bool IsDecimal(const std::string& s) {
-    std::string body = !s.empty() && s[0] == '-' ? s.substr(1) : s;
-    std::size_t dot = body.find('.');
-    if (dot == std::string::npos) return IsDigits(body);
-    return IsDigits(body.substr(0, dot)) && (dot + 1 == body.size() || IsDigits(body.substr(dot + 1)));
-}
-
 std::string Slice(const std::string& line, int start, int width) {
     return static_cast<int>(line.size()) >= start ? line.substr(start - 1, width) : std::string();
 }
@@ -61,7 +48,9 @@ int64_t NextItem(const char* table, const std::string& ban) {
 }
 
 // The shared run: master check, line check, overwrite question, then the
-// file's rows in one transaction.
+// file's rows in one transaction. The insert step returns the notes of the
+// records whose values it had to replace; they are shown once the file is in.
+// No success text follows a file that was refused.
 template <typename CheckLines, typename InsertLines>
 RefundImportResult RunImport(const std::string& folder, const std::vector<std::string>& bans, const char* ext,
                              const char* table, const char* missingText, CheckLines check,
@@ -75,10 +64,14 @@ RefundImportResult RunImport(const std::string& folder, const std::vector<std::s
         const std::string file = JoinPath(folder, ban + ext);
         if (ExistingFile(file).empty()) {
             ShowMessage(B5("無法開啟指定的檔案") + " " + file);
+            result.refused = true;
             continue;
         }
         const std::vector<std::string> lines = ReadMediaLines(file);
-        if (!check(file, lines)) continue;
+        if (!check(file, lines)) {
+            result.refused = true;
+            continue;
+        }
         bool replace = false;
         if (CountBanRows(table, ban) > 0) {
             replace = MessageDlg(B5("統一編號：") + ban + B5("資料重複，是否覆蓋資料？"), mtConfirmation,
@@ -89,18 +82,26 @@ RefundImportResult RunImport(const std::string& folder, const std::vector<std::s
             PeriodTransaction tx;
             if (replace) DeleteBanRows(table, ban);
             int64_t item = NextItem(table, ban);
-            insert(lines, item);
+            const std::vector<std::string> notes = insert(ban, lines, item);
             tx.Commit();
             ++result.imported;
+            if (!notes.empty()) {
+                std::string text =
+                    B5("檔案 [ ") + file + B5(" ] 已轉入，下列資料的內容已被替換，請檢查後修正：");
+                for (const std::string& n : notes)
+                    text += "\r" + n;
+                ShowMessage(text);
+            }
         } catch (const EVkrCancel&) {
             throw;
         } catch (const std::exception& e) {
             // a row the table refuses ends the import; this file's rows are undone
             ShowMessage(e.what());
+            result.refused = true;
             return result;
         }
     }
-    if (!result.declined) MessageDlg(B5("資料已轉入！"), mtInformation, mbOK, 0);
+    if (!result.declined && !result.refused) MessageDlg(B5("資料已轉入！"), mtInformation, mbOK, 0);
     return result;
 }
 
@@ -143,8 +144,22 @@ RefundImportResult ImportZtxMedia(const std::string& folder, const std::vector<s
     return RunImport(
         folder, bans, ".T02", "VKRDB1_ZTX_S_AMT",
         "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行零稅率媒體檔資料匯入功能 !!",
-        [](const std::string& file, const std::vector<std::string>&) { return ChkFileLength(file, 83); },
-        [&](const std::vector<std::string>& lines, int64_t item) {
+        [](const std::string& file, const std::vector<std::string>& lines) {
+            if (!ChkFileLength(file, 83)) return false;
+            // the amount is read as a number; a field that is none refuses the file
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                const std::string amount = TrimBlanks(Slice(lines[n], 65, 12));
+                double v = 0;
+                if (!amount.empty() && !ReadPlainNumber(amount, v)) {
+                    ShowMessage(B5("零稅率資料檔 [ ") + file + B5(" ] 檔案中第 < ") + std::to_string(n + 1) +
+                                B5(" > 筆的零稅率銷售額 [ ") + amount +
+                                B5(" ] 不是數值，整個檔案未匯入，請修正後重新匯入 !!"));
+                    return false;
+                }
+            }
+            return true;
+        },
+        [&](const std::string&, const std::vector<std::string>& lines, int64_t item) {
             TQuery ins;
             ins.DatabaseName = kPeriodDb;
             ins.SQL.Add(
@@ -174,12 +189,14 @@ RefundImportResult ImportZtxMedia(const std::string& folder, const std::vector<s
                     SetText(ins, s.column, Slice(line, s.start, s.width));
                 ins.ParamByName("ITEM_NO").SetAsInteger(item++);
                 SetText(ins, "BL_YM", gDATAYM);
-                std::int64_t amount = 0;
-                if (!ReadPlainInteger(TrimBlanks(Slice(line, 65, 12)), amount)) amount = 0;
-                ins.ParamByName("ZTX_S_AMT").SetAsFloat(static_cast<double>(amount));
+                double amount = 0;
+                const std::string text = TrimBlanks(Slice(line, 65, 12));
+                if (!text.empty()) ReadPlainNumber(text, amount);
+                ins.ParamByName("ZTX_S_AMT").SetAsFloat(amount);
                 SetText(ins, "CREATE_DATE", today);
                 ins.ExecSQL();
             }
+            return std::vector<std::string>();
         });
 }
 
@@ -188,16 +205,10 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
     return RunImport(
         folder, bans, ".T08", "VKRDB1_FIXED_ASSETS_REFUND",
         "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行固定資產退稅資料匯入功能 !!",
-        [](const std::string& file, const std::vector<std::string>& lines) {
-            for (std::size_t n = 0; n < lines.size(); ++n)
-                if (lines[n].size() != 528 && lines[n].size() != 524) {
-                    ShowMessage(B5("固定資產退稅資料檔 [ ") + file + B5(" ] 資料長度不符\r檔案中第 < ") +
-                                std::to_string(n + 1) + B5(" > 筆有誤"));
-                    return false;
-                }
-            return true;
-        },
-        [&](const std::vector<std::string>& lines, int64_t item) {
+        // lines of any length are taken (see below)
+        [](const std::string&, const std::vector<std::string>&) { return true; },
+        [&](const std::string& ban, const std::vector<std::string>& lines, int64_t item) {
+            std::vector<std::string> notes;
             TQuery ins;
             ins.DatabaseName = kPeriodDb;
             ins.SQL.Add(
@@ -207,13 +218,32 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 " :VAT_LOSN_X9, :BL_YM, :HSN_CD, :INVO_YMD, :INVO_TRACK, :INVO_NO, :OTH_VOUCH_NO,"
                 " :CS_COLL_VAT_NO, :FIXED_ASSETS_NM, :FIXED_ASSETS_QTY, :FIXED_ASSETS_AMT,"
                 " :FIXED_ASSETS_TAX, :FIXED_ASSETS_USE, :CREATE_DATE)");
-            for (const std::string& line : lines) {
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                const std::string& line = lines[n];
+                const std::string where = B5("第 < ") + std::to_string(n + 1) + B5(" > 筆：");
                 int len = 0;
                 std::unique_ptr<TFARRec528> rec = FnGetFARRec(line, len, nullptr);
-                SetText(ins, "BAN", Slice(line, 7, 8));
                 ins.ParamByName("ITEM_NO").SetAsInteger(item++);
-                SetText(ins, "VAT_LOSN_X9", Slice(line, 15, 9));
                 SetText(ins, "BL_YM", gDATAYM);
+                SetText(ins, "CREATE_DATE", today);
+                if (len == 0) {
+                    // A line of another length (a use text holding a lone line
+                    // feed splits its record) is kept as a row of the taxpayer
+                    // with every field empty, and named in the notes.
+                    for (const char* c :
+                         {"VAT_LOSN_X9", "HSN_CD", "INVO_YMD", "INVO_TRACK", "INVO_NO", "CS_COLL_VAT_NO",
+                          "OTH_VOUCH_NO", "FIXED_ASSETS_NM", "FIXED_ASSETS_USE"})
+                        ins.ParamByName(c).Clear();
+                    SetText(ins, "BAN", ban);
+                    for (const char* c : {"FIXED_ASSETS_QTY", "FIXED_ASSETS_AMT", "FIXED_ASSETS_TAX"})
+                        ins.ParamByName(c).SetAsFloat(0);
+                    notes.push_back(where + B5("長度 ") + std::to_string(line.size()) +
+                                    B5(" 不是 524 或 528 字元，各欄以空白存入"));
+                    ins.ExecSQL();
+                    continue;
+                }
+                SetText(ins, "BAN", Slice(line, 7, 8));
+                SetText(ins, "VAT_LOSN_X9", Slice(line, 15, 9));
                 SetText(ins, "HSN_CD", Slice(line, 6, 1));
                 ins.ParamByName("INVO_YMD").SetAsString(Slice(line, 24, 7));
                 const std::string voucher = TrimBlanks(rec->INVO_TRACK_NO);
@@ -232,18 +262,30 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 SetText(ins, "CS_COLL_VAT_NO", cs);
                 SetText(ins, "OTH_VOUCH_NO", other);
                 SetText(ins, "FIXED_ASSETS_NM", rec->FA_REF_NM);
-                // signed amounts and fractional quantities are kept as the file holds them
-                const std::string qty = TrimBlanks(rec->FA_REF_QTY);
-                ins.ParamByName("FIXED_ASSETS_QTY").SetAsFloat(IsDecimal(qty) ? std::stod(qty) : 0.0);
-                const std::string amt = TrimBlanks(rec->FA_REF_AMT_Singl);
-                const std::string tax = TrimBlanks(rec->FA_REF_TAX_Singl);
-                ins.ParamByName("FIXED_ASSETS_AMT").SetAsFloat(IsSignedInteger(amt) ? std::stod(amt) : 0.0);
-                ins.ParamByName("FIXED_ASSETS_TAX").SetAsFloat(IsSignedInteger(tax) ? std::stod(tax) : 0.0);
+                // Quantity, amount and tax are stored only when they are digits
+                // only; anything else (a negative amount, a quantity with a
+                // decimal point) is stored as 0 and named in the notes.
+                struct Value {
+                    const char* column;
+                    const char* label;
+                    std::string text;
+                } values[] = {{"FIXED_ASSETS_QTY", "數量", TrimBlanks(rec->FA_REF_QTY)},
+                              {"FIXED_ASSETS_AMT", "金額", TrimBlanks(rec->FA_REF_AMT_Singl)},
+                              {"FIXED_ASSETS_TAX", "稅額", TrimBlanks(rec->FA_REF_TAX_Singl)}};
+                std::string replaced;
+                for (const Value& v : values) {
+                    const bool digits = IsDigits(v.text);
+                    ins.ParamByName(v.column).SetAsFloat(digits ? std::stod(v.text) : 0.0);
+                    if (!digits && !v.text.empty())
+                        replaced += (replaced.empty() ? "" : B5("，")) + B5(v.label) + " [ " + v.text +
+                                    B5(" ] 以 0 存入");
+                }
+                if (!replaced.empty()) notes.push_back(where + replaced);
                 SetText(ins, "FIXED_ASSETS_USE",
                         line.size() == 524 ? Slice(line, 225, 300) : Slice(line, 229, 300));
-                SetText(ins, "CREATE_DATE", today);
                 ins.ExecSQL();
             }
+            return notes;
         });
 }
 

@@ -26,13 +26,17 @@ std::vector<MediaTaxpayer> ListMediaTaxpayers(const std::string& folder, const s
 // The results of one import run over the marked taxpayers.
 struct RefundImportResult {
     bool declined = false; // a No to the overwrite question: no closing message
+    bool refused = false;  // a file was refused or failed: no closing message
     int imported = 0;      // files that went in
 };
 
 // Imports <folder><BAN>.T02 of each BAN; "資料已轉入！" at the end unless a No
-// was answered.
+// was answered or a file was refused. A file whose amount field holds no
+// number is refused whole, naming the file and the record.
 RefundImportResult ImportZtxMedia(const std::string& folder, const std::vector<std::string>& bans);
-// The same for <folder><BAN>.T08.
+// The same for <folder><BAN>.T08. Quantities, amounts and taxes that are not
+// digits only are stored as 0, and a line of neither 524 nor 528 characters as
+// a row with empty fields; such records are listed in a message.
 RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::vector<std::string>& bans);
 
 } // namespace vkr

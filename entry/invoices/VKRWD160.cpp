@@ -538,17 +538,56 @@ void InsertReturnLines(const char* table, const std::string& ext, const std::vec
     }
 }
 
+// Return records of the layout in force before July 2013 hold the foreign-
+// service amounts and taxes as plain numbers or blanks. One question covers
+// the whole file; on Yes every such field is turned into its signed zoned
+// form (blank: 0) in the lines read, the file itself stays as it is. False
+// on Cancel.
+bool ConvertOldForeignServiceFields(std::vector<std::string>& lines) {
+    static const char* const kFields[] = {"FRN_INS_RVNU_AMT", "FRN_ELEVEN_INDUS_AMT", "FRN_OTH_AMT",
+                                          "FRN_INS_RVNU_TAX", "FRN_ELEVEN_INDUS_TAX", "FRN_OTH_TAX"};
+    bool asked = false;
+    for (std::string& line : lines) {
+        for (const char* f : kFields) {
+            unsigned start = 0, width = 0;
+            if (!vkr::ReturnFieldPlace(".TET", f, start, width) || line.size() < start - 1 + width) continue;
+            const std::string text = line.substr(start - 1, width);
+            if (unSigned_Chk(text)) continue;
+            if (!asked) {
+                const std::string kind = ReturnRaw(".TET", line, "DATA_TP");
+                const std::string type = kind == "1" ? "401" : kind == "3" ? "403" : kind == "4" ? "404" : "";
+                const std::string msg = B5("申報書檔案格式自102年7月1日起變更("
+                                           "404申報書新增購買國外勞務等欄位)，所匯入(或審核)之") +
+                                        type + B5("申報書仍為舊檔格式，是否由系統自動轉換為新檔案格式？") +
+                                        "\r\r" +
+                                        B5("按「Cancel」取消匯入(或審核)，將無法繼續進行後續申報作業。");
+                if (MessageDlg(msg, mtConfirmation, mbYes | mbCancel, 0) != mrYes) return false;
+                asked = true;
+            }
+            const std::string t = vkr::TrimBlanks(text);
+            std::int64_t value = 0;
+            if (!t.empty() && !vkr::ReadPlainInteger(t, value))
+                throw Exception(B5("檔案內數值欄位: ") + text +
+                                B5(" ，含有非數值型態字元，請修正後再執行審核作業 !!"));
+            line.replace(start - 1, width, LPad(deSigned(value), static_cast<int>(width), "0"));
+        }
+    }
+    return true;
+}
+
 // A return or schedule file's lines into its table: the taxpayer must be on
 // file, rows already there (and rows without a BAN) are replaced only on a
-// yes, and the lines go in as one transaction.
+// yes, and the lines go in as one transaction. The return file's older
+// foreign-service fields are converted after the overwrite question.
 bool StoreReturnFile(const char* table, const char* ext, const std::string& ban,
-                     const std::vector<std::string>& lines, bool hsn, const char* missingText) {
+                     std::vector<std::string> lines, bool hsn, const char* missingText) {
     if (!GetBanRec(ban)) {
         ShowMessage(MissingTaxpayerText(ban, missingText));
         return false;
     }
     const bool existing = CountWithBlank(table, ban) > 0;
     if (existing && Ask(B5("統一編號：") + ban + B5("資料重複，是否覆蓋資料？")) != mrYes) return false;
+    if (std::string(ext) == ".TET" && !ConvertOldForeignServiceFields(lines)) return false;
     vkr::PeriodTransaction tx;
     if (existing) DeleteWithBlank(table, ban);
     InsertReturnLines(table, ext, lines, hsn);

@@ -159,7 +159,17 @@ bool Import(const Kind& k, const std::string& folder, const std::string& missing
     try {
         std::vector<std::string> lines;
         if (widenOld && ChkFileLength(file, 356)) {
+            // The length check of the older layout lets a last line without
+            // its line end through, whatever its length: every line must be a
+            // whole record before it is widened.
             lines = vkr::ReadMediaLines(file);
+            for (std::size_t n = 0; n < lines.size(); ++n)
+                if (lines[n].size() != 356) {
+                    MessageDlg(B5("營業人基本資料轉出檔案 [ ") + file + B5(" ] 資料長度不符\r檔案中第 < ") +
+                                   std::to_string(n + 1) + B5(" > 筆有誤，請確認檔案是否正確！"),
+                               mtError, mbOK, 0);
+                    return false;
+                }
             for (std::string& l : lines)
                 l.insert(38, std::string(30, ' '));
         } else if (ChkFileLength(file, static_cast<int>(vkr::MediaRecordLength(k.layout)))) {

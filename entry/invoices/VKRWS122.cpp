@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -146,6 +147,7 @@ void TfrmVKRWS122::CreateEmptyInvoice2(const std::string& iBan, const std::strin
 void TfrmVKRWS122::InserDB(const std::string& iFormat, const std::string& iTrack, const std::string& DataYM,
                            const std::string& InvoEnd, const std::string& InvoBeg) {
     try {
+        const double serial = static_cast<double>(IntDef(dmVKR->GetBuySaleNewSeqNo(pBAN), 0));
         TQuery find;
         find.DatabaseName = "VKRWIN";
         find.SQL.Add(
@@ -157,12 +159,46 @@ void TfrmVKRWS122::InserDB(const std::string& iFormat, const std::string& iTrack
         find.ParamByName("B_NO").SetAsString(InvoBeg);
         find.ParamByName("E_NO").SetAsString(InvoEnd);
         find.Open();
-        if (!find.Eof()) return; // that whole booklet is already a blank row
+        const bool found = !find.Eof();
+        const double oldSerial = found ? find.FieldByName("SERIAL_NO_N7")->AsFloat() : 0;
         find.Close();
-        vkr::BlankRange r{InvoBeg,
-                          (!vkr::TrimBlanks(InvoEnd).empty() && InvoEnd != InvoBeg) ? InvoEnd : std::string(),
-                          DataYM};
-        InsertBlank(pBAN, pLOSN, iFormat, iTrack, r);
+        // The summary mark is set only for a booklet of more than one number;
+        // a found row keeps its mark otherwise.
+        const bool summary = !vkr::TrimBlanks(InvoEnd).empty() && InvoEnd != InvoBeg;
+        TQuery w;
+        w.DatabaseName = "VKRWIN";
+        if (found) {
+            w.SQL.Add(
+                std::string("UPDATE VKRDB1_BUYSALE SET FORMAT_CD = :FORMAT_CD, DATA_YYMM_X5 = :DATA_YYMM_X5,"
+                            " BUYER_BAN = NULL, INVO_TRACK = :INVO_TRACK, INVO_B_NO = :INVO_B_NO,"
+                            " OTH_VOUCH_NO = NULL, LEVY_TP = 'D', SALE_AMT_N12 = 0, BUSI_TAX_N10 = 0,"
+                            " SELLER_BAN = :SELLER_BAN, VAT_LOSN_X9 = :VAT_LOSN_X9, SP_TAX_RATE = NULL,"
+                            " PCTS_MODE = NULL, SERIAL_NO_N7 = :SERIAL_NO_N7, CREATE_DATE = :CREATE_DATE,") +
+                (summary ? " SUMY_MK = 'A'," : "") +
+                " INVO_E_NO = :INVO_E_NO WHERE BAN = :BAN AND SERIAL_NO_N7 = :OLD_SERIAL");
+            w.ParamByName("OLD_SERIAL").SetAsFloat(oldSerial);
+        } else {
+            w.SQL.Add(
+                std::string("INSERT INTO VKRDB1_BUYSALE (FORMAT_CD, DATA_YYMM_X5, BUYER_BAN, INVO_TRACK,"
+                            " INVO_B_NO, OTH_VOUCH_NO, LEVY_TP, SALE_AMT_N12, BUSI_TAX_N10, SELLER_BAN,"
+                            " BAN, VAT_LOSN_X9, SP_TAX_RATE, PCTS_MODE, SERIAL_NO_N7, CREATE_DATE,"
+                            " SUMY_MK, INVO_E_NO) VALUES (:FORMAT_CD, :DATA_YYMM_X5, NULL, :INVO_TRACK,"
+                            " :INVO_B_NO, NULL, 'D', 0, 0, :SELLER_BAN, :BAN, :VAT_LOSN_X9, NULL, NULL,"
+                            " :SERIAL_NO_N7, :CREATE_DATE, ") +
+                (summary ? "'A'" : "NULL") + ", :INVO_E_NO)");
+        }
+        w.ParamByName("FORMAT_CD").SetAsString(iFormat);
+        w.ParamByName("DATA_YYMM_X5").SetAsString(DataYM.empty() ? gDATAYM : DataYM);
+        w.ParamByName("INVO_TRACK").SetAsString(iTrack);
+        w.ParamByName("INVO_B_NO").SetAsString(InvoBeg);
+        w.ParamByName("SELLER_BAN").SetAsString(pBAN);
+        w.ParamByName("BAN").SetAsString(pBAN);
+        w.ParamByName("VAT_LOSN_X9").SetAsString(pLOSN);
+        w.ParamByName("SERIAL_NO_N7").SetAsFloat(serial);
+        w.ParamByName("CREATE_DATE").SetAsString(gSysDate);
+        // the end number is always written, also for a booklet of one number
+        vkr::SetTrimmedText(w, "INVO_E_NO", InvoEnd);
+        w.ExecSQL();
     } catch (const EVkrCancel&) {
         throw;
     } catch (const std::exception&) {

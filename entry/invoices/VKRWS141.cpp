@@ -381,18 +381,17 @@ void TMediaExport::TranFixedAssetsData(const std::string& BAN) {
             rec.PutNumber("FA_REF_QTY", Num(q, "FIXED_ASSETS_QTY"));
             rec.PutZoned("FA_REF_AMT", ZonedValue(q, "FIXED_ASSETS_AMT"));
             rec.PutZoned("FA_REF_TAX", ZonedValue(q, "FIXED_ASSETS_TAX"));
-            // The use text goes without blanks and line ends.
-            std::string use = Str(q, "FIXED_ASSETS_USE");
+            // The use text is stored in its field first (cut to the field's
+            // width), then read back without blanks and cleared of CR LF pairs.
+            rec.Put("USE_NM", TrimBlanks(Str(q, "FIXED_ASSETS_USE")));
+            const std::string use = rec.Text("USE_NM");
             std::string packed;
             for (std::size_t i = 0; i < use.size(); ++i) {
-                if (use[i] == ' ') continue;
                 if (use[i] == '\r' && i + 1 < use.size() && use[i + 1] == '\n') {
                     ++i;
                     continue;
                 }
                 packed += use[i];
-                if (IsBig5LeadByte(static_cast<unsigned char>(use[i])) && i + 1 < use.size())
-                    packed += use[++i];
             }
             rec.Put("USE_NM", packed);
         });
@@ -486,9 +485,13 @@ void TFrmVKRWS141::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    SetOwnerPath(EdtPath->text().toStdString(), iPIndex);
     ABanRec.reset();
     QDialog::closeEvent(e);
+}
+
+void TFrmVKRWS141::done(int r) {
+    SetOwnerPath(EdtPath->text().toStdString(), iPIndex);
+    QDialog::done(r);
 }
 
 void TFrmVKRWS141::RadioGroup1Click() {

@@ -14,7 +14,6 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,10 +567,10 @@ void TFrmVKRWS142B::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-void TFrmVKRWS142B::closeEvent(QCloseEvent* e) {
+void TFrmVKRWS142B::done(int r) {
     SetOwnerPath(EdtPath->text().toStdString(), iPIndex);
     iPIndex = 0;
-    QDialog::closeEvent(e);
+    QDialog::done(r);
 }
 
 void TFrmVKRWS142B::RadioGroup1Click() {

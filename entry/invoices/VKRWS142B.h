@@ -71,7 +71,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // Every way of closing (a run, "離開", Escape) stores the folder.
+    void done(int r) override;
 
 private:
     void RadioGroup1Click();

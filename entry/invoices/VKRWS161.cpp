@@ -7,7 +7,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,9 +54,9 @@ void TFrmVKRWS161::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-void TFrmVKRWS161::closeEvent(QCloseEvent* e) {
+void TFrmVKRWS161::done(int r) {
     SetOwnerPath(EdtPath->text().toStdString(), 1);
-    QDialog::closeEvent(e);
+    QDialog::done(r);
 }
 
 void TFrmVKRWS161::RadioGroup1Click() {

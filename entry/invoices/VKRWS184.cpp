@@ -6,7 +6,6 @@
 #include "platform/core/Big5.h"
 #include "Comm/VkrFolders.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,9 +74,9 @@ void TRefundImportForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-void TRefundImportForm::closeEvent(QCloseEvent* e) {
+void TRefundImportForm::done(int r) {
     SetOwnerPath(edPath->text().toStdString(), iPIndex);
-    QDialog::closeEvent(e);
+    QDialog::done(r);
 }
 
 void TRefundImportForm::ChoiceChanged() {

@@ -45,7 +45,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // Every way of closing ("確定", "取消", Escape) stores the folder.
+    void done(int r) override;
     virtual RefundImportResult Import(const std::string& folder, const std::vector<std::string>& bans) = 0;
 
 private:

@@ -177,4 +177,33 @@ TEST_F(BasicData, OlderFileIsWidenedKeepingTheName) {
     EXPECT_EQ(ReadBytes(File("VKRDBT_APPLYER.DXT")), old + "\r\n");
 }
 
+TEST_F(BasicData, ShortOrUnendedFilesAreRefusedUnchanged) {
+    ClearApplyers();
+    std::string current = Record("11111111", "A1", "C", "010012345");
+    const std::string old = current.substr(0, 38) + current.substr(68, 386 - 68);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"60 bytes of junk without a line end", std::string(60, 'J')},
+        {"under 38 bytes", "1234567"},
+        {"a whole record and a short unended last line", old + "\r\n" + std::string(100, 'J')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(File("VKRDBT_APPLYER.DXT"), c.bytes);
+        asked.clear();
+        Answers({});
+        EXPECT_FALSE(vkr::TranApplyerData(media));
+        EXPECT_EQ(Asked("資料長度不符"), 1);
+        EXPECT_EQ(Asked("不明原因錯誤"), 0);
+        EXPECT_EQ(Asked("轉入成功"), 0);
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_APPLYER");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("N")->AsInteger(), 0);
+    }
+}
+
 } // namespace

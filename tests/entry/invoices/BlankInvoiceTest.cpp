@@ -87,4 +87,39 @@ TEST_F(BlankInvoices, OtherFormatsOfTheFamilyCountOtherTracksDoNot) {
     EXPECT_EQ(Blanks().size(), 1u);
 }
 
+TEST_F(BlankInvoices, WholeBookletRowIsUpdatedWhenFoundAndAlwaysHasItsEndNumber) {
+    // a blank row of the whole booklet from an earlier period
+    mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", "33333333"},
+                                         {"SERIAL_NO_N7", "7"},
+                                         {"FORMAT_CD", "31"},
+                                         {"INVO_TRACK", "AB"},
+                                         {"INVO_B_NO", "00000050"},
+                                         {"INVO_E_NO", "00000099"},
+                                         {"DATA_YYMM_X5", "10101"},
+                                         {"CREATE_DATE", "1010101"},
+                                         {"SUMY_MK", "A"},
+                                         {"LEVY_TP", "D"}});
+    TfrmVKRWS122 host;
+    host.pBAN = "33333333";
+    host.pLOSN = "333456789";
+    host.InserDB("31", "AB", "", "00000099", "00000050");
+    auto rows = Dump("VKRDB1_BUYSALE", "SERIAL_NO_N7");
+    ASSERT_EQ(rows.size(), 1u);
+    for (const char* part : {"SERIAL_NO_N7=8|", "DATA_YYMM_X5=10208|", "CREATE_DATE=1020820|", "SUMY_MK=A|",
+                             "INVO_E_NO=00000099|", "VAT_LOSN_X9=333456789|"})
+        EXPECT_NE(rows[0].find(part), std::string::npos) << part << " in " << rows[0];
+
+    // a booklet of one number: the end number is written, the mark is not
+    host.CreateEmptyInvoice2("33333333", "31", "00000120", "00000120", "AB");
+    rows = Dump("VKRDB1_BUYSALE", "SERIAL_NO_N7");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[1].find("INVO_B_NO=00000120|INVO_E_NO=00000120|"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("SUMY_MK=|"), std::string::npos) << rows[1];
+    // found again by its numbers: updated, not doubled
+    host.InserDB("31", "AB", "10209", "00000120", "00000120");
+    rows = Dump("VKRDB1_BUYSALE", "SERIAL_NO_N7");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[1].find("DATA_YYMM_X5=10209|"), std::string::npos) << rows[1];
+}
+
 } // namespace

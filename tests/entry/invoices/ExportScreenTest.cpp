@@ -5,6 +5,7 @@
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/invoices/VKRWS161.h"
 #include "entry/invoices/VKRWS184.h"
+#include "entry/invoices/VKRWS185.h"
 #include "platform/vcl/Forms.h"
 
 #include "QtTestMain.h"
@@ -115,6 +116,75 @@ TEST_F(ExportScreen, BasicDataScreenReadsTheChosenFile) {
     form.rbAgent->setChecked(true);
     EXPECT_TRUE(form.BtnRUNClick());
     EXPECT_EQ(asked.back(), B5("代理申報人基本資料轉入成功！"));
+}
+
+// The custom folder is remembered however the screen closes: through its run
+// or OK button (accept), its cancel button, or Escape (reject).
+TEST_F(ExportScreen, EveryCloseRemembersTheFolder) {
+    mediatest::Insert("VKRDB1_TAX_RTN", {{"BAN", "11111111"}, {"FLG_TMS", "1"}, {"DATA_TP", "1"}});
+    const std::string custom = root.Sub("custom");
+    const QString folder = QString::fromStdString(custom);
+    auto clear = [] {
+        for (int kind : {1, 2})
+            SetOwnerPath("", kind);
+    };
+    {
+        clear();
+        TFrmVKRWS141 form;
+        form.SetPathIndex(2);
+        form.show();
+        form.rbCustom->setChecked(true);
+        form.EdtPath->setText(folder);
+        form.EdtBAN->setText("11111111");
+        form.BtnRUN->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GetOwnerPath(2), custom) << "export, 執行";
+    }
+    {
+        clear();
+        TFrmVKRWS142B form;
+        form.SetPathIndex(2);
+        form.show();
+        form.rbCustom->setChecked(true);
+        form.EdtPath->setText(folder);
+        form.EdtBAN->setText("11111111");
+        form.BtnRUN->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GetOwnerPath(2), custom) << "return export, 執行";
+    }
+    {
+        clear();
+        TFrmVKRWS161 form;
+        form.SetiPathIndex(1);
+        form.show();
+        form.rbCustom->setChecked(true);
+        form.EdtPath->setText(folder);
+        form.BtnRUN->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GetOwnerPath(1), custom) << "basic data, 執行";
+    }
+    {
+        clear();
+        TVKRWS184_f form;
+        form.SetPathIndex(2);
+        form.show();
+        form.rbCustom->setChecked(true);
+        form.edPath->setText(folder);
+        form.btnCancel->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GetOwnerPath(2), custom) << "zero rate, 取消";
+    }
+    {
+        clear();
+        TVKRWS185_f form;
+        form.SetPathIndex(2);
+        form.show();
+        form.rbCustom->setChecked(true);
+        form.edPath->setText(folder);
+        form.reject(); // what Escape does
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GetOwnerPath(2), custom) << "fixed assets, Escape";
+    }
 }
 
 } // namespace

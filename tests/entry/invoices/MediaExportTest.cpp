@@ -164,6 +164,19 @@ TEST_F(Export, AllTaxpayersRunWritesFilesOnlyForPurchaseSaleTaxpayers) {
     EXPECT_EQ(ReadBytes(File("11111111.TXT")).size(), 7u * 83); // no branch merged in this run
 }
 
+TEST_F(Export, FixedAssetUseTextIsCutToItsFieldBeforeBlanksGo) {
+    std::string use;
+    for (int i = 0; i < 200; ++i)
+        use += "A ";
+    mediatest::Insert("VKRDB1_FIXED_ASSETS_REFUND",
+                      {{"BAN", "11111111"}, {"ITEM_NO", "1"}, {"BL_YM", "10208"}, {"FIXED_ASSETS_USE", use}});
+    exporter.TranFixedAssetsData("11111111");
+    const std::string line = ReadBytes(File("11111111.T08"));
+    ASSERT_EQ(line.size(), 530u);
+    // the first 300 bytes of the text hold 150 letters
+    EXPECT_EQ(line.substr(228, 300), std::string(150, 'A') + std::string(150, ' '));
+}
+
 TEST(MediaRecord, FieldsKeepWidthsAndCharacters) {
     vkr::MediaRecord rec(vkr::MediaKind::T08);
     EXPECT_EQ(rec.PlainText().size(), 530u);

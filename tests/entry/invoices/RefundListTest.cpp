@@ -2,6 +2,7 @@
 
 #include "entry/invoices/RefundListImport.h"
 #include "entry/invoices/VKRWD163.h"
+#include "entry/invoices/VKRWS141.h"
 #include "platform/vcl/Forms.h"
 #include "Comm/VkrPeriod.h"
 
@@ -76,7 +77,60 @@ TEST_F(RefundLists, ARowTheTableRefusesEndsTheImportWithoutHalfAFile) {
     EXPECT_EQ(Asked("資料已轉入！"), 0);
 }
 
-TEST_F(RefundLists, FixedAssetFileKeepsSignsAndSplitsVouchers) {
+TEST_F(RefundLists, ZeroRateAmountsAreReadAsNumbers) {
+    // the export writes a fractional amount in its shortest form
+    mediatest::Insert("VKRDB1_ZTX_S_AMT", {{"BAN", "33333333"},
+                                           {"ITEM_NO", "1"},
+                                           {"BL_YM", "10208"},
+                                           {"INVO_TRACK", "OP"},
+                                           {"INVO_NO", "00000060"},
+                                           {"ZTX_S_AMT", "1234.5"}});
+    mediatest::Insert("VKRDB1_ZTX_S_AMT", {{"BAN", "33333333"}, {"ITEM_NO", "2"}, {"ZTX_S_AMT", "-12.25"}});
+    vkr::TMediaExport exporter;
+    exporter.Dir = media;
+    exporter.TranZtxData("33333333");
+    const std::string file = ReadBytes(File("33333333.T02"));
+    ASSERT_EQ(file.size(), 2u * 85);
+    EXPECT_EQ(file.substr(64, 12), "0000001234.5");
+    answer = mrYes;
+    asked.clear();
+    vkr::ImportZtxMedia(media, {"33333333"});
+    auto rows = Dump("VKRDB1_ZTX_S_AMT", "ITEM_NO");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(Has(rows[0], "ZTX_S_AMT=1234.5|")) << rows[0];
+    EXPECT_TRUE(Has(rows[1], "ZTX_S_AMT=-12.25|")) << rows[1];
+    EXPECT_EQ(Asked("資料已轉入！"), 1);
+
+    // a field that is not a number refuses the file, naming file and record
+    const std::string before = rows[0] + rows[1];
+    for (const char* bad : {"00000012A4.5", "0000001,234 ", "000000-     ", "0000001.2.3 "}) {
+        SCOPED_TRACE(bad);
+        std::string second = file.substr(85);
+        second.replace(64, 12, bad);
+        WriteBytes(File("33333333.T02"), file.substr(0, 85) + second);
+        asked.clear();
+        auto r = vkr::ImportZtxMedia(media, {"33333333"});
+        EXPECT_EQ(r.imported, 0);
+        EXPECT_TRUE(r.refused);
+        EXPECT_EQ(Asked("33333333.T02"), 1);
+        EXPECT_EQ(Asked("第 < 2 > 筆"), 1);
+        EXPECT_EQ(Asked("是否覆蓋"), 0); // refused before anything is asked or changed
+        EXPECT_EQ(Asked("資料已轉入！"), 0);
+        rows = Dump("VKRDB1_ZTX_S_AMT", "ITEM_NO");
+        EXPECT_EQ(rows.size() == 2 ? rows[0] + rows[1] : std::string(), before);
+    }
+}
+
+TEST_F(RefundLists, ARefusedZeroRateFileIsNeverFollowedBySuccess) {
+    WriteBytes(File("11111111.T02"), "too short\r\n");
+    auto r = vkr::ImportZtxMedia(media, {"11111111"});
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(Asked("資料長度不符"), 1);
+    EXPECT_EQ(Asked("資料已轉入！"), 0);
+    EXPECT_TRUE(Dump("VKRDB1_ZTX_S_AMT", "ITEM_NO").empty());
+}
+
+TEST_F(RefundLists, FixedAssetFileStoresNonDigitValuesAsZeroAndSplitsVouchers) {
     std::string lines = ReadBytes(Golden("11111111.T08"));
     std::string third = lines.substr(0, 528);
     third.replace(30, 14, "ab12345678    ");
@@ -85,35 +139,67 @@ TEST_F(RefundLists, FixedAssetFileKeepsSignsAndSplitsVouchers) {
     // the older record: a 10-byte voucher, everything after it 4 bytes earlier
     std::string old524 = lines.substr(0, 30) + "ST00000080" + lines.substr(44, 484);
     ASSERT_EQ(old524.size(), 524u);
-    WriteBytes(File("11111111.T08"), lines + third + "\r\n" + fourth + "\r\n" + old524 + "\r\n");
-    vkr::ImportFixedAssetsMedia(media, {"11111111"});
+    // a record whose values are digits only
+    std::string plain = lines.substr(0, 528);
+    plain.replace(194, 12, "000000000003");
+    plain.replace(206, 12, "00000000100{");
+    plain.replace(218, 10, "000000005{");
+    WriteBytes(File("11111111.T08"),
+               lines + third + "\r\n" + fourth + "\r\n" + old524 + "\r\n" + plain + "\r\n");
+    auto r = vkr::ImportFixedAssetsMedia(media, {"11111111"});
+    EXPECT_EQ(r.imported, 1);
     auto rows = Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO");
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     struct Expect {
         const char* parts[4];
     } expect[] = {
-        {{"INVO_TRACK=QR|INVO_NO=00000070|", "FIXED_ASSETS_AMT=-1234|FIXED_ASSETS_TAX=-62|",
-          "FIXED_ASSETS_QTY=2|", "FIXED_ASSETS_USE=ABC|"}},
-        {{"OTH_VOUCH_NO=XY123|", "FIXED_ASSETS_AMT=0|", "FIXED_ASSETS_QTY=1.5|", "BL_YM=10208|"}},
+        {{"INVO_TRACK=QR|INVO_NO=00000070|", "FIXED_ASSETS_AMT=0|FIXED_ASSETS_TAX=0|", "FIXED_ASSETS_QTY=2|",
+          "FIXED_ASSETS_USE=ABC|"}},
+        {{"OTH_VOUCH_NO=XY123|", "FIXED_ASSETS_AMT=0|", "FIXED_ASSETS_QTY=0|", "BL_YM=10208|"}},
         {{"OTH_VOUCH_NO=ab12345678|", "INVO_TRACK=|", "HSN_CD=A|", "INVO_YMD=1020710|"}},
         {{"CS_COLL_VAT_NO=AB12C345678901|", "OTH_VOUCH_NO=|", "VAT_LOSN_X9=123456789|", "ITEM_NO=4|"}},
-        {{"INVO_TRACK=ST|INVO_NO=00000080|", "FIXED_ASSETS_AMT=-1234|", "FIXED_ASSETS_USE=ABC|",
-          "ITEM_NO=5|"}},
+        {{"INVO_TRACK=ST|INVO_NO=00000080|", "FIXED_ASSETS_AMT=0|", "FIXED_ASSETS_USE=ABC|", "ITEM_NO=5|"}},
+        {{"FIXED_ASSETS_QTY=3|", "FIXED_ASSETS_AMT=1000|", "FIXED_ASSETS_TAX=50|", "ITEM_NO=6|"}},
     };
     for (size_t i = 0; i < rows.size(); ++i)
         for (const char* p : expect[i].parts)
             EXPECT_TRUE(Has(rows[i], p)) << p << " in row " << i + 1 << ": " << rows[i];
+    // the records whose values were replaced are named, the plain one is not
+    ASSERT_EQ(Asked("內容已被替換"), 1);
+    EXPECT_EQ(Asked("第 < 1 > 筆：金額 [ -1234 ] 以 0 存入，稅額 [ -62 ] 以 0 存入"), 1);
+    EXPECT_EQ(Asked("第 < 2 > 筆：數量 [ 0000000001.5 ] 以 0 存入"), 1);
+    EXPECT_EQ(Asked("第 < 5 > 筆：金額 [ -1234 ]"), 1);
+    EXPECT_EQ(Asked("第 < 6 > 筆"), 0);
+    EXPECT_EQ(Asked("資料已轉入！"), 1);
 }
 
-TEST_F(RefundLists, AFixedAssetLineOfAnotherLengthRefusesTheFile) {
-    std::string lines = ReadBytes(Golden("11111111.T08"));
-    mediatest::Insert("VKRDB1_FIXED_ASSETS_REFUND", {{"BAN", "11111111"}, {"ITEM_NO", "1"}});
-    WriteBytes(File("11111111.T08"), lines + lines.substr(0, 500) + "\r\n");
+TEST_F(RefundLists, FixedAssetLinesOfOtherLengthsAreKeptAndNamed) {
+    // a use text holding a lone line feed splits its record in the file
+    mediatest::Insert("VKRDB1_FIXED_ASSETS_REFUND", {{"BAN", "11111111"},
+                                                     {"ITEM_NO", "1"},
+                                                     {"BL_YM", "10208"},
+                                                     {"FIXED_ASSETS_NM", "NM"},
+                                                     {"FIXED_ASSETS_QTY", "1"},
+                                                     {"FIXED_ASSETS_AMT", "100"},
+                                                     {"FIXED_ASSETS_USE", "X\nY"}});
+    vkr::TMediaExport exporter;
+    exporter.Dir = media;
+    exporter.TranFixedAssetsData("11111111");
     answer = mrYes;
+    asked.clear();
     auto r = vkr::ImportFixedAssetsMedia(media, {"11111111"});
-    EXPECT_EQ(r.imported, 0);
-    EXPECT_EQ(Asked("檔案中第 < 3 > 筆有誤"), 1);
-    EXPECT_EQ(Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO").size(), 1u);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_FALSE(r.refused);
+    auto rows = Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::string& row : rows) {
+        EXPECT_TRUE(Has(row, "BAN=11111111|")) << row;
+        EXPECT_TRUE(Has(row, "FIXED_ASSETS_NM=|")) << row;
+        EXPECT_TRUE(Has(row, "FIXED_ASSETS_AMT=0|")) << row;
+    }
+    EXPECT_EQ(Asked("第 < 1 > 筆：長度 229 不是 524 或 528 字元"), 1);
+    EXPECT_EQ(Asked("第 < 2 > 筆：長度 298 不是 524 或 528 字元"), 1);
+    EXPECT_EQ(Asked("資料已轉入！"), 1);
 }
 
 TEST_F(RefundLists, TransferFileRoundTripInFixedSteps) {

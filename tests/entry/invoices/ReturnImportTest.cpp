@@ -147,4 +147,40 @@ TEST_F(ReturnImport, AdjustmentFileOfAnotherBanIsStoredUnderTheChosenOne) {
         EXPECT_NE(rows[0].find(part), std::string::npos) << part << " in " << rows[0];
 }
 
+TEST_F(ReturnImport, OlderForeignServiceFieldsAreConvertedAfterOneQuestion) {
+    AddReturns();
+    out.TranDataTAX_RTN("11111111");
+    std::string file = ReadBytes(File("11111111.TET"));
+    // both records as the layout before July 2013 left them: the six fields
+    // blank in the first, plain digits in the second
+    const char* fields[] = {"FRN_INS_RVNU_AMT", "FRN_ELEVEN_INDUS_AMT", "FRN_OTH_AMT",
+                            "FRN_INS_RVNU_TAX", "FRN_ELEVEN_INDUS_TAX", "FRN_OTH_TAX"};
+    for (const char* f : fields) {
+        unsigned start = 0, width = 0;
+        ASSERT_TRUE(vkr::ReturnFieldPlace(".TET", f, start, width)) << f;
+        file.replace(start - 1, width, std::string(width, ' '));
+        file.replace(1268 + start - 1, width, std::string(width - 2, ' ') + "12");
+    }
+    WriteBytes(File("11111111.TET"), file);
+    dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+
+    answer = mrCancel; // Cancel stores nothing
+    EXPECT_FALSE(dm160.InsertDBTaxRtn(media, "11111111"));
+    EXPECT_TRUE(Returns().empty());
+    EXPECT_EQ(Asked("仍為舊檔格式"), 1);
+
+    answer = mrYes;
+    asked.clear();
+    ASSERT_TRUE(dm160.InsertDBTaxRtn(media, "11111111"));
+    EXPECT_EQ(Asked("401申報書仍為舊檔格式，是否由系統自動轉換為新檔案格式？"), 1);
+    EXPECT_EQ(Asked("含有非數值型態字元"), 0);
+    auto rows = Returns();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const char* f : fields) {
+        EXPECT_NE(rows[0].find(std::string(f) + "=0|"), std::string::npos) << f << " in " << rows[0];
+        EXPECT_NE(rows[1].find(std::string(f) + "=12|"), std::string::npos) << f << " in " << rows[1];
+    }
+    EXPECT_EQ(ReadBytes(File("11111111.TET")), file); // the file is only read
+}
+
 } // namespace
