@@ -7,3 +7,4 @@ vkr_test(test_media_basic_data SOURCES BasicDataTest.cpp MediaFixture.h LIBS Vkr
 vkr_test(test_media_export_screen SOURCES ExportScreenTest.cpp MediaFixture.h LIBS VkrInvoices QT)
 vkr_test(test_media_return_export SOURCES ReturnExportTest.cpp MediaFixture.h LIBS VkrInvoices QT)
 vkr_test(test_media_return_import SOURCES ReturnImportTest.cpp MediaFixture.h LIBS VkrInvoices QT)
+vkr_test(test_media_import_properties SOURCES ImportPropertyTest.cpp MediaFixture.h LIBS VkrInvoices QT)
