@@ -8,8 +8,8 @@
 #include "entry/invoices/VKRWS185.h"
 #include "platform/vcl/Forms.h"
 
-#include "QtTestMain.h"
 #include "Comm/VkrFolders.h"
+#include "QtTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,66 +124,51 @@ TEST_F(ExportScreen, EveryCloseRemembersTheFolder) {
     mediatest::Insert("VKRDB1_TAX_RTN", {{"BAN", "11111111"}, {"FLG_TMS", "1"}, {"DATA_TP", "1"}});
     const std::string custom = root.Sub("custom");
     const QString folder = QString::fromStdString(custom);
-    auto clear = [] {
-        for (int kind : {1, 2})
-            SetOwnerPath("", kind);
+    // Shows the screen without a remembered folder, types the custom folder,
+    // closes the screen and reads back what it stored.
+    auto check = [&](QDialog& form, QRadioButton* rbCustom, QLineEdit* path, int kind, auto closeIt,
+                     const char* what) {
+        for (int k : {1, 2})
+            SetOwnerPath("", k);
+        form.show();
+        rbCustom->setChecked(true);
+        path->setText(folder);
+        closeIt();
+        EXPECT_FALSE(form.isVisible()) << what;
+        EXPECT_EQ(GetOwnerPath(kind), custom) << what;
     };
     {
-        clear();
         TFrmVKRWS141 form;
         form.SetPathIndex(2);
-        form.show();
-        form.rbCustom->setChecked(true);
-        form.EdtPath->setText(folder);
         form.EdtBAN->setText("11111111");
-        form.BtnRUN->click();
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(GetOwnerPath(2), custom) << "export, 執行";
+        check(
+            form, form.rbCustom, form.EdtPath, 2, [&] { form.BtnRUN->click(); }, "export, 執行");
     }
     {
-        clear();
         TFrmVKRWS142B form;
         form.SetPathIndex(2);
-        form.show();
-        form.rbCustom->setChecked(true);
-        form.EdtPath->setText(folder);
         form.EdtBAN->setText("11111111");
-        form.BtnRUN->click();
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(GetOwnerPath(2), custom) << "return export, 執行";
+        check(
+            form, form.rbCustom, form.EdtPath, 2, [&] { form.BtnRUN->click(); }, "return export, 執行");
     }
     {
-        clear();
         TFrmVKRWS161 form;
         form.SetiPathIndex(1);
-        form.show();
-        form.rbCustom->setChecked(true);
-        form.EdtPath->setText(folder);
-        form.BtnRUN->click();
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(GetOwnerPath(1), custom) << "basic data, 執行";
+        check(
+            form, form.rbCustom, form.EdtPath, 1, [&] { form.BtnRUN->click(); }, "basic data, 執行");
     }
     {
-        clear();
         TVKRWS184_f form;
         form.SetPathIndex(2);
-        form.show();
-        form.rbCustom->setChecked(true);
-        form.edPath->setText(folder);
-        form.btnCancel->click();
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(GetOwnerPath(2), custom) << "zero rate, 取消";
+        check(
+            form, form.rbCustom, form.edPath, 2, [&] { form.btnCancel->click(); }, "zero rate, 取消");
     }
     {
-        clear();
         TVKRWS185_f form;
         form.SetPathIndex(2);
-        form.show();
-        form.rbCustom->setChecked(true);
-        form.edPath->setText(folder);
-        form.reject(); // what Escape does
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(GetOwnerPath(2), custom) << "fixed assets, Escape";
+        // what Escape does
+        check(
+            form, form.rbCustom, form.edPath, 2, [&] { form.reject(); }, "fixed assets, Escape");
     }
 }
 
