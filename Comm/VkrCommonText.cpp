@@ -321,7 +321,9 @@ std::string FloatText15(double v) {
 
 } // namespace vkr
 
-std::int64_t NewRound(double Value) {
+namespace vkr {
+
+std::int64_t NewRoundByText(double Value) {
     std::string t = vkr::FloatText15(Value);
     std::size_t dot = t.find('.');
     std::int64_t whole = 0;
@@ -337,6 +339,28 @@ std::int64_t NewRound(double Value) {
         return whole + 1;
     }
     return whole;
+}
+
+} // namespace vkr
+
+std::int64_t NewRound(double Value) {
+    // The decimal text rounds the value to 15 significant digits, which moves
+    // it by at most half a unit of the 15th digit (below 1e-14 of the value).
+    // Where the fraction lies farther than that from one half, the rounded
+    // text has the same whole part and the same first decimal side as the
+    // binary value, so the result is read off the value itself. Below 1e14
+    // both the whole part and the half are exact and have at most 15 digits.
+    const double a = std::fabs(Value);
+    if (a < 1e14) {
+        const double whole = std::floor(a);
+        const double frac = a - whole; // exact
+        if (std::fabs(frac - 0.5) > a * 1e-14) {
+            const std::int64_t r = static_cast<std::int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+            return Value < 0 ? -r : r;
+        }
+    }
+    // Values near a half, large magnitudes and non-finite values.
+    return vkr::NewRoundByText(Value);
 }
 
 std::int64_t NewRound28(double Value) {

@@ -92,5 +92,8 @@ namespace vkr {
 // Plain decimal text of v rounded to 15 significant digits, never with an
 // exponent and without trailing zeros ("1234.5", "-0.3", "100").
 std::string FloatText15(double v);
+// NewRound worked through the decimal text in every case; NewRound gives the
+// same result, mostly without making the text.
+std::int64_t NewRoundByText(double Value);
 
 } // namespace vkr

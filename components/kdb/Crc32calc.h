@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class EFileMappingError : public Exception {
 public:
@@ -51,6 +53,9 @@ private:
 // The fingerprint variant of one step over a byte sequence, from crc (start
 // 0xFFFFFFFF, complement at the end).
 std::uint32_t CRC32R(std::uint32_t crc, const void* data, std::size_t length);
+// The finished fingerprints of several byte sequences, worked side by side
+// (each as CRC32R from 0xFFFFFFFF, complemented); no data or none gives 0.
+std::vector<std::uint32_t> CRC32RMany(const std::vector<std::pair<const void*, std::size_t>>& blocks);
 
 class TCRC32Calc {
 public:
@@ -72,6 +77,10 @@ public:
     // raises "CreateHandleError"; a file that cannot be opened raises an
     // Exception naming it.
     std::string CalcFileByName(const std::string& FileName);
+    // The fingerprint texts of several files, worked side by side, in the
+    // order given; raises as CalcFileByName does for the first file that
+    // cannot be opened or is empty.
+    std::vector<std::string> CalcFilesByName(const std::vector<std::string>& FileNames);
     // The fingerprint of an open file, read through a mapping of it.
     std::uint32_t CalcFile(int fd);
     std::uint32_t CalcMem(const void* p, std::size_t n);

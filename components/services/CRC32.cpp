@@ -3,29 +3,17 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include <zlib.h>
 
 const char* const CRC32Ver = "20090518-001";
 
 namespace {
 
 constexpr std::size_t kBlock = 65521;
-
-constexpr std::array<std::uint32_t, 256> MakeTable() {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
-    }
-    return t;
-}
-
-constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 std::string FromStream(std::istream& in) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -44,14 +32,13 @@ std::string FromStream(std::istream& in) {
 namespace vkr {
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < length; ++i)
-        crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    // zlib keeps the register complemented between calls.
+    if (length == 0) return crc;
+    return ~static_cast<std::uint32_t>(crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), length));
 }
 
 std::uint32_t Crc32(std::string_view bytes) {
-    return ~Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
+    return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 std::string Crc32Text(std::uint32_t crc) {

@@ -199,6 +199,10 @@ void Connection::Setup() {
 }
 
 Connection::~Connection() {
+    // Kept statements are finalized first, so that the file really closes.
+    auto kept = std::move(kept_);
+    for (auto& [owner, release] : kept)
+        release();
     if (db_) sqlite3_close_v2(db_);
 }
 
@@ -299,6 +303,13 @@ void Connection::RegisterStream(void* owner, std::function<void()> stop) {
 }
 void Connection::UnregisterStream(void* owner) {
     streams_.erase(owner);
+}
+
+void Connection::RegisterKept(void* owner, std::function<void()> release) {
+    kept_[owner] = std::move(release);
+}
+void Connection::UnregisterKept(void* owner) {
+    kept_.erase(owner);
 }
 
 void Connection::Begin() {

@@ -79,6 +79,10 @@ public:
     void BeforeWrite();
     void RegisterStream(void* owner, std::function<void()> stop);
     void UnregisterStream(void* owner);
+    // Statements kept by their owners between runs: release() finalizes the
+    // owner's statement; it is called when the connection closes first.
+    void RegisterKept(void* owner, std::function<void()> release);
+    void UnregisterKept(void* owner);
 
     void Begin();
     void Commit();
@@ -101,6 +105,7 @@ private:
     std::string folder_;
     bool inTransaction_ = false;
     std::map<void*, std::function<void()>> streams_;
+    std::map<void*, std::function<void()>> kept_;
     std::map<std::string, TableDef> tables_;
     std::vector<std::string> attached_;
 };

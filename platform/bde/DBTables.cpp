@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -165,7 +166,13 @@ std::string TStrings::Text() const {
     return s;
 }
 
+void TStrings::Touch() {
+    static std::atomic<std::uint64_t> counter{0};
+    stamp_ = ++counter;
+}
+
 void TStrings::SetText(const std::string& text) {
+    Touch();
     lines_.clear();
     size_t b = 0;
     while (b < text.size()) {
@@ -189,6 +196,7 @@ std::string TStrings::Values(const std::string& name) const {
 }
 
 void TStrings::SetValues(const std::string& name, const std::string& value) {
+    Touch();
     for (auto& l : lines_) {
         size_t eq = l.find('=');
         if (eq != std::string::npos && vkr::SameText(l.substr(0, eq), name)) {
@@ -844,10 +852,22 @@ bool IsDdl(const std::string& sql) {
 
 } // namespace
 
-TQuery::TQuery() : impl_(std::make_unique<Impl>()) {}
+// The statement ExecSQL ran last, kept with what it was prepared from, so
+// that running the same text again only resets and rebinds it.
+struct TQuery::Kept {
+    Connection* conn = nullptr; // cleared when that connection closes
+    Statement st;
+    std::string text;       // the statement text as the program wrote it
+    std::vector<int> index; // parameter i -> its place in the statement, 0 if absent
+    bool coversAll = false; // every place in the statement has a parameter
+    bool readOnly = false;
+};
+
+TQuery::TQuery() : impl_(std::make_unique<Impl>()), kept_(std::make_unique<Kept>()) {}
 
 TQuery::~TQuery() {
     if (impl_->conn) impl_->conn->UnregisterStream(this);
+    ReleaseKept();
 }
 
 TParams& TQuery::Params() {
@@ -856,17 +876,64 @@ TParams& TQuery::Params() {
 }
 
 void TQuery::SyncParams() {
+    if (SQL.Stamp() == paramsStamp_ && paramsStamp_ != 0) return;
     std::string text = SQL.Text();
     if (text != paramsFor_) {
         params_.Parse(text);
         paramsFor_ = text;
     }
+    paramsStamp_ = SQL.Stamp();
+}
+
+void TQuery::ReleaseKept() {
+    Kept& k = *kept_;
+    if (k.conn) k.conn->UnregisterKept(this);
+    k.conn = nullptr;
+    k.st = Statement();
+    k.text.clear();
+    k.index.clear();
+}
+
+bool TQuery::KeepStatement(const std::shared_ptr<Connection>& conn, Statement& once) {
+    Kept& k = *kept_;
+    // SyncParams has run: paramsFor_ is the current text.
+    if (!(k.st && k.conn == conn.get() && k.text == paramsFor_)) {
+        ReleaseKept();
+        std::string sql = vkr::RewriteSql(paramsFor_);
+        Statement st = conn->Prepare(sql);
+        if (IsDdl(sql)) {
+            once = std::move(st);
+            return false;
+        }
+        k.st = std::move(st);
+        k.conn = conn.get();
+        k.text = paramsFor_;
+        k.readOnly = sqlite3_stmt_readonly(k.st.get()) != 0;
+        conn->RegisterKept(this, [this] {
+            kept_->conn = nullptr;
+            kept_->st = Statement();
+        });
+    }
+    if (k.index.size() != static_cast<size_t>(params_.Count())) {
+        k.index.clear();
+        std::vector<bool> bound(static_cast<size_t>(sqlite3_bind_parameter_count(k.st.get())) + 1, false);
+        for (int i = 0; i < params_.Count(); ++i) {
+            int idx = sqlite3_bind_parameter_index(k.st.get(), (":" + params_[i].Name()).c_str());
+            k.index.push_back(idx);
+            if (idx > 0) bound[static_cast<size_t>(idx)] = true;
+        }
+        k.coversAll = true;
+        for (size_t i = 1; i < bound.size(); ++i)
+            k.coversAll = k.coversAll && bound[i];
+    }
+    return true;
 }
 
 void TQuery::Prepare() {
     SyncParams();
     auto conn = TDatabase::ConnectionFor(DatabaseName);
-    conn->Prepare(vkr::RewriteSql(SQL.Text()));
+    Statement once;
+    KeepStatement(conn, once);
 }
 
 bool TQuery::CanModify() const {
@@ -878,15 +945,47 @@ void TQuery::CheckCanModify() const {
 }
 
 void TQuery::ExecSQL() {
+    ExecSQL(false);
+}
+
+void TQuery::ExecSQL(bool retried) {
     SyncParams();
     auto conn = TDatabase::ConnectionFor(DatabaseName);
-    std::string sql = vkr::RewriteSql(SQL.Text());
-    Statement st = conn->Prepare(sql);
+    Statement once;
+    if (!KeepStatement(conn, once)) {
+        // Table definitions run once and are not kept.
+        for (int i = 0; i < params_.Count(); ++i)
+            BindNamed(once.get(), params_[i].Name(), params_[i].Value());
+        if (!sqlite3_stmt_readonly(once.get())) conn->BeforeWrite();
+        rowsAffected_ = conn->Run(once.get());
+        conn->SchemaChanged();
+        return;
+    }
+    Kept& k = *kept_;
+    sqlite3_stmt* st = k.st.get();
+    sqlite3_reset(st);
+    if (!k.coversAll) sqlite3_clear_bindings(st);
     for (int i = 0; i < params_.Count(); ++i)
-        BindNamed(st.get(), params_[i].Name(), params_[i].Value());
-    if (!sqlite3_stmt_readonly(st.get())) conn->BeforeWrite();
-    rowsAffected_ = conn->Run(st.get());
-    if (IsDdl(sql)) conn->SchemaChanged();
+        if (int idx = k.index[static_cast<size_t>(i)]; idx > 0) vkr::BindValue(st, idx, params_[i].Value());
+    if (!k.readOnly) conn->BeforeWrite();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const bool missingTable = std::strncmp(sqlite3_errmsg(conn->db()), "no such table", 13) == 0;
+        sqlite3_reset(st);
+        // A table dropped since the statement was kept: prepared afresh, it
+        // may be found in another open folder.
+        if (missingTable && !retried) {
+            ReleaseKept();
+            ExecSQL(true);
+            return;
+        }
+        conn->Fail(rc);
+    }
+    // The statement is finished, so that it holds no lock between runs.
+    sqlite3_reset(st);
+    rowsAffected_ = sqlite3_changes64(conn->db());
 }
 
 void TQuery::DoOpen(std::vector<ColumnInfo>& columns) {

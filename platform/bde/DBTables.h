@@ -7,6 +7,7 @@
 // the programs name them ("VKRDB1_BUYSALE.DB", VKRDB1_Applyer): the ".DB"
 // suffix and letter case do not matter.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ namespace vkr {
 inline constexpr const char* kDatabaseFileName = "vkrtables.sqlite3";
 
 class Connection;
+class Statement;
 
 // The folder a path names, with "\" turned into "/" and a final "/" removed.
 std::string NormalizeFolder(const std::string& folder);
@@ -38,8 +40,14 @@ std::string BareTableName(const std::string& name);
 // A list of text lines (statement texts, parameter lists).
 class TStrings {
 public:
-    void Add(const std::string& line) { lines_.push_back(line); }
-    void Clear() { lines_.clear(); }
+    void Add(const std::string& line) {
+        lines_.push_back(line);
+        Touch();
+    }
+    void Clear() {
+        lines_.clear();
+        Touch();
+    }
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
     // Lines joined with "\r\n".
@@ -49,9 +57,14 @@ public:
     // "NAME=VALUE" lines.
     std::string Values(const std::string& name) const;
     void SetValues(const std::string& name, const std::string& value);
+    // A stamp taken afresh from one counter of the whole program at every
+    // change: while it is the same, so are the lines (copies carry it along).
+    std::uint64_t Stamp() const { return stamp_; }
 
 private:
+    void Touch();
     std::vector<std::string> lines_;
+    std::uint64_t stamp_ = 0;
 };
 
 // A database name bound to a folder ("PATH=" parameter).
@@ -226,10 +239,19 @@ protected:
 
 private:
     struct Impl;
+    struct Kept;
     void SyncParams();
+    // The kept statement for the current text on this connection, prepared
+    // when there is none; false for a statement that is not kept (DDL), which
+    // is then left in `once`.
+    bool KeepStatement(const std::shared_ptr<vkr::Connection>& conn, vkr::Statement& once);
+    void ReleaseKept();
+    void ExecSQL(bool retried);
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Kept> kept_;
     TParams params_;
     std::string paramsFor_;
+    std::uint64_t paramsStamp_ = 0;
     int64_t rowsAffected_ = 0;
 };
 

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 using vkr::B5;
 
@@ -217,6 +220,89 @@ TEST(Rounding, OutOfRangeRaises) {
     EXPECT_THROW(NewRound(std::nan("")), Exception);
     EXPECT_THROW(NewRound(std::numeric_limits<double>::infinity()), Exception);
     EXPECT_THROW(NewRound28(-1e19), Exception);
+}
+
+// The quick rounding against the rounding through the decimal text: counts
+// the values where they differ and keeps the first few for the message.
+class RoundingAgreement {
+public:
+    void Check(double v) {
+        ++checked;
+        if (NewRound(v) == vkr::NewRoundByText(v)) return;
+        if (++differ <= 5) first += vkr::FloatText15(v) + " ";
+    }
+    long checked = 0;
+    long differ = 0;
+    std::string first;
+};
+
+TEST(Rounding, QuickPathMatchesTextOnTaxProducts) {
+    // Amount times every rate of the code data, as the rules compute taxes,
+    // and the tax inside a tax-inclusive amount.
+    const double rates[] = {5 / 100.0, 25 / 100.0,  15 / 100.0, 2 / 100.0,
+                            1 / 100.0, 0.1 / 100.0, 3 / 100.0,  0.05};
+    RoundingAgreement a;
+    for (int amt = -2000; amt <= 600000; ++amt) {
+        for (double r : rates)
+            a.Check(amt * r);
+        a.Check(amt / 1.05 * 0.05);
+    }
+    // Large amounts, in steps that reach every last digit pattern.
+    for (long long amt = 999999999999LL - 300000; amt <= 999999999999LL; amt += 7)
+        for (double r : rates)
+            a.Check(static_cast<double>(amt) * r);
+    EXPECT_EQ(a.differ, 0) << a.first;
+    EXPECT_GT(a.checked, 5000000);
+}
+
+TEST(Rounding, QuickPathMatchesTextNearHalves) {
+    // The neighbours of k + 0.5 and of the whole numbers at many magnitudes,
+    // where the 15-digit text may round across the half.
+    RoundingAgreement a;
+    for (int e = -1; e <= 18; ++e) {
+        const double base = std::pow(10.0, e);
+        for (int k = 0; k < 40; ++k) {
+            const double whole = std::floor(base) + k;
+            for (double centre : {whole + 0.5, whole, whole + 1}) {
+                double up = centre, down = centre;
+                for (int step = 0; step < 300; ++step) {
+                    a.Check(up);
+                    a.Check(-up);
+                    a.Check(down);
+                    a.Check(-down);
+                    up = std::nextafter(up, INFINITY);
+                    down = std::nextafter(down, -INFINITY);
+                }
+                // and a little farther out, where the text keeps the half
+                for (int m = 1; m <= 200; ++m) {
+                    const double d = centre * 1e-16 * m;
+                    a.Check(centre + d);
+                    a.Check(centre - d);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(a.differ, 0) << a.first;
+    EXPECT_GT(a.checked, 1000000);
+}
+
+TEST(Rounding, QuickPathMatchesTextOnRandomValues) {
+    std::mt19937_64 gen(20240101);
+    std::uniform_real_distribution<double> exponent(-8.0, 18.9);
+    std::uniform_int_distribution<long long> cents(-100000000LL, 100000000LL);
+    RoundingAgreement a;
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = std::pow(10.0, exponent(gen));
+        a.Check(i % 2 ? v : -v);
+        a.Check(static_cast<double>(cents(gen)) / 100.0);
+        // raw bit patterns: every sign, magnitude and fraction
+        const std::uint64_t bits = gen();
+        double b;
+        std::memcpy(&b, &bits, sizeof b);
+        if (std::isfinite(b) && std::fabs(b) < 9e18) a.Check(b);
+    }
+    EXPECT_EQ(a.differ, 0) << a.first;
+    EXPECT_GT(a.checked, 2500000);
 }
 
 TEST(Rounding, NewRound28Truncates) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,4 +131,45 @@ TEST_F(Fingerprint, PiecewiseDataAndTheBusyGuard) {
     EXPECT_FALSE(c.Busy());
     c.SetBufferSize(8192);
     EXPECT_EQ(c.BufferSize(), 8192);
+}
+
+TEST(FingerprintSideBySide, EachBlockAsAlone) {
+    // More blocks than are worked at once, of lengths that end at different
+    // steps, with an empty block and a missing one among them.
+    std::vector<std::string> data;
+    for (std::size_t n : {100000u, 1u, 0u, 4096u, 2u, 77777u, 3u, 65536u, 9u, 100001u, 255u, 12u})
+        data.push_back(Fixture(n, static_cast<unsigned>(n) + 3));
+    std::vector<std::pair<const void*, std::size_t>> blocks;
+    for (const auto& d : data)
+        blocks.emplace_back(d.data(), d.size());
+    blocks.emplace_back(nullptr, 10);
+    const auto got = CRC32RMany(blocks);
+    ASSERT_EQ(got.size(), blocks.size());
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_EQ(got[i], Reference(data[i])) << i;
+    EXPECT_EQ(got.back(), 0u);
+    EXPECT_TRUE(CRC32RMany({}).empty());
+}
+
+TEST_F(Fingerprint, SeveralFilesAtOnce) {
+    TCRC32Calc c;
+    std::vector<std::string> names;
+    std::vector<std::string> want;
+    for (int i = 0; i < 10; ++i) {
+        const std::string d = Fixture(1000u * static_cast<unsigned>(i) + 1, static_cast<unsigned>(i));
+        names.push_back(Write(("F" + std::to_string(i) + ".TXT").c_str(), d));
+        want.push_back(c.CalcFileByName(names.back()));
+    }
+    EXPECT_EQ(c.CalcFilesByName(names), want);
+    // An empty or missing file fails the call as it fails alone.
+    names.insert(names.begin() + 3, Write("E.TXT", ""));
+    try {
+        c.CalcFilesByName(names);
+        FAIL();
+    } catch (const EFileMappingError& e) {
+        EXPECT_EQ(e.Message(), "CreateHandleError");
+    }
+    names[3] = (dir_ / "missing").string();
+    EXPECT_THROW(c.CalcFilesByName(names), Exception);
+    EXPECT_FALSE(c.Busy());
 }

@@ -13,6 +13,18 @@ using vkr::B5;
 
 namespace {
 
+// How many of this program's open files are the given file.
+int OpenHandles(const std::string& file) {
+    int n = 0;
+    std::error_code ec;
+    const auto target = std::filesystem::canonical(file, ec);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code ec2;
+        if (std::filesystem::read_symlink(e.path(), ec2) == target) ++n;
+    }
+    return n;
+}
+
 class DbLayer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -522,6 +534,99 @@ TEST_F(DbLayer, TransactionsRollBack) {
     win.Commit();
     t.Refresh();
     EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_F(DbLayer, RepeatedStatementRebindsItsParameters) {
+    TQuery ins;
+    ins.DatabaseName = "VKRWIN";
+    ins.SQL.Add("INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, BUYER_NM)");
+    ins.SQL.Add("VALUES (:BAN, :SERIAL, :FMT, :NAME)");
+    // Each run writes the values set for it; a value cleared is written empty,
+    // one left alone is written again.
+    struct Row {
+        double serial;
+        const char* fmt; // null: cleared
+        bool setName;
+    } rows[] = {{1, "21", true}, {2, nullptr, false}, {3, "22", false}};
+    ins.ParamByName("BAN").SetAsString("11111111");
+    for (const Row& r : rows) {
+        ins.ParamByName("SERIAL").SetAsFloat(r.serial);
+        if (r.fmt)
+            ins.ParamByName("FMT").SetAsString(r.fmt);
+        else
+            ins.ParamByName("FMT").Clear();
+        if (r.setName) ins.ParamByName("NAME").SetAsString(B5("王"));
+        ins.ExecSQL();
+        EXPECT_EQ(ins.RowsAffected(), 1);
+    }
+    // A key violation leaves the statement fit for the next row.
+    EXPECT_THROW(ins.ExecSQL(), EDBEngineError);
+    ins.ParamByName("SERIAL").SetAsFloat(4);
+    ins.ExecSQL();
+    // The same text set again, and another text, each run as written.
+    ins.SQL.Clear();
+    ins.SQL.Add("INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, BUYER_NM)");
+    ins.SQL.Add("VALUES (:BAN, :SERIAL, :FMT, :NAME)");
+    ins.ParamByName("SERIAL").SetAsFloat(5);
+    ins.ExecSQL();
+    ins.SQL.Clear();
+    ins.SQL.Add("UPDATE VKRDB1_BUYSALE SET FORMAT_CD = :FMT WHERE SERIAL_NO_N7 >= :FROM");
+    ins.ParamByName("FMT").SetAsString("25");
+    ins.ParamByName("FROM").SetAsFloat(4);
+    ins.ExecSQL();
+    EXPECT_EQ(ins.RowsAffected(), 2);
+
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.SQL.Add("SELECT SERIAL_NO_N7, FORMAT_CD, BUYER_NM FROM VKRDB1_BUYSALE ORDER BY SERIAL_NO_N7");
+    q.Open();
+    std::vector<std::string> got;
+    for (; !q.Eof(); q.Next())
+        got.push_back(q.Fields()[0]->AsString() + "|" + q.Fields()[1]->AsString() + "|" +
+                      q.Fields()[2]->AsString());
+    EXPECT_EQ(got, (std::vector<std::string>{"1|21|" + B5("王"), "2||" + B5("王"), "3|22|" + B5("王"),
+                                             "4|25|" + B5("王"), "5|25|" + B5("王")}));
+}
+
+TEST_F(DbLayer, RepeatedStatementFollowsTheDatabaseAndItsTables) {
+    TQuery ins;
+    ins.DatabaseName = "VKRWIN";
+    ins.SQL.Add("INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, BUYER_NM) VALUES (:B, :S, :b)");
+    ins.ParamByName("B").SetAsString("11111111");
+    ins.ParamByName("S").SetAsFloat(1);
+    ins.ExecSQL();
+    // The two spellings are one parameter of the list; the second place in
+    // the statement stays empty on every run.
+    ins.ParamByName("S").SetAsFloat(2);
+    ins.ExecSQL();
+    auto count = [&](const std::string& where) {
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_BUYSALE WHERE " + where);
+        q.Open();
+        return q.FieldByName("N")->AsInteger();
+    };
+    EXPECT_EQ(count("BUYER_NM IS NULL"), 2);
+
+    // The table made anew between two runs.
+    Exec("DROP TABLE VKRDB1_BUYSALE");
+    Exec("CREATE TABLE VKRDB1_BUYSALE (BAN Char(8), SERIAL_NO_N7 Numeric, BUYER_NM Char(6), "
+         "PRIMARY KEY(BAN, SERIAL_NO_N7))");
+    ins.ParamByName("S").SetAsFloat(3);
+    ins.ExecSQL();
+    EXPECT_EQ(count("1 = 1"), 1);
+
+    // The database closed and moved to another folder: the next run writes
+    // there, and the first folder's file is no longer held open.
+    const std::string first = tmp.Sub("11201") + "/" + vkr::kDatabaseFileName;
+    win.Close();
+    win.SetPath(tmp.Sub("11202"));
+    EXPECT_EQ(OpenHandles(first), 0);
+    Exec("CREATE TABLE VKRDB1_BUYSALE (BAN Char(8), SERIAL_NO_N7 Numeric, BUYER_NM Char(6))");
+    ins.ParamByName("S").SetAsFloat(4);
+    ins.ExecSQL();
+    EXPECT_EQ(count("SERIAL_NO_N7 = 4"), 1);
+    EXPECT_EQ(count("1 = 1"), 1);
 }
 
 class BadFiles : public ::testing::Test {
