@@ -1,22 +1,27 @@
-// Writing and reading a million invoice rows through the dataset layer and,
-// for comparison, through the engine directly. Prints both and the ratio.
+// Writing and reading invoice rows through the dataset layer and, for
+// comparison, through the engine directly with one prepared statement and
+// the same page cache. Arguments: the row count (1,000,000 by default) and
+// the repetitions (3); prints the best and the median of each, the cost per
+// row and the ratios.
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "entry/shell/VKRWS003.h"
+#include "platform/bde/Connection.h"
 #include "platform/bde/DBTables.h"
 #include "platform/bde/LocalSql.h"
 
 namespace {
 
-constexpr int kRows = 1000000;
+int kRows = 1000000;
 
 struct Invoice {
     std::string ban, fmt, track, bno, eno, buyer, seller;
@@ -93,15 +98,19 @@ double LayerRead(const std::string& folder, double& sum) {
 }
 
 // ---- straight to the engine
-sqlite3* RawOpen(const std::string& folder) {
+// cacheKiB 0: the engine's own default page cache.
+sqlite3* RawOpen(const std::string& folder, int cacheKiB = vkr::PageCacheKiB()) {
     sqlite3* db = nullptr;
     sqlite3_open((folder + "/" + vkr::kDatabaseFileName).c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (cacheKiB > 0)
+        sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(cacheKiB)).c_str(), nullptr, nullptr,
+                     nullptr);
     return db;
 }
 
-double RawInsert(const std::string& folder) {
-    sqlite3* db = RawOpen(folder);
+double RawInsert(const std::string& folder, int cacheKiB = vkr::PageCacheKiB()) {
+    sqlite3* db = RawOpen(folder, cacheKiB);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, INVO_TRACK, INVO_B_NO, "
@@ -170,33 +179,66 @@ double RawRead(const std::string& folder, double& sum, bool wholeRow) {
     return s;
 }
 
+struct Figures {
+    std::vector<double> v;
+    double Best() const { return *std::min_element(v.begin(), v.end()); }
+    double Median() const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+};
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    kRows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     fs::path root = fs::temp_directory_path() / ("vkr-db-bench-" + std::to_string(::getpid()));
-    std::string layerDir = (root / "layer").string(), rawDir = (root / "raw").string();
-    fs::create_directories(layerDir);
-    fs::create_directories(rawDir);
-    CreateBuySale(layerDir);
-    CreateBuySale(rawDir);
-
-    double li = LayerInsert(layerDir);
-    double ri = RawInsert(rawDir);
+    Figures li, ri, lr, rr, rr4;
     double ls = 0, rs = 0, rs4 = 0;
-    // Each read runs twice and the faster run counts, so that both have a warm cache.
-    double lr = 1e9, rr = 1e9, rr4 = 1e9;
-    for (int run = 0; run < 2; ++run) {
+    for (int rep = 0; rep < reps; ++rep) {
+        fs::remove_all(root);
+        std::string layerDir = (root / "layer").string(), rawDir = (root / "raw").string();
+        fs::create_directories(layerDir);
+        fs::create_directories(rawDir);
+        CreateBuySale(layerDir);
+        CreateBuySale(rawDir);
+        // alternate which goes first, so that neither always meets a cold disk cache
+        if (rep % 2) {
+            ri.v.push_back(RawInsert(rawDir));
+            li.v.push_back(LayerInsert(layerDir));
+        } else {
+            li.v.push_back(LayerInsert(layerDir));
+            ri.v.push_back(RawInsert(rawDir));
+        }
         ls = rs = rs4 = 0;
-        lr = std::min(lr, LayerRead(layerDir, ls));
-        rr = std::min(rr, RawRead(rawDir, rs, true));
-        rr4 = std::min(rr4, RawRead(rawDir, rs4, false));
+        lr.v.push_back(LayerRead(layerDir, ls));
+        rr.v.push_back(RawRead(rawDir, rs, true));
+        rr4.v.push_back(RawRead(rawDir, rs4, false));
     }
-    std::printf("insert %d rows, one transaction: layer %.3f s, raw %.3f s, ratio %.2f (aim <= 1.5)\n", kRows,
-                li, ri, li / ri);
-    std::printf("read in key order, whole rows:   layer %.3f s, raw %.3f s, ratio %.2f (aim <= 1.5)\n", lr,
-                rr, lr / rr);
-    std::printf("  (raw taking only the 4 columns used: %.3f s, ratio %.2f)\n", rr4, lr / rr4);
+    // The engine's default page cache, once, to show what the larger cache is for.
+    fs::remove_all(root);
+    const std::string plainDir = (root / "plain").string();
+    fs::create_directories(plainDir);
+    CreateBuySale(plainDir);
+    const double plain = RawInsert(plainDir, 0);
+
+    const double perRow = 1e6 / kRows;
+    std::printf("rows %d, %d repetitions, page cache %d MiB (best / median)\n", kRows, reps,
+                vkr::PageCacheKiB() / 1024);
+    std::printf(
+        "insert, one transaction: layer %.3f / %.3f s (%.2f us/row), raw %.3f / %.3f s (%.2f us/row), "
+        "ratio %.2f (aim <= 1.5)\n",
+        li.Best(), li.Median(), li.Best() * perRow, ri.Best(), ri.Median(), ri.Best() * perRow,
+        li.Best() / ri.Best());
+    std::printf("  (raw with the engine's default cache: %.3f s, %.2f us/row)\n", plain, plain * perRow);
+    std::printf(
+        "read in key order, whole rows: layer %.3f / %.3f s, raw %.3f / %.3f s, ratio %.2f (aim <= 1.5)\n",
+        lr.Best(), lr.Median(), rr.Best(), rr.Median(), lr.Best() / rr.Best());
+    std::printf("  (raw taking only the 4 columns used: %.3f s, ratio %.2f)\n", rr4.Best(),
+                lr.Best() / rr4.Best());
     if (ls != rs || rs != rs4)
         std::printf("warning: the reads saw different data (%.0f, %.0f, %.0f)\n", ls, rs, rs4);
     fs::remove_all(root);

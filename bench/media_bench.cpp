@@ -1,7 +1,8 @@
 // Speed of the purchase/sale media file: export and import of one taxpayer's
-// rows against the dataset layer's own insert and read of the same rows.
-// Prints seconds for each and the ratios. The row count is the first argument
-// (1,000,000 by default).
+// rows against the engine itself (one prepared statement inserting the same
+// rows into the same table and indexes, one reading them in the export's
+// order). Arguments: the row count (1,000,000 by default) and the
+// repetitions (3). Prints the best and the median of each and the ratios.
 
 #include "BenchSetup.h"
 
@@ -9,16 +10,21 @@
 #include "entry/invoices/VKRWS141.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
+#include "platform/bde/Connection.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,46 +32,84 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The dataset layer's raw insert: the same columns the import fills, one
-// transaction.
-void RawInsert(int n) {
-    TDatabase::Find("VKRWIN")->StartTransaction();
-    TQuery ins;
-    ins.DatabaseName = "VKRWIN";
-    ins.SQL.Add(vkr::kBuySaleInsert);
+sqlite3* RawOpen(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(vkr::PageCacheKiB())).c_str(), nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
+// The rows the import writes from the exported file, straight into the
+// engine: one statement, prepared once, one transaction.
+void RawInsert(const std::string& file, int n) {
+    sqlite3* db = RawOpen(file);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, vkr::kBuySaleInsert, -1, &st, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     char no[16];
+    auto text = [&](int i, const char* v) { sqlite3_bind_text(st, i, v, -1, SQLITE_TRANSIENT); };
     for (int i = 0; i < n; ++i) {
         std::snprintf(no, sizeof no, "%08d", i);
         const bool sale = i % 2;
-        ins.ParamByName("BAN").SetAsString("11111111");
-        ins.ParamByName("SERIAL_NO_N7").SetAsFloat(i + 1);
-        ins.ParamByName("FORMAT_CD").SetAsString(sale ? "31" : "21");
-        ins.ParamByName("VAT_LOSN_X9").SetAsString("123456789");
-        ins.ParamByName("DATA_YYMM_X5").SetAsString("10208");
-        ins.ParamByName("BUYER_BAN").SetAsString(sale ? "55555555" : "11111111");
-        ins.ParamByName("INVO_E_NO").Clear();
-        ins.ParamByName("SELLER_BAN").SetAsString(sale ? "11111111" : "44444444");
-        ins.ParamByName("INVO_TRACK").SetAsString("AB");
-        ins.ParamByName("INVO_B_NO").SetAsString(no);
-        ins.ParamByName("OTH_VOUCH_NO").Clear();
-        ins.ParamByName("SUMY_COPY").Clear();
-        ins.ParamByName("CS_COLL_VAT_NO").Clear();
-        ins.ParamByName("SALE_AMT_N12").SetAsFloat(1000 + i % 5000);
-        ins.ParamByName("BUSI_TAX_N10").SetAsFloat(50);
-        ins.ParamByName("LEVY_TP").SetAsString("1");
-        ins.ParamByName("CREDIT_DED_CD").SetAsString("1");
-        ins.ParamByName("SP_TAX_RATE").Clear();
-        ins.ParamByName("SUMY_MK").Clear();
-        ins.ParamByName("PCTS_MODE").Clear();
-        ins.ParamByName("CREATE_DATE").SetAsString("1020820");
-        ins.ParamByName("PUB_INVO_MK").Clear();
-        ins.ExecSQL();
+        text(1, "11111111");
+        sqlite3_bind_double(st, 2, i + 1);
+        text(3, sale ? "31" : "21");
+        text(4, "123456789");
+        text(5, "10208");
+        text(6, sale ? "55555555" : "11111111");
+        sqlite3_bind_null(st, 7);
+        text(8, sale ? "11111111" : "44444444");
+        text(9, "AB");
+        text(10, no);
+        sqlite3_bind_null(st, 11);
+        sqlite3_bind_null(st, 12);
+        sqlite3_bind_null(st, 13);
+        sqlite3_bind_double(st, 14, 1000 + i % 5000);
+        sqlite3_bind_double(st, 15, 50);
+        text(16, "1");
+        text(17, "1");
+        sqlite3_bind_null(st, 18);
+        sqlite3_bind_null(st, 19);
+        sqlite3_bind_null(st, 20);
+        text(21, "1020820");
+        sqlite3_bind_null(st, 22);
+        if (sqlite3_step(st) != SQLITE_DONE) std::printf("raw insert failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(st);
     }
-    TDatabase::Find("VKRWIN")->Commit();
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
-// The dataset layer's raw read: every column of every row, in the export's order.
-long RawRead() {
+// Every column of every row in the export's order, each taken out as text.
+long RawRead(const std::string& file) {
+    sqlite3* db = RawOpen(file);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM VKRDB1_BUYSALE WHERE BAN = ?"
+                       " ORDER BY BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, SERIAL_NO_N7",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, "11111111", -1, SQLITE_STATIC);
+    long bytes = 0;
+    std::vector<std::string> row(static_cast<std::size_t>(sqlite3_column_count(st)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const unsigned char* t = sqlite3_column_text(st, c);
+            row[static_cast<std::size_t>(c)].assign(t ? reinterpret_cast<const char*>(t) : "",
+                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+            bytes += static_cast<long>(row[static_cast<std::size_t>(c)].size());
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return bytes;
+}
+
+// The same read through the dataset layer, every column as text: the part of
+// the export that is the layer's.
+long LayerRead() {
     TQuery q;
     q.DatabaseName = "VKRWIN";
     q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :PBAN"
@@ -79,10 +123,28 @@ long RawRead() {
     return bytes;
 }
 
+struct Figures {
+    std::vector<double> v;
+    double Best() const { return *std::min_element(v.begin(), v.end()); }
+    double Median() const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+};
+
+// Empties the table between the steps, so that each insert starts from the
+// same compact file.
+void EmptyBuySale() {
+    benchsetup::Exec("VKRWIN", "DELETE FROM VKRDB1_BUYSALE");
+    benchsetup::Exec("VKRWIN", "VACUUM");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::string root = benchsetup::FreshInstallation("vkrmedia-bench", "10208");
     const std::string mediaFolder = root + "/media/";
     std::filesystem::create_directories(mediaFolder);
@@ -104,29 +166,45 @@ int main(int argc, char** argv) {
     TdmVKR dm;
     dm.dmVKRCreate();
 
-    auto t = std::chrono::steady_clock::now();
-    RawInsert(n);
-    const double rawInsert = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    const long bytes = RawRead();
-    const double rawRead = Seconds(t);
+    const std::string file = root + "/DB/10208/" + vkr::kDatabaseFileName;
+    Figures rawInsert, rawRead, layerRead, exportTime, importTime;
+    long bytes = 0;
+    bool ok = true;
+    for (int rep = 0; rep < reps; ++rep) {
+        auto t = std::chrono::steady_clock::now();
+        RawInsert(file, n);
+        rawInsert.v.push_back(Seconds(t));
+        t = std::chrono::steady_clock::now();
+        bytes = RawRead(file);
+        rawRead.v.push_back(Seconds(t));
+        t = std::chrono::steady_clock::now();
+        LayerRead();
+        layerRead.v.push_back(Seconds(t));
 
-    vkr::TMediaExport exporter;
-    exporter.Dir = mediaFolder;
-    t = std::chrono::steady_clock::now();
-    exporter.TranData("11111111");
-    const double exportTime = Seconds(t);
+        vkr::TMediaExport exporter;
+        exporter.Dir = mediaFolder;
+        t = std::chrono::steady_clock::now();
+        exporter.TranData("11111111");
+        exportTime.v.push_back(Seconds(t));
+        EmptyBuySale();
 
-    TDMVKRWD160 importer;
-    t = std::chrono::steady_clock::now();
-    const bool ok = importer.InsertDBBuySale(mediaFolder, "11111111");
-    const double importTime = Seconds(t);
+        TDMVKRWD160 importer;
+        t = std::chrono::steady_clock::now();
+        ok = importer.InsertDBBuySale(mediaFolder, "11111111") && ok;
+        importTime.v.push_back(Seconds(t));
+        EmptyBuySale();
+    }
 
-    std::printf("rows: %d (%ld bytes read)%s\n", n, bytes, ok ? "" : "  IMPORT FAILED");
-    std::printf("dataset raw insert (baseline): %.2f s\n", rawInsert);
-    std::printf("dataset raw read   (baseline): %.2f s\n", rawRead);
-    std::printf("export .TXT: %.2f s, ratio to raw read:   %.2f\n", exportTime, exportTime / rawRead);
-    std::printf("import .TXT: %.2f s, ratio to raw insert: %.2f\n", importTime, importTime / rawInsert);
+    std::printf("rows: %d (%ld bytes read), %d repetitions, best / median%s\n", n, bytes, reps,
+                ok ? "" : "  IMPORT FAILED");
+    std::printf("raw insert, one prepared statement: %.2f / %.2f s\n", rawInsert.Best(), rawInsert.Median());
+    std::printf("raw read in the export's order:     %.2f / %.2f s\n", rawRead.Best(), rawRead.Median());
+    std::printf("dataset layer read, same rows:      %.2f / %.2f s, ratio to raw read: %.2f\n",
+                layerRead.Best(), layerRead.Median(), layerRead.Best() / rawRead.Best());
+    std::printf("export .TXT: %.2f / %.2f s, ratio to raw read:   %.2f (aim <= 2)\n", exportTime.Best(),
+                exportTime.Median(), exportTime.Best() / rawRead.Best());
+    std::printf("import .TXT: %.2f / %.2f s, ratio to raw insert: %.2f (aim <= 2)\n", importTime.Best(),
+                importTime.Median(), importTime.Best() / rawInsert.Best());
     std::filesystem::remove_all(root);
     return ok ? 0 : 1;
 }

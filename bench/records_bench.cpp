@@ -1,7 +1,9 @@
-// Writes and reads back 1,000,000 purchase/sale media records (81 bytes and
-// CR LF) through TFileParsing, then reads the same bytes with a bare
-// std::ifstream line loop, and fingerprints 100 MiB against zlib's crc32.
-// Prints the figures and the ratios to the bare baselines.
+// Writes and reads back purchase/sale media records (81 bytes and CR LF)
+// through TFileParsing against a bare writer of the same bytes and a bare
+// std::ifstream line loop, and fingerprints one file and eight files at once
+// against zlib's crc32 of the same bytes. Arguments: the record count
+// (1,000,000 by default), the repetitions (5) and the MiB of each fingerprinted
+// file (16). Prints the best of the repetitions and the ratios.
 
 #include "bench/SaleLayout.h"
 #include "components/kdb/Crc32calc.h"
@@ -9,13 +11,17 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,17 +29,35 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The best time of reps runs of f.
+template <class F> double Best(int reps, F&& f) {
+    double best = 1e30;
+    for (int r = 0; r < reps; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, Seconds(t0));
+    }
+    return best;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::size_t mib = argc > 3 ? static_cast<std::size_t>(std::max(1, std::atoi(argv[3]))) : 16;
     char tmpl[] = "/tmp/vkr-bench-XXXXXX";
     const std::filesystem::path dir = mkdtemp(tmpl);
     const std::string name = (dir / "12345678.TXT").string();
 
     // Write: binary mode, as the media-file writers do.
-    auto t0 = std::chrono::steady_clock::now();
-    {
+    const double writeEngine = Best(reps, [&] {
+        std::filesystem::remove(name); // an open file is appended to
         TFileParsing f;
         AddSaleFields(f);
         f.SetFileName(name);
@@ -64,26 +88,26 @@ int main(int argc, char** argv) {
             f.Post();
         }
         f.Close();
-    }
-    const double writeEngine = Seconds(t0);
+    });
 
-    t0 = std::chrono::steady_clock::now();
-    {
-        std::ofstream out((dir / "bare.TXT").string(), std::ios::binary);
+    // The same 83-byte records (the unset fields blank) written straight out.
+    const std::string bareName = (dir / "bare.TXT").string();
+    const double writeBare = Best(reps, [&] {
+        std::ofstream out(bareName, std::ios::binary);
         char line[84];
         for (int i = 1; i <= records; ++i) {
             std::snprintf(line, sizeof line,
-                          "35123456789%07d1130212345678        AB12345678%012d1%010d      \r\n", i,
+                          "35123456789%07d1130212345678        AB12345678%012d1%010d         \r\n", i,
                           i % 100000 * 10, i % 100000 / 2);
             out.write(line, 83);
         }
-    }
-    const double writeBare = Seconds(t0);
+    });
+    const bool sameBytes = Slurp(name) == Slurp(bareName);
 
     // Read: read-only text-line mode, every amount field.
     long long sumEngine = 0;
-    t0 = std::chrono::steady_clock::now();
-    {
+    const double readEngine = Best(reps, [&] {
+        sumEngine = 0;
         TFileParsing f;
         AddSaleFields(f);
         f.SetFileName(name);
@@ -96,40 +120,60 @@ int main(int argc, char** argv) {
             sumEngine += amt->AsInteger() + tax->AsInteger();
             f.Next();
         }
-    }
-    const double readEngine = Seconds(t0);
+    });
 
     long long sumBare = 0;
-    t0 = std::chrono::steady_clock::now();
-    {
+    const double readBare = Best(reps, [&] {
+        sumBare = 0;
         std::ifstream in(name, std::ios::binary);
         std::string line;
         while (std::getline(in, line)) {
             if (line.size() < 72) continue;
             sumBare += std::atoll(line.substr(49, 12).c_str()) + std::atoll(line.substr(62, 10).c_str());
         }
-    }
-    const double readBare = Seconds(t0);
+    });
 
-    std::printf("records: %d (83 bytes each)%s\n", records, sumEngine == sumBare ? "" : "  SUMS DIFFER");
+    std::printf("records: %d (83 bytes each), best of %d%s%s\n", records, reps,
+                sumEngine == sumBare ? "" : "  SUMS DIFFER",
+                sameBytes ? "" : "  THE BARE WRITER'S BYTES DIFFER");
     std::printf("write  TFileParsing %.3f s   bare ofstream %.3f s   ratio %.2f\n", writeEngine, writeBare,
                 writeEngine / writeBare);
     std::printf("read   TFileParsing %.3f s   bare ifstream %.3f s   ratio %.2f\n", readEngine, readBare,
                 readEngine / readBare);
 
-    // Fingerprint of 100 MiB.
-    std::string big(100u << 20, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>(i * 2654435761u >> 24);
+    // Fingerprints: one file, then eight files at once, each against zlib's
+    // crc32 of the same bytes.
+    std::vector<std::string> files(8);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        files[k].resize(mib << 20);
+        for (std::size_t i = 0; i < files[k].size(); ++i)
+            files[k][i] = static_cast<char>((i + k * 7919) * 2654435761u >> 24);
+    }
     TCRC32Calc calc;
-    t0 = std::chrono::steady_clock::now();
-    const std::uint32_t fp = calc.CalcMem(big.data(), big.size());
-    const double crcOwn = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    const uLong z = crc32(0, reinterpret_cast<const Bytef*>(big.data()), static_cast<uInt>(big.size()));
-    const double crcZlib = Seconds(t0);
-    std::printf("fingerprint 100 MiB %.3f s (%08X)   zlib crc32 %.3f s (%08lX)   ratio %.2f\n", crcOwn, fp,
-                crcZlib, z, crcOwn / crcZlib);
+    std::uint32_t fp = 0;
+    const double oneOwn = Best(reps, [&] { fp = calc.CalcMem(files[0].data(), files[0].size()); });
+    uLong z = 0;
+    const double oneZlib =
+        Best(reps, [&] { z = crc32_z(0, reinterpret_cast<const Bytef*>(files[0].data()), files[0].size()); });
+    std::vector<std::pair<const void*, std::size_t>> blocks;
+    for (const auto& f : files)
+        blocks.emplace_back(f.data(), f.size());
+    std::vector<std::uint32_t> many;
+    const double eightOwn = Best(reps, [&] { many = CRC32RMany(blocks); });
+    const double eightZlib = Best(reps, [&] {
+        for (const auto& f : files)
+            z ^= crc32_z(0, reinterpret_cast<const Bytef*>(f.data()), f.size());
+    });
+    const bool manySame = many.size() == 8 && many[0] == fp;
+    const double bytes = static_cast<double>(files[0].size());
+    std::printf(
+        "fingerprint, one file of %zu MiB: %.4f s (%.2f ns/byte, %08X)   zlib crc32 %.4f s   ratio %.2f\n",
+        mib, oneOwn, oneOwn * 1e9 / bytes, fp, oneZlib, oneOwn / oneZlib);
+    std::printf(
+        "fingerprint, 8 files at once:     %.4f s (%.2f ns/byte)   zlib crc32 of each %.4f s   ratio %.2f "
+        "(aim <= 2)%s\n",
+        eightOwn, eightOwn * 1e9 / (8 * bytes), eightZlib, eightOwn / eightZlib,
+        manySame ? "" : "  RESULTS DIFFER");
 
     std::filesystem::remove_all(dir);
     return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,9 +70,9 @@ std::uint32_t CRC32R(std::uint32_t crc, const void* data, std::size_t length) {
 
 namespace {
 
-// Up to kLanes byte sequences stepped together: the chains are independent,
-// so their loads overlap.
-constexpr int kLanes = 8;
+// Up to four byte sequences stepped together: the chains are independent, so
+// their loads overlap. Each lane's register stays in a register of its own.
+constexpr int kLanes = 4;
 
 struct Lane {
     const unsigned char* p;
@@ -80,67 +81,73 @@ struct Lane {
     std::size_t slot; // where the result goes
 };
 
-template <int N> void StepLanes(Lane* lanes, std::size_t n) {
+inline std::uint32_t Step(const std::uint32_t* w, std::uint32_t c, unsigned char b) {
+    return (c >> 8) ^ w[(c ^ b) & 0xFF];
+}
+
+void Step2(Lane* l, std::size_t n) {
     const std::uint32_t* w = Steps().w;
-    std::uint32_t c[N];
-    const unsigned char* p[N];
-    for (int j = 0; j < N; ++j) {
-        c[j] = lanes[j].crc;
-        p[j] = lanes[j].p;
+    std::uint32_t c0 = l[0].crc, c1 = l[1].crc;
+    const unsigned char *p0 = l[0].p, *p1 = l[1].p;
+    for (std::size_t i = 0; i < n; ++i) {
+        c0 = Step(w, c0, p0[i]);
+        c1 = Step(w, c1, p1[i]);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        for (int j = 0; j < N; ++j)
-            c[j] = (c[j] >> 8) ^ w[(c[j] ^ p[j][i]) & 0xFF];
-    for (int j = 0; j < N; ++j) {
-        lanes[j].crc = c[j];
+    l[0].crc = c0;
+    l[1].crc = c1;
+}
+
+void Step4(Lane* l, std::size_t n) {
+    const std::uint32_t* w = Steps().w;
+    std::uint32_t c0 = l[0].crc, c1 = l[1].crc, c2 = l[2].crc, c3 = l[3].crc;
+    const unsigned char *p0 = l[0].p, *p1 = l[1].p, *p2 = l[2].p, *p3 = l[3].p;
+    for (std::size_t i = 0; i < n; ++i) {
+        c0 = Step(w, c0, p0[i]);
+        c1 = Step(w, c1, p1[i]);
+        c2 = Step(w, c2, p2[i]);
+        c3 = Step(w, c3, p3[i]);
+    }
+    l[0].crc = c0;
+    l[1].crc = c1;
+    l[2].crc = c2;
+    l[3].crc = c3;
+}
+
+void StepLanes(Lane* lanes, int count, std::size_t n) {
+    switch (count) {
+    case 4:
+        Step4(lanes, n);
+        break;
+    case 3:
+        Step2(lanes, n);
+        lanes[2].crc = CRC32R(lanes[2].crc, lanes[2].p, n);
+        break;
+    case 2:
+        Step2(lanes, n);
+        break;
+    default:
+        lanes[0].crc = CRC32R(lanes[0].crc, lanes[0].p, n);
+        break;
+    }
+    for (int j = 0; j < count; ++j) {
         lanes[j].p += n;
         lanes[j].left -= n;
     }
 }
 
-void StepLanes(Lane* lanes, int count, std::size_t n) {
-    switch (count) {
-    case 1:
-        lanes[0].crc = CRC32R(lanes[0].crc, lanes[0].p, n), lanes[0].p += n, lanes[0].left -= n;
-        break;
-    case 2:
-        StepLanes<2>(lanes, n);
-        break;
-    case 3:
-        StepLanes<3>(lanes, n);
-        break;
-    case 4:
-        StepLanes<4>(lanes, n);
-        break;
-    case 5:
-        StepLanes<5>(lanes, n);
-        break;
-    case 6:
-        StepLanes<6>(lanes, n);
-        break;
-    case 7:
-        StepLanes<7>(lanes, n);
-        break;
-    default:
-        StepLanes<8>(lanes, n);
-        break;
-    }
-}
-
-} // namespace
-
-std::vector<std::uint32_t> CRC32RMany(const std::vector<std::pair<const void*, std::size_t>>& blocks) {
-    std::vector<std::uint32_t> out(blocks.size(), 0xFFFFFFFFu);
+// The blocks whose numbers are listed, into out (each slot written once).
+void RunLanes(const std::vector<std::pair<const void*, std::size_t>>& blocks,
+              const std::vector<std::size_t>& which, std::vector<std::uint32_t>& out) {
     Lane lanes[kLanes];
     int active = 0;
     std::size_t next = 0;
     for (;;) {
         // Fill the free lanes with the next non-empty blocks.
-        while (active < kLanes && next < blocks.size()) {
-            const auto& b = blocks[next];
+        while (active < kLanes && next < which.size()) {
+            const std::size_t k = which[next++];
+            const auto& b = blocks[k];
             if (b.first && b.second > 0)
-                lanes[active++] = {static_cast<const unsigned char*>(b.first), b.second, 0xFFFFFFFFu, next};
-            ++next;
+                lanes[active++] = {static_cast<const unsigned char*>(b.first), b.second, 0xFFFFFFFFu, k};
         }
         if (active == 0) break;
         std::size_t n = lanes[0].left;
@@ -156,6 +163,48 @@ std::vector<std::uint32_t> CRC32RMany(const std::vector<std::pair<const void*, s
                 ++j;
             }
         }
+    }
+}
+
+// Below this many bytes in all, starting threads costs more than it saves.
+constexpr std::size_t kThreadedBytes = 1u << 20;
+
+} // namespace
+
+std::vector<std::uint32_t> CRC32RMany(const std::vector<std::pair<const void*, std::size_t>>& blocks) {
+    std::vector<std::uint32_t> out(blocks.size(), 0xFFFFFFFFu);
+    std::size_t total = 0;
+    for (const auto& b : blocks)
+        total += b.first ? b.second : 0;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Four lanes keep one core busy; more blocks than that share more cores.
+    const std::size_t threads =
+        total < kThreadedBytes ? 1
+                               : std::min<std::size_t>({cores, (blocks.size() + kLanes - 1) / kLanes, 16});
+    // Blocks dealt out to the threads largest first, each to the least loaded.
+    std::vector<std::vector<std::size_t>> share(threads);
+    std::vector<std::size_t> load(threads, 0);
+    std::vector<std::size_t> order(blocks.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return blocks[a].second > blocks[b].second; });
+    for (std::size_t k : order) {
+        const std::size_t t =
+            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        share[t].push_back(k);
+        load[t] += blocks[k].second;
+    }
+    if (threads == 1) {
+        RunLanes(blocks, share[0], out);
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t)
+            pool.emplace_back([&, t] { RunLanes(blocks, share[t], out); });
+        RunLanes(blocks, share[0], out);
+        for (auto& th : pool)
+            th.join();
     }
     for (auto& v : out)
         v ^= 0xFFFFFFFFu;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -144,6 +145,17 @@ void Statement::Reset() {
     }
 }
 
+int PageCacheKiB() {
+    static const int kib = [] {
+        const char* v = std::getenv("VKR_DB_CACHE_MIB");
+        long mib = v && *v ? std::strtol(v, nullptr, 10) : kDefaultPageCacheMiB;
+        if (mib < 2) mib = 2;
+        if (mib > 4096) mib = 4096;
+        return static_cast<int>(mib * 1024);
+    }();
+    return kib;
+}
+
 std::vector<std::string> KnownFolders() {
     return gFoldersProvider ? gFoldersProvider() : std::vector<std::string>{};
 }
@@ -193,6 +205,9 @@ void Connection::Setup() {
         // committed transaction in place.
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
+        // Bulk loads into tables with several indexes slow down badly once
+        // the indexes outgrow the page cache; pages are only taken as used.
+        Exec("PRAGMA cache_size=-" + std::to_string(PageCacheKiB()));
         // Reads the schema now, so that a damaged file is reported at once.
         Exec("SELECT count(*) FROM sqlite_master");
     }

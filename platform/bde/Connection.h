@@ -110,6 +110,11 @@ private:
     std::vector<std::string> attached_;
 };
 
+// The page cache of each database file, in KiB: the setting VKR_DB_CACHE_MIB
+// (2 to 4096 MiB), else kDefaultPageCacheMiB.
+inline constexpr int kDefaultPageCacheMiB = 64;
+int PageCacheKiB();
+
 // Folders the database names point at (used to find tables for attaching).
 std::vector<std::string> KnownFolders();
 void SetKnownFoldersProvider(std::vector<std::string> (*provider)());

@@ -72,8 +72,11 @@ std::string UpperAscii(std::string s) {
 
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
+    // Names are compared without regard to the case of ASCII letters only,
+    // whatever locale the program runs in.
+    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] && up(static_cast<unsigned char>(a[i])) != up(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

@@ -149,6 +149,17 @@ TEST(FingerprintSideBySide, EachBlockAsAlone) {
         EXPECT_EQ(got[i], Reference(data[i])) << i;
     EXPECT_EQ(got.back(), 0u);
     EXPECT_TRUE(CRC32RMany({}).empty());
+
+    // Enough bytes that the work is shared out between threads.
+    std::vector<std::string> big;
+    std::vector<std::pair<const void*, std::size_t>> bigBlocks;
+    for (unsigned i = 0; i < 9; ++i)
+        big.push_back(Fixture(300000 + 1000 * i, i));
+    for (const auto& d : big)
+        bigBlocks.emplace_back(d.data(), d.size());
+    const auto bigGot = CRC32RMany(bigBlocks);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        EXPECT_EQ(bigGot[i], Reference(big[i])) << i;
 }
 
 TEST_F(Fingerprint, SeveralFilesAtOnce) {
