@@ -1,5 +1,7 @@
 // Speed of the digests against OpenSSL's MD5 and zlib's CRC-32 (the baselines),
-// and of the settings store's reads and writes.
+// and of the settings store's reads and writes. Each digest runs in several
+// repetitions; the medians are compared at the end (ours / baseline). The
+// usual --benchmark_* options apply (a size: --benchmark_filter=/1048576).
 
 #include "components/services/CRC32.h"
 #include "components/services/md5.h"
@@ -9,10 +11,13 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,12 +82,43 @@ void BM_RegistryWriteRead(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BM_MD5String)->Arg(64)->Arg(1 << 20);
-BENCHMARK(BM_OpenSslMd5)->Arg(64)->Arg(1 << 20);
-BENCHMARK(BM_Crc32)->Arg(64)->Arg(1 << 20);
-BENCHMARK(BM_ZlibCrc32)->Arg(64)->Arg(1 << 20);
+BENCHMARK(BM_MD5String)->Arg(64)->Arg(1 << 20)->Repetitions(7);
+BENCHMARK(BM_OpenSslMd5)->Arg(64)->Arg(1 << 20)->Repetitions(7);
+BENCHMARK(BM_Crc32)->Arg(64)->Arg(1 << 20)->Repetitions(7);
+BENCHMARK(BM_ZlibCrc32)->Arg(64)->Arg(1 << 20)->Repetitions(7);
 BENCHMARK(BM_RegistryWriteRead);
+
+// Shows every run as usual and keeps the medians for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    const struct {
+        const char* ours;
+        const char* base;
+        const char* aim;
+    } pairs[] = {{"BM_MD5String", "BM_OpenSslMd5", "1.3"}, {"BM_Crc32", "BM_ZlibCrc32", "1.1"}};
+    for (const auto& p : pairs)
+        for (const char* size : {"64", "1048576"}) {
+            auto a = rep.medians.find(std::string(p.ours) + "/" + size);
+            auto b = rep.medians.find(std::string(p.base) + "/" + size);
+            if (a != rep.medians.end() && b != rep.medians.end())
+                std::printf("%s / %s at %s bytes: median ratio %.2f (aim <= %s)\n", p.ours, p.base, size,
+                            a->second / b->second, p.aim);
+        }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,10 +4,10 @@
 // formats as a filing agent's file holds them, about 1 % with errors), reads
 // it through TFileParsing field by field, then validates every record with
 // the look-ups served from memory. Prints records per second of both and the
-// ratio of validating to reading.
+// ratio of validating to reading, each the best of several repetitions.
 //
-// Usage: bench_valid [records [codes]]   (default 1000000; "codes" also counts
-// the findings by code)
+// Usage: bench_valid [records [repetitions] [codes]]   (default 1000000 and 3;
+// "codes" also counts the findings by code)
 
 #include "bench/SaleLayout.h"
 #include "tests/Comm/ValidatorFixtures.h"
@@ -20,6 +20,7 @@
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,14 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 int main(int argc, char** argv) {
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const bool codes = argc > 2 && std::string(argv[2]) == "codes";
+    bool codes = false;
+    int reps = 3;
+    for (int a = 2; a < argc; ++a) {
+        if (std::string(argv[a]) == "codes")
+            codes = true;
+        else
+            reps = std::max(1, std::atoi(argv[a]));
+    }
     vkr::test::MemoryLookups look;
     vkr::SetValidatorLookups(&look);
     vkr::SetMessageHandler([](const vkr::MessageRequest&) { return 1; });
@@ -147,10 +155,12 @@ int main(int argc, char** argv) {
     }
 
     // reading: every field of every record through the record engine
-    auto t0 = std::chrono::steady_clock::now();
     std::vector<std::string> read;
-    read.reserve(records.size());
-    {
+    double readS = 1e30;
+    for (int rep = 0; rep < reps; ++rep) {
+        auto t0 = std::chrono::steady_clock::now();
+        read.clear();
+        read.reserve(records.size());
         TFileParsing f;
         Layout(f);
         f.SetFileName(file.string());
@@ -173,8 +183,8 @@ int main(int argc, char** argv) {
         }
         f.Close();
         if (bytes == 0) std::puts("nothing read");
+        readS = std::min(readS, Seconds(t0, std::chrono::steady_clock::now()));
     }
-    auto t1 = std::chrono::steady_clock::now();
 
     // validating the records read
     TBanRec ban{HEAD, LOSN_H, "1", "1", "Y", "N", "", "A", "HEAD OFFICE"};
@@ -184,11 +194,16 @@ int main(int argc, char** argv) {
     TRtn list;
     std::map<std::int64_t, long> byCode;
     std::map<std::string, std::string> firstUnplanned;
-    auto t2 = std::chrono::steady_clock::now();
-    for (const std::string& r : read) {
-        list.assign(1, 0);
-        vkr::test::ValidateTxtRecord(r, list, HEAD, ban, losn, true);
-        if (list.size() > 1) ++withErrors;
+    double validS = 1e30;
+    for (int rep = 0; rep < reps; ++rep) {
+        withErrors = 0;
+        auto t2 = std::chrono::steady_clock::now();
+        for (const std::string& r : read) {
+            list.assign(1, 0);
+            vkr::test::ValidateTxtRecord(r, list, HEAD, ban, losn, true);
+            if (list.size() > 1) ++withErrors;
+        }
+        validS = std::min(validS, Seconds(t2, std::chrono::steady_clock::now()));
     }
     // the findings by code, and one unplanned finding per format
     for (std::size_t i = 0; codes && i < read.size(); ++i) {
@@ -203,10 +218,8 @@ int main(int argc, char** argv) {
             firstUnplanned[read[i].substr(0, 2)] = read[i] + " -> " + codes;
         }
     }
-    auto t3 = std::chrono::steady_clock::now();
     std::filesystem::remove(file);
 
-    const double readS = Seconds(t0, t1), validS = Seconds(t2, t3);
     std::printf("records:            %zu (%ld with findings, %.2f %%)\n", read.size(), withErrors,
                 100.0 * static_cast<double>(withErrors) / static_cast<double>(read.size() ? read.size() : 1));
     std::printf("reading (engine):   %.3f s, %.0f records/s\n", readS,
@@ -217,6 +230,6 @@ int main(int argc, char** argv) {
         std::printf("  code %lld: %ld\n", static_cast<long long>(code), count);
     for (const auto& [fmt, line] : firstUnplanned)
         std::printf("  unplanned %s: %s\n", fmt.c_str(), line.c_str());
-    std::printf("ratio validate/read: %.2f (aim: at most 3)\n", validS / readS);
+    std::printf("ratio validate/read: %.2f (aim: at most 2; best of %d each)\n", validS / readS, reps);
     return 0;
 }
