@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Repeat.h"
+
 #include "entry/shell/VKRWS003.h"
 #include "platform/bde/Connection.h"
 #include "platform/bde/DBTables.h"
@@ -179,15 +181,7 @@ double RawRead(const std::string& folder, double& sum, bool wholeRow) {
     return s;
 }
 
-struct Figures {
-    std::vector<double> v;
-    double Best() const { return *std::min_element(v.begin(), v.end()); }
-    double Median() const {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
-};
+using benchsetup::Figures;
 
 } // namespace
 

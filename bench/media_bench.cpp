@@ -5,6 +5,7 @@
 // repetitions (3). Prints the best and the median of each and the ratios.
 
 #include "BenchSetup.h"
+#include "Repeat.h"
 
 #include "entry/invoices/VKRWD160.h"
 #include "entry/invoices/VKRWS141.h"
@@ -123,15 +124,7 @@ long LayerRead() {
     return bytes;
 }
 
-struct Figures {
-    std::vector<double> v;
-    double Best() const { return *std::min_element(v.begin(), v.end()); }
-    double Median() const {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
-};
+using benchsetup::Figures;
 
 // Empties the table between the steps, so that each insert starts from the
 // same compact file.
