@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
     const std::string bareName = (dir / "bare.TXT").string();
     const double writeBare = Best(reps, [&] {
         std::ofstream out(bareName, std::ios::binary);
-        char line[84];
+        char line[128]; // 83 bytes while the serial fits its seven digits
         for (int i = 1; i <= records; ++i) {
-            std::snprintf(line, sizeof line,
-                          "35123456789%07d1130212345678        AB12345678%012d1%010d         \r\n", i,
-                          i % 100000 * 10, i % 100000 / 2);
-            out.write(line, 83);
+            const int len = std::snprintf(
+                line, sizeof line, "35123456789%07d1130212345678        AB12345678%012d1%010d         \r\n",
+                i, i % 100000 * 10, i % 100000 / 2);
+            out.write(line, len);
         }
     });
     const bool sameBytes = Slurp(name) == Slurp(bareName);
