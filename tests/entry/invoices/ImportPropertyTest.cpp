@@ -171,7 +171,9 @@ protected:
             std::string said;
             for (const std::string& a : asked)
                 said += vkr::Big5ToUtf8(a) + "\n";
-            if (how == 0 && !anyRefuse) EXPECT_TRUE(ok) << "a sound file was refused:\n" << said;
+            if (how == 0 && !anyRefuse) {
+                EXPECT_TRUE(ok) << "a sound file was refused:\n" << said;
+            }
             if (!ok) {
                 ++refused;
                 EXPECT_EQ(Rows(k.db, "SELECT * FROM " + k.table + " ORDER BY 1, 2"), before)
@@ -191,7 +193,9 @@ protected:
         }
         // both outcomes were tried
         EXPECT_GT(succeeded, 0);
-        if (!k.foreign) EXPECT_GT(refused, 0);
+        if (!k.foreign) {
+            EXPECT_GT(refused, 0);
+        }
     }
 
     std::vector<std::string> Of(const std::string& columns, const std::string& table, const std::string& ban,
