@@ -102,17 +102,8 @@ private:
 namespace vkr {
 
 std::string CipherSetting(const char* name) {
-    std::string env = GetEnv((std::string("VKR_CIPHER_") + name).c_str());
-    if (!env.empty()) return env;
-    try {
-        Registry reg(RegRoot::LocalMachine);
-        if (reg.OpenKey("Software\\Quvo\\Vkr\\Cipher", false)) {
-            std::string v = reg.ReadString(name);
-            if (!v.empty()) return v;
-        }
-    } catch (const Exception&) {
-        // an unreadable store leaves the default
-    }
+    std::string v = MachineSetting(std::string("VKR_CIPHER_") + name, "Software\\Quvo\\Vkr\\Cipher", name);
+    if (!v.empty()) return v;
     for (const CipherDefault& d : kDefaults)
         if (std::string(d.name) == name) return d.value;
     return {};

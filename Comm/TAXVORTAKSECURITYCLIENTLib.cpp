@@ -275,7 +275,10 @@ std::string CertSingDataB64_2(const std::u16string& isData) {
                 TfmInputPIN dialog;
                 dialog.ShowModal();
             }
-            if (vbUserCancel) break;
+            if (vbUserCancel) {
+                WipePin(vwsPIN);
+                break;
+            }
             result = CertSingDataB64(isData, vwsPIN);
             WipePin(vwsPIN);
             if (viSARVErrCode == 0) break;
@@ -349,19 +352,37 @@ TfmInputPIN::TfmInputPIN(QWidget* parent) : TForm(parent) {
 }
 
 TfmInputPIN::~TfmInputPIN() {
-    edPIN->clear();
+    WipeEdit();
+}
+
+void TfmInputPIN::WipeEdit() {
+    // The text shares its characters with the edit: zero them in place
+    // before the edit lets them go (setText also drops its undo history).
+    // Text that the edit did not allocate (a literal put in by code) is read-only
+    // and holds no typed PIN.
+    QString text = edPIN->text();
+    if (text.data_ptr().isMutable()) {
+        auto* p = const_cast<QChar*>(text.constData());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            p[i] = QChar(0);
+    }
+    text.clear();
+    edPIN->setText(QString());
 }
 
 void TfmInputPIN::btConfirmClick() {
     vbUserCancel = false;
-    vwsPIN = edPIN->text().toStdU16String();
-    edPIN->clear();
+    WipePin(vwsPIN);
+    const QString text = edPIN->text();
+    vwsPIN.assign(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
+    WipeEdit();
     SetModalResult(mrOk);
 }
 
 void TfmInputPIN::btCancelClick() {
     vbUserCancel = true;
     viSARVErrCode = 0xFFFF;
-    edPIN->clear();
+    WipeEdit();
+    WipePin(vwsPIN);
     SetModalResult(mrCancel);
 }

@@ -61,4 +61,8 @@ public:
 
     void btConfirmClick();
     void btCancelClick();
+
+private:
+    // Zeroes the typed PIN where the edit keeps it and empties the edit.
+    void WipeEdit();
 };

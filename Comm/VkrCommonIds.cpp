@@ -99,6 +99,22 @@ void HelperLog(const std::string& big5) {
 
 } // namespace vkr
 
+namespace {
+
+// The check digit of a letter and nine digits, weighted as in the national
+// identity number.
+bool IdnCheckDigitHolds(std::string_view Text) {
+    unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
+    int x = ShiftKey[first - 'A'];
+    int sum = x / 10 + (x % 10) * 9;
+    for (std::size_t k = 2; k <= 9; ++k)
+        sum += DigitAt(Text, k) * static_cast<int>(10 - k);
+    sum += DigitAt(Text, 10);
+    return sum % 10 == 0;
+}
+
+} // namespace
+
 bool Verify_Ban(std::string_view Text) {
     return vkr::PassThrough(false, [&] {
         if (Text.size() != 8 || !All_Number(Text)) return false;
@@ -108,9 +124,11 @@ bool Verify_Ban(std::string_view Text) {
             int p = DigitAt(Text, k + 1) * weights[k];
             sum += p / 10 + p % 10;
         }
-        if (sum % 10 == 0) return true;
+        // Numbers issued since April 2023 need only a sum divisible by 5;
+        // every sum divisible by 10 is one of them.
+        if (sum % 5 == 0) return true;
         // with a seventh digit of 7 the product 28 may also count as 1
-        return DigitAt(Text, 7) == 7 && sum % 10 == 9;
+        return DigitAt(Text, 7) == 7 && (sum - 9) % 5 == 0;
     });
 }
 
@@ -124,12 +142,7 @@ bool Verify_IDN(std::string_view Text) {
         if (!vkr::IsAsciiUpper(first)) return false;
         if (!All_Number(Text.substr(1, 9))) return false;
         if (Text[1] != '1' && Text[1] != '2') return false;
-        int x = ShiftKey[first - 'A'];
-        int sum = x / 10 + (x % 10) * 9;
-        for (std::size_t k = 2; k <= 9; ++k)
-            sum += DigitAt(Text, k) * static_cast<int>(10 - k);
-        sum += DigitAt(Text, 10);
-        return sum % 10 == 0;
+        return IdnCheckDigitHolds(Text);
     });
 }
 
@@ -137,6 +150,13 @@ bool Verify_FRG(std::string_view Text) {
     return vkr::PassThrough(false, [&] {
         if (Text.size() != 10) return false;
         unsigned char first = ToUpper(static_cast<unsigned char>(Text[0]));
+        if (vkr::IsAsciiUpper(first) && Text[1] >= '0' && Text[1] <= '9') {
+            // the form issued since 2021: a letter and nine digits, the
+            // first 8 or 9, with the national identity number's check digit
+            if (!All_Number(Text.substr(1, 9))) return false;
+            if (Text[1] != '8' && Text[1] != '9') return false;
+            return IdnCheckDigitHolds(Text);
+        }
         if (vkr::IsAsciiUpper(first)) {
             unsigned char second = ToUpper(static_cast<unsigned char>(Text[1]));
             if (!vkr::IsAsciiUpper(second) || !All_Number(Text.substr(2, 8))) return false;

@@ -379,16 +379,13 @@ int FnGetnNoCreditRateOfYear(double dbA, double dbB, double dbC, double dbD) {
     return static_cast<int>(NewRound28(static_cast<double>(share / total)));
 }
 
-std::string ListMoneyF(double Amount) {
-    if (!std::isfinite(Amount)) RaiseOutOfRange(vkr::FloatText15(Amount));
-    // the amount as a four-decimal fixed-point figure, ties to even as the
-    // floating-point unit converts
-    long double scaled = std::nearbyint(static_cast<long double>(Amount) * 10000.0L);
-    if (std::fabs(scaled) > 1e30L) RaiseOutOfRange(vkr::FloatText15(Amount));
-    bool neg = scaled < 0;
-    unsigned __int128 mag = static_cast<unsigned __int128>(neg ? -scaled : scaled);
-    unsigned __int128 whole = mag / 10000;
-    unsigned frac = static_cast<unsigned>(mag % 10000);
+std::string ListMoneyF(vkr::Currency Amount) {
+    const std::int64_t raw = Amount.Raw();
+    const bool neg = raw < 0;
+    // the magnitude of the smallest amount has no positive counterpart
+    const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::uint64_t whole = mag / vkr::Currency::kScale;
+    const unsigned frac = static_cast<unsigned>(mag % vkr::Currency::kScale);
 
     std::string digits;
     do {

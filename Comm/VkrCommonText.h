@@ -8,6 +8,7 @@
 // positions are 1-based.
 
 #include "Comm/VkrCommonErrors.h"
+#include "platform/core/Currency.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -67,8 +68,8 @@ std::int64_t NewRound(double Value);
 std::int64_t NewRound28(double Value);
 // The non-deductible ratio of a year in whole percent.
 int FnGetnNoCreditRateOfYear(double dbA, double dbB, double dbC, double dbD);
-// An amount for display: "-1,234.5"; the amount is taken to four decimals.
-std::string ListMoneyF(double Amount);
+// An amount for display: "-1,234.5", the fraction only when there is one.
+std::string ListMoneyF(vkr::Currency Amount);
 
 // --- signed zoned decimal ----------------------------------------------------
 

@@ -8,11 +8,17 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // What the component and its worker share. The component may go away while
 // the worker runs; from then on the worker delivers nothing.
@@ -28,6 +34,26 @@ struct THTTPGetShared {
 namespace {
 
 constexpr std::size_t kBlock = 1281;
+
+// A new file in the target's folder, named after the target, for writing;
+// name is set to its path. Null when none can be made.
+FILE* OpenPartFile(const std::string& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            FILE* f = ::fdopen(fd, "wb");
+            if (f) return f;
+            ::close(fd);
+            ::unlink(name.c_str());
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return nullptr;
+}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -150,7 +176,11 @@ void THTTPGetThread::run() {
     req.idleTimeoutMs = s_.IdleTimeoutMs;
     req.cancelled = [this] { return Stopped(); };
 
+    // A file download goes to a file of its own beside the target, which it
+    // replaces only when the whole body has come: a run cut short leaves the
+    // earlier file as it was.
     FILE* file = nullptr;
+    std::string partName;
     bool setupFailed = false;
     std::int64_t contentLength = -1;
     // 9-12. The request's own status decides; then the body is read in blocks.
@@ -169,7 +199,7 @@ void THTTPGetThread::run() {
         }
         Readed = 0;
         if (s_.ToFile) {
-            file = std::fopen(s_.FileName.c_str(), "wb");
+            file = OpenPartFile(s_.FileName, partName);
             if (!file) {
                 setupFailed = true;
                 return false;
@@ -194,11 +224,13 @@ void THTTPGetThread::run() {
     const vkr::net::HttpResponse res = vkr::net::Perform(req);
     if (file && std::fclose(file) != 0) setupFailed = true;
     // 13. A body cut short, or a transfer that failed, is a failed run.
-    if (setupFailed || !res.Completed() || Stopped()) return;
-    if (s_.ToFile)
-        Success = contentLength >= 0 && Readed == contentLength;
-    else
-        Success = Readed > 0;
+    bool ok = !setupFailed && res.Completed() && !Stopped();
+    if (ok) ok = s_.ToFile ? contentLength >= 0 && Readed == contentLength : Readed > 0;
+    if (!partName.empty()) {
+        if (ok && ::rename(partName.c_str(), s_.FileName.c_str()) != 0) ok = false;
+        if (!ok) ::unlink(partName.c_str());
+    }
+    Success = ok;
 }
 
 THTTPGet::THTTPGet(QObject* owner) : QObject(owner) {}

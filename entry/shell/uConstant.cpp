@@ -4,6 +4,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "Comm/VkrPeriod.h"
+#include "platform/win/Registry.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,10 @@ std::array<std::string, 12> BANKPAY_FIELD = {"DATA_YYMM", "HSN_CD",       "BAN",
 std::string MAIN_SERVER_INDEX = "1";
 std::string TEST_SERVER_INDEX = "2";
 std::string SERVER_INDEX = "1";
+
+std::string ProgramConstant(const char* name) {
+    return vkr::MachineSetting(std::string("VKR_") + name, "Software\\Quvo\\Vkr\\Constants", name);
+}
 
 std::string gVersion;
 std::string gVerDate;

@@ -29,6 +29,34 @@ inline constexpr const char* PATH_TmpBAN = "BIN\\TmpBAN.ini";
 inline constexpr const char* VKR_CODE = "VKR_CODE";
 inline constexpr const char* VKRWIN = "VKRWIN";
 
+// Addresses and names of the filing service and its tables that the
+// installation supplies; none is built in. Each is the environment variable
+// VKR_<name> when set, else the value <name> of HKLM
+// Software\Quvo\Vkr\Constants, else "".
+std::string ProgramConstant(const char* name);
+// The production and the test host of the filing service.
+inline std::string MAIN_SERVER() {
+    return ProgramConstant("MAIN_SERVER");
+}
+inline std::string TEST_SERVER() {
+    return ProgramConstant("TEST_SERVER");
+}
+inline std::string TAX_URL() {
+    return ProgramConstant("TAX_URL");
+}
+inline std::string TAX_URL2() {
+    return ProgramConstant("TAX_URL2");
+}
+inline std::string DB_TABLE_NAME() {
+    return ProgramConstant("DB_TABLE_NAME");
+}
+inline std::string APPLYER_TABLE_NAMBE() {
+    return ProgramConstant("APPLYER_TABLE_NAMBE");
+}
+inline std::string DATAREG_DATABASE_NAME() {
+    return ProgramConstant("DATAREG_DATABASE_NAME");
+}
+
 // The columns of the payment-method table in their order.
 extern std::array<std::string, 12> BANKPAY_FIELD;
 // Build setting of the service host: SERVER_INDEX is the host this build uses.

@@ -39,7 +39,7 @@ void SetMoney(std::string& Value, std::string& labCaption, TCustomInfoParsing& f
     } else if (id == "W" || id == "w") {
         value.assign(1, '0');
     } else {
-        value = ListMoneyF(static_cast<double>(unSigned(fp.FieldByName("PAID_TAX_N10")->AsString())));
+        value = ListMoneyF(vkr::Currency::FromWhole(unSigned(fp.FieldByName("PAID_TAX_N10")->AsString())));
     }
     Value.swap(value);
     labCaption.swap(unit);

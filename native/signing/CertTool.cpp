@@ -190,8 +190,16 @@ HRESULT CCertTool::SetCertificate(const Variant& v, std::int32_t* rcode) {
     return S_OK;
 }
 
+// True when there is nothing to read: then a given VARIANT is made empty.
+bool CCertTool::NothingLoaded(Variant* out) const {
+    if (!out) return true;
+    if (cert_) return false;
+    *out = Variant::Empty();
+    return true;
+}
+
 HRESULT CCertTool::get_bstrCertSN(Variant* out) {
-    if (!out || !cert_) return S_OK;
+    if (NothingLoaded(out)) return S_OK;
     // The content octets of the serial number's encoding, leading zero
     // bytes included.
     unsigned char* der = nullptr;
@@ -209,7 +217,7 @@ HRESULT CCertTool::get_bstrCertSN(Variant* out) {
 }
 
 HRESULT CCertTool::get_bstrIssuer(Variant* out) {
-    if (out && cert_) *out = Variant::Text(NameToX500(X509_get_issuer_name(cert_)));
+    if (!NothingLoaded(out)) *out = Variant::Text(NameToX500(X509_get_issuer_name(cert_)));
     return S_OK;
 }
 
@@ -219,19 +227,19 @@ HRESULT CCertTool::get_bstrSubject(BSTR* out) {
 }
 
 HRESULT CCertTool::get_bstrNotBefore(Variant* out) {
-    if (out && cert_) *out = Variant::Text(TimeText(X509_get0_notBefore(cert_)));
+    if (!NothingLoaded(out)) *out = Variant::Text(TimeText(X509_get0_notBefore(cert_)));
     return S_OK;
 }
 
 HRESULT CCertTool::get_bstrNotAfter(Variant* out) {
-    if (out && cert_) *out = Variant::Text(TimeText(X509_get0_notAfter(cert_)));
+    if (!NothingLoaded(out)) *out = Variant::Text(TimeText(X509_get0_notAfter(cert_)));
     return S_OK;
 }
 
 // The first alternative name when it is a mail address, a DNS name or an
 // address of a resource.
 HRESULT CCertTool::get_bstrSubjectAltName(Variant* out) {
-    if (!out || !cert_) return S_OK;
+    if (NothingLoaded(out)) return S_OK;
     *out = Variant::Empty();
     auto* names =
         static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert_, NID_subject_alt_name, nullptr, nullptr));
@@ -255,17 +263,17 @@ void AttrVariant(X509* cert, const char* oid, Variant* out) {
 } // namespace
 
 HRESULT CCertTool::get_bstrGPKICardType(Variant* out) {
-    if (out && cert_) AttrVariant(cert_, "2.16.886.1.100.2.2", out);
+    if (!NothingLoaded(out)) AttrVariant(cert_, "2.16.886.1.100.2.2", out);
     return S_OK;
 }
 
 HRESULT CCertTool::get_bstrGPKICertType(Variant* out) {
-    if (out && cert_) AttrVariant(cert_, "2.16.886.1.100.2.1", out);
+    if (!NothingLoaded(out)) AttrVariant(cert_, "2.16.886.1.100.2.1", out);
     return S_OK;
 }
 
 HRESULT CCertTool::get_bstrGPKICertHolderID(Variant* out) {
-    if (!out || !cert_) return S_OK;
+    if (NothingLoaded(out)) return S_OK;
     for (const char* oid : {"2.16.886.1.100.2.51", "2.16.886.1.100.2.101", "2.16.886.1.100.2.102"}) {
         std::u16string v = ReadSubDirAttr(cert_, oid);
         if (!v.empty()) {
@@ -305,7 +313,7 @@ HRESULT CCertTool::get_varRSAPublicKey(Variant*) {
 }
 
 HRESULT CCertTool::get_bstrSubjectB64(Variant* out) {
-    if (!out || !cert_) return S_OK;
+    if (NothingLoaded(out)) return S_OK;
     std::string utf8 = Utf16ToUtf8(NameToX500(X509_get_subject_name(cert_)));
     *out = Variant::Text(Base64::Encode(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
     return S_OK;

@@ -32,6 +32,7 @@ public:
 
 private:
     void Free();
+    bool NothingLoaded(vkr::com::Variant* out) const;
 
     X509* cert_ = nullptr;
     Variant subDirAttr_;

@@ -24,8 +24,13 @@ void Wipe(std::string& s) {
     s.clear();
 }
 
+// The PIN in the code page the card expects; the UTF-8 step between is
+// wiped, as the caller wipes the result.
 std::string AnsiPin(const BSTR& pin) {
-    return vkr::Utf8ToBig5(Utf16ToUtf8(pin));
+    std::string utf8 = Utf16ToUtf8(pin);
+    std::string ansi = vkr::Utf8ToBig5(utf8);
+    Wipe(utf8);
+    return ansi;
 }
 
 // Opens the module and a session on the chosen slot; closes what it opened

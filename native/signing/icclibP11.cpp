@@ -1,5 +1,7 @@
 #include "native/signing/icclibP11.h"
 
+#include "native/signing/CardChooser.h"
+
 #include "platform/win/Paths.h"
 
 #include <dlfcn.h>
@@ -13,8 +15,9 @@
 namespace vkr::card {
 
 namespace {
+// The selection window unless a caller put another chooser in its place.
 CardChooser& Chooser() {
-    static CardChooser c;
+    static CardChooser c = ChooseCardInDialog;
     return c;
 }
 } // namespace
@@ -208,7 +211,8 @@ Status OpenModule(int& index) {
     CK_SLOT_ID all[kMaxSlots * 2];
     CK_ULONG cap = kMaxSlots * 2;
     if (count > cap) count = cap;
-    if (gFn->C_GetSlotList(CK_TRUE, all, &count) != CKR_OK && count == 0) return kOk;
+    // A failed list leaves no slot, whatever count the module left behind.
+    if (gFn->C_GetSlotList(CK_TRUE, all, &count) != CKR_OK) return kOk;
     gSlotCount = static_cast<int>(std::min<CK_ULONG>(count, kMaxSlots));
     std::copy(all, all + gSlotCount, gSlots);
     index = gSlotCount;

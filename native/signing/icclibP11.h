@@ -50,8 +50,10 @@ std::string Pkcs11ModulePath(const std::string& name);
 std::string PcscLibraryPath();
 
 // Chooses one of several readers holding a card; answers the index or -1
-// for a cancellation. Without a chooser the first is not guessed: the
-// choice counts as cancelled.
+// for a cancellation. The default is the selection window
+// (ChooseCardInDialog); SetCardChooser puts another in its place and gives
+// back the one before. Without a chooser the first is not guessed: the
+// choice counts as cancelled. Silent mode never asks.
 using CardChooser = std::function<int(const std::vector<std::string>& readers)>;
 CardChooser SetCardChooser(CardChooser chooser);
 

@@ -4,8 +4,8 @@ pkg_check_modules(VKR_PCSC REQUIRED IMPORTED_TARGET libpcsclite)
 # reach them directly; the shared library adds the exports.
 vkr_library(VortakSecurityClientCore STATIC
   SOURCES VortakSecurityClient.h ObjectBase.h Conversions.cpp Conversions.h icclibP11.cpp icclibP11.h
-          SignedData.cpp SignedData.h CertTool.cpp CertTool.h Objects.cpp
-  LIBS vkrwin vkrcore ${CMAKE_DL_LIBS}
+          CardChooser.cpp CardChooser.h SignedData.cpp SignedData.h CertTool.cpp CertTool.h Objects.cpp
+  LIBS vkrwin vkrcore Qt6::Widgets ${CMAKE_DL_LIBS}
   PUBLIC_LIBS vkrcom OpenSSL::Crypto)
 # Only the headers of the card libraries: both are loaded by file name.
 target_include_directories(VortakSecurityClientCore PUBLIC ${VKR_P11KIT_INCLUDE_DIRS} ${VKR_PCSC_INCLUDE_DIRS})

@@ -207,6 +207,20 @@ public:
 private:
     [[noreturn]] void Fail() { throw EDatabaseError("Filter expression incorrectly terminated: " + s_); }
 
+    // Brackets and NOTs inside one another, each a level of the parser's
+    // own recursion: a deeper filter is refused instead of running the
+    // stack out.
+    static constexpr int kMaxNesting = 32;
+    struct Level {
+        explicit Level(FilterParser& p) : p_(p) {
+            if (++p_.depth_ > kMaxNesting)
+                throw EDatabaseError("Filter expression nested too deeply (more than " +
+                                     std::to_string(kMaxNesting) + " levels): " + p_.s_.substr(0, 200));
+        }
+        ~Level() { --p_.depth_; }
+        FilterParser& p_;
+    };
+
     void Advance() {
         while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_])))
             ++p_;
@@ -293,6 +307,7 @@ private:
     }
     std::string Not() {
         if (IsWord("NOT")) {
+            Level level(*this);
             Advance();
             return "NOT " + Not();
         }
@@ -330,6 +345,7 @@ private:
     }
     std::string Primary() {
         if (tok_.k == Tok::LParen) {
+            Level level(*this);
             Advance();
             std::string e = Or();
             if (tok_.k != Tok::RParen) Fail();
@@ -380,6 +396,7 @@ private:
     const std::string& s_;
     std::string prefix_;
     size_t p_ = 0;
+    int depth_ = 0;
     Tok tok_{Tok::End, {}};
     std::vector<Value> params_;
 };

@@ -484,4 +484,16 @@ std::vector<std::string> Registry::GetValueNames() {
     return out;
 }
 
+std::string MachineSetting(const std::string& envName, const std::string& key, const std::string& name) {
+    std::string env = GetEnv(envName.c_str());
+    if (!env.empty()) return env;
+    try {
+        Registry reg(RegRoot::LocalMachine);
+        if (reg.OpenKey(key, false)) return reg.ReadString(name);
+    } catch (const Exception&) {
+        // an unreadable store gives no value
+    }
+    return {};
+}
+
 } // namespace vkr

@@ -100,4 +100,9 @@ private:
     std::string current_;
 };
 
+// A setting of the installation: the environment variable envName when it is
+// set and not empty, else the string value name of the HKLM key, else "".
+// An unreadable store counts as no value.
+std::string MachineSetting(const std::string& envName, const std::string& key, const std::string& name);
+
 } // namespace vkr

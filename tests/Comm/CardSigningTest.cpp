@@ -10,12 +10,15 @@
 #include "platform/win/Registry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -44,36 +47,75 @@ protected:
             return 1;
         });
     }
-    void TearDown() override { vkr::SetMessageHandler(previous); }
+    void TearDown() override {
+        // The answering timer lives no longer than its case: a later case
+        // must not meet a timer that answers for a fixture that is gone.
+        delete timer;
+        timer = nullptr;
+        vkr::SetMessageHandler(previous);
+    }
+
+    // Calls step every 10 ms while the case runs; step answers true once it
+    // has nothing more to do.
+    void Every10ms(std::function<bool()> step) {
+        delete timer;
+        timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [this, step] {
+            if (step()) timer->stop();
+        });
+        timer->start(10);
+    }
 
     // Answers the PIN dialogs in turn: a PIN, or nullptr to cancel.
     void AnswerPins(std::deque<const char16_t*> pins) {
         answers = std::move(pins);
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+        Every10ms([this] {
+            if (answers.empty()) return true;
             auto* dlg = qobject_cast<TfmInputPIN*>(QApplication::activeModalWidget());
             if (!dlg) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* d = qobject_cast<TfmInputPIN*>(w); d && d->isVisible()) dlg = d;
             }
-            if (!dlg) return;
-            if (answers.empty()) {
-                timer->stop();
-                timer->deleteLater();
-                return;
-            }
+            if (!dlg) return false;
             const char16_t* pin = answers.front();
             answers.pop_front();
             ++prompts;
             if (pin) {
                 dlg->edPIN->setText(QString::fromUtf16(pin));
+                typed = dlg->edPIN->text(); // shares the edit's own text
                 dlg->btConfirmClick();
             } else {
+                dlg->edPIN->setText(QString::fromUtf16(u"123456"));
+                typed = dlg->edPIN->text();
                 dlg->btCancelClick();
             }
+            return answers.empty();
         });
-        timer->start(10);
     }
+
+    // Answers the card selection window once: picks the reader at row, or
+    // cancels with row -1; shown keeps the readers it listed.
+    void AnswerChooser(int row) {
+        Every10ms([this, row] {
+            QDialog* dlg = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w);
+                    d && d->isVisible() && d->windowTitle() == QStringLiteral("請選擇 IC 卡."))
+                    dlg = d;
+            if (!dlg) return false;
+            auto* list = dlg->findChild<QListWidget*>();
+            for (int i = 0; list && i < list->count(); ++i)
+                shown.push_back(list->item(i)->text().toStdString());
+            if (row < 0 || !list) {
+                dlg->reject();
+            } else {
+                list->setCurrentRow(row);
+                dlg->accept();
+            }
+            return true;
+        });
+    }
+
     std::string OpensslContent(const std::string& b64, const std::string& name) {
         auto in = pki->Dir / (name + ".b64"), out = pki->Dir / (name + ".out");
         WriteFile(in, b64);
@@ -92,6 +134,9 @@ protected:
     std::vector<std::string> boxes;
     std::deque<const char16_t*> answers;
     int prompts = 0;
+    QString typed;
+    std::vector<std::string> shown;
+    QTimer* timer = nullptr;
 };
 testpki::Pki* CardSigningTest::pki = nullptr;
 testpki::Holder CardSigningTest::holder;
@@ -114,6 +159,10 @@ TEST_F(CardSigningTest, CancelledPromptGivesNothingAndNoBox) {
     EXPECT_EQ(viSARVErrCode, 0xFFFF);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(GetSARVErrorMsg(), B5("使用者取消"));
+    // what was typed before the cancel is wiped where the edit kept it
+    ASSERT_EQ(typed.size(), 6);
+    EXPECT_EQ(typed, QString(6, QChar(0)));
+    EXPECT_TRUE(vwsPIN.empty());
 }
 
 TEST_F(CardSigningTest, WrongPinShowsTheCardCodeAndAsksAgain) {
@@ -129,6 +178,29 @@ TEST_F(CardSigningTest, WrongPinShowsTheCardCodeAndAsksAgain) {
     EXPECT_EQ(boxes[0], B5("憑證錯誤") + "|[63C2]" + B5("PIN 碼驗證錯誤剩 2 次機會"));
     EXPECT_EQ(OpensslContent(b64, "prompted"), "return body");
     EXPECT_TRUE(vwsPIN.empty()); // the PIN does not outlive its use
+    ASSERT_EQ(typed.size(), 6);
+    EXPECT_EQ(typed, QString(6, QChar(0))); // nor does the edit's copy
+}
+
+TEST_F(CardSigningTest, TwoCardsAskTheUserWhichToUse) {
+    setenv("FAKE_PCSC_READERS", ("Other Reader|" + reader).c_str(), 1);
+    AnswerChooser(1);
+    std::string b64 = CertSingDataB64(u"two cards", u"123456");
+    EXPECT_EQ(viSARVErrCode, 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Other Reader", reader}));
+    EXPECT_EQ(OpensslContent(b64, "chosen"), "two cards");
+
+    shown.clear();
+    AnswerChooser(-1);
+    EXPECT_EQ(CertSingDataB64(u"two cards", u"123456"), "");
+    EXPECT_EQ(static_cast<std::uint32_t>(viSARVErrCode), 0x8010006Eu); // cancelled by the user
+    EXPECT_EQ(shown.size(), 2u);
+
+    // the card holder check goes the same way
+    shown.clear();
+    AnswerChooser(1);
+    EXPECT_EQ(chkCaPW(), "12345678");
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(CardSigningTest, HolderIdOfTheCardAndRegistrationOnFirstUse) {

@@ -24,8 +24,16 @@ TEST(Ids, Ban) {
         {"10000007", false}, // S = 8
         {"10000008", false}, // S = 9 but the seventh digit is not 7
         {"10000070", false}, // seventh digit 7, S = 11
+        // numbers issued since 2023: S divisible by 5 is enough
+        {"10000004", true},  // S = 5
+        {"10000073", true},  // seventh digit 7, S = 14: counted as 1 it gives 5
+        {"10000072", false}, // seventh digit 7, S = 13 and 4
+        {"10000006", false}, // S = 7
         {"1000000", false},  // seven digits
-        {"100000009", false}, {"1000000A", false}, {" 1000009", false}, {"", false},
+        {"100000009", false},
+        {"1000000A", false},
+        {" 1000009", false},
+        {"", false},
     };
     for (const IdCase& c : cases)
         EXPECT_EQ(Verify_Ban(c.text), c.want) << c.text;
@@ -55,6 +63,14 @@ TEST(Ids, ResidentCertificate) {
         {"A100000001", false}, // second character must be a
                                // letter
         {"AC0000000X", false},
+        // the form issued since 2021: a letter, 8 or 9, eight digits, with
+        // the national identity number's check digit
+        {"A800000005", true},
+        {"a800000005", true},
+        {"A900000007", true},
+        {"A800000004", false}, // check digit
+        {"A700000003", false}, // check digit holds, but the first digit is neither 8 nor 9
+        {"A80000000X", false},
         {"19800101AB", true}, // date form: no check digit
         {"19800101ab", true},
         {"18491231AB", false}, // before 1850
@@ -76,7 +92,8 @@ TEST(Ids, BanOrPersonalNumber) {
     const IdCase cases[] = {
         {"10000009", true},   {"  10000009 ", true}, {"10000007", false},
         {"A123456789", true}, {"AC00000003", true}, // identity check fails, certificate check passes
-        {"19800101AB", true}, {"100000009", false}, // nine characters: no check at all
+        {"A800000005", true}, {"10000004", true},    {"19800101AB", true},
+        {"100000009", false}, // nine characters: no check at all
         {"1234567", false},   {"", false},           {"A1234567890", false},
     };
     for (const IdCase& c : cases)

@@ -327,27 +327,33 @@ TEST(Rounding, NoCreditRate) {
 }
 
 TEST(Money, ListMoneyF) {
+    using vkr::Currency;
     struct Case {
-        double v;
+        std::int64_t raw; // ten-thousandths
         const char* want;
     } cases[] = {
         {0, "0"},
-        {-1000, "-1,000"},
-        {1234.56, "1,234.56"},
-        {1234567, "1,234,567"},
-        {-1234.5, "-1,234.5"},
-        {999, "999"},
-        {1000, "1,000"},
-        {0.5, "0.5"},
-        {-0.25, "-0.25"},
-        {12.3456, "12.3456"},
-        {1.00004, "1"},  // beyond four places: the amount is taken to four
-        {-0.00001, "0"}, // rounds to zero: no minus sign
-        {922337203685477.0, "922,337,203,685,477"},
-        {1e17, "100,000,000,000,000,000"},
+        {-10000000, "-1,000"},
+        {12345600, "1,234.56"},
+        {12345670000, "1,234,567"},
+        {-12345000, "-1,234.5"},
+        {9990000, "999"},
+        {10000000, "1,000"},
+        {5000, "0.5"},
+        {-2500, "-0.25"},
+        {123456, "12.3456"},
+        {1, "0.0001"},
+        {-1, "-0.0001"},
+        // exact at every size: a double holds no four decimals up here
+        {4500000000000001, "450,000,000,000.0001"},
+        {9223372036854775807, "922,337,203,685,477.5807"},
+        {INT64_MIN, "-922,337,203,685,477.5808"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ListMoneyF(c.v), c.want) << c.v;
+        EXPECT_EQ(ListMoneyF(Currency::FromRaw(c.raw)), c.want) << c.raw;
+
+    EXPECT_EQ(ListMoneyF(Currency::FromWhole(-922337203685477)), "-922,337,203,685,477");
+    EXPECT_THROW(Currency::FromWhole(922337203685478), EConvertError);
 }
 
 // --- signed zoned decimal -------------------------------------------------------

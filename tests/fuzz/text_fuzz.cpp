@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Verify_Ban(text);
     Verify_BANIDN(text);
     BillCheckCode({text});
-    ListMoneyF(static_cast<double>(size) * 1.25);
+    if (size >= 9) {
+        std::int64_t raw;
+        std::memcpy(&raw, data + 1, sizeof raw);
+        // the text form read back gives the amount again
+        std::string shown = ListMoneyF(vkr::Currency::FromRaw(raw));
+        std::string plain;
+        for (char c : shown)
+            if (c != ',') plain.push_back(c);
+        const std::size_t dot = plain.find('.');
+        std::string fraction = dot == std::string::npos ? "" : plain.substr(dot + 1);
+        fraction.resize(4, '0');
+        const std::string whole = plain.substr(0, dot);
+        const bool neg = whole[0] == '-';
+        unsigned __int128 mag = 0;
+        for (char c : whole.substr(neg ? 1 : 0) + fraction)
+            mag = mag * 10 + static_cast<unsigned>(c - '0');
+        const unsigned __int128 want =
+            raw < 0 ? static_cast<unsigned __int128>(0 - static_cast<std::uint64_t>(raw)) : raw;
+        if (mag != want || neg != (raw < 0)) std::abort();
+    }
     return 0;
 }

@@ -239,6 +239,43 @@ TEST_F(HTTPGetTest, ContentLengthRules) {
     }
 }
 
+TEST_F(HTTPGetTest, DownloadCutShortKeepsTheEarlierFile) {
+    TestHttpServer srv([](const HttpSeen& s) {
+        HttpReply r;
+        r.body = s.path == "/short" ? std::string(300, 'n') : std::string("complete");
+        if (s.path == "/short") r.announce = 5000;
+        if (s.path == "/missing") r.status = 404;
+        return r;
+    });
+    const std::string target = dir_.Path() + "update.zip";
+    vkrtest::WriteAll(target, "earlier version");
+    for (const char* path : {"/short", "/missing"}) {
+        THTTPGet get;
+        Outcome out;
+        Watch(get, out);
+        get.URL = srv.Url(path);
+        get.FileName = target;
+        get.WaitThread = true;
+        get.GetFile();
+        EXPECT_EQ(out.errors, 1) << path;
+        EXPECT_EQ(vkrtest::ReadAll(target), "earlier version") << path;
+    }
+    THTTPGet get;
+    Outcome out;
+    Watch(get, out);
+    get.URL = srv.Url("/whole");
+    get.FileName = target;
+    get.WaitThread = true;
+    get.GetFile();
+    EXPECT_EQ(out.doneFile, 1);
+    EXPECT_EQ(vkrtest::ReadAll(target), "complete");
+    // nothing is left beside the target
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"update.zip"});
+}
+
 TEST_F(HTTPGetTest, PostQueryIsOneUrlencodedPost) {
     TestHttpServer srv([](const HttpSeen& s) {
         HttpReply r;

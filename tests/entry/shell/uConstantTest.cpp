@@ -2,6 +2,8 @@
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrPeriod.h"
+#include "TempFolder.h"
+#include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,38 @@ TEST(Constants, TwoMonthPeriods) {
     }
     gDATAYM = "11005";
     EXPECT_EQ(YMLowHighAPPY("", "")[0], "11005");
+}
+
+TEST(Constants, ServiceAddressesAreSettingsWithoutBuiltInValue) {
+    vkrtest::TempFolder reg("vkr-const");
+    setenv("VKR_REGISTRY_DIR", reg.Path().c_str(), 1);
+    const struct {
+        const char* name;
+        std::string (*get)();
+    } constants[] = {
+        {"MAIN_SERVER", MAIN_SERVER},
+        {"TEST_SERVER", TEST_SERVER},
+        {"TAX_URL", TAX_URL},
+        {"TAX_URL2", TAX_URL2},
+        {"DB_TABLE_NAME", DB_TABLE_NAME},
+        {"APPLYER_TABLE_NAMBE", APPLYER_TABLE_NAMBE},
+        {"DATAREG_DATABASE_NAME", DATAREG_DATABASE_NAME},
+    };
+    for (const auto& c : constants) {
+        const std::string env = std::string("VKR_") + c.name;
+        unsetenv(env.c_str());
+        EXPECT_EQ(c.get(), "") << c.name; // nothing built in
+        {
+            vkr::Registry r(vkr::RegRoot::LocalMachine);
+            ASSERT_TRUE(r.OpenKey("Software\\Quvo\\Vkr\\Constants", true));
+            r.WriteString(c.name, std::string("stored-") + c.name);
+        }
+        EXPECT_EQ(c.get(), std::string("stored-") + c.name);
+        setenv(env.c_str(), "from-environment", 1);
+        EXPECT_EQ(c.get(), "from-environment");
+        unsetenv(env.c_str());
+    }
+    unsetenv("VKR_REGISTRY_DIR");
 }
 
 TEST(Constants, DirectDeductionMark) {

@@ -73,6 +73,31 @@ TEST_F(CertToolTest, DerBase64AndArmouredLoadAlike) {
     EXPECT_EQ(Load(Variant::Empty()), static_cast<std::int32_t>(0x84000002));
 }
 
+TEST_F(CertToolTest, GettersGiveNothingWithoutACertificate) {
+    auto h = pki->Issue("gone", "/C=TW/CN=Gone", Attr(51, "12345678"));
+    // Never loaded, and loaded once and then replaced by something that is
+    // no certificate: a caller's VARIANT holding an earlier value comes back
+    // empty, and the plain text of the subject is left as it was.
+    for (bool loadFirst : {false, true}) {
+        if (loadFirst) {
+            ASSERT_EQ(Load(Variant::Bytes(ReadFile(h.CertDer))), 0);
+            ASSERT_NE(Load(Variant::Bytes(std::string("\x01", 1))), 0);
+        }
+        for (auto getter : {&vsc::CCertTool::get_bstrCertSN, &vsc::CCertTool::get_bstrIssuer,
+                            &vsc::CCertTool::get_bstrNotBefore, &vsc::CCertTool::get_bstrNotAfter,
+                            &vsc::CCertTool::get_bstrSubjectAltName, &vsc::CCertTool::get_bstrGPKICardType,
+                            &vsc::CCertTool::get_bstrGPKICertType, &vsc::CCertTool::get_bstrGPKICertHolderID,
+                            &vsc::CCertTool::get_bstrSubjectB64}) {
+            Variant v = Variant::Text(u"earlier");
+            EXPECT_EQ((tool->*getter)(&v), vkr::com::S_OK);
+            EXPECT_EQ(v.vt, vkr::com::VT_EMPTY) << loadFirst;
+        }
+        vkr::com::BSTR subject = u"earlier";
+        tool->get_bstrSubject(&subject);
+        EXPECT_EQ(subject, u"earlier");
+    }
+}
+
 TEST_F(CertToolTest, HolderIdentifierAndOtherAttributes) {
     std::string certType = Der(0x06, std::string("\x60\x86\x76\x01\x64\x03\x01", 7)); // 2.16.886.1.100.3.1
     struct Case {

@@ -1,7 +1,9 @@
 // A PKCS#11 module for the tests that forwards every call to the module
 // named by $SHIM_TARGET (SoftHSM2) and adds what a real card reports and
 // SoftHSM2 cannot: after a wrong PIN the session's device error carries the
-// card's status word from $SHIM_DEVICE_ERROR (hexadecimal).
+// card's status word from $SHIM_DEVICE_ERROR (hexadecimal). With
+// $SHIM_SLOT_LIST_FAIL set, asking for the slot list itself (not its count)
+// fails and leaves the count as it was.
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
@@ -23,6 +25,11 @@ CK_RV Login(CK_SESSION_HANDLE h, CK_USER_TYPE type, CK_UTF8CHAR* pin, CK_ULONG l
     return rv;
 }
 
+CK_RV SlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
+    if (list && std::getenv("SHIM_SLOT_LIST_FAIL")) return CKR_GENERAL_ERROR;
+    return gTarget->C_GetSlotList(present, list, count);
+}
+
 CK_RV SessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* info) {
     CK_RV rv = gTarget->C_GetSessionInfo(h, info);
     if (rv == CKR_OK) info->ulDeviceError = gDeviceError;
@@ -39,6 +46,7 @@ extern "C" __attribute__((visibility("default"))) CK_RV C_GetFunctionList(CK_FUN
         gList = *gTarget;
         gList.C_Login = &Login;
         gList.C_GetSessionInfo = &SessionInfo;
+        gList.C_GetSlotList = &SlotList;
     }
     *out = &gList;
     return CKR_OK;

@@ -2,6 +2,7 @@
 // PC/SC library of the tests names its reader, and openssl checks what comes
 // out.
 #include "native/signing/SignedData.h"
+#include "native/signing/CardChooser.h"
 #include "native/signing/CertTool.h"
 #include "native/signing/SoftToken.h"
 #include "native/signing/icclibP11.h"
@@ -170,6 +171,63 @@ TEST_F(CardTest, ReaderAndSlotFailures) {
     setenv("VKR_PKCS11_MODULES", "MelvoPKCS11.dll=/nonexistent/module.so", 1);
     sd->ReadSignatureCert(&rc);
     EXPECT_EQ(static_cast<std::uint32_t>(rc), 0x7301u);
+}
+
+TEST_F(CardTest, FailedSlotListLeavesNoSlot) {
+    // The module counts one slot but then fails to list it.
+    setenv("VKR_PKCS11_MODULES", ("MelvoPKCS11.dll=" + kShim).c_str(), 1);
+    setenv("SHIM_TARGET", testtoken::kSoftHsm.c_str(), 1);
+    setenv("SHIM_SLOT_LIST_FAIL", "1", 1);
+    int index = -1;
+    EXPECT_EQ(icclibP11::OpenModule(index), icclibP11::kOk);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(icclibP11::FindSlotByReaderName(reader, index), 0x8301u);
+    EXPECT_EQ(index, 0);
+    icclibP11::CloseModule();
+    sd->put_silentMode(u"TRUE");
+    std::int32_t rc = 0;
+    sd->ReadSignatureCert(&rc);
+    EXPECT_EQ(static_cast<std::uint32_t>(rc), 0x8304u); // no session on slot 0
+    unsetenv("SHIM_SLOT_LIST_FAIL");
+    EXPECT_EQ(icclibP11::OpenModule(index), icclibP11::kOk);
+    EXPECT_GT(index, 0);
+    icclibP11::CloseModule();
+}
+
+TEST_F(CardTest, TwoCardsAskTheChooserUnlessSilent) {
+    setenv("FAKE_PCSC_READERS", ("Other Reader|" + reader).c_str(), 1);
+    std::vector<std::vector<std::string>> asked;
+    int answer = 1;
+    auto old = vkr::card::SetCardChooser([&](const std::vector<std::string>& readers) {
+        asked.push_back(readers);
+        return answer;
+    });
+    std::int32_t rc = -1;
+    sd->ReadSignatureCert(&rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<std::string>{"Other Reader", reader}));
+
+    for (int refused : {-1, 2}) { // cancelled, or no such reader
+        answer = refused;
+        sd->ReadSignatureCert(&rc);
+        EXPECT_EQ(static_cast<std::uint32_t>(rc), 0x8010006Eu) << refused;
+    }
+    answer = 0; // a reader without a slot of the module
+    sd->ReadSignatureCert(&rc);
+    EXPECT_EQ(static_cast<std::uint32_t>(rc), 0x8301u);
+
+    // Silent mode takes the module's last slot with a token and asks nobody.
+    asked.clear();
+    sd->put_silentMode(u"TRUE");
+    sd->ReadSignatureCert(&rc);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_NE(static_cast<std::uint32_t>(rc), 0x8010006Eu);
+    vkr::card::SetCardChooser(old);
+
+    // Without a widget application the selection window cannot be shown:
+    // the choice counts as cancelled.
+    EXPECT_EQ(vkr::card::ChooseCardInDialog({"A", "B"}), -1);
 }
 
 TEST_F(CardTest, CardLayerBuffersAndIndexes) {

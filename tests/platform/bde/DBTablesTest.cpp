@@ -281,6 +281,32 @@ TEST_F(DbLayer, RangesFiltersAndLocate) {
         t.SetFiltered(false);
     }
     EXPECT_THROW(t.SetFilter("BAN = 'x"), EDatabaseError);
+    // Nesting: 32 levels of brackets and NOTs are read and run, deeper ones
+    // are refused with their own message, however deep (no stack overflow).
+    auto nested = [](int brackets, int nots) {
+        return std::string(brackets, '(') +
+               [&] {
+                   std::string n;
+                   for (int i = 0; i < nots; ++i)
+                       n += "NOT ";
+                   return n;
+               }() +
+               "BAN = '22222222'" + std::string(brackets, ')');
+    };
+    t.SetFilter(nested(32, 0) + " OR " + nested(0, 32) + " OR " + nested(31, 1) + " OR (((FORMAT_CD = '')))");
+    t.SetFiltered(true);
+    EXPECT_EQ(Keys(t), (std::vector<std::string>{"11111111/1", "22222222/1", "22222222/2", "33333333/1",
+                                                 "44444444/1"}));
+    t.SetFiltered(false);
+    for (const std::string& deep :
+         {nested(33, 0), nested(0, 33), nested(16, 17), nested(100000, 0), nested(0, 100000)}) {
+        try {
+            t.SetFilter(deep);
+            ADD_FAILURE() << "accepted " << deep.size();
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos);
+        }
+    }
     // A misspelt field is reported, not matched as a text; a name stays one name.
     for (const char* bad :
          {"BANX = '1'", "[BAN\" = BAN OR \"BAN] = '11111111'", "[BAN` = BAN OR `BAN] = '11111111'"}) {

@@ -1,0 +1,38 @@
+#include "native/signing/CardChooser.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vkr::card {
+
+int ChooseCardInDialog(const std::vector<std::string>& readers) {
+    if (readers.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("CardChooser"));
+    dialog.setWindowTitle(QStringLiteral("請選擇 IC 卡."));
+    auto* root = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("讀卡機："), &dialog);
+    auto* list = new QListWidget(&dialog);
+    label->setBuddy(list);
+    for (const std::string& r : readers)
+        list->addItem(QString::fromUtf8(r.data(), static_cast<qsizetype>(r.size())));
+    list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    root->addWidget(label);
+    root->addWidget(list);
+    root->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    return list->currentRow();
+}
+
+} // namespace vkr::card
