@@ -208,8 +208,10 @@ void Registry::SetRoot(RegRoot root) {
 Registry::Store& Registry::store() {
     // One connection per file and process; a child made by fork opens its own
     // (a connection must not cross a fork), leaving the parent's untouched.
+    // The map is never destroyed either, so that the connections stay
+    // reachable (and usable) until the process has ended.
     static std::mutex mapMutex;
-    static std::map<std::string, Store*> stores;
+    static auto& stores = *new std::map<std::string, Store*>;
     static pid_t owner = 0;
     std::lock_guard<std::mutex> lock(mapMutex);
     if (owner != ::getpid()) {

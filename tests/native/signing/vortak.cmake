@@ -15,3 +15,7 @@ target_include_directories(test_vsc_signeddata PRIVATE ${VKR_TEST_P11KIT_INCLUDE
 add_dependencies(test_vsc_signeddata FakePcsc ShimPkcs11)
 vkr_test(test_vsc_server SOURCES ServerTest.cpp LIBS vkrcom vkrwin)
 add_dependencies(test_vsc_server VortakSecurityClient)
+# Its own program: it replaces the allocation functions to search freed memory.
+vkr_test(test_vsc_pinwipe SOURCES PinWipeTest.cpp LIBS VortakSecurityClientCore)
+target_include_directories(test_vsc_pinwipe PRIVATE ${VKR_TEST_P11KIT_INCLUDE_DIRS} ${VKR_TEST_PCSC_INCLUDE_DIRS})
+add_dependencies(test_vsc_pinwipe FakePcsc)

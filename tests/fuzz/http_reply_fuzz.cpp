@@ -1,0 +1,100 @@
+// Any bytes as a server's reply on loopback: the HTTP client completes or
+// reports one of its error numbers, never crashes, and what it hands on
+// agrees with what it counted.
+
+#include "platform/net/Http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+int Listener(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        std::abort();
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// Takes one connection, reads the request's head and answers with reply.
+void ServeOnce(int listener, const std::string& reply) {
+    int c = ::accept(listener, nullptr, nullptr);
+    if (c < 0) return;
+    timeval tv{2, 0};
+    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string head;
+    char buf[1024];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<std::size_t>(n));
+    }
+    std::size_t off = 0;
+    while (off < reply.size()) {
+        ssize_t n = ::send(c, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<std::size_t>(n);
+    }
+    ::shutdown(c, SHUT_WR);
+    ::close(c);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static int port = 0;
+    static int listener = Listener(port);
+    if (size == 0) return 0;
+    const bool streamed = data[0] & 1; // the body through the callbacks, as the downloader reads it
+    const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::thread server(ServeOnce, listener, reply);
+
+    vkr::net::HttpRequest req;
+    req.url = "http://127.0.0.1:" + std::to_string(port) + "/vkr/reply";
+    req.proxyMode = vkr::net::ProxyMode::None;
+    req.http10 = data[0] & 2;
+    req.timeoutMs = 5000;
+    long seenStatus = -1;
+    std::int64_t seenLength = -2, streamedBytes = 0;
+    if (streamed) {
+        req.onHeaders = [&](long status, std::int64_t length) {
+            seenStatus = status;
+            seenLength = length;
+            return true;
+        };
+        req.onData = [&](const char*, std::size_t n) {
+            streamedBytes += static_cast<std::int64_t>(n);
+            return true;
+        };
+    }
+    const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    server.join();
+
+    if (res.Completed()) {
+        if (res.status < 100 || res.status > 999) std::abort();
+        if (streamed) {
+            if (streamedBytes != res.received || !res.body.empty()) std::abort();
+            if (seenStatus != -1 && seenStatus != res.status) std::abort();
+            if (seenStatus != -1 && seenLength != res.contentLength) std::abort();
+        } else if (static_cast<std::int64_t>(res.body.size()) != res.received) {
+            std::abort();
+        }
+        (void)res.Header("Content-Length");
+    } else if (res.error < 12000 || res.error > 12200) {
+        std::abort();
+    }
+    return 0;
+}
