@@ -4,7 +4,7 @@
 #include "components/services/md5.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Files.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"

@@ -2,16 +2,14 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace com = vkr::com;
 
@@ -172,6 +170,13 @@ const char* const casSARVErrCode[147] = {
     "E6001013=智慧卡工作階段開啟失敗",
 };
 
+void WipePin(std::u16string& pin) {
+    volatile char16_t* p = pin.data();
+    for (std::size_t i = 0; i < pin.size(); ++i)
+        p[i] = 0;
+    pin.clear();
+}
+
 namespace {
 
 template <class T> void Create(T*& slot, const com::CLSID& clsid, const com::IID& iid, const char* name) {
@@ -191,13 +196,6 @@ template <class T> void Create(T*& slot, const com::CLSID& clsid, const com::IID
 template <class T> void Destroy(T*& slot) {
     if (slot) slot->Release();
     slot = nullptr;
-}
-
-void WipePin(std::u16string& pin) {
-    volatile char16_t* p = pin.data();
-    for (std::size_t i = 0; i < pin.size(); ++i)
-        p[i] = 0;
-    pin.clear();
 }
 
 } // namespace
@@ -266,19 +264,44 @@ std::string CertSingDataB64(const std::u16string& isData, const std::u16string& 
     return result;
 }
 
+namespace {
+
+// Asks the PIN into vwsPIN; a cancelled question sets vbUserCancel and the
+// cancel code 0xFFFF.
+bool AskPin() {
+    vkr::TextRequest req;
+    req.Prompt = vkr::B5(kPinPrompt);
+    req.Secret = true;
+    std::optional<std::string> pin = vkr::UI().Text(req);
+    if (!pin) {
+        vbUserCancel = true;
+        viSARVErrCode = 0xFFFF;
+        WipePin(vwsPIN);
+        return false;
+    }
+    vbUserCancel = false;
+    WipePin(vwsPIN);
+    // A PIN is digits: widened in place, with no copy left behind; any other
+    // text goes through a conversion whose buffer is zeroed afterwards.
+    if (std::all_of(pin->begin(), pin->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        vwsPIN.assign(pin->begin(), pin->end());
+    } else {
+        QString wide = vkr::Big5ToQString(*pin);
+        vwsPIN.assign(reinterpret_cast<const char16_t*>(wide.constData()), static_cast<std::size_t>(wide.size()));
+        if (wide.data_ptr().isMutable()) std::fill_n(const_cast<QChar*>(wide.constData()), wide.size(), QChar(0));
+    }
+    std::fill(pin->begin(), pin->end(), '\0');
+    return true;
+}
+
+} // namespace
+
 std::string CertSingDataB64_2(const std::u16string& isData) {
     std::string result;
     vbUserCancel = false;
     try {
         while (!vbUserCancel) {
-            {
-                TfmInputPIN dialog;
-                dialog.ShowModal();
-            }
-            if (vbUserCancel) {
-                WipePin(vwsPIN);
-                break;
-            }
+            if (!AskPin()) break;
             result = CertSingDataB64(isData, vwsPIN);
             WipePin(vwsPIN);
             if (viSARVErrCode == 0) break;
@@ -318,71 +341,4 @@ std::string GetSARVErrorMsg() {
     if (!found) return {};
     const std::string text = vkr::B5(std::strchr(found, '=') + 1);
     return std::string(vkr::Big5Prefix(text, 100));
-}
-
-TfmInputPIN::TfmInputPIN(QWidget* parent) : TForm(parent) {
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    auto* root = new QVBoxLayout(this);
-    lbPIN = new QLabel(QStringLiteral("請輸入 PIN 碼："), this);
-    edPIN = new QLineEdit(this);
-    edPIN->setEchoMode(QLineEdit::Password);
-    btConfirm = new QPushButton(QStringLiteral("確定"), this);
-    btCancel = new QPushButton(QStringLiteral("取消"), this);
-    btConfirm->setDefault(true);
-    root->addWidget(lbPIN);
-    root->addWidget(edPIN);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btConfirm);
-    buttons->addWidget(btCancel);
-    root->addLayout(buttons);
-    connect(btConfirm, &QPushButton::clicked, this, [this] { btConfirmClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
-    // The close box counts as a cancellation.
-    OnCloseQuery = [this] {
-        if (ModalResult() == mrNone) {
-            vbUserCancel = true;
-            viSARVErrCode = 0xFFFF;
-        }
-        return true;
-    };
-}
-
-TfmInputPIN::~TfmInputPIN() {
-    WipeEdit();
-}
-
-void TfmInputPIN::WipeEdit() {
-    // The text shares its characters with the edit: zero them in place
-    // before the edit lets them go (setText also drops its undo history).
-    // Text that the edit did not allocate (a literal put in by code) is read-only
-    // and holds no typed PIN.
-    QString text = edPIN->text();
-    if (text.data_ptr().isMutable()) {
-        auto* p = const_cast<QChar*>(text.constData());
-        for (qsizetype i = 0; i < text.size(); ++i)
-            p[i] = QChar(0);
-    }
-    text.clear();
-    edPIN->setText(QString());
-}
-
-void TfmInputPIN::btConfirmClick() {
-    vbUserCancel = false;
-    WipePin(vwsPIN);
-    const QString text = edPIN->text();
-    vwsPIN.assign(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
-    WipeEdit();
-    SetModalResult(mrOk);
-}
-
-void TfmInputPIN::btCancelClick() {
-    vbUserCancel = true;
-    viSARVErrCode = 0xFFFF;
-    WipeEdit();
-    WipePin(vwsPIN);
-    SetModalResult(mrCancel);
 }

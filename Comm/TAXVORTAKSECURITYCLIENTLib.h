@@ -5,14 +5,9 @@
 // the messages of the client's return codes.
 
 #include "native/signing/VortakSecurityClient.h"
-#include "platform/vcl/Forms.h"
 
 #include <cstdint>
 #include <string>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 extern vsc::ISignedData* vSignedData;
 extern vsc::IAuthUser* vAuthUser;
@@ -26,6 +21,8 @@ extern bool vbUserCancel;
 // "<code>=<message>", the code in upper-case hexadecimal without leading
 // zeros; messages are UTF-8 in the source and handed out as Big5.
 extern const char* const casSARVErrCode[147];
+// The prompt of the PIN question (UTF-8).
+inline constexpr const char* kPinPrompt = "請輸入 PIN 碼：";
 
 // Each raises Exception when the class cannot be created.
 void CreateSignedData();
@@ -40,29 +37,13 @@ void DestroyCertInfo();
 // Signs isData (put as a string) with the card and answers the Base64
 // signed data; "" on any failure, the code in viSARVErrCode.
 std::string CertSingDataB64(const std::u16string& isData, const std::u16string& isPIN);
-// The same, asking the PIN until signing succeeds or the user cancels.
+// The same, asking the PIN (a secret text question of the interaction, with
+// the prompt kPinPrompt) until signing succeeds or the user cancels.
 std::string CertSingDataB64_2(const std::u16string& isData);
 // The holder ID of the certificate loaded into vCertTool ("" on any error).
 std::u16string GetCertSID();
 std::string GetSARVErrorCode();
 // Big5 message of viSARVErrCode ("" for 0 or an unknown code).
 std::string GetSARVErrorMsg();
-
-class TfmInputPIN : public TForm {
-    Q_OBJECT
-public:
-    explicit TfmInputPIN(QWidget* parent = nullptr);
-    ~TfmInputPIN() override;
-
-    QLabel* lbPIN;
-    QLineEdit* edPIN;
-    QPushButton* btConfirm;
-    QPushButton* btCancel;
-
-    void btConfirmClick();
-    void btCancelClick();
-
-private:
-    // Zeroes the typed PIN where the edit keeps it and empties the edit.
-    void WipeEdit();
-};
+// Zeroes the characters of a PIN where they lie and empties it.
+void WipePin(std::u16string& pin);

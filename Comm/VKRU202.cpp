@@ -1,8 +1,8 @@
 #include "Comm/VKRU202.h"
 
-#include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 
 #include <algorithm>
 #include <cmath>

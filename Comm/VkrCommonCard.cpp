@@ -4,8 +4,8 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/win/Registry.h"
 
 #include <filesystem>

@@ -1,15 +1,15 @@
 #include "Comm/VkrCommonExec.h"
 
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Files.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
-#include "Comm/VkrFolders.h"
-#include "Comm/VkrPeriod.h"
 
 #include <QDateTime>
 

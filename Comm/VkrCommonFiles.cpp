@@ -2,13 +2,13 @@
 
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
-#include "platform/core/Big5.h"
-#include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/win/Paths.h"
-#include "platform/win/Registry.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "Comm/VkrCommonExec.h"
 
 #include "Comm/VkrCommonText.h"
-#include "platform/core/Big5.h"
-#include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 
 #include <stdexcept>
 

@@ -1,18 +1,16 @@
 #include "Comm/VkrCommonLists.h"
 
-#include <QListWidget>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrPeriod.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
-#include "Comm/VkrPeriod.h"
 
 namespace {
 
@@ -55,16 +53,10 @@ std::unique_ptr<TQuery> Select(const std::vector<std::string>& bans, const std::
     return q;
 }
 
-QListWidgetItem* NewRow(const std::string& text) {
-    auto* item = new QListWidgetItem(vkr::Big5ToQString(text));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    return item;
-}
-
 // Refills clb with the taxpayers of the BANs, in the order of the selection.
-void Refill(QListWidget* clb, const std::vector<std::string>& bans, int iLevel, const std::string& sAgent) {
-    clb->clear();
+void Refill(std::vector<std::string>& clb, const std::vector<std::string>& bans, int iLevel,
+            const std::string& sAgent) {
+    clb.clear();
     if (bans.empty()) return;
     auto q = iLevel == 2 ? AddBanToSQLForAgent(bans, sAgent) : AddBanToSQL(bans);
     int n = 0;
@@ -73,9 +65,9 @@ void Refill(QListWidget* clb, const std::vector<std::string>& bans, int iLevel, 
                            q->FieldByName("VAT_LOSN_X9")->AsString() + " | " +
                            q->FieldByName("BAN_NAME")->AsString();
         if (iLevel == 2)
-            clb->addItem(NewRow(body));
+            clb.push_back(body);
         else
-            clb->addItem(NewRow(LeftPad(std::to_string(++n), 4) + " | " + body));
+            clb.push_back(LeftPad(std::to_string(++n), 4) + " | " + body);
     }
 }
 
@@ -88,13 +80,6 @@ std::string ListItemBan(const std::string& item) {
     std::vector<std::string> f = Fields(item);
     if (f.size() > 1 && vkr::TrimWhiteSpace(f[1]).size() == 8) return vkr::TrimWhiteSpace(f[1]);
     return vkr::TrimWhiteSpace(f[0]);
-}
-
-std::vector<std::string> ListRows(const QListWidget* clb) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < clb->count(); ++i)
-        rows.push_back(QStringToBig5(clb->item(i)->text()));
-    return rows;
 }
 
 long TaxpayerQueriesRun() {
@@ -112,9 +97,12 @@ std::unique_ptr<TQuery> AddBanToSQLForAgent(const std::vector<std::string>& slBa
     return Select(slBan, &fAgentBan);
 }
 
-void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
+namespace vkr {
+
+void ShowB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& sl, int iLevel,
+                 const std::string& sAgent) {
     std::vector<std::string> keep;
-    for (const std::string& row : vkr::ListRows(clb)) {
+    for (const std::string& row : clb) {
         std::string ban = vkr::TrimWhiteSpace(vkr::ListItemBan(row));
         for (const std::string& b : sl)
             if (vkr::TrimWhiteSpace(b) == ban) {
@@ -122,34 +110,35 @@ void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, c
                 break;
             }
     }
-    clb->clear();
+    clb.clear();
     if (!keep.empty()) Refill(clb, keep, iLevel, sAgent);
 }
 
-void ShowNoB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent) {
+void ShowNoB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& sl, int iLevel,
+                   const std::string& sAgent) {
     for (const std::string& b : sl) {
         std::string ban = vkr::TrimWhiteSpace(b);
-        for (int i = 0; i < clb->count(); ++i)
-            if (vkr::TrimWhiteSpace(vkr::ListItemBan(vkr::QStringToBig5(clb->item(i)->text()))) == ban) {
-                delete clb->takeItem(i);
+        for (size_t i = 0; i < clb.size(); ++i)
+            if (vkr::TrimWhiteSpace(vkr::ListItemBan(clb[i])) == ban) {
+                clb.erase(clb.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
     }
-    if (clb->count() == 0) return;
+    if (clb.empty()) return;
     std::vector<std::string> rest;
-    for (const std::string& row : vkr::ListRows(clb))
+    for (const std::string& row : clb)
         rest.push_back(vkr::TrimWhiteSpace(vkr::ListItemBan(row)));
     Refill(clb, rest, iLevel, sAgent);
 }
 
-void CompareB64(QListWidget* clb, const std::vector<std::string>& Masks, const std::string& sAgent,
-                int iLevel, int iMode, const std::string& sPath) {
+bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& Masks,
+                    const std::string& sAgent, int iLevel, int iMode, const std::string& sPath) {
     namespace fs = std::filesystem;
     fs::path dir(vkr::Big5ToUtf8(sPath));
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         ShowMessage(vkr::B5("目錄不存在, 無法讀取回執聯檔案列表."));
-        return;
+        return false;
     }
     std::vector<std::string> bans;
     for (size_t m = 0; m < std::max<size_t>(Masks.size(), 1); ++m) {
@@ -168,10 +157,13 @@ void CompareB64(QListWidget* clb, const std::vector<std::string>& Masks, const s
         }
     }
     if (iMode == 1)
-        ShowNoB64(clb, bans, iLevel, sAgent);
+        ShowNoB64Rows(clb, bans, iLevel, sAgent);
     else if (iMode == 2)
-        ShowB64(clb, bans, iLevel, sAgent);
+        ShowB64Rows(clb, bans, iLevel, sAgent);
+    return true;
 }
+
+} // namespace vkr
 
 void PdResetSort(std::vector<std::string>& PstlData, const std::string& PsType, int PiSortField) {
     auto key = [PiSortField](const std::string& row) {
@@ -188,8 +180,10 @@ void PdResetSort(std::vector<std::string>& PstlData, const std::string& PsType, 
                          [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
 }
 
-void ShowFileName(const std::vector<std::string>& slBan, QListWidget* clbSelectBAN,
-                  const std::string& PsSortBy, const std::string&) {
+namespace vkr {
+
+void ShowFileNameRows(const std::vector<std::string>& slBan, std::vector<std::string>& clbSelectBAN,
+                      const std::string& PsSortBy, const std::string&) {
     if (slBan.empty()) return;
     bool sorted = PsSortBy.find("sort") != std::string::npos;
     const std::string fullBlank = vkr::B5("　");
@@ -251,12 +245,12 @@ void ShowFileName(const std::vector<std::string>& slBan, QListWidget* clbSelectB
     else if (PsSortBy.find("Losn") != std::string::npos)
         PdResetSort(bodies, PsSortBy, 1);
 
-    std::vector<std::string> present = vkr::ListRows(clbSelectBAN);
     int n = 0;
     for (const std::string& body : bodies) {
         std::string row = LeftPad(std::to_string(++n), 4) + " | " + body;
-        if (std::find(present.begin(), present.end(), row) != present.end()) continue;
-        clbSelectBAN->addItem(NewRow(row));
-        present.push_back(row);
+        if (std::find(clbSelectBAN.begin(), clbSelectBAN.end(), row) != clbSelectBAN.end()) continue;
+        clbSelectBAN.push_back(row);
     }
 }
+
+} // namespace vkr

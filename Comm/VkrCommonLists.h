@@ -4,13 +4,14 @@
 // by looking the taxpayers up in VKRDB1_APPLYER, sorted, and narrowed to the
 // taxpayers that have (or lack) a filing receipt for the filing month.
 // A row holds a sequence number, the BAN, the tax registration number and the
-// name, separated by "|". Texts are Big5.
+// name, separated by "|". Texts are Big5. The list-box forms of these
+// routines (ShowB64, ShowFileName … on a QListWidget) are screen units, in
+// Comm/screens/VkrCommonListBoxes.h.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class QListWidget;
 class TQuery;
 
 // The selection of BAN, BAN_NAME (the name) and VAT_LOSN_X9 of the taxpayers
@@ -20,19 +21,6 @@ std::unique_ptr<TQuery> AddBanToSQL(const std::vector<std::string>& slBan);
 std::unique_ptr<TQuery> AddBanToSQLForAgent(const std::vector<std::string>& slBan,
                                             const std::string& fAgentBan);
 
-// Keeps the rows of clb whose taxpayer has a receipt (a BAN of sl), renumbered
-// from the taxpayer table (iLevel 1: single taxpayers; 2: those of agent sAgent).
-void ShowB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent);
-// Keeps the rows of clb whose taxpayer has no receipt.
-void ShowNoB64(QListWidget* clb, const std::vector<std::string>& sl, int iLevel, const std::string& sAgent);
-// Reads the receipts "<BAN><gApplyYM>*.B64" of folder sPath and narrows clb:
-// iMode 1 to the taxpayers without one, iMode 2 to those with one.
-void CompareB64(QListWidget* clb, const std::vector<std::string>& Masks, const std::string& sAgent,
-                int iLevel, int iMode, const std::string& sPath);
-// Adds one row per BAN of slBan to clbSelectBAN, sorted as PsSortBy says
-// ("sort" with "Date", "Ban" or "Losn" and "MaxToMin" or "MinToMax").
-void ShowFileName(const std::vector<std::string>& slBan, QListWidget* clbSelectBAN,
-                  const std::string& PsSortBy, const std::string& PsType);
 // Sorts rows by their field PiSortField ("|"-separated, compared trimmed, by
 // bytes), keeping the order of equal keys.
 void PdResetSort(std::vector<std::string>& PstlData, const std::string& PsType, int PiSortField);
@@ -43,8 +31,18 @@ namespace vkr {
 inline constexpr const char* kTaxpayerListDatabase = "VKR_CODE";
 // The BAN an item of a BAN list or a row of a list box stands for.
 std::string ListItemBan(const std::string& item);
-// Rows of a list box as Big5 texts.
-std::vector<std::string> ListRows(const QListWidget* clb);
+// The routines of the list boxes, on the rows of a list (see
+// Comm/screens/VkrCommonListBoxes.h for what each does).
+void ShowB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& sl, int iLevel,
+                 const std::string& sAgent);
+void ShowNoB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& sl, int iLevel,
+                   const std::string& sAgent);
+// False (after saying so) when the folder sPath does not exist.
+bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& Masks,
+                    const std::string& sAgent, int iLevel, int iMode, const std::string& sPath);
+// Appends the rows that clbSelectBAN lacks.
+void ShowFileNameRows(const std::vector<std::string>& slBan, std::vector<std::string>& clbSelectBAN,
+                      const std::string& PsSortBy, const std::string& PsType);
 // How many taxpayer selections the lists have run (for the chunking).
 long TaxpayerQueriesRun();
 

@@ -1,8 +1,8 @@
 #include "Comm/VkrCommonText.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,4 +3,4 @@
 target_sources(Comm PRIVATE
   TAXVORTAKSECURITYCLIENTLib.cpp TAXVORTAKSECURITYCLIENTLib.h
   VkrCommonCard.cpp VkrCommonCard.h)
-target_link_libraries(Comm PUBLIC vkrcom vkrvcl)
+target_link_libraries(Comm PUBLIC vkrcom)

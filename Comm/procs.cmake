@@ -8,4 +8,4 @@ target_sources(Comm PRIVATE
   TAXChk.cpp TAXChk.h
   TAXFunSys.cpp TAXFunSys.h
   TAXException.cpp TAXException.h)
-target_link_libraries(Comm PUBLIC vkrvcl ${CMAKE_DL_LIBS})
+target_link_libraries(Comm PUBLIC ${CMAKE_DL_LIBS})

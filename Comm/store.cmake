@@ -1,4 +1,2 @@
 # ROC dates, periods and folders; the file cipher and the version file.
 target_sources(Comm PRIVATE VkrCommonDates.cpp VkrCommonDates.h Encrypts.cpp Encrypts.h)
-# the cipher's error boxes
-target_link_libraries(Comm PUBLIC vkrvcl)

@@ -1,4 +1,2 @@
 # Text, number and money helpers and the identifier checks.
 target_sources(Comm PRIVATE VkrCommonText.cpp VkrCommonText.h VkrCommonIds.cpp VkrCommonIds.h)
-# message boxes
-target_link_libraries(Comm PUBLIC vkrvcl)

@@ -4,10 +4,11 @@
 
 #include "BenchSetup.h"
 
-#include "entry/shell/vkrDM.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,7 @@ int main() {
     code.Commit();
     gDBPath = root + "/DB/";
     gDATAYM = "10208";
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) { return 1; });
+    static vkrtest::ScriptedInteraction quietUi(1);
     TdmVKR dm;
     dm.dmVKRCreate();
 

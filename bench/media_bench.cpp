@@ -7,6 +7,8 @@
 #include "BenchSetup.h"
 #include "Repeat.h"
 
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/invoices/VKRWD160.h"
 #include "entry/invoices/VKRWS141.h"
 #include "entry/shell/VKRWS003.h"
@@ -14,8 +16,7 @@
 #include "platform/bde/Connection.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "Comm/VkrFolders.h"
-#include "Comm/VkrPeriod.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <sqlite3.h>
 
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     gDBPath = root + "/DB/";
     gDATAYM = "10208";
     gSysDate = "1020820";
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) { return mrYes; });
+    static vkrtest::ScriptedInteraction quietUi(mrYes);
     TdmVKR dm;
     dm.dmVKRCreate();
 

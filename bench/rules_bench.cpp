@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "Comm/VKRU202.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
 #include "entry/shell/vkrDMStat.h"
 #include "platform/bde/DBTables.h"
-#include "platform/vcl/Dialogs.h"
-#include "Comm/VkrFolders.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int main() {
         " CREDIT_DED_CD Char(1), SP_TAX_RATE Char(1), INCLUDE_TAX Char(1), PCTS_MODE Char(1),"
         " P_S_ITEM_NUMS Char(8), TXL_S_AMT Numeric, TXL_TAX Numeric, ZTX_AMT Numeric, XMP_AMT Numeric,"
         " REFUND_TOTAL Numeric)");
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) { return 1; });
+    static vkrtest::ScriptedInteraction quietUi(1);
 
     // A head office and its branches, each with sale, purchase, auction and
     // refund statistics.

@@ -14,11 +14,12 @@
 
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
-#include "components/services/InfoCenter.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "components/services/InfoCenter.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     }
     vkr::test::MemoryLookups look;
     vkr::SetValidatorLookups(&look);
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) { return 1; });
+    static vkrtest::ScriptedInteraction quietUi(1);
     gDATAYM = "11302";
     gApplyByMonth = false;
     gLogFile.clear();

@@ -1,20 +1,12 @@
 #pragma once
-// The certificate diskette wizard: reads the certificate and its private key
-// from diskettes, asks for the password, checks the three together through a
-// certificate wrapper and, when asked, that the certificate belongs to the
-// expected holder.
-
-#include "platform/vcl/Forms.h"
-
-#include <QFont>
+// The steps of the certificate diskette wizard: read the certificate and its
+// private key from diskettes, take the password, check the three together
+// through a certificate wrapper and, when asked, that the certificate belongs
+// to the expected holder. The wizard's window is a screen unit
+// (components/services/screens/GCAInitForm.h).
 
 #include <string>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QStackedWidget;
 class TGCACtrl;
 
 namespace vkr {
@@ -58,54 +50,3 @@ private:
 };
 
 } // namespace vkr
-
-class TGCAInitDlg;
-
-class TfrmGCACheckKey : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmGCACheckKey(TGCAInitDlg& owner, QWidget* parent = nullptr);
-    ~TfrmGCACheckKey() override;
-
-    bool Execute();
-
-    QPushButton* btnPrior;
-    QPushButton* btnNext;
-    QPushButton* btnClose;
-    QStackedWidget* pgMain;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QWidget* TabSheet3;
-    QLabel* labMassage;
-    QRadioButton* rdoDiskA;
-    QRadioButton* rdoDiskB;
-    QLineEdit* edPassword;
-
-    void btnNextClick();
-    void btnPriorClick();
-    void btnCloseClick();
-    const vkr::GCACheckKeySteps& Steps() const { return steps_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void ResetForm();
-
-    TGCAInitDlg& owner_;
-    vkr::GCACheckKeySteps steps_;
-};
-
-class TGCAInitDlg {
-public:
-    TGCAInitDlg();
-
-    std::string CheckID;
-    std::string Title; // Big5; empty gives the standard caption
-    QFont Font;
-    TGCACtrl* GCACtrl = nullptr;
-    int MaxErrorPasswdCount = 3;
-
-    void SetFont(const QFont& f) { Font = f; }
-    bool Execute();
-};

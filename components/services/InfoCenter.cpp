@@ -3,8 +3,8 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Files.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,2 +1,2 @@
 target_sources(RmxOCtl PRIVATE GCADll.cpp GCADll.h GCAInit.cpp GCAInit.h)
-target_link_libraries(RmxOCtl PUBLIC vkrwin vkrvcl ${CMAKE_DL_LIBS})
+target_link_libraries(RmxOCtl PUBLIC vkrwin ${CMAKE_DL_LIBS})

@@ -1,3 +1,3 @@
 # Fixed-width record layouts and record files.
 target_sources(RmxOCtl PRIVATE InfoCenter.cpp InfoCenter.h)
-target_link_libraries(RmxOCtl PRIVATE vkrvcl)
+

@@ -1,7 +1,7 @@
 #include "entry/invoices/FolderChoice.h"
 
 #include "Comm/VkrCommon.h"
-#include "components/services/DirDialog.h"
+#include "components/services/screens/DirDialog.h"
 #include "platform/core/Big5.h"
 
 #include <QGridLayout>

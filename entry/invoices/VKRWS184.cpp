@@ -1,10 +1,10 @@
 #include "entry/invoices/VKRWS184.h"
 
 #include "Comm/VkrCommon.h"
-#include "components/services/DirDialog.h"
+#include "Comm/VkrFolders.h"
+#include "components/services/screens/DirDialog.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
-#include "Comm/VkrFolders.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -13,4 +13,4 @@ target_sources(VkrInvoices PRIVATE
   VKRWS185.cpp VKRWS185.h
   VKRWS161.cpp VKRWS161.h
   FolderChoice.cpp FolderChoice.h)
-target_link_libraries(VkrInvoices PUBLIC vkrbde vkrvcl Qt6::Widgets)
+target_link_libraries(VkrInvoices PUBLIC vkrbde vkrvcl RmxOCtlScreens Qt6::Widgets)

@@ -78,46 +78,6 @@ int ShowBox(const MessageRequest& req) {
 
 } // namespace
 
-namespace {
-
-// Message boxes answered by a handler; everything else by the interaction
-// that was active before.
-class HandlerInteraction final : public IInteraction {
-public:
-    MessageHandler handler;
-    IInteraction* below = nullptr;
-    int Message(const MessageRequest& req) override { return handler(req); }
-    std::optional<std::string> Text(const TextRequest& r) override { return below->Text(r); }
-    std::optional<std::string> PickFile(const FileRequest& r) override { return below->PickFile(r); }
-    std::optional<std::string> PickFolder(const FolderRequest& r) override { return below->PickFolder(r); }
-    std::optional<int> PickItem(const ItemRequest& r) override { return below->PickItem(r); }
-    std::unique_ptr<IProgress> Progress(const ProgressRequest& r) override { return below->Progress(r); }
-};
-
-HandlerInteraction& HandlerUI() {
-    static HandlerInteraction ui;
-    return ui;
-}
-
-std::unique_ptr<InteractionScope>& HandlerScope() {
-    static std::unique_ptr<InteractionScope> scope;
-    return scope;
-}
-
-} // namespace
-
-MessageHandler SetMessageHandler(MessageHandler handler) {
-    HandlerInteraction& ui = HandlerUI();
-    MessageHandler old = std::exchange(ui.handler, std::move(handler));
-    if (ui.handler && !HandlerScope()) {
-        ui.below = &UI();
-        HandlerScope() = std::make_unique<InteractionScope>(ui);
-    } else if (!ui.handler && HandlerScope()) {
-        HandlerScope().reset();
-    }
-    return old;
-}
-
 int AskMessage(const MessageRequest& req) {
     return UI().Message(req);
 }

@@ -10,7 +10,6 @@
 
 #include "platform/core/Interaction.h"
 
-#include <functional>
 #include <string>
 
 namespace vkr {
@@ -19,13 +18,8 @@ namespace vkr {
 // result.
 int AskMessage(const MessageRequest& req);
 
-using MessageHandler = std::function<int(const MessageRequest&)>;
-// Answers message boxes with handler instead of the active interaction (an
-// empty one stops that); returns the handler set before.
-MessageHandler SetMessageHandler(MessageHandler handler);
-
 // The suite's dialogs on Qt Widgets, owned by the active window.
-class QtInteraction final : public IInteraction {
+class QtInteraction : public IInteraction {
 public:
     int Message(const MessageRequest& req) override;
     std::optional<std::string> Text(const TextRequest& req) override;

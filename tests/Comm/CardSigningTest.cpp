@@ -1,7 +1,9 @@
 // Card signing through the PKI client created by class identifier: a SoftHSM2
-// token stands for the card, the PIN dialog is answered through its buttons.
+// token stands for the card, the PIN form of the program's interaction is
+// answered through its buttons.
 #include "Comm/TAXVORTAKSECURITYCLIENTLib.h"
 #include "Comm/VkrCommonCard.h"
+#include "Comm/screens/TfmInputPIN.h"
 #include "QtTestMain.h"
 #include "native/signing/SoftToken.h"
 #include "platform/com/Com.h"
@@ -42,17 +44,13 @@ protected:
     static void TearDownTestSuite() { testtoken::FreeCard(pki, token); }
     void SetUp() override {
         testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
-        previous = vkr::SetMessageHandler([this](const vkr::MessageRequest& m) {
-            boxes.push_back(m.Caption + "|" + m.Text);
-            return 1;
-        });
+        ui_.boxes = &boxes;
     }
     void TearDown() override {
         // The answering timer lives no longer than its case: a later case
         // must not meet a timer that answers for a fixture that is gone.
         delete timer;
         timer = nullptr;
-        vkr::SetMessageHandler(previous);
     }
 
     // Calls step every 10 ms while the case runs; step answers true once it
@@ -130,8 +128,17 @@ protected:
     static testpki::Holder holder;
     static testtoken::SoftToken* token;
     static std::string reader;
-    vkr::MessageHandler previous;
+    // The program's interaction with the PIN form; message boxes are recorded.
+    struct CardUi : vkr::ScreenInteraction {
+        int Message(const vkr::MessageRequest& m) override {
+            boxes->push_back(m.Caption + "|" + m.Text);
+            return 1;
+        }
+        std::vector<std::string>* boxes = nullptr;
+    };
     std::vector<std::string> boxes;
+    CardUi ui_;
+    vkr::InteractionScope scope_{ui_};
     std::deque<const char16_t*> answers;
     int prompts = 0;
     QString typed;

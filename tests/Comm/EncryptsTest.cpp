@@ -1,7 +1,8 @@
 #include "Comm/Encrypts.h"
+#include "ScriptedInteraction.h"
 #include "TestFiles.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,12 @@ protected:
         dir_ = (fs::temp_directory_path() / ("vkr-cipher-" + std::to_string(::getpid()))).string() + "/";
         fs::create_directories(dir_);
         ::setenv("VKR_REGISTRY_DIR", (dir_ + "registry").c_str(), 1);
-        previous_ = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             shown_.push_back(r.Text);
             return 1;
-        });
+        };
     }
     void TearDown() override {
-        vkr::SetMessageHandler(previous_);
         for (const char* name : {"DefaultPw", "JuxKey", "FyrKey", "DakHead", "CommonHead", "VersionPw"})
             ::unsetenv((std::string("VKR_CIPHER_") + name).c_str());
         ::unsetenv("VKR_REGISTRY_DIR");
@@ -79,7 +79,7 @@ protected:
 
     std::string dir_;
     std::vector<std::string> shown_;
-    vkr::MessageHandler previous_;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 TEST_F(EncryptTest, NineBytesWithCrcMakeThirtyThreeAndComeBack) {

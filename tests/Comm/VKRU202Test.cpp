@@ -1,8 +1,9 @@
 #include "Comm/VKRU202.h"
 #include "Comm/VkrCommon.h"
-#include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,16 +52,15 @@ class ReturnRules : public ::testing::Test {
 protected:
     void SetUp() override {
         oldSource = vkr::SetReturnRuleSource(&source);
-        oldHandler = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             shown.push_back(r.Text);
             return 1;
-        });
+        };
         savedTax = gTax;
         gTax = {0.05, 0.25, 0.15, 0.02, 0.01, 0.05, 0.05, 0, 0, 0.03};
     }
     void TearDown() override {
         vkr::SetReturnRuleSource(oldSource);
-        vkr::SetMessageHandler(oldHandler);
         gTax = savedTax;
     }
     static TRtn Zeros() { return TRtn(vkr::kReturnBoxes, 0); }
@@ -73,7 +73,7 @@ protected:
 
     FakeSource source;
     vkr::IReturnRuleSource* oldSource = nullptr;
-    vkr::MessageHandler oldHandler;
+    vkrtest::ScriptedInteraction ui_;
     std::vector<std::string> shown;
     std::array<double, 10> savedTax{};
 };

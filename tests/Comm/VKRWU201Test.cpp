@@ -2,11 +2,12 @@
 #include "Comm/ValidatorFixtures.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonDates.h"
-#include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ protected:
     TBanRec ban;
     TArrayString losn;
     std::vector<std::string> helperLines;
+    vkrtest::ScriptedInteraction ui_;
     std::vector<std::string> messages;
     std::filesystem::path logFile;
 
@@ -88,15 +90,14 @@ protected:
         std::ofstream(logFile).flush();
         gLogFile = logFile.string();
         vkr::SetHelperLogSink([this](const std::string& l) { helperLines.push_back(l); });
-        vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             messages.push_back(r.Text);
             return 1;
-        });
+        };
     }
     void TearDown() override {
         vkr::SetValidatorLookups(previous);
         vkr::SetHelperLogSink({});
-        vkr::SetMessageHandler({});
         std::error_code ec;
         std::filesystem::remove(logFile, ec);
     }
@@ -504,7 +505,7 @@ TEST_F(Purchases, FailureOutsideTheGuardsEndsWithMinus9999) {
     EXPECT_EQ(messages[0], B5("統編與稅籍筆數不合！"));
 
     // the message itself fails: the tax-number test has no guard of its own
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) -> int { throw Exception("no screen"); });
+    ui_.OnMessage = [](const vkr::MessageRequest&) -> int { throw Exception("no screen"); };
     list = {0};
     Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
              p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
@@ -522,7 +523,7 @@ TEST_F(Purchases, CancelReachesTheCaller) {
         EXPECT_EQ(e.Message(), "stopped");
     }
     // a cancel inside a test whose errors are otherwise ignored
-    vkr::SetMessageHandler([](const vkr::MessageRequest&) -> int { throw EVkrCancel("stop"); });
+    ui_.OnMessage = [](const vkr::MessageRequest&) -> int { throw EVkrCancel("stop"); };
     losn = {LOSN_H};
     look.onWord = nullptr;
     EXPECT_THROW(Run(p), EVkrCancel);

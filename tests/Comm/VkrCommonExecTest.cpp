@@ -2,15 +2,16 @@
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrCommonDates.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 
-#include "TestFiles.h"
-#include "platform/win/StoreTempDir.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "ScriptedInteraction.h"
+#include "TestFiles.h"
+#include "platform/win/StoreTempDir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,14 +64,13 @@ protected:
             opened_.push_back(t);
             return true;
         });
-        vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             shown_.push_back(r.Text);
             return 1;
-        });
+        };
     }
     void TearDown() override {
         vkr::SetDesktopOpener({});
-        vkr::SetMessageHandler({});
         ::unsetenv("VKR_REGISTRY_DIR");
         ::unsetenv("VKR_PROGRAM_DIR");
         gUpLoadLogFile.clear();
@@ -98,6 +98,7 @@ protected:
     vkrtest::TempDir dir_;
     std::vector<std::string> opened_;
     std::vector<std::string> shown_;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonExec.h"
 
-#include "TestFiles.h"
-#include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/win/Registry.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "TestFiles.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,12 @@ protected:
         dir_ = mkdtemp(tmpl);
         setenv("VKR_REGISTRY_DIR", (dir_ / "reg").c_str(), 1);
         fs::create_directory(dir_ / "reg");
-        old_ = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             shown_.push_back(r.Text);
             return 1;
-        });
+        };
     }
     void TearDown() override {
-        vkr::SetMessageHandler(old_);
         unsetenv("VKR_REGISTRY_DIR");
         fs::remove_all(dir_);
     }
@@ -48,7 +48,7 @@ protected:
     }
     fs::path dir_;
     std::vector<std::string> shown_;
-    vkr::MessageHandler old_;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 } // namespace

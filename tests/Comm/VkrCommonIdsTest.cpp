@@ -1,7 +1,7 @@
 #include "Comm/VkrCommon.h"
+#include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +154,11 @@ TEST(Ids, PlateAndTelephone) {
 
 TEST(Ids, BanAndTaxRegistration) {
     std::vector<std::string> messages, logs;
-    auto oldMsg = vkr::SetMessageHandler([&](const vkr::MessageRequest& r) {
+    vkrtest::ScriptedInteraction ui;
+    ui.OnMessage = [&](const vkr::MessageRequest& r) {
         messages.push_back(r.Text);
         return mrOk;
-    });
+    };
     auto oldLog = vkr::SetHelperLogSink([&](const std::string& m) { logs.push_back(m); });
 
     const TArrayString bans = {"10000009", "10000470", "10000009"};
@@ -175,7 +176,6 @@ TEST(Ids, BanAndTaxRegistration) {
     EXPECT_EQ(messages, std::vector<std::string>{B5("統編與稅籍筆數不合！")});
     EXPECT_EQ(logs, std::vector<std::string>{B5("統編與稅籍筆數不合！Ban, Losn=10000009,111111111")});
 
-    vkr::SetMessageHandler(std::move(oldMsg));
     vkr::SetHelperLogSink(std::move(oldLog));
 }
 

@@ -1,4 +1,5 @@
 #include "Comm/VkrCommonLists.h"
+#include "Comm/screens/VkrCommonListBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,12 @@
 #include <fstream>
 
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrPeriod.h"
+#include "ScriptedInteraction.h"
 #include "platform/bde/DBTables.h"
 #include "platform/bde/DbTestUtil.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
-#include "Comm/VkrPeriod.h"
 
 using vkr::B5;
 
@@ -159,12 +161,12 @@ TEST_F(Lists, CompareB64ReadsTheReceiptFolder) {
     EXPECT_EQ(rows[0], "   1 | 33333333 | 333333333 | Gamma Co");
 
     std::string shown;
-    auto old = vkr::SetMessageHandler([&](const vkr::MessageRequest& r) {
+    vkrtest::ScriptedInteraction ui;
+    ui.OnMessage = [&](const vkr::MessageRequest& r) {
         shown = r.Text;
         return 1;
-    });
+    };
     CompareB64(&open, {"*.B64"}, "", 1, 1, dir + "/missing");
-    vkr::SetMessageHandler(old);
     EXPECT_EQ(shown, B5("目錄不存在, 無法讀取回執聯檔案列表."));
     EXPECT_EQ(open.count(), 1);
 }

@@ -1,7 +1,7 @@
 #include "Comm/VkrCommon.h"
+#include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,15 @@ namespace {
 class MessageCapture {
 public:
     MessageCapture() {
-        old_ = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             messages.push_back(r.Text);
             return mrOk;
-        });
+        };
     }
-    ~MessageCapture() { vkr::SetMessageHandler(std::move(old_)); }
     std::vector<std::string> messages;
 
 private:
-    vkr::MessageHandler old_;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 } // namespace

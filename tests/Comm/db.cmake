@@ -1,1 +1,1 @@
-vkr_test(test_comm_lists SOURCES VkrCommonListsTest.cpp LIBS Comm vkrbde Qt6::Widgets QT)
+vkr_test(test_comm_lists SOURCES VkrCommonListsTest.cpp LIBS CommScreens vkrbde QT)

@@ -7,10 +7,11 @@
 
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
-#include "platform/vcl/Dialogs.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "platform/core/Interaction.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ vkr::test::MemoryLookups* Setup() {
     if (!done) {
         done = true;
         vkr::SetValidatorLookups(&look);
-        vkr::SetMessageHandler([](const vkr::MessageRequest&) { return 1; });
+        static vkrtest::ScriptedInteraction quietUi(1);
         vkr::SetHelperLogSink([](const std::string&) {});
         gLogFile.clear();
         gTax = {0.05, 0.01, 0.02, 0.25, 0.15, 0.05, 0.001, 0.03, 0, 0.4};

@@ -2,8 +2,8 @@
 // never crash or hang, and the wrapper and the splitter lose no byte.
 
 #include "Comm/VkrCommon.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "ScriptedInteraction.h"
+#include "platform/core/Interaction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
-        vkr::SetMessageHandler([](const vkr::MessageRequest&) { return mrOk; });
+        static vkrtest::ScriptedInteraction quietUi(mrOk);
         return true;
     }();
     (void)quiet;

@@ -5,6 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include "ScriptedInteraction.h"
 #include "TempFolder.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ using vkrtest::TempFolder;
 class Answerer {
 public:
     explicit Answerer(int defaultAnswer = mrOk) : default_(defaultAnswer) {
-        old_ = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r);
             if (!answers.empty()) {
                 int a = answers.front();
@@ -55,15 +56,14 @@ public:
                 return a;
             }
             return default_;
-        });
+        };
     }
-    ~Answerer() { vkr::SetMessageHandler(old_); }
     std::vector<vkr::MessageRequest> asked;
     std::vector<int> answers;
 
 private:
     int default_;
-    vkr::MessageHandler old_;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 } // namespace kdbtest

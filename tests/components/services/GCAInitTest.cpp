@@ -1,8 +1,9 @@
 // The certificate diskette wizard: its steps driven directly, and the form
 // driven through its buttons.
-#include "components/services/GCAInit.h"
 #include "QtTestMain.h"
+#include "ScriptedInteraction.h"
 #include "components/services/GCADll.h"
+#include "components/services/screens/GCAInitForm.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vexcli/TestPki.h"
@@ -125,13 +126,13 @@ class WizardFormTest : public GCAInitTest {
 protected:
     void SetUp() override {
         GCAInitTest::SetUp();
-        previous = vkr::SetMessageHandler([this](const vkr::MessageRequest& m) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& m) {
             messages.push_back(m.Text);
             return 1;
-        });
+        };
     }
-    void TearDown() override { vkr::SetMessageHandler(previous); }
-    vkr::MessageHandler previous;
+    void TearDown() override {}
+    vkrtest::ScriptedInteraction ui_;
     std::vector<std::string> messages;
 };
 

@@ -1,9 +1,10 @@
 #include "components/services/InfoCenter.h"
 
+#include "ScriptedInteraction.h"
 #include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -281,13 +282,13 @@ TEST(RecordLayout, NamesAndStartPositions) {
 
     // A rejected type is reported and keeps the one before.
     std::vector<std::string> shown;
-    auto old = vkr::SetMessageHandler([&](const vkr::MessageRequest& r) {
+    vkrtest::ScriptedInteraction ui;
+    ui.OnMessage = [&](const vkr::MessageRequest& r) {
         shown.push_back(r.Text);
         return 1;
-    });
+    };
     b->SetFieldType(ftInteger);
     b->SetFieldType(ftBlob);
-    vkr::SetMessageHandler(old);
     EXPECT_EQ(b->FieldType(), ftInteger);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(0, 10), vkr::B5("您僅可於TP").substr(0, 10));

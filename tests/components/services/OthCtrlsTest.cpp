@@ -1,6 +1,6 @@
 // Version records of program files and the folder dialog.
 #include "components/services/OthCtrls.h"
-#include "components/services/DirDialog.h"
+#include "components/services/screens/DirDialog.h"
 
 #include "TestFiles.h"
 #include "platform/core/Big5.h"

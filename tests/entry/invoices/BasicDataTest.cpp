@@ -1,9 +1,10 @@
 #include "MediaFixture.h"
 
+#include "Comm/VkrPeriod.h"
+#include "ScriptedInteraction.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/VKRWD162.h"
 #include "platform/vcl/Forms.h"
-#include "Comm/VkrPeriod.h"
 
 #include <deque>
 #include <filesystem>
@@ -19,13 +20,13 @@ protected:
     // Answers the questions in turn (then OK).
     void Answers(std::deque<int> a) {
         answers = std::move(a);
-        vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);
             if (answers.empty()) return static_cast<int>(mrOk);
             int v = answers.front();
             answers.pop_front();
             return v;
-        });
+        };
     }
     int Asked(const std::string& utf8) const {
         int n = 0;

@@ -3,15 +3,15 @@
 // installed code data and a period folder with the period tables, under a
 // scratch data root that is removed afterwards.
 
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "ScriptedInteraction.h"
 #include "TempFolder.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "Comm/VkrFolders.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +56,15 @@ protected:
             for (const auto& sql : vkr::CreateTableStatements(c))
                 Exec("VKRWIN", sql);
         asked.clear();
-        oldHandler = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);
             return answer;
-        });
+        };
         BeforeCreate();
         dm = std::make_unique<TdmVKR>();
         dm->dmVKRCreate();
     }
-    void TearDown() override {
-        dm.reset();
-        vkr::SetMessageHandler(oldHandler);
-    }
+    void TearDown() override { dm.reset(); }
     // Fixtures that must be in place before the module reads the tables.
     virtual void BeforeCreate() {}
 
@@ -86,7 +83,7 @@ protected:
     std::unique_ptr<TdmVKR> dm;
     std::vector<std::string> asked;
     int answer = 1;
-    vkr::MessageHandler oldHandler;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 } // namespace dmtest

@@ -6,10 +6,10 @@
 #include "Comm/VKRU202.h"
 #include "entry/shell/vkrDMStat.h"
 
-#include "components/services/InfoCenter.h"
-#include "platform/vcl/Forms.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "components/services/InfoCenter.h"
 
 #include <gmock/gmock.h>
 
@@ -465,7 +465,8 @@ TEST_F(OldReturnFile, CancelLeavesTheFileUntouched) {
     f.SetFileName(name);
     f.Open();
     int n = 0;
-    vkr::SetMessageHandler([&](const vkr::MessageRequest&) { return ++n == 1 ? mrYes : mrCancel; });
+    vkrtest::ScriptedInteraction ui;
+    ui.OnMessage = [&](const vkr::MessageRequest&) { return ++n == 1 ? mrYes : mrCancel; };
     EXPECT_FALSE(FnChkMoneyFormatIn404TAX_RTN(&f));
     f.Close();
     EXPECT_EQ(n, 2);

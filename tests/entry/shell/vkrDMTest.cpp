@@ -3,11 +3,12 @@
 #include "Comm/VKRU202.h"
 #include "Comm/VkrCommon.h"
 #include "entry/shell/vkrDMSlip.h"
+#include "platform/vcl/Forms.h"
 
-#include "QtTestMain.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "QtTestMain.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,3 +1,4 @@
+#include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -22,14 +23,13 @@ QApplication* App() {
 // Records every question and answers with a fixed result.
 struct Answerer {
     explicit Answerer(int answer) {
-        old = vkr::SetMessageHandler([this, answer](const vkr::MessageRequest& r) {
+        ui_.OnMessage = [this, answer](const vkr::MessageRequest& r) {
             asked.push_back(r);
             return answer;
-        });
+        };
     }
-    ~Answerer() { vkr::SetMessageHandler(old); }
     std::vector<vkr::MessageRequest> asked;
-    vkr::MessageHandler old;
+    vkrtest::ScriptedInteraction ui_;
 };
 
 TEST(VclDialogs, MessageDlgPassesButtonsAndReturnsTheAnswer) {

@@ -1,4 +1,4 @@
-#include "components/services/DirDialog.h"
+#include "components/services/screens/DirDialog.h"
 
 #include "platform/core/Big5.h"
 
