@@ -14,8 +14,7 @@
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/Connection.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 #include "tests/ScriptedInteraction.h"
 
 #include <sqlite3.h>

@@ -1,16 +1,15 @@
 #include "entry/invoices/RefundListImport.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "entry/shell/vkrDMValid.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
-#include "Comm/VkrPeriod.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,17 +1,16 @@
 #include "entry/invoices/VKRWD160.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/PeriodRows.h"
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Registry.h"
-#include "Comm/VkrPeriod.h"
-#include "Comm/VkrSettings.h"
 
 #include <map>
 #include <memory>

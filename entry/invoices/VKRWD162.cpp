@@ -1,15 +1,14 @@
 #include "entry/invoices/VKRWD162.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Interaction.h"
 
 #include <fstream>
 

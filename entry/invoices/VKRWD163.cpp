@@ -5,8 +5,7 @@
 #include "entry/invoices/PeriodRows.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,13 +1,13 @@
 #include "entry/invoices/VKRWS122.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Interaction.h"
 
 #include <algorithm>
 #include <cstdio>

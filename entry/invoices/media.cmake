@@ -8,9 +8,5 @@ target_sources(VkrInvoices PRIVATE
   VKRWD163.cpp VKRWD163.h
   VKRWS122.cpp VKRWS122.h
   VKRWD162.cpp VKRWD162.h
-  VKRWS142B.cpp VKRWS142B.h
-  VKRWS184.cpp VKRWS184.h
-  VKRWS185.cpp VKRWS185.h
-  VKRWS161.cpp VKRWS161.h
-  FolderChoice.cpp FolderChoice.h)
-target_link_libraries(VkrInvoices PUBLIC vkrbde vkrvcl RmxOCtlScreens Qt6::Widgets)
+  VKRWS142B.cpp VKRWS142B.h)
+target_link_libraries(VkrInvoices PUBLIC vkrbde)

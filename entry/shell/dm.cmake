@@ -9,7 +9,7 @@ target_sources(VkrShell PRIVATE
   vkrDMValid.cpp vkrDMValid.h
   vkrDMData.cpp vkrDMData.h
   vkrDMHeadOffice.cpp)
-target_link_libraries(VkrShell PUBLIC vkrbde vkrvcl Qt6::Widgets)
+target_link_libraries(VkrShell PUBLIC vkrbde Qt6::Gui)
 # Where the installed code data lie in the source tree (the last fall-back of
 # CodeDataFolder).
 target_compile_definitions(VkrShell PRIVATE VKR_SOURCE_DATA_DIR="${PROJECT_SOURCE_DIR}/data")

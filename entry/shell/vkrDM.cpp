@@ -5,16 +5,14 @@
 
 #include "Comm/TAXFunSys.h"
 
-#include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "platform/win/IniFile.h"
-#include "platform/win/Paths.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Paths.h"
 
 #include <QDateTime>
-#include <QLabel>
 
 #include <cstdio>
 #include <cxxabi.h>
@@ -284,11 +282,6 @@ std::string DefaultPathCaption(const std::string& sPath) {
     return sPath;
 }
 
-void TdmVKR::PdShowDefaultPath(QLabel* lbCaption, bool blShow, const std::string& sPath) {
-    lbCaption->setText(vkr::Big5ToQString(DefaultPathCaption(sPath)));
-    lbCaption->setVisible(blShow);
-}
-
 // ---------------------------------------------------------------- OS and date gate
 
 namespace {
@@ -435,11 +428,3 @@ bool Show_Error(int ErrorNum) {
     MessageDlg(label + vkr::B5("輸入資料有誤"), mtError, mbOK, 0);
     return false;
 }
-
-namespace vkr {
-
-void InstallExceptionHandler() {
-    Application.OnException = [](QObject*, const std::exception& e) { onVkrExcept(e); };
-}
-
-} // namespace vkr

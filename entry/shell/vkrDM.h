@@ -56,13 +56,13 @@ extern TdmVKR* dmVKR;
 // consolidated return.
 extern bool vbTotPaidMK;
 
+#include "Comm/VkrPeriod.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "entry/shell/vkrDMSlip.h"
 #include "entry/shell/vkrDMStat.h"
 #include "entry/shell/vkrDMUpgrades.h"
 #include "entry/shell/vkrDMValid.h"
-#include "Comm/VkrPeriod.h"
 
 class TdmVKR : public IValidatorLookups {
 public:
@@ -137,6 +137,7 @@ public:
     bool FnOverDay20180820AM08();
     bool FnChkOSandIfOverDay20180820AM08();
     // Shows sPath (or the default media folder when it is blank) in the label.
+    // A screen part (VkrShellScreens): the caption of the default path on a label.
     void PdShowDefaultPath(QLabel* lbCaption, bool blShow, const std::string& sPath);
 
     // --- record checks --------------------------------------------------------
@@ -194,7 +195,7 @@ struct ExceptReport {
 };
 ExceptReport DescribeException(const std::exception& E);
 // Makes onVkrExcept the handler of every exception that reaches the event loop.
-void InstallExceptionHandler();
+void InstallExceptionHandler(); // a screen part (VkrShellScreens)
 // The class name the log line carries for an error.
 std::string ExceptionClassName(const std::exception& E);
 

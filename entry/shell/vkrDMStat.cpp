@@ -1,11 +1,10 @@
 #include "entry/shell/vkrDMStat.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Interaction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "platform/bde/Connection.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 
 using vkr::B5;
 

@@ -4,7 +4,6 @@
 #include "ScriptedInteraction.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/VKRWD162.h"
-#include "platform/vcl/Forms.h"
 
 #include <deque>
 #include <filesystem>

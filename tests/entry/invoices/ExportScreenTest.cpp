@@ -1,11 +1,11 @@
 #include "MediaFixture.h"
 
 #include "entry/invoices/MediaLayouts.h"
-#include "entry/invoices/VKRWS141.h"
-#include "entry/invoices/VKRWS142B.h"
-#include "entry/invoices/VKRWS161.h"
-#include "entry/invoices/VKRWS184.h"
-#include "entry/invoices/VKRWS185.h"
+#include "entry/invoices/screens/TFrmVKRWS141.h"
+#include "entry/invoices/screens/TFrmVKRWS142B.h"
+#include "entry/invoices/screens/VKRWS161.h"
+#include "entry/invoices/screens/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS185.h"
 #include "platform/vcl/Forms.h"
 
 #include "Comm/VkrFolders.h"

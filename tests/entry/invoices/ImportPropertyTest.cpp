@@ -14,7 +14,6 @@
 #include "entry/invoices/VKRWD162.h"
 #include "entry/invoices/VKRWD163.h"
 #include "entry/invoices/VKRWS142B.h"
-#include "platform/vcl/Forms.h"
 
 #include <algorithm>
 #include <functional>

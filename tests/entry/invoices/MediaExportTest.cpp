@@ -2,7 +2,6 @@
 
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/VKRWS141.h"
-#include "platform/vcl/Forms.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 #include "MediaFixture.h"
 
+#include "Comm/VkrPeriod.h"
 #include "entry/invoices/RefundListImport.h"
 #include "entry/invoices/VKRWD163.h"
-#include "entry/invoices/VKRWS141.h"
-#include "platform/vcl/Forms.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/VKRWS141.h"
 
 #include <filesystem>
 

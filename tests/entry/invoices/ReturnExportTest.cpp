@@ -1,7 +1,6 @@
 #include "MediaFixture.h"
 
 #include "entry/invoices/VKRWS142B.h"
-#include "platform/vcl/Forms.h"
 
 #include <filesystem>
 

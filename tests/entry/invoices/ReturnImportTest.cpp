@@ -2,7 +2,6 @@
 
 #include "entry/invoices/VKRWD160.h"
 #include "entry/invoices/VKRWS142B.h"
-#include "platform/vcl/Forms.h"
 
 using mediatest::Dump;
 using mediatest::Insert;

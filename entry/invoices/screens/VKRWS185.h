@@ -1,7 +1,7 @@
 #pragma once
 // The fixed-asset refund list import screen over <BAN>.T08 files.
 
-#include "entry/invoices/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS184.h"
 
 class TVKRWS185_f : public vkr::TRefundImportForm {
     Q_OBJECT

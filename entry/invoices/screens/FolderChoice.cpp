@@ -1,4 +1,4 @@
-#include "entry/invoices/FolderChoice.h"
+#include "entry/invoices/screens/FolderChoice.h"
 
 #include "Comm/VkrCommon.h"
 #include "components/services/screens/DirDialog.h"

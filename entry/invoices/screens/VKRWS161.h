@@ -2,8 +2,8 @@
 // The basic-data import screen: the folder of the transfer files and which
 // of the two files to read.
 
-#include "entry/invoices/FolderChoice.h"
 #include "Comm/VkrFolders.h"
+#include "entry/invoices/screens/FolderChoice.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
-#include "entry/invoices/VKRWS161.h"
+#include "entry/invoices/screens/VKRWS161.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrFolders.h"
 #include "entry/invoices/VKRWD162.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
-#include "Comm/VkrFolders.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "entry/invoices/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS184.h"
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrFolders.h"

@@ -1,4 +1,4 @@
-#include "entry/invoices/VKRWS185.h"
+#include "entry/invoices/screens/VKRWS185.h"
 
 TVKRWS185_f::TVKRWS185_f(QWidget* parent)
     : TRefundImportForm("[VKRWS185]固定資產退稅資料匯入作業", "T08", parent) {}
