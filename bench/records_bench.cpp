@@ -5,9 +5,9 @@
 // (1,000,000 by default), the repetitions (5) and the MiB of each fingerprinted
 // file (16). Prints the best of the repetitions and the ratios.
 
-#include "bench/SaleLayout.h"
 #include "components/kdb/Crc32calc.h"
 #include "components/services/InfoCenter.h"
+#include "entry/invoices/MediaLayouts.h"
 
 #include <zlib.h>
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     const double writeEngine = Best(reps, [&] {
         std::filesystem::remove(name); // an open file is appended to
         TFileParsing f;
-        AddSaleFields(f);
+        vkr::AddMediaFields(f, vkr::MediaKind::TXT);
         f.SetFileName(name);
         f.SetTextLineMode(false);
         f.Open();
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     const double readEngine = Best(reps, [&] {
         sumEngine = 0;
         TFileParsing f;
-        AddSaleFields(f);
+        vkr::AddMediaFields(f, vkr::MediaKind::TXT);
         f.SetFileName(name);
         f.SetReadOnly(true);
         f.Open();

@@ -9,7 +9,7 @@
 // Usage: bench_valid [records [repetitions] [codes]]   (default 1000000 and 3;
 // "codes" also counts the findings by code)
 
-#include "bench/SaleLayout.h"
+#include "entry/invoices/MediaLayouts.h"
 #include "tests/Comm/ValidatorFixtures.h"
 
 #include "Comm/VKRWU201.h"
@@ -115,7 +115,7 @@ std::vector<std::string> Generate(long n) {
 }
 
 void Layout(TFileParsing& f) {
-    AddSaleFields(f);
+    vkr::AddMediaFields(f, vkr::MediaKind::TXT);
     for (const char* raw : {"VAT_LOSN_X9", "P_FIELD1", "P_FIELD2", "P_FIELD3", "SUMY_MK"})
         f.FieldByName(raw)->FieldDef()->SetAutoFilterFillChar(false);
 }

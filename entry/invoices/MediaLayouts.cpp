@@ -198,10 +198,14 @@ unsigned MediaRecordLength(MediaKind kind) {
     return n;
 }
 
-MediaRecord::MediaRecord(MediaKind kind) : kind_(kind), lineEnd_("\r\n") {
+void AddMediaFields(TCustomInfoParsing& p, MediaKind kind) {
     LayoutTable s = TableOf(kind);
     for (std::size_t i = 0; i < s.count; ++i)
-        FieldDefs()->Add(s.fields[i].name, s.fields[i].width, s.fields[i].align, s.fields[i].fill);
+        p.FieldDefs()->Add(s.fields[i].name, s.fields[i].width, s.fields[i].align, s.fields[i].fill);
+}
+
+MediaRecord::MediaRecord(MediaKind kind) : kind_(kind), lineEnd_("\r\n") {
+    AddMediaFields(*this, kind);
     Reset();
 }
 

@@ -30,6 +30,9 @@ enum class MediaKind {
 // The record length of a kind without its CR LF.
 unsigned MediaRecordLength(MediaKind kind);
 
+// Adds the fields of a kind's layout to a record buffer or record file.
+void AddMediaFields(TCustomInfoParsing& p, MediaKind kind);
+
 // A record buffer holding one layout; every record ends with its own CR LF in
 // the last field "ENTER" (".D02": "CRLF").
 class MediaRecord : public TCustomInfoParsing {
