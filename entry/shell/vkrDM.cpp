@@ -40,7 +40,7 @@ void Bound(TTable& t, const char* database, const char* table) {
 namespace vkr {
 
 TdmVKR& CreatedDM() {
-    if (!dmVKR) throw EDatabaseError("The data module has not been created");
+    if (!dmVKR) throw EVkrErr(vkr::B5("資料模組尚未建立"));
     return *dmVKR;
 }
 
@@ -102,6 +102,8 @@ TdmVKR::TdmVKR() {
            "SELECT * FROM VKRDB1_TAX_RTN WHERE BAN = :pBAN AND FLG_TMS = :pTMS AND DATA_TP = '1'", true);
     Stored(qrySTAT, "VKRWIN", "");
     Bound(tbApplyerBan, "VKRCODE", "VKRDB1_Applyer.DB");
+    Bound(tbApplyerLookUp, "VKRCODE", "VKRDB1_Applyer.DB");
+    Bound(tbAgentContactLookUp, "VKRCODE", "VKRDB1_AgentContact.DB");
     Stored(qrBuySaleMaxSeqNo, "VKRWIN",
            "SELECT MAX(SERIAL_NO_N7) AS SeqNo FROM VKRDB1_BUYSALE WHERE BAN = :P_BAN");
     Stored(qrMotoPrsMaxSeqNo, "VKRWIN",

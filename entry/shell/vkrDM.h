@@ -107,6 +107,10 @@ public:
     TQuery tblTAX_RTN;
     TQuery qrySTAT;
     TTable tbApplyerBan;
+    // The tables GetApplyer and GetAgentContactInfo hand out, apart from the
+    // ones the screens stand on.
+    TTable tbApplyerLookUp;
+    TTable tbAgentContactLookUp;
     TQuery qrBuySaleMaxSeqNo;
     TQuery qrMotoPrsMaxSeqNo;
     TQuery qrMotoSale;

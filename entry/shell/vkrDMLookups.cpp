@@ -1,11 +1,15 @@
 #include "entry/shell/vkrDM.h"
 
-#include "platform/core/Big5.h"
+#include "Comm/ServicesContext.h"
+
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
 
 #include <ctime>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,8 +25,27 @@ void FilterTable(TTable& t, const std::string& filter) {
     t.Open();
 }
 
-std::unique_ptr<TBanRec> RecordOf(TTable& t, const std::string& inpBan) {
-    FilterTable(t, vkr::FilterEquals("BAN", inpBan));
+// A look-up of its own: a short-lived query on a database of the services
+// context, so that no look-up moves a cursor that a screen or a job stands on.
+std::unique_ptr<TQuery> LookUp(const std::string& database, const std::string& sql,
+                               const std::vector<std::pair<const char*, std::string>>& params) {
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = database;
+    q->SQL.Add(sql);
+    for (const auto& [name, value] : params)
+        q->ParamByName(name).SetAsString(value);
+    q->Open();
+    return q;
+}
+
+std::string CodeDb() {
+    return vkr::Services().CodeDatabase;
+}
+
+std::unique_ptr<TBanRec> RecordOf(const std::string& inpBan) {
+    auto q = LookUp(CodeDb(), "SELECT * FROM VKRDB1_APPLYER WHERE BAN = :ban ORDER BY BAN, rowid",
+                    {{"ban", inpBan}});
+    TQuery& t = *q;
     t.First();
     if (t.Eof()) return nullptr;
     auto r = std::make_unique<TBanRec>();
@@ -38,13 +61,15 @@ std::unique_ptr<TBanRec> RecordOf(TTable& t, const std::string& inpBan) {
     return r;
 }
 
-TArrayString ChildrenOf(TTable& t, const std::string& inpBan, TArrayString* losns) {
+TArrayString ChildrenOf(const std::string& inpBan, TArrayString* losns) {
     TArrayString out{inpBan};
     std::vector<std::string> l;
-    FilterTable(t, vkr::FilterEquals("HEAD_BAN", inpBan));
-    for (t.First(); !t.Eof(); t.Next()) {
-        out.push_back(t.FieldByName("BAN")->AsString());
-        if (losns) l.push_back(t.FieldByName("VAT_LOSN_X9")->AsString());
+    auto q = LookUp(CodeDb(),
+                    "SELECT BAN, VAT_LOSN_X9 FROM VKRDB1_APPLYER WHERE HEAD_BAN = :head ORDER BY BAN, rowid",
+                    {{"head", inpBan}});
+    for (q->First(); !q->Eof(); q->Next()) {
+        out.push_back(q->FieldByName("BAN")->AsString());
+        if (losns) l.push_back(q->FieldByName("VAT_LOSN_X9")->AsString());
     }
     if (losns) {
         losns->resize(out.size());
@@ -90,71 +115,63 @@ void SetTodayProvider(std::string (*provider)()) {
 } // namespace vkr
 
 std::string GetError(const std::string& inpErrCode) {
-    TTable& t = vkr::CreatedDM().tbError;
-    FilterTable(t, vkr::FilterEquals("ERR_CODE", inpErrCode));
-    t.First();
-    if (t.Eof()) return "(" + inpErrCode + ")" + vkr::B5("錯誤代碼尚未建立");
-    return "(" + inpErrCode + ")" + t.FieldByName("ERR_DESC")->AsString();
+    auto q = LookUp(CodeDb(), "SELECT ERR_DESC FROM VKRDB1_ERROR WHERE ERR_CODE = :code ORDER BY rowid",
+                    {{"code", inpErrCode}});
+    q->First();
+    if (q->Eof()) return "(" + inpErrCode + ")" + vkr::B5("錯誤代碼尚未建立");
+    return "(" + inpErrCode + ")" + q->FieldByName("ERR_DESC")->AsString();
 }
 
 TTable* GetApplyer(const std::string& inpBan) {
-    TTable& t = vkr::CreatedDM().tbApplyer;
+    TTable& t = vkr::CreatedDM().tbApplyerLookUp;
     FilterTable(t, vkr::FilterEquals("BAN", inpBan));
     t.First();
     return &t;
 }
 
 TTable* GetAgentContactInfo(const std::string& inpBan) {
-    TTable& t = vkr::CreatedDM().tbAgentContact;
+    TTable& t = vkr::CreatedDM().tbAgentContactLookUp;
     FilterTable(t, vkr::FilterEquals("Agent_Ban_IDN", inpBan));
     t.First();
     return &t;
 }
 
 std::unique_ptr<TBanRec> GetBanRec(const std::string& inpBan) {
-    return RecordOf(vkr::CreatedDM().tbApplyer, inpBan);
+    return RecordOf(inpBan);
 }
 
 std::unique_ptr<TBanRec> GetTheBanRec(const std::string& inpBan) {
-    TTable& t = vkr::CreatedDM().tbApplyerBan;
-    struct Closer {
-        TTable& t;
-        ~Closer() { t.Close(); }
-    } closer{t};
-    return RecordOf(t, inpBan);
+    return RecordOf(inpBan);
 }
 
 TArrayString GetChildBan(const std::string& inpBan) {
-    return ChildrenOf(vkr::CreatedDM().tbApplyer, inpBan, nullptr);
+    return ChildrenOf(inpBan, nullptr);
 }
 
 TArrayString GetChildBanLosn(const std::string& inpBan, TArrayString& ChildLosn) {
-    return ChildrenOf(vkr::CreatedDM().tbApplyer, inpBan, &ChildLosn);
+    return ChildrenOf(inpBan, &ChildLosn);
 }
 
 TArrayString GetAllChildBan(const std::string& inpBan) {
-    TTable& t = vkr::CreatedDM().tbApplyerBan;
-    struct Closer {
-        TTable& t;
-        ~Closer() { t.Close(); }
-    } closer{t};
-    return ChildrenOf(t, inpBan, nullptr);
+    return ChildrenOf(inpBan, nullptr);
 }
 
 std::string GetRefByID(const std::string& CodeKind, const std::string& ID) {
-    TTable& t = vkr::CreatedDM().tbCode;
-    FilterTable(t, vkr::FilterEquals("KIND", CodeKind) + " AND " + vkr::FilterEquals("ID", ID));
-    t.First();
-    if (t.Eof()) return "null";
-    return t.FieldByName("Reference")->AsString();
+    auto q =
+        LookUp(CodeDb(), "SELECT Reference FROM VKRDB1_CODE WHERE KIND = :kind AND ID = :id ORDER BY rowid",
+               {{"kind", CodeKind}, {"id", ID}});
+    q->First();
+    if (q->Eof()) return "null";
+    return q->FieldByName("Reference")->AsString();
 }
 
 std::string GetDESCByID(const std::string& CodeKind, const std::string& ID) {
-    TTable& t = vkr::CreatedDM().tbCode;
-    FilterTable(t, vkr::FilterEquals("KIND", CodeKind) + " AND " + vkr::FilterEquals("ID", ID));
-    t.First();
-    if (t.Eof()) return "null";
-    return FnTranDESCBySpecificID(CodeKind, ID, t.FieldByName("DESCRIPTION")->AsString());
+    auto q =
+        LookUp(CodeDb(), "SELECT DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind AND ID = :id ORDER BY rowid",
+               {{"kind", CodeKind}, {"id", ID}});
+    q->First();
+    if (q->Eof()) return "null";
+    return FnTranDESCBySpecificID(CodeKind, ID, q->FieldByName("DESCRIPTION")->AsString());
 }
 
 std::string FnTranDESCBySpecificID(const std::string& sCodeKind, const std::string& sID,

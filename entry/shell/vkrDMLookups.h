@@ -2,8 +2,10 @@
 // Look-ups of the data module: error texts, taxpayer master data, branches,
 // code-table descriptions and references, tax-office names and tax rates.
 //
-// The look-ups filter the module's shared tables and leave the filter in
-// place; the next look-up on the same table replaces it. They show no
+// Each look-up reads through a query of its own on the code database of the
+// services context, so it moves no cursor of the module's shared tables;
+// GetApplyer and GetAgentContactInfo filter tables of their own and leave the
+// filter in place until the next call. They show no
 // messages and answer with their not-found value; errors of the database
 // engine reach the caller. Texts are Big5.
 
@@ -19,9 +21,9 @@ class TTable;
 // "(<code>)" followed by the text of the code, or by "錯誤代碼尚未建立" when
 // the error table lacks it.
 std::string GetError(const std::string& inpErrCode);
-// The shared taxpayer table filtered on the BAN (empty when it is unknown).
+// The look-up's taxpayer table filtered on the BAN (empty when it is unknown).
 TTable* GetApplyer(const std::string& inpBan);
-// The shared agent table filtered on the agent's number.
+// The look-up's agent table filtered on the agent's number.
 TTable* GetAgentContactInfo(const std::string& inpBan);
 // The taxpayer's master data, or null when the BAN is not in the table.
 std::unique_ptr<TBanRec> GetBanRec(const std::string& inpBan);

@@ -25,8 +25,7 @@ std::string Trim(const std::string& s) {
 }
 
 TdmVKR& DM() {
-    if (!dmVKR) throw EVkrErr(vkr::B5("資料模組尚未建立"));
-    return *dmVKR;
+    return vkr::CreatedDM();
 }
 
 // Closes a shared query when the routine leaves.

@@ -1,6 +1,6 @@
-#include "DmFixture.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "DmFixture.h"
 
 using dmtest::DataModule;
 using dmtest::Exec;
@@ -42,10 +42,24 @@ TEST_F(Lookups, BanRecordsAreCutAndMissingOnesAreNull) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Name.size(), 60u);
     EXPECT_FALSE(dm->tbApplyerBan.Active());
-    // GetBanRec leaves the shared table on the row.
-    EXPECT_EQ(dm->tbApplyer.FieldByName("BAN")->AsString(), "12345675");
     TTable* t = GetApplyer("00000000");
     EXPECT_TRUE(t->Eof());
+    EXPECT_NE(t, &dm->tbApplyer);
+}
+
+TEST_F(Lookups, NoLookUpMovesTheCursorOfTheSharedTables) {
+    // A screen stands on the last taxpayer of the shared table.
+    TTable& shared = dm->tbApplyer;
+    shared.Last();
+    ASSERT_EQ(shared.FieldByName("BAN")->AsString(), "44444444");
+    ASSERT_NE(GetBanRec("12345675"), nullptr);
+    EXPECT_EQ(GetChildBan("12345675").size(), 3u);
+    EXPECT_FALSE(GetApplyer("22222222")->Eof());
+    GetTheBanRec("33333333");
+    GetError("ERR2208");
+    EXPECT_TRUE(shared.Active());
+    EXPECT_FALSE(shared.Filtered());
+    EXPECT_EQ(shared.FieldByName("BAN")->AsString(), "44444444");
 }
 
 TEST_F(Lookups, BranchesOfAHeadOffice) {
