@@ -13,8 +13,8 @@
 #include "entry/shell/vkrDMData.h"
 #include "entry/shell/vkrDMUpgrades.h"
 #include "platform/bde/DBTables.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 #include "tests/fuzz/FuzzRunFolder.h"
 
 #include <cstdint>
@@ -70,7 +70,8 @@ struct World {
         for (char c : std::string("DTBIZMXLPAFG"))
             for (const auto& sql : vkr::CreateTableStatements(c))
                 Exec("VKRWIN", sql);
-        vkr::SetMessageHandler([](const vkr::MessageRequest&) { return gAnswer; });
+        static vkrtest::ScriptedInteraction ui;
+        ui.OnMessage = [](const vkr::MessageRequest&) { return gAnswer; };
         TSchemaUpgradeContext ctx;
         CheckAUC_Table(ctx);
         Exec("VKRCODE",

@@ -10,8 +10,8 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
-#include "ScriptedInteraction.h"
 #include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // never crash or hang, and the wrapper and the splitter lose no byte.
 
 #include "Comm/VkrCommon.h"
-#include "ScriptedInteraction.h"
 #include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
