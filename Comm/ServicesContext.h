@@ -73,9 +73,10 @@ public:
     IReturnRuleSource* ReturnRules = nullptr;
 
     // Clocks and system facts; empty: the system's own.
-    std::function<std::string()> Today;        // Gregorian "YYYYMMDD"
-    std::function<std::string()> Clock;        // local time "YYYYMMDDHHMM"
-    std::function<std::string()> OsVersionKey; // the key of GetOSVersionV2(0)
+    std::function<std::string()> Today;         // Gregorian "YYYYMMDD"
+    std::function<std::string()> Clock;         // local time "YYYYMMDDHHMM"
+    std::function<std::string()> OsVersionKey;  // the key of GetOSVersionV2(0)
+    std::function<std::string()> DataRootOsKey; // the key GetALLUSERSPROFILEPath uses
 
 private:
     struct Fallback {};

@@ -1,5 +1,6 @@
 #include "Comm/VKRU202.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrSettings.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -15,18 +16,8 @@ const char* const F4[4] = {"26", "", "27", "24"};
 const char* const F5[4] = {"", "", "", "29"};
 
 namespace vkr {
-namespace {
-IReturnRuleSource* gRuleSource = nullptr;
-} // namespace
-
-IReturnRuleSource* SetReturnRuleSource(IReturnRuleSource* source) {
-    IReturnRuleSource* old = gRuleSource;
-    gRuleSource = source;
-    return old;
-}
-
 IReturnRuleSource* ReturnRuleSource() {
-    return gRuleSource;
+    return Services().ReturnRules;
 }
 
 } // namespace vkr

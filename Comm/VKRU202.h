@@ -47,7 +47,6 @@ public:
 // Installs the source the rules use (the data module installs its own);
 // returns the one installed before. Without a source the statistics
 // look-ups raise EVkrErr.
-IReturnRuleSource* SetReturnRuleSource(IReturnRuleSource* source);
 IReturnRuleSource* ReturnRuleSource();
 
 } // namespace vkr

@@ -1,12 +1,13 @@
 #include "Comm/VKRWU201.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
-#include "platform/core/Big5.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,18 +21,8 @@
 
 namespace vkr {
 
-namespace {
-IValidatorLookups* gLookups = nullptr;
-} // namespace
-
-IValidatorLookups* SetValidatorLookups(IValidatorLookups* lookups) {
-    IValidatorLookups* old = gLookups;
-    gLookups = lookups;
-    return old;
-}
-
 IValidatorLookups* ValidatorLookups() {
-    return gLookups;
+    return Services().ValidatorLookups;
 }
 
 void TRecordValues::Add(const std::string& name, const std::string& value) {

@@ -10,8 +10,8 @@
 // (EVkrCancel) always reaches the caller.
 //
 // The look-ups into the code tables and the taxpayer master data go through
-// IValidatorLookups, which the data module installs with
-// vkr::SetValidatorLookups when it is created.
+// IValidatorLookups, which the data module puts into the services context
+// (vkr::Services().ValidatorLookups) when it is created.
 
 #include "Comm/VkrCommonErrors.h"
 
@@ -67,7 +67,6 @@ namespace vkr {
 // Installs the look-ups the validators use (nullptr removes them) and returns
 // the previous ones. Without look-ups every test that needs one fails into its
 // guard.
-IValidatorLookups* SetValidatorLookups(IValidatorLookups* lookups);
 IValidatorLookups* ValidatorLookups();
 
 // A record as a list of "NAME=VALUE" lines, as the traveller-refund check

@@ -1,12 +1,13 @@
 #include "Comm/VkrCommonDates.h"
 
-#include "platform/core/Big5.h"
-#include "platform/core/Strings.h"
-#include "platform/win/Paths.h"
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 #include "Comm/VkrUploadSettings.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
 
 #include <sys/stat.h>
 
@@ -116,8 +117,6 @@ std::tm Today() {
     localtime_r(&t, &tm);
     return tm;
 }
-
-vkr::OSVersionKeyFn gOSVersionKey = nullptr;
 
 } // namespace
 
@@ -271,7 +270,8 @@ std::string GetPath(const std::string& Path) {
 }
 
 std::string GetALLUSERSPROFILEPath() {
-    return vkr::DataRootFor(gOSVersionKey ? gOSVersionKey() : std::string());
+    const auto& key = vkr::Services().DataRootOsKey;
+    return vkr::DataRootFor(key ? key() : std::string());
 }
 
 namespace vkr {
@@ -285,10 +285,6 @@ std::string DataRootFor(const std::string& osVersionKey) {
     struct stat st {};
     if (::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return root;
     return PathJoin(GetEnv("PUBLIC"), tail);
-}
-
-void SetDataRootOSVersionKey(OSVersionKeyFn fn) {
-    gOSVersionKey = fn;
 }
 
 std::string SysDateROC() {

@@ -76,10 +76,8 @@ using ::EConvertError;
 // first three characters "2-6" mark the systems that may fall back to the
 // public folder).
 std::string DataRootFor(const std::string& osVersionKey);
-// The OS version key GetALLUSERSPROFILEPath uses. By default "" (this system
-// is none of the Windows versions); the start-up may install the real one.
-using OSVersionKeyFn = std::string (*)();
-void SetDataRootOSVersionKey(OSVersionKeyFn fn);
+// GetALLUSERSPROFILEPath takes the OS version key from the services context
+// (DataRootOsKey; "" by default: this system is none of the Windows versions).
 
 // Today's date as ROC "yyymmdd" (the text GetSysDate writes).
 std::string SysDateROC();

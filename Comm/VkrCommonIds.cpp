@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrFolders.h"
 #include "platform/core/Big5.h"
@@ -68,24 +69,13 @@ int BarValue(unsigned char c) {
     }
 }
 
-vkr::LogSink& Sink() {
-    static vkr::LogSink sink;
-    return sink;
-}
-
 } // namespace
 
 namespace vkr {
 
-LogSink SetHelperLogSink(LogSink sink) {
-    LogSink old = std::move(Sink());
-    Sink() = std::move(sink);
-    return old;
-}
-
 void HelperLog(const std::string& big5) {
-    if (Sink()) {
-        Sink()(big5);
+    if (const auto& sink = Services().Log) {
+        sink(big5);
         return;
     }
     // The main log; a log that cannot be written never changes a check's result.

@@ -55,9 +55,7 @@ namespace vkr {
 // log gLogFile (nothing is written while it does not exist), unless a test
 // installs a sink of its own.
 using LogSink = std::function<void(const std::string& big5)>;
-// Installs sink (an empty one restores the default) and returns the previous one.
-LogSink SetHelperLogSink(LogSink sink);
-// Writes line through the installed sink.
+// Writes line to the log of the services context (its Log, else gLogFile).
 void HelperLog(const std::string& big5);
 
 } // namespace vkr

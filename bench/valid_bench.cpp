@@ -12,6 +12,7 @@
 #include "entry/invoices/MediaLayouts.h"
 #include "tests/Comm/ValidatorFixtures.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrFolders.h"
@@ -137,8 +138,9 @@ int main(int argc, char** argv) {
             reps = std::max(1, std::atoi(argv[a]));
     }
     vkr::test::MemoryLookups look;
-    vkr::SetValidatorLookups(&look);
     static vkrtest::ScriptedInteraction quietUi(1);
+    static vkr::ServicesContext ctx(quietUi);
+    ctx.ValidatorLookups = &look;
     gDATAYM = "11302";
     gApplyByMonth = false;
     gLogFile.clear();

@@ -1,5 +1,7 @@
 #include "entry/shell/vkrDM.h"
 
+#include "Comm/ServicesContext.h"
+
 #include "entry/shell/vkrDMData.h"
 #include "entry/shell/vkrDMUpgrades.h"
 
@@ -135,8 +137,8 @@ TdmVKR::TdmVKR() {
 
 TdmVKR::~TdmVKR() {
     if (created_) dmVKRDestroy();
-    if (vkr::ValidatorLookups() == this) vkr::SetValidatorLookups(nullptr);
-    if (vkr::ReturnRuleSource() == &vkr::DMReturnRuleSource()) vkr::SetReturnRuleSource(nullptr);
+    if (vkr::Services().ValidatorLookups == this) vkr::Services().ValidatorLookups = nullptr;
+    if (vkr::Services().ReturnRules == &vkr::DMReturnRuleSource()) vkr::Services().ReturnRules = nullptr;
     if (dmVKR == this) dmVKR = nullptr;
 }
 
@@ -166,7 +168,7 @@ void TdmVKR::dmVKRCreate() {
     }
 
     // The record validators and the return rules read through this module.
-    vkr::SetValidatorLookups(this);
+    vkr::Services().ValidatorLookups = this;
     vkr::InstallReturnRuleSource();
     tbError.Open();
     tbCode.Open();
@@ -288,38 +290,20 @@ std::string DefaultPathCaption(const std::string& sPath) {
 
 namespace {
 
-vkr::OsKeyProvider gOsKey;
-vkr::ClockProvider gClock;
-vkr::NoticeHandler gNotice;
-
 QDateTime GateNow() {
-    if (gClock) return QDateTime::fromString(QString::fromLatin1(gClock()), "yyyyMMddHHmm");
+    if (const auto& clock = vkr::Services().Clock)
+        return QDateTime::fromString(QString::fromLatin1(clock()), "yyyyMMddHHmm");
     return QDateTime::currentDateTime();
 }
 
 void Notice(const std::string& text) {
     std::string caption = vkr::B5("注意");
-    if (gNotice)
-        gNotice(caption, text, 1);
-    else
-        MessageDlgCaption(text, caption, mtInformation, mbOK);
+    MessageDlgCaption(text, caption, mtInformation, mbOK);
 }
 
 } // namespace
 
 namespace vkr {
-
-void SetGateOsKeyProvider(OsKeyProvider p) {
-    gOsKey = std::move(p);
-}
-void SetGateClock(ClockProvider p) {
-    gClock = std::move(p);
-}
-NoticeHandler SetGateNoticeHandler(NoticeHandler h) {
-    NoticeHandler old = std::move(gNotice);
-    gNotice = std::move(h);
-    return old;
-}
 
 TSchemaUpgradeContext DMUpgradeContext(TdmVKR& dm) {
     TSchemaUpgradeContext ctx;
@@ -343,7 +327,8 @@ void RunPeriodChangeUpgrades(TdmVKR& dm) {
 } // namespace vkr
 
 bool TdmVKR::FnIfSpecificOS() {
-    return vkr::IsRetiredOsKey(gOsKey ? gOsKey() : GetOSVersionV2(0));
+    return vkr::IsRetiredOsKey(vkr::Services().OsVersionKey ? vkr::Services().OsVersionKey()
+                                                            : GetOSVersionV2(0));
 }
 
 bool TdmVKR::FnOverDay20180820AM08() {

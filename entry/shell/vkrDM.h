@@ -203,19 +203,9 @@ void InstallExceptionHandler(); // a screen part (VkrShellScreens)
 // The class name the log line carries for an error.
 std::string ExceptionClassName(const std::exception& E);
 
-// The OS version key the upload gate compares (by default the system's own,
-// GetOSVersionV2(0)) and the clock it reads (by default the local time);
-// tests replace both, an empty provider restores the default.
-using OsKeyProvider = std::function<std::string()>;
-using ClockProvider = std::function<std::string()>; // local time as "YYYYMMDDHHMM"
-void SetGateOsKeyProvider(OsKeyProvider p);
-void SetGateClock(ClockProvider p);
-
-// The notice dialog the gate shows: caption, text and button kind. Without a
-// handler the text goes to a plain message box.
-using NoticeHandler =
-    std::function<void(const std::string& caption, const std::string& text, int buttonKind)>;
-NoticeHandler SetGateNoticeHandler(NoticeHandler h);
+// The upload gate compares the OS version key of the services context
+// (OsVersionKey; by default the system's own, GetOSVersionV2(0)) and reads its
+// clock (Clock; by default the local time); its notice is an information box.
 
 // The schema upgrades on the module's databases (VKRWIN, VKRCODE), the
 // period gDATAYM and the module's shared taxpayer table. The start-up runs

@@ -79,8 +79,6 @@ TArrayString ChildrenOf(const std::string& inpBan, TArrayString* losns) {
     return out;
 }
 
-std::string (*gToday)() = nullptr;
-
 } // namespace
 
 namespace vkr {
@@ -99,17 +97,13 @@ std::string FilterEquals(const std::string& field, const std::string& value) {
 }
 
 std::string TodayYYYYMMDD() {
-    if (gToday) return gToday();
+    if (const auto& today = vkr::Services().Today) return today();
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
     return buf;
-}
-
-void SetTodayProvider(std::string (*provider)()) {
-    gToday = provider;
 }
 
 } // namespace vkr

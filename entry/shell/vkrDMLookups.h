@@ -60,8 +60,7 @@ namespace vkr {
 // A filter term "Field = 'value'" that matches the whole value, whatever it
 // holds (quotes are doubled).
 std::string FilterEquals(const std::string& field, const std::string& value);
-// Today as "YYYYMMDD" (Gregorian); tests may replace the clock.
+// Today as "YYYYMMDD" (Gregorian), from the services context's Today when set.
 std::string TodayYYYYMMDD();
-void SetTodayProvider(std::string (*provider)());
 
 } // namespace vkr

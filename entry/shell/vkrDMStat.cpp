@@ -1,5 +1,7 @@
 #include "entry/shell/vkrDMStat.h"
 
+#include "Comm/ServicesContext.h"
+
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrPeriod.h"
 #include "entry/shell/vkrDM.h"
@@ -579,7 +581,7 @@ IReturnRuleSource& DMReturnRuleSource() {
 }
 
 void InstallReturnRuleSource() {
-    SetReturnRuleSource(&DMReturnRuleSource());
+    Services().ReturnRules = &DMReturnRuleSource();
 }
 
 } // namespace vkr

@@ -1,4 +1,5 @@
 #include "Comm/VKRU202.h"
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrSettings.h"
 #include "ScriptedInteraction.h"
@@ -51,7 +52,7 @@ public:
 class ReturnRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldSource = vkr::SetReturnRuleSource(&source);
+        ctx_.ReturnRules = &source;
         ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             shown.push_back(r.Text);
             return 1;
@@ -59,10 +60,7 @@ protected:
         savedTax = gTax;
         gTax = {0.05, 0.25, 0.15, 0.02, 0.01, 0.05, 0.05, 0, 0, 0.03};
     }
-    void TearDown() override {
-        vkr::SetReturnRuleSource(oldSource);
-        gTax = savedTax;
-    }
+    void TearDown() override { gTax = savedTax; }
     static TRtn Zeros() { return TRtn(vkr::kReturnBoxes, 0); }
     static TRtn With(std::initializer_list<std::pair<int, std::int64_t>> boxes) {
         TRtn v = Zeros();
@@ -72,8 +70,8 @@ protected:
     }
 
     FakeSource source;
-    vkr::IReturnRuleSource* oldSource = nullptr;
     vkrtest::ScriptedInteraction ui_;
+    vkr::ServicesContext ctx_{ui_};
     std::vector<std::string> shown;
     std::array<double, 10> savedTax{};
 };
@@ -155,7 +153,7 @@ TEST_F(ReturnRules, ZeroRateDifferenceOfAHeadOfficeIsReported) {
 }
 
 TEST_F(ReturnRules, FailingLookupIsCaughtPerIndex) {
-    vkr::SetReturnRuleSource(nullptr);
+    ctx_.ReturnRules = nullptr;
     TRtn v = Zeros();
     EXPECT_THAT(CheckTaxRtnDatas("12345675", 1, 0, v, true, true, false), ElementsAre(-9999, -9999));
 }

@@ -1,4 +1,5 @@
 #include "Comm/VKRWU201.h"
+#include "Comm/ServicesContext.h"
 #include "Comm/ValidatorFixtures.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonDates.h"
@@ -55,16 +56,16 @@ public:
 class Validators : public ::testing::Test {
 protected:
     ThrowingLookups look;
-    IValidatorLookups* previous = nullptr;
     TBanRec ban;
     TArrayString losn;
     std::vector<std::string> helperLines;
     vkrtest::ScriptedInteraction ui_;
+    vkr::ServicesContext ctx_{ui_};
     std::vector<std::string> messages;
     std::filesystem::path logFile;
 
     void SetUp() override {
-        previous = vkr::SetValidatorLookups(&look);
+        ctx_.ValidatorLookups = &look;
         gDATAYM = "11302";
         gApplyByMonth = false;
         gTax = {0.05, 0.01, 0.02, 0.25, 0.15, 0.05, 0.001, 0.03, 0, 0.4};
@@ -89,15 +90,13 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
         std::ofstream(logFile).flush();
         gLogFile = logFile.string();
-        vkr::SetHelperLogSink([this](const std::string& l) { helperLines.push_back(l); });
+        ctx_.Log = [this](const std::string& l) { helperLines.push_back(l); };
         ui_.OnMessage = [this](const vkr::MessageRequest& r) {
             messages.push_back(r.Text);
             return 1;
         };
     }
     void TearDown() override {
-        vkr::SetValidatorLookups(previous);
-        vkr::SetHelperLogSink({});
         std::error_code ec;
         std::filesystem::remove(logFile, ec);
     }
@@ -530,7 +529,7 @@ TEST_F(Purchases, CancelReachesTheCaller) {
 }
 
 TEST_F(Purchases, WithoutLookupsNothingIsAppended) {
-    vkr::SetValidatorLookups(nullptr);
+    ctx_.ValidatorLookups = nullptr;
     TRtn list{0};
     P p;
     EXPECT_THROW(Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum,

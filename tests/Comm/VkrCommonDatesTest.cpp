@@ -1,7 +1,9 @@
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommon.h"
-#include "platform/core/Big5.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "ScriptedInteraction.h"
+#include "platform/core/Big5.h"
 
 #include <gtest/gtest.h>
 
@@ -209,10 +211,11 @@ protected:
         ::unsetenv("ALLUSERSPROFILE");
         ::unsetenv("PUBLIC");
         ::unsetenv("XDG_DATA_HOME");
-        vkr::SetDataRootOSVersionKey(nullptr);
         std::filesystem::remove_all(root_);
     }
     std::string Dir(const char* sub) const { return (root_ / sub).string() + "/Documents/quvo/vkr/"; }
+    vkrtest::ScriptedInteraction ui_;
+    vkr::ServicesContext ctx_{ui_};
     std::filesystem::path root_;
 };
 
@@ -224,7 +227,7 @@ TEST_F(DataRootTest, FollowsTheProfileFolders) {
     EXPECT_EQ(vkr::DataRootFor("2-6.1.7601_W1"), Dir("all"));
     std::filesystem::remove_all(root_ / "all" / "Documents");
     EXPECT_EQ(vkr::DataRootFor("2-5.1.2600"), Dir("all"));
-    vkr::SetDataRootOSVersionKey([] { return std::string("2-6.0.6002"); });
+    ctx_.DataRootOsKey = [] { return std::string("2-6.0.6002"); };
     EXPECT_EQ(GetALLUSERSPROFILEPath(), Dir("pub"));
     // Without the shared profile setting: the user's data folder.
     ::unsetenv("ALLUSERSPROFILE");

@@ -1,3 +1,4 @@
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommon.h"
 #include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
@@ -159,7 +160,8 @@ TEST(Ids, BanAndTaxRegistration) {
         messages.push_back(r.Text);
         return mrOk;
     };
-    auto oldLog = vkr::SetHelperLogSink([&](const std::string& m) { logs.push_back(m); });
+    vkr::ServicesContext ctx(ui);
+    ctx.Log = [&](const std::string& m) { logs.push_back(m); };
 
     const TArrayString bans = {"10000009", "10000470", "10000009"};
     const TArrayString losns = {"111111111", "222222222", "333333333"};
@@ -175,8 +177,6 @@ TEST(Ids, BanAndTaxRegistration) {
     EXPECT_FALSE(ChkLosnByBan("10000009", "111111111", {"10000009", "10000470"}, {"111111111"}));
     EXPECT_EQ(messages, std::vector<std::string>{B5("統編與稅籍筆數不合！")});
     EXPECT_EQ(logs, std::vector<std::string>{B5("統編與稅籍筆數不合！Ban, Losn=10000009,111111111")});
-
-    vkr::SetHelperLogSink(std::move(oldLog));
 }
 
 TEST(Ids, CountyCodes) {

@@ -5,6 +5,7 @@
 
 #include "tests/Comm/ValidatorFixtures.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrFolders.h"
@@ -26,9 +27,10 @@ vkr::test::MemoryLookups* Setup() {
     static bool done = false;
     if (!done) {
         done = true;
-        vkr::SetValidatorLookups(&look);
         static vkrtest::ScriptedInteraction quietUi(1);
-        vkr::SetHelperLogSink([](const std::string&) {});
+        static vkr::ServicesContext ctx(quietUi);
+        ctx.ValidatorLookups = &look;
+        ctx.Log = [](const std::string&) {};
         gLogFile.clear();
         gTax = {0.05, 0.01, 0.02, 0.25, 0.15, 0.05, 0.001, 0.03, 0, 0.4};
         for (const char* f :

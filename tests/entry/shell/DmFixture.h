@@ -3,6 +3,7 @@
 // installed code data and a period folder with the period tables, under a
 // scratch data root that is removed afterwards.
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "ScriptedInteraction.h"
@@ -84,6 +85,8 @@ protected:
     std::vector<std::string> asked;
     int answer = 1;
     vkrtest::ScriptedInteraction ui_;
+    // The services context the module and the look-ups use.
+    vkr::ServicesContext ctx{ui_};
 };
 
 } // namespace dmtest

@@ -78,13 +78,13 @@ TEST_F(Lookups, CodeDescriptionsAndTaxOffices) {
     EXPECT_EQ(GetDESCByID("CT", "Y"), "null");
     EXPECT_EQ(GetRefByID("M1", "1"), "5");
     EXPECT_EQ(GetRefByID("M1", "9"), "null");
-    vkr::SetTodayProvider(&FixedToday);
+    ctx.Today = &FixedToday;
     gDATAYM = "10111";
     EXPECT_EQ(GetDESCByID("OR", "C01"), B5("基隆市稽徵所"));
     gDATAYM = "10112";
     EXPECT_EQ(GetDESCByID("OR", "C01"), B5("基隆分局"));
     EXPECT_EQ(GetDESCByID("OR", "E07"), B5("高雄國稅局所轄稽徵單位(原楠梓加工出口區)"));
-    vkr::SetTodayProvider(nullptr);
+    ctx.Today = nullptr;
 
     EXPECT_EQ(FnGetOrgNewNMFrom2013(true, "H", 1), B5("北 區 國 稅 局"));
     EXPECT_EQ(FnGetOrgNewNMFrom2013(false, "A", 0), B5("臺北市國稅局"));

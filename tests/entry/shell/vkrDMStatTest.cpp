@@ -39,7 +39,7 @@ protected:
         vbTotPaidMK = false;
     }
     void TearDown() override {
-        vkr::SetReturnRuleSource(nullptr);
+        ctx.ReturnRules = nullptr;
         vbTotPaidMK = false;
         gTax = savedTax;
         dmtest::DataModule::TearDown();

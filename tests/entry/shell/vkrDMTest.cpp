@@ -153,12 +153,9 @@ TEST_F(Module, UpgradesRunOnTheModulesTables) {
 }
 
 TEST_F(Module, UploadGate) {
-    std::vector<std::string> notices;
-    auto old = vkr::SetGateNoticeHandler(
-        [&](const std::string&, const std::string& text, int) { notices.push_back(text); });
     std::string key, now;
-    vkr::SetGateOsKeyProvider([&] { return key; });
-    vkr::SetGateClock([&] { return now; });
+    ctx.OsVersionKey = [&] { return key; };
+    ctx.Clock = [&] { return now; };
     struct Case {
         const char* key;
         const char* now;
@@ -175,13 +172,10 @@ TEST_F(Module, UploadGate) {
     for (const auto& c : cases) {
         key = c.key;
         now = c.now;
-        notices.clear();
+        asked.clear();
         EXPECT_EQ(dm->FnChkOSandIfOverDay20180820AM08(), c.blocked) << c.key << " " << c.now;
-        EXPECT_EQ(notices.size(), c.notices) << c.key;
+        EXPECT_EQ(asked.size(), c.notices) << c.key;
     }
-    vkr::SetGateOsKeyProvider(nullptr);
-    vkr::SetGateClock(nullptr);
-    vkr::SetGateNoticeHandler(old);
 }
 
 TEST_F(Module, RememberedFolders) {
