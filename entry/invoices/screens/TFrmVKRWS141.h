@@ -1,5 +1,5 @@
 #pragma once
-// The screen of VKRWS141: the form over its work.
+// The export screen over the media export of entry/invoices/VKRWS141.h.
 
 #include "entry/invoices/VKRWS141.h"
 #include "entry/invoices/screens/FolderChoice.h"

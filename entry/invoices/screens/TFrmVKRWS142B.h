@@ -1,5 +1,6 @@
 #pragma once
-// The screen of VKRWS142B: the form over its work.
+// The return export screen over the return export of
+// entry/invoices/VKRWS142B.h.
 
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/invoices/screens/FolderChoice.h"
@@ -7,11 +8,6 @@
 #include <QDialog>
 
 #include <string>
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 class QLabel;
 class QLineEdit;
