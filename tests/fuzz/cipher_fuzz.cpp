@@ -4,8 +4,8 @@
 
 #include "Comm/Encrypts.h"
 #include "FuzzRunFolder.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool set = [] {
         // the cipher's settings come from the store of this run, never the user's
         setenv("VKR_REGISTRY_DIR", folder.Path().c_str(), 1);
-        vkr::SetMessageHandler([](const vkr::MessageRequest&) { return mrOk; });
+        static vkrtest::ScriptedInteraction quietUi(mrOk);
         return true;
     }();
     (void)set;

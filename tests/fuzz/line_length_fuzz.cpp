@@ -5,8 +5,8 @@
 #include "Comm/VkrCommon.h"
 #include "FuzzRunFolder.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
+#include "tests/ScriptedInteraction.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +36,7 @@ bool RuleHolds(const std::string& data, int length) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vkrfuzz::RunFolder folder("linelength", true);
     static const bool quiet = [] {
-        vkr::SetMessageHandler([](const vkr::MessageRequest&) { return mrOk; });
+        static vkrtest::ScriptedInteraction quietUi(mrOk);
         return true;
     }();
     (void)quiet;
