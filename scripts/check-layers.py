@@ -53,6 +53,9 @@ def main():
     widget_headers = set(os.listdir(widget_dir)) if os.path.isdir(widget_dir) else set()
     if not widget_headers:
         sys.exit("no widget headers in " + widget_dir)
+    # Headers of these places are screens themselves; the native components
+    # may show windows of their own but their interfaces are no screens.
+    screen_places = [w for w in widget_places if w != "native/"]
     include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
     faults = []
     checked = 0
@@ -85,7 +88,7 @@ def main():
                         continue
                     if not any(target.startswith(a) for a in allowed):
                         faults.append(f"{path}:{n}: {folder} may not include {target}")
-                    elif not may_widgets and any(matches(target, w) for w in widget_places):
+                    elif not may_widgets and any(matches(target, w) for w in screen_places):
                         faults.append(f"{path}:{n}: includes the screen header {target}")
     for f in faults:
         print(f)
