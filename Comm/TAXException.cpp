@@ -114,11 +114,7 @@ void StopExceptionTracking() {
 
 void AnyExceptionNotify(const std::exception* ExceptObj, void* /*ExceptAddr*/, bool /*OSException*/) {
     try {
-        std::string message;
-        if (const auto* e = dynamic_cast<const Exception*>(ExceptObj))
-            message = e->Message();
-        else if (ExceptObj)
-            message = ExceptObj->what();
+        const std::string message = ExceptObj ? vkr::ExceptionMessage(*ExceptObj) : std::string();
         const std::string all = Join(vkr::ExceptionReportLines(message));
         if (gbDebug) JLog(all);
         JDebug(all, 0);

@@ -8,6 +8,8 @@
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,28 +71,8 @@ IValidatorLookups& Lookups() {
 
 // --- small text tests ---------------------------------------------------------
 
-bool IsTrimmed(unsigned char c) {
-    return c <= ' ';
-}
-
-std::string_view Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string_view TrimRight(std::string_view s) {
-    std::size_t e = s.size();
-    while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(0, e);
-}
-
 bool Blank(std::string_view s) {
-    return Trim(s).empty();
+    return vkr::TrimControlView(s).empty();
 }
 
 // The first character; a blank for an empty text.
@@ -173,8 +155,7 @@ std::string ClassName(const std::type_info& t) {
 }
 
 std::string Describe(const std::exception& e) {
-    if (auto* ex = dynamic_cast<const Exception*>(&e)) return ClassName(typeid(e)) + ":" + ex->Message();
-    return ClassName(typeid(e)) + ":" + e.what();
+    return ClassName(typeid(e)) + ":" + vkr::ExceptionMessage(e);
 }
 
 // One line for the main log. A log that cannot be written does not change
@@ -317,7 +298,7 @@ struct Purchase {
     // form of an other voucher; errors in it are ignored
     void OtherForm() {
         c.Quiet([&] {
-            std::string_view t = Trim(other);
+            std::string_view t = vkr::TrimControlView(other);
             std::string_view head = std::string_view(other).substr(0, std::min<std::size_t>(2, other.size()));
             if (!ChkEngNum(t)) {
                 bool dbcs = false;
@@ -414,7 +395,7 @@ struct Purchase {
     // The seller of a record that may be a summary, as formats 22 and 25 test it
     // with a blank mark.
     void SellerOfSingle() {
-        std::string_view t = Trim(seller);
+        std::string_view t = vkr::TrimControlView(seller);
         if (t.size() == 8 && !PassBanWithFormat(std::string(t), true))
             c.Add(-7);
         else if (t.size() != 8 && !t.empty())
@@ -432,48 +413,33 @@ struct Purchase {
     }
 };
 
-#define VKR_PURCHASE_A_ARGS                                                                                  \
-    TRtn &ArrayText, const std::string &inpYM, const std::string &inpInvoWord, const std::string &inpFormat, \
-        const std::string &inpInvoNoB, const std::string &Inpother, const std::string &InpAMT,               \
-        const std::string &CREDIT_DED_CD, const std::string &InpVat, const std::string &InpSumMK,            \
-        const std::string &InpSum
-#define VKR_PURCHASE_TAIL_ARGS                                                                               \
-    const std::string &InpSellerBAN, const std::string &inpBuyerBAN, const std::string &BuyerLOSN,           \
-        const std::string &inpLEVY_TP, const std::string &inpSPTax, const std::string &inpTABACO,            \
-        const std::string &MyBAN, TBanRec &aBanSet, TArrayString &BranchLosn, bool fromCheck
-
 // The preparation of a purchase validator (branch lists, rate, period) and
 // the run of its tests.
 template <class Tests>
-TRtn& RunPurchase(TRtn& ArrayText, const std::string& inpYM, const std::string& inpInvoWord,
-                  const std::string& inpFormat, const std::string& inpInvoNoB, const std::string& Inpother,
-                  const std::string& InpAMT, const std::string& CREDIT_DED_CD, const std::string& InpVat,
-                  const std::string& InpSumMK, const std::string& InpSum, const std::string& InpSellerBAN,
-                  const std::string& inpBuyerBAN, const std::string& BuyerLOSN, const std::string& inpLEVY_TP,
-                  const std::string& inpSPTax, const std::string& inpTABACO, const std::string& MyBAN,
-                  TBanRec& aBanSet, TArrayString& BranchLosn, bool fromCheck, Tests&& tests) {
+TRtn& RunPurchase(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+                  TArrayString& BranchLosn, bool fromCheck, Tests&& tests) {
     RefreshBranches(MyBAN, aBanSet, BranchLosn);
-    double rate = RateThroughText(Lookups().GetTaxRate(inpLEVY_TP, ""));
-    std::string ym = LPad(inpYM, 5, "0");
+    double rate = RateThroughText(Lookups().GetTaxRate(rec.LEVY_TP, ""));
+    std::string ym = LPad(rec.DATAYM, 5, "0");
     Check c(ArrayText, StartPosition(ArrayText));
     c.Outer([&] {
         Purchase p{c,
                    ym,
-                   inpInvoWord,
-                   inpFormat,
-                   inpInvoNoB,
-                   Inpother,
-                   StrToInt64Def(InpAMT, 0),
-                   CREDIT_DED_CD,
-                   StrToInt64Def(InpVat, 0),
-                   InpSumMK,
-                   InpSum,
-                   InpSellerBAN,
-                   inpBuyerBAN,
-                   BuyerLOSN,
-                   inpLEVY_TP,
-                   inpSPTax,
-                   inpTABACO,
+                   rec.INVO_TRACK,
+                   rec.FORMAT_CD,
+                   rec.INVO_B_NO,
+                   rec.OTH_VOUCH_NO,
+                   StrToInt64Def(rec.SALE_AMT, 0),
+                   rec.CREDIT_DED_CD,
+                   StrToInt64Def(rec.BUSI_TAX_N10, 0),
+                   rec.SUMY_MK,
+                   rec.SUMY_CNT,
+                   rec.SELLER_BAN,
+                   rec.BUYER_BAN,
+                   rec.LOSN,
+                   rec.LEVY_TP,
+                   rec.SP_TAX_RATE,
+                   rec.SALE_TABACO,
                    aBanSet,
                    BranchLosn,
                    fromCheck,
@@ -482,11 +448,6 @@ TRtn& RunPurchase(TRtn& ArrayText, const std::string& inpYM, const std::string& 
     });
     return ArrayText;
 }
-
-#define VKR_PURCHASE_PASS                                                                                    \
-    ArrayText, inpYM, inpInvoWord, inpFormat, inpInvoNoB, Inpother, InpAMT, CREDIT_DED_CD, InpVat, InpSumMK, \
-        InpSum, InpSellerBAN, inpBuyerBAN, BuyerLOSN, inpLEVY_TP, inpSPTax, inpTABACO, MyBAN, aBanSet,       \
-        BranchLosn, fromCheck
 
 const std::string kList212325 = "\"21\",\"23\",\"25\"";
 const std::string kList2224 = "\"22\",\"24\"";
@@ -514,7 +475,7 @@ struct Sale {
 
     char L() const { return First(levy); }
     bool Void() const { return In(L(), "DF"); }
-    bool SummaryA() const { return Trim(sumMk) == "A"; }
+    bool SummaryA() const { return vkr::TrimControlView(sumMk) == "A"; }
 
     // tax registration number, unguarded
     void Losn() {
@@ -611,7 +572,7 @@ struct Sale {
             if (!Blank(tabaco)) c.Add(-18);
         });
     }
-    double Rate() { return Lookups().GetTaxRate(std::string(Trim(levy)), ""); }
+    double Rate() { return Lookups().GetTaxRate(std::string(vkr::TrimControlView(levy)), ""); }
     void MainTax() {
         int code = Valid_MainTax(format, std::string(1, L()), false, static_cast<double>(amt),
                                  static_cast<double>(tax), Rate());
@@ -631,7 +592,7 @@ struct Sale {
     // Formats 36 to 38: an other voucher of letters and digits.
     void OtherVoucher() {
         c.Field({-9}, "[-9]", [&] {
-            if (!Blank(other) && !ChkEngNum(Trim(other))) c.Add(-11);
+            if (!Blank(other) && !ChkEngNum(vkr::TrimControlView(other))) c.Add(-11);
         });
     }
     // Formats 37 and 38: an invoice or an other voucher, not both.
@@ -675,52 +636,34 @@ struct Sale {
     }
 };
 
-#define VKR_SALE_ARGS                                                                                        \
-    TRtn &ArrayText, const std::string &FORMAT_CD, const std::string &DATAYM, const std::string &BUYER_BAN,  \
-        const std::string &LOSN, const std::string &SELLER_BAN, const std::string &INVO_TRACK,               \
-        const std::string &INVO_B_NO, const std::string &OTH_VOUCH_NO, const std::string &INVO_E_NO,         \
-        const std::string &SALE_AMT, const std::string &LEVY_TP, const std::string &BUSI_TAX_N10,            \
-        const std::string &SP_TAX_RATE, const std::string &SUMY_MK, const std::string &SALE_TABACO,          \
-        const std::string &MyBAN, TBanRec &aBanSet, TArrayString &BranchLosn
-
 template <class Tests>
-TRtn& RunSale(TRtn& ArrayText, const std::string& FORMAT_CD, const std::string& DATAYM,
-              const std::string& BUYER_BAN, const std::string& LOSN, const std::string& SELLER_BAN,
-              const std::string& INVO_TRACK, const std::string& INVO_B_NO, const std::string& OTH_VOUCH_NO,
-              const std::string& INVO_E_NO, const std::string& SALE_AMT, const std::string& LEVY_TP,
-              const std::string& BUSI_TAX_N10, const std::string& SP_TAX_RATE, const std::string& SUMY_MK,
-              const std::string& SALE_TABACO, const std::string& MyBAN, TBanRec& aBanSet,
+TRtn& RunSale(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
               TArrayString& BranchLosn, Tests&& tests) {
     RefreshBranches(MyBAN, aBanSet, BranchLosn);
-    std::string ym = LPad(DATAYM, 5, "0");
+    std::string ym = LPad(rec.DATAYM, 5, "0");
     Check c(ArrayText, StartPosition(ArrayText));
     c.Outer([&] {
         Sale s{c,
-               FORMAT_CD,
+               rec.FORMAT_CD,
                ym,
-               BUYER_BAN,
-               LOSN,
-               SELLER_BAN,
-               INVO_TRACK,
-               INVO_B_NO,
-               OTH_VOUCH_NO,
-               INVO_E_NO,
-               StrToInt64Def(SALE_AMT, 0),
-               LEVY_TP,
-               StrToInt64Def(BUSI_TAX_N10, 0),
-               SP_TAX_RATE,
-               SUMY_MK,
-               SALE_TABACO,
+               rec.BUYER_BAN,
+               rec.LOSN,
+               rec.SELLER_BAN,
+               rec.INVO_TRACK,
+               rec.INVO_B_NO,
+               rec.OTH_VOUCH_NO,
+               rec.INVO_E_NO,
+               StrToInt64Def(rec.SALE_AMT, 0),
+               rec.LEVY_TP,
+               StrToInt64Def(rec.BUSI_TAX_N10, 0),
+               rec.SP_TAX_RATE,
+               rec.SUMY_MK,
+               rec.SALE_TABACO,
                BranchLosn};
         tests(s);
     });
     return ArrayText;
 }
-
-#define VKR_SALE_PASS                                                                                        \
-    ArrayText, FORMAT_CD, DATAYM, BUYER_BAN, LOSN, SELLER_BAN, INVO_TRACK, INVO_B_NO, OTH_VOUCH_NO,          \
-        INVO_E_NO, SALE_AMT, LEVY_TP, BUSI_TAX_N10, SP_TAX_RATE, SUMY_MK, SALE_TABACO, MyBAN, aBanSet,       \
-        BranchLosn
 
 const std::string kList313335 = "\"31\",\"33\",\"35\"";
 const std::string kList3234 = "\"32\",\"34\"";
@@ -833,8 +776,9 @@ TRtn RemoveSameErr(const TRtn& list) {
 
 // --- purchase records --------------------------------------------------------------------
 
-TRtn& Format21(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [](Purchase& p) {
+TRtn& Format21(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [](Purchase& p) {
         Check& c = p.c;
         c.Field({-4}, "[-4]", [&] {
             if (p.OldFails()) c.Add({-4, -9});
@@ -888,8 +832,9 @@ void Format22Tax(Purchase& p, bool first) {
 
 } // namespace
 
-TRtn& Format22(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [&](Purchase& p) {
+TRtn& Format22(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [&](Purchase& p) {
         Check& c = p.c;
         p.OtherForm();
         c.Field({-4}, "[-4]", [&] {
@@ -925,7 +870,7 @@ TRtn& Format22(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
                 }
             }
         });
-        p.Reserved(InpSpace);
+        p.Reserved(rec.SPACE);
         Format22Tax(p, true);
         Format22Tax(p, false);
         p.Levy();
@@ -935,8 +880,9 @@ TRtn& Format22(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
     });
 }
 
-TRtn& Format23(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [](Purchase& p) {
+TRtn& Format23(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [](Purchase& p) {
         Check& c = p.c;
         c.Field({-4}, "[-4]", [&] {
             if (!Blank(p.Invoice()) && p.ThisFails()) c.Add({-4, -9});
@@ -969,8 +915,9 @@ TRtn& Format23(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS) {
     });
 }
 
-TRtn& Format24(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [](Purchase& p) {
+TRtn& Format24(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [](Purchase& p) {
         Check& c = p.c;
         p.OtherForm();
         c.Field({-4}, "[-4]", [&] {
@@ -997,8 +944,9 @@ TRtn& Format24(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS) {
     });
 }
 
-TRtn& Format25(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [&](Purchase& p) {
+TRtn& Format25(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [&](Purchase& p) {
         Check& c = p.c;
         c.Field({-4}, "[-4]", [&] {
             if (!Blank(p.Invoice()) && p.OldFails("25")) c.Add({-4, -9});
@@ -1015,7 +963,7 @@ TRtn& Format25(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
                 if (p.Count() <= 1) c.Add({-8, -17});
             }
         });
-        p.Reserved(InpSpace);
+        p.Reserved(rec.SPACE);
         p.Buyer();
         c.Field({-7}, "[-7]", [&] {
             if (!PassBanWithFormat(p.seller, p.sumMk != "A")) c.Add(-7);
@@ -1047,15 +995,16 @@ TRtn& Format25(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
     });
 }
 
-TRtn& Format26(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [&](Purchase& p) {
+TRtn& Format26(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [&](Purchase& p) {
         Check& c = p.c;
         c.Field({-4}, "[-4]", [&] {
             if (p.OldFails()) c.Add({-4, -9});
         });
         p.Losn();
         p.AlwaysSummary();
-        p.Reserved(InpSpace);
+        p.Reserved(rec.SPACE);
         p.Buyer();
         p.Seller(false);
         c.Field({-9, -10, -11}, "[-9-10-11]", [&] {
@@ -1073,8 +1022,9 @@ TRtn& Format26(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
     });
 }
 
-TRtn& Format27(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS) {
-    return RunPurchase(VKR_PURCHASE_PASS, [&](Purchase& p) {
+TRtn& Format27(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunPurchase(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck, [&](Purchase& p) {
         Check& c = p.c;
         p.OtherForm();
         c.Field({-4}, "[-4]", [&] {
@@ -1085,7 +1035,7 @@ TRtn& Format27(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
         });
         p.Losn();
         p.AlwaysSummary();
-        p.Reserved(InpSpace);
+        p.Reserved(rec.SPACE);
         p.Buyer();
         p.Seller(false);
         c.Field({-9, -10}, "[-9,-10]", [&] {
@@ -1133,21 +1083,11 @@ TRtn& Format27(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TA
     });
 }
 
-#define VKR_CERTIFICATE_ARGS                                                                                 \
-    TRtn &ArrayText, const std::string &inpYM, const std::string &inpFormat,                                 \
-        const std::string &inpCSCOLLVATNO, const std::string &InpAMT, const std::string &CREDIT_DED_CD,      \
-        const std::string &InpVat, const std::string &InpSumMK, const std::string &InpSum,                   \
-        const std::string &inpBuyerBAN, const std::string &BuyerLOSN, const std::string &inpLEVY_TP,         \
-        const std::string &inpSPTax, const std::string &inpTABACO, const std::string &MyBAN,                 \
-        TBanRec &aBanSet, TArrayString &BranchLosn, bool fromCheck
-
 namespace {
-
-const std::string kNone;
 
 // certificate number.
 void CertificateNo(Check& c, const std::string& no) {
-    std::string_view t = Trim(no);
+    std::string_view t = vkr::TrimControlView(no);
     if (t.size() < 4)
         c.Add(-20);
     else if (t.find(' ') != std::string_view::npos)
@@ -1163,7 +1103,7 @@ void CertificateNo(Check& c, const std::string& no) {
 void CertificateCount(Purchase& p) {
     p.c.Field({-8, -17}, "[-8-17]", [&] {
         if (!Blank(p.sumMk)) p.c.Add(-17);
-        std::string_view n = Trim(p.sum);
+        std::string_view n = vkr::TrimControlView(p.sum);
         if (n == "0000")
             p.c.Add(-8);
         else if (!n.empty())
@@ -1171,73 +1111,75 @@ void CertificateCount(Purchase& p) {
     });
 }
 
+// Formats 28 and 29 carry a certificate number in place of the invoice, the
+// other voucher and the seller.
 template <class Tests>
-TRtn& RunCertificate(TRtn& ArrayText, const std::string& inpYM, const std::string& inpFormat,
-                     const std::string& inpCSCOLLVATNO, const std::string& InpAMT,
-                     const std::string& CREDIT_DED_CD, const std::string& InpVat, const std::string& InpSumMK,
-                     const std::string& InpSum, const std::string& inpBuyerBAN, const std::string& BuyerLOSN,
-                     const std::string& inpLEVY_TP, const std::string& inpSPTax, const std::string& inpTABACO,
-                     const std::string& MyBAN, TBanRec& aBanSet, TArrayString& BranchLosn, bool fromCheck,
-                     Tests&& tests) {
-    return RunPurchase(ArrayText, inpYM, kNone, inpFormat, kNone, kNone, InpAMT, CREDIT_DED_CD, InpVat,
-                       InpSumMK, InpSum, kNone, inpBuyerBAN, BuyerLOSN, inpLEVY_TP, inpSPTax, inpTABACO,
-                       MyBAN, aBanSet, BranchLosn, fromCheck, [&](Purchase& p) { tests(p, inpCSCOLLVATNO); });
+TRtn& RunCertificate(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+                     TArrayString& BranchLosn, bool fromCheck, Tests&& tests) {
+    TPurchaseRecord r = rec;
+    r.INVO_TRACK.clear();
+    r.INVO_B_NO.clear();
+    r.OTH_VOUCH_NO.clear();
+    r.SELLER_BAN.clear();
+    return RunPurchase(ArrayText, r, MyBAN, aBanSet, BranchLosn, fromCheck,
+                       [&](Purchase& p) { tests(p, rec.CS_COLL_VAT_NO); });
 }
-
-#define VKR_CERTIFICATE_PASS                                                                                 \
-    ArrayText, inpYM, inpFormat, inpCSCOLLVATNO, InpAMT, CREDIT_DED_CD, InpVat, InpSumMK, InpSum,            \
-        inpBuyerBAN, BuyerLOSN, inpLEVY_TP, inpSPTax, inpTABACO, MyBAN, aBanSet, BranchLosn, fromCheck
 
 } // namespace
 
-TRtn& Format28(VKR_CERTIFICATE_ARGS) {
-    return RunCertificate(VKR_CERTIFICATE_PASS, [](Purchase& p, const std::string& cert) {
-        Check& c = p.c;
-        c.Field({-4}, "[-4]", [&] {
-            if (p.OldFails()) c.Add(-4);
-        });
-        p.Losn();
-        p.Buyer();
-        CertificateCount(p);
-        c.Field({-13}, "[-13]", [&] {
-            p.LevyTest();
-            if (First(p.levy) == '2') c.Add(-26);
-        });
-        c.Quiet([&] { CertificateNo(c, cert); });
-        p.Deduction();
-        c.Field({-12}, "[-12]", [&] {
-            if (In(First(p.levy), "13")) p.TaxTest();
-        });
-        p.SpecialRate();
-        p.Customs();
-    });
+TRtn& Format28(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunCertificate(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck,
+                          [](Purchase& p, const std::string& cert) {
+                              Check& c = p.c;
+                              c.Field({-4}, "[-4]", [&] {
+                                  if (p.OldFails()) c.Add(-4);
+                              });
+                              p.Losn();
+                              p.Buyer();
+                              CertificateCount(p);
+                              c.Field({-13}, "[-13]", [&] {
+                                  p.LevyTest();
+                                  if (First(p.levy) == '2') c.Add(-26);
+                              });
+                              c.Quiet([&] { CertificateNo(c, cert); });
+                              p.Deduction();
+                              c.Field({-12}, "[-12]", [&] {
+                                  if (In(First(p.levy), "13")) p.TaxTest();
+                              });
+                              p.SpecialRate();
+                              p.Customs();
+                          });
 }
 
-TRtn& Format29(VKR_CERTIFICATE_ARGS) {
-    return RunCertificate(VKR_CERTIFICATE_PASS, [](Purchase& p, const std::string& cert) {
-        Check& c = p.c;
-        c.Field({-4}, "[-4]", [&] {
-            if (p.ThisFails()) c.Add(-4);
-        });
-        p.Losn();
-        p.Buyer();
-        CertificateCount(p);
-        c.Field({-13}, "[-13]", [&] {
-            p.LevyTest();
-            if (In(First(p.levy), "23")) c.Add(-26);
-        });
-        c.Field({-20}, "[-20]", [&] { CertificateNo(c, cert); });
-        p.Deduction();
-        c.Field({-28}, "[-28]", [&] { p.TaxTest(); });
-        p.SpecialRate();
-        p.Customs();
-    });
+TRtn& Format29(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck) {
+    return RunCertificate(ArrayText, rec, MyBAN, aBanSet, BranchLosn, fromCheck,
+                          [](Purchase& p, const std::string& cert) {
+                              Check& c = p.c;
+                              c.Field({-4}, "[-4]", [&] {
+                                  if (p.ThisFails()) c.Add(-4);
+                              });
+                              p.Losn();
+                              p.Buyer();
+                              CertificateCount(p);
+                              c.Field({-13}, "[-13]", [&] {
+                                  p.LevyTest();
+                                  if (In(First(p.levy), "23")) c.Add(-26);
+                              });
+                              c.Field({-20}, "[-20]", [&] { CertificateNo(c, cert); });
+                              p.Deduction();
+                              c.Field({-28}, "[-28]", [&] { p.TaxTest(); });
+                              p.SpecialRate();
+                              p.Customs();
+                          });
 }
 
 // --- sale records ------------------------------------------------------------------------
 
-TRtn& Format31(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format31(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Losn();
         s.Period(false, false);
@@ -1262,8 +1204,9 @@ TRtn& Format31(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format32(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format32(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(false, false);
         s.Losn();
@@ -1284,8 +1227,9 @@ TRtn& Format32(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format33(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format33(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(true, false);
         s.Losn();
@@ -1308,8 +1252,9 @@ TRtn& Format33(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format34(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format34(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(true, true);
         s.Losn();
@@ -1322,7 +1267,7 @@ TRtn& Format34(VKR_SALE_ARGS) {
             if (inv) {
                 s.ReturnInvoice(kList3234);
                 if (!Blank(s.other)) c.Add(-11);
-            } else if (!ChkEngNum(Trim(s.other))) {
+            } else if (!ChkEngNum(vkr::TrimControlView(s.other))) {
                 c.Add(-11);
             }
         });
@@ -1341,8 +1286,9 @@ TRtn& Format34(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format35(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format35(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(false, false);
         s.Losn();
@@ -1375,8 +1321,9 @@ TRtn& Format35(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format36(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format36(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(false, true);
         s.OtherVoucher();
@@ -1407,8 +1354,9 @@ TRtn& Format36(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format37(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format37(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(false, true);
         s.Losn();
@@ -1434,8 +1382,9 @@ TRtn& Format37(VKR_SALE_ARGS) {
     });
 }
 
-TRtn& Format38(VKR_SALE_ARGS) {
-    return RunSale(VKR_SALE_PASS, [](Sale& s) {
+TRtn& Format38(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn) {
+    return RunSale(ArrayText, rec, MyBAN, aBanSet, BranchLosn, [](Sale& s) {
         Check& c = s.c;
         s.Period(true, true);
         s.Losn();
@@ -1459,15 +1408,15 @@ TRtn& Format38(VKR_SALE_ARGS) {
 
 // --- used-car vouchers ---------------------------------------------------------------------
 
-TRtn& Format39(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BAN,
-               const std::string& VAT_LOSN, const std::string& DATA_YYMM_X5, const std::string& INVO_TRACK,
-               const std::string& INVO_NO, const std::string& CAR_NO, const std::string& INVO_DATE,
-               const std::string& SALE_AMT, const std::string& S_ITEM_TAX, const std::string& O_C_OWNER_BAN,
-               const std::string& O_C_OWNER_NAME, const std::string& BUY_DATE, const std::string& BUYER_AMT,
-               const std::string& PRS_AMT, const std::string& PRS_TAX, const std::string& PT_CRD_PURCHS,
-               const std::string& VOUCH_TP, const std::string& OTH_VOUCH_NM, const std::string& CAR_TYPE,
-               TBanRec& aBanSet, TArrayString& BranchLosn) {
-    const std::string ym = LPad(DATA_YYMM_X5, 5, "0");
+TRtn& Format39(TRtn& ArrayText, const TUsedCarRecord& rec, TBanRec& aBanSet, TArrayString& BranchLosn) {
+    const std::string &HSN_CD = rec.HSN_CD, &BAN = rec.BAN, &VAT_LOSN = rec.VAT_LOSN,
+                      &INVO_TRACK = rec.INVO_TRACK, &INVO_NO = rec.INVO_NO, &CAR_NO = rec.CAR_NO,
+                      &INVO_DATE = rec.INVO_DATE, &SALE_AMT = rec.SALE_AMT, &S_ITEM_TAX = rec.S_ITEM_TAX,
+                      &O_C_OWNER_BAN = rec.O_C_OWNER_BAN, &O_C_OWNER_NAME = rec.O_C_OWNER_NAME,
+                      &BUY_DATE = rec.BUY_DATE, &BUYER_AMT = rec.BUYER_AMT, &PRS_AMT = rec.PRS_AMT,
+                      &PRS_TAX = rec.PRS_TAX, &PT_CRD_PURCHS = rec.PT_CRD_PURCHS, &VOUCH_TP = rec.VOUCH_TP,
+                      &OTH_VOUCH_NM = rec.OTH_VOUCH_NM, &CAR_TYPE = rec.CAR_TYPE;
+    const std::string ym = LPad(rec.DATA_YYMM_X5, 5, "0");
     Check c(ArrayText, StartPosition(ArrayText));
     c.Outer([&] {
         c.Field({-5}, "[-5]", [&] {
@@ -1485,7 +1434,7 @@ TRtn& Format39(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BA
             if (!ValidInvoiceNo(INVO_NO)) c.Add(-10);
         });
         c.Field({-37}, "[-37]", [&] {
-            int r = Verify_CarNo(Trim(CAR_NO));
+            int r = Verify_CarNo(vkr::TrimControlView(CAR_NO));
             if (r == 1) c.Add(-37);
             if (r == 2) c.Add(-56);
         });
@@ -1505,7 +1454,7 @@ TRtn& Format39(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BA
                 c.Add(-57);
         });
         c.Field({-40}, "[-40]", [&] {
-            std::string_view n = Trim(O_C_OWNER_NAME);
+            std::string_view n = vkr::TrimControlView(O_C_OWNER_NAME);
             if (n.empty() || n.size() > 20) c.Add(-40);
         });
         c.Field({-41}, "[-41]", [&] {
@@ -1635,9 +1584,9 @@ struct Refund {
         if (!(PassBanWithFormat(b, true) && b == ban.BAN)) SetError("BAN", -4);
         const std::string losn = V("VAT_LOSN_X9");
         if (!(losn.size() == 9 && All_Number(losn) && losn == ban.LOSN)) SetError("VAT_LOSN_X9", -5);
-        const std::string s(Trim(V(serial)));
+        const std::string s(vkr::TrimControlView(V(serial)));
         if (!(ChkEngNum(s) && s.size() == 7)) SetError(serial, 6);
-        const std::string f(Trim(V(form)));
+        const std::string f(vkr::TrimControlView(V(form)));
         if (!(ChkEngNum(f) && f.size() == 20)) SetError(form, 7);
         Date("REFUND_YY", "REFUND_MMDD", 8, 9);
     }
@@ -1656,7 +1605,7 @@ struct Refund {
 // A text read as a currency amount in ten-thousandths; 0 when it is not a
 // number.
 std::int64_t CurrencyUnits(std::string_view t) {
-    t = Trim(t);
+    t = vkr::TrimControlView(t);
     bool neg = false;
     if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
         neg = t[0] == '-';
@@ -1762,12 +1711,13 @@ TRtn& FormatT06(TRtn& ArrayText, vkr::TRecordValues& slRecord, TBanRec& aBanSet,
 
 // --- court-auction vouchers ----------------------------------------------------------------
 
-TRtn& FormatAUC(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BL_YM, const std::string& BAN,
-                const std::string& VAT_LOSN_X9, const std::string& CB_NO_1, const std::string& CB_NO_2,
-                const std::string& CB_NO_3, const std::string& CB_NO_4, const std::string& GOODS_NAME,
-                const std::string& OWNER_BAN, const std::string& OWNER_NAME, const std::string& AUC_DATE,
-                const std::string& AUC_AMT, const std::string& CERT_DATE, const std::string& PRS_AMT,
-                const std::string& PRS_TAX, TBanRec& aBanSet, TArrayString& BranchLosn) {
+TRtn& FormatAUC(TRtn& ArrayText, const TAuctionRecord& rec, TBanRec& aBanSet, TArrayString& BranchLosn) {
+    const std::string &HSN_CD = rec.HSN_CD, &BL_YM = rec.BL_YM, &BAN = rec.BAN,
+                      &VAT_LOSN_X9 = rec.VAT_LOSN_X9, &CB_NO_1 = rec.CB_NO_1, &CB_NO_2 = rec.CB_NO_2,
+                      &CB_NO_3 = rec.CB_NO_3, &CB_NO_4 = rec.CB_NO_4, &GOODS_NAME = rec.GOODS_NAME,
+                      &OWNER_BAN = rec.OWNER_BAN, &OWNER_NAME = rec.OWNER_NAME, &AUC_DATE = rec.AUC_DATE,
+                      &AUC_AMT = rec.AUC_AMT, &CERT_DATE = rec.CERT_DATE, &PRS_AMT = rec.PRS_AMT,
+                      &PRS_TAX = rec.PRS_TAX;
     Check c(ArrayText, StartPosition(ArrayText));
     c.Outer([&] {
         c.Field({-1}, "[-1]", [&] {
@@ -1788,7 +1738,7 @@ TRtn& FormatAUC(TRtn& ArrayText, const std::string& HSN_CD, const std::string& B
             if (Blank(CB_NO_3)) c.Add(-22);
         });
         c.Field({-13}, "[-13]", [&] {
-            if (!All_Number(TrimRight(CB_NO_4))) c.Add(-13);
+            if (!All_Number(vkr::TrimControlView(CB_NO_4, vkr::TrimEnds::Right))) c.Add(-13);
         });
         c.Field({-23}, "[-23]", [&] {
             if (Blank(GOODS_NAME)) c.Add(-23);

@@ -13,25 +13,13 @@
 // IValidatorLookups, which the data module puts into the services context
 // (vkr::Services().ValidatorLookups) when it is created.
 
+#include "Comm/TBanRec.h"
 #include "Comm/VkrCommonErrors.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-// One taxpayer's master data as the checks need it. Every field holds at most
-// the number of characters given.
-struct TBanRec {
-    std::string BAN;       // 8: business administration number
-    std::string LOSN;      // 9: tax registration number
-    std::string APPY_MK;   // 1: filing mode, "1" two-monthly, "2" monthly
-    std::string PAID_MK;   // 1: "0" single unit, "1" head office of a consolidated filing, "2" branch
-    std::string DCRD_MK;   // 1: direct-deduction mark
-    std::string TOHEAD_MK; // 1: "Y" when the head office reports its branches' purchases and sales
-    std::string HEAD_BAN;  // 8: the head office's BAN (empty for a head office or single unit)
-    std::string HSN_CD;    // 1: county code of the tax office
-    std::string Name;      // 60: taxpayer's name
-};
 
 // The look-ups the validators make of the data module. The data module
 // implements them on the code and period databases; tests serve them from
@@ -105,78 +93,148 @@ bool Valid_Tax(double InpAmt, double InpTax, double InpTaxRate);
 // in their order.
 TRtn RemoveSameErr(const TRtn& list);
 
+// --- the records ----------------------------------------------------------------------
+// The texts of one record as the entry screen or the media check passes them.
+// A field left empty is an empty text (a text of blanks is not empty).
+
+// A purchase record, formats 21 to 29.
+struct TPurchaseRecord {
+    std::string FORMAT_CD;     // format code
+    std::string DATAYM;        // year-month of the voucher "yyymm"
+    std::string INVO_TRACK;    // invoice track, two letters; empty when no invoice
+    std::string INVO_B_NO;     // invoice number, 8 digits; empty when no invoice
+    std::string OTH_VOUCH_NO;  // other voucher number (formats 22 to 25 and 27)
+    std::string SALE_AMT;      // amount
+    std::string CREDIT_DED_CD; // deduction code "1" to "4"
+    std::string BUSI_TAX_N10;  // tax
+    std::string SUMY_MK;       // summary mark, "A": one record stands for several vouchers
+    std::string SUMY_CNT;   // vouchers of a summary; for 28 and 29 the four characters before the certificate
+    std::string SPACE;      // reserved part of a summary record (formats 22, 25, 26, 27), must be blank
+    std::string SELLER_BAN; // seller's BAN; empty for summaries
+    std::string BUYER_BAN;  // buyer's BAN (the taxpayer or a branch)
+    std::string LOSN;       // buyer's tax registration number
+    std::string LEVY_TP;    // levy type
+    std::string SP_TAX_RATE;    // special tax rate code, must be blank on purchases
+    std::string SALE_TABACO;    // customs-clearance mark, must be blank on purchases
+    std::string CS_COLL_VAT_NO; // customs-collected VAT payment certificate number (formats 28, 29)
+};
+
+// A sale record, formats 31 to 38.
+struct TSaleRecord {
+    std::string FORMAT_CD;    // format code
+    std::string DATAYM;       // year-month of the invoice "yyymm"
+    std::string BUYER_BAN;    // buyer's BAN
+    std::string LOSN;         // seller's tax registration number
+    std::string SELLER_BAN;   // seller's BAN (the taxpayer or a branch)
+    std::string INVO_TRACK;   // invoice track
+    std::string INVO_B_NO;    // invoice number (the first of a summarised range)
+    std::string OTH_VOUCH_NO; // other voucher number
+    std::string INVO_E_NO;    // last invoice number of a summarised range
+    std::string SALE_AMT;     // amount
+    std::string LEVY_TP;      // levy type
+    std::string BUSI_TAX_N10; // tax
+    std::string SP_TAX_RATE;  // special tax rate code
+    std::string SUMY_MK;      // summary mark
+    std::string SALE_TABACO;  // customs-clearance mark
+};
+
+// A used-car voucher, format 39.
+struct TUsedCarRecord {
+    std::string HSN_CD;         // county code of the taxpayer's tax office
+    std::string BAN;            // taxpayer's BAN (the seller on the sale invoice)
+    std::string VAT_LOSN;       // tax registration number
+    std::string DATA_YYMM_X5;   // filing period "yyymm"
+    std::string INVO_TRACK;     // track of the sale invoice
+    std::string INVO_NO;        // number of the sale invoice
+    std::string CAR_NO;         // plate number
+    std::string INVO_DATE;      // date of the sale invoice "yyymmdd"
+    std::string SALE_AMT;       // sale amount (digits)
+    std::string S_ITEM_TAX;     // output tax of the sale (digits)
+    std::string O_C_OWNER_BAN;  // previous owner's BAN or national ID number
+    std::string O_C_OWNER_NAME; // previous owner's name
+    std::string BUY_DATE;       // date of the purchase from the owner "yyymmdd"
+    std::string BUYER_AMT;      // purchase price paid to the owner (digits)
+    std::string PRS_AMT;        // input amount (price without the deemed tax)
+    std::string PRS_TAX;        // input tax (deemed tax inside the price)
+    std::string PT_CRD_PURCHS;  // deductible input tax
+    std::string VOUCH_TP;       // kind of purchase voucher "1" to "5"
+    std::string OTH_VOUCH_NM;   // name of another voucher (kind "5")
+    std::string CAR_TYPE;       // vehicle type "1" to "6"
+};
+
+// A court-auction voucher.
+struct TAuctionRecord {
+    std::string HSN_CD;      // county code, 1 character
+    std::string BL_YM;       // period the record belongs to "yyymm"
+    std::string BAN;         // BAN of the taxpayer who won or took over the goods
+    std::string VAT_LOSN_X9; // its tax registration number
+    std::string CB_NO_1;     // case number: executing court or agency
+    std::string CB_NO_2;     // case number: year, 3 digits
+    std::string CB_NO_3;     // case number: case word
+    std::string CB_NO_4;     // case number: serial number
+    std::string GOODS_NAME;  // name of the taxable goods
+    std::string OWNER_BAN;   // BAN of the goods' former owner
+    std::string OWNER_NAME;  // name of the former owner
+    std::string AUC_DATE;    // date of the auction or take-over "yyymmdd"
+    std::string AUC_AMT;     // auction or take-over amount, tax included
+    std::string CERT_DATE;   // issuing date of the court's certificate "yyymmdd"
+    std::string PRS_AMT;     // input amount
+    std::string PRS_TAX;     // deductible input tax
+};
+
 // --- purchase records, formats 21 to 29 --------------------------------------------
-// Each returns ArrayText with the codes of this record appended.
+// Each returns ArrayText with the codes of this record appended. MyBAN is the
+// taxpayer validated, aBanSet its master data and BranchLosn the tax
+// registration numbers parallel to gBranchBan; fromCheck is set by the media
+// check. Formats 21, 23 and 24 do not read SPACE; formats 28 and 29 read
+// CS_COLL_VAT_NO in place of the invoice, the other voucher and the seller.
 
-#define VKR_PURCHASE_A_ARGS                                                                                  \
-    TRtn &ArrayText, const std::string &inpYM, const std::string &inpInvoWord, const std::string &inpFormat, \
-        const std::string &inpInvoNoB, const std::string &Inpother, const std::string &InpAMT,               \
-        const std::string &CREDIT_DED_CD, const std::string &InpVat, const std::string &InpSumMK,            \
-        const std::string &InpSum
-#define VKR_PURCHASE_TAIL_ARGS                                                                               \
-    const std::string &InpSellerBAN, const std::string &inpBuyerBAN, const std::string &BuyerLOSN,           \
-        const std::string &inpLEVY_TP, const std::string &inpSPTax, const std::string &inpTABACO,            \
-        const std::string &MyBAN, TBanRec &aBanSet, TArrayString &BranchLosn, bool fromCheck
-
-TRtn& Format21(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format22(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format23(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format24(VKR_PURCHASE_A_ARGS, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format25(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format26(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS);
-TRtn& Format27(VKR_PURCHASE_A_ARGS, const std::string& InpSpace, VKR_PURCHASE_TAIL_ARGS);
-
-#undef VKR_PURCHASE_A_ARGS
-#undef VKR_PURCHASE_TAIL_ARGS
-
-#define VKR_CERTIFICATE_ARGS                                                                                 \
-    TRtn &ArrayText, const std::string &inpYM, const std::string &inpFormat,                                 \
-        const std::string &inpCSCOLLVATNO, const std::string &InpAMT, const std::string &CREDIT_DED_CD,      \
-        const std::string &InpVat, const std::string &InpSumMK, const std::string &InpSum,                   \
-        const std::string &inpBuyerBAN, const std::string &BuyerLOSN, const std::string &inpLEVY_TP,         \
-        const std::string &inpSPTax, const std::string &inpTABACO, const std::string &MyBAN,                 \
-        TBanRec &aBanSet, TArrayString &BranchLosn, bool fromCheck
-
-TRtn& Format28(VKR_CERTIFICATE_ARGS);
-TRtn& Format29(VKR_CERTIFICATE_ARGS);
-
-#undef VKR_CERTIFICATE_ARGS
+TRtn& Format21(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format22(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format23(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format24(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format25(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format26(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format27(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format28(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
+TRtn& Format29(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn, bool fromCheck);
 
 // --- sale records, formats 31 to 38 -----------------------------------------------
 
-#define VKR_SALE_ARGS                                                                                        \
-    TRtn &ArrayText, const std::string &FORMAT_CD, const std::string &DATAYM, const std::string &BUYER_BAN,  \
-        const std::string &LOSN, const std::string &SELLER_BAN, const std::string &INVO_TRACK,               \
-        const std::string &INVO_B_NO, const std::string &OTH_VOUCH_NO, const std::string &INVO_E_NO,         \
-        const std::string &SALE_AMT, const std::string &LEVY_TP, const std::string &BUSI_TAX_N10,            \
-        const std::string &SP_TAX_RATE, const std::string &SUMY_MK, const std::string &SALE_TABACO,          \
-        const std::string &MyBAN, TBanRec &aBanSet, TArrayString &BranchLosn
-
-TRtn& Format31(VKR_SALE_ARGS);
-TRtn& Format32(VKR_SALE_ARGS);
-TRtn& Format33(VKR_SALE_ARGS);
-TRtn& Format34(VKR_SALE_ARGS);
-TRtn& Format35(VKR_SALE_ARGS);
-TRtn& Format36(VKR_SALE_ARGS);
-TRtn& Format37(VKR_SALE_ARGS);
-TRtn& Format38(VKR_SALE_ARGS);
-
-#undef VKR_SALE_ARGS
+TRtn& Format31(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format32(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format33(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format34(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format35(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format36(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format37(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
+TRtn& Format38(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,
+               TArrayString& BranchLosn);
 
 // --- used-car vouchers, format 39 ---------------------------------------------------
 
-TRtn& Format39(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BAN,
-               const std::string& VAT_LOSN, const std::string& DATA_YYMM_X5, const std::string& INVO_TRACK,
-               const std::string& INVO_NO, const std::string& CAR_NO, const std::string& INVO_DATE,
-               const std::string& SALE_AMT, const std::string& S_ITEM_TAX, const std::string& O_C_OWNER_BAN,
-               const std::string& O_C_OWNER_NAME, const std::string& BUY_DATE, const std::string& BUYER_AMT,
-               const std::string& PRS_AMT, const std::string& PRS_TAX, const std::string& PT_CRD_PURCHS,
-               const std::string& VOUCH_TP, const std::string& OTH_VOUCH_NM, const std::string& CAR_TYPE,
-               TBanRec& aBanSet, TArrayString& BranchLosn);
+TRtn& Format39(TRtn& ArrayText, const TUsedCarRecord& rec, TBanRec& aBanSet, TArrayString& BranchLosn);
 
 // --- traveller-refund records ---------------------------------------------------------
-// The record's values are marked in place: a failing field gets a leading "*".
-// The list starts at position 0, so the first code lands at index 1.
+// The record is the list of its fields by name; its values are marked in
+// place: a failing field gets a leading "*". The list starts at position 0,
+// so the first code lands at index 1.
 
 TRtn& FormatT04(TRtn& ArrayText, vkr::TRecordValues& slRecord, TBanRec& aBanSet, TArrayString& BranchLosn);
 TRtn& FormatT05(TRtn& ArrayText, vkr::TRecordValues& slRecord, TBanRec& aBanSet, TArrayString& BranchLosn);
@@ -184,9 +242,4 @@ TRtn& FormatT06(TRtn& ArrayText, vkr::TRecordValues& slRecord, TBanRec& aBanSet,
 
 // --- court-auction vouchers -------------------------------------------------------------
 
-TRtn& FormatAUC(TRtn& ArrayText, const std::string& HSN_CD, const std::string& BL_YM, const std::string& BAN,
-                const std::string& VAT_LOSN_X9, const std::string& CB_NO_1, const std::string& CB_NO_2,
-                const std::string& CB_NO_3, const std::string& CB_NO_4, const std::string& GOODS_NAME,
-                const std::string& OWNER_BAN, const std::string& OWNER_NAME, const std::string& AUC_DATE,
-                const std::string& AUC_AMT, const std::string& CERT_DATE, const std::string& PRS_AMT,
-                const std::string& PRS_TAX, TBanRec& aBanSet, TArrayString& BranchLosn);
+TRtn& FormatAUC(TRtn& ArrayText, const TAuctionRecord& rec, TBanRec& aBanSet, TArrayString& BranchLosn);

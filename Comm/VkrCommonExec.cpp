@@ -4,6 +4,7 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
 #include "platform/core/Files.h"
 #include "platform/core/Interaction.h"
 #include "platform/win/Locale.h"
@@ -151,8 +152,7 @@ void CheckCom(const std::string& FileName) {
         }
         RegCom(folder, FileName, "/s");
     } catch (const std::exception& e) {
-        const auto* ex = dynamic_cast<const Exception*>(&e);
-        ShowMessage(vkr::B5("註冊元件錯誤: ") + (ex ? ex->Message() : std::string(e.what())));
+        ShowMessage(vkr::B5("註冊元件錯誤: ") + vkr::ExceptionMessage(e));
     }
 }
 

@@ -147,9 +147,7 @@ bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string
             std::string name = vkr::Utf8ToBig5(entry.path().filename().string());
             size_t lastDot = name.rfind('.');
             if (lastDot == std::string::npos) continue;
-            std::string ext = name.substr(lastDot + 1);
-            for (auto& c : ext)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string ext = vkr::UpperAscii(name.substr(lastDot + 1));
             if (ext != "B64") continue;
             std::string base = name.substr(0, name.find('.'));
             if (EightDigits(base) && base.size() >= 13 && base.substr(8, 5) == gApplyYM)

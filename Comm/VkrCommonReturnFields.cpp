@@ -3,8 +3,9 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonText.h"
-#include "platform/core/Big5.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,16 +14,9 @@
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // A whole number with an optional sign; false for anything else.
 bool ParseWhole(const std::string& text, std::int64_t& value) {
-    std::string t = Trimmed(text);
+    std::string t(vkr::TrimChars(text, " \t\r\n"));
     const char* b = t.data();
     const char* e = b + t.size();
     if (b != e && *b == '+') ++b;
@@ -51,7 +45,7 @@ void Set(vkr::IBoxText& box, std::int64_t v) {
 
 void BlankToZero(std::initializer_list<vkr::IBoxText*> boxes) {
     for (vkr::IBoxText* b : boxes)
-        if (Trimmed(b->Text()).empty()) b->SetText("0");
+        if (vkr::TrimChars(b->Text(), " \t\r\n").empty()) b->SetText("0");
 }
 
 // Steps shared by both forms once box 110 is known: payable or credit, the

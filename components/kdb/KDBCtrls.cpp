@@ -47,11 +47,6 @@ std::string KDBButtonCaption(TKDBBitBtnKind kind) {
 
 namespace {
 
-std::string ExceptionMessage(const std::exception& e) {
-    if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
-    return e.what();
-}
-
 // Upper-cases the ASCII letters of a Big5 text, leaving double-byte
 // characters (whose second byte may be a letter) alone.
 std::string UpperBig5(const std::string& s) {
@@ -624,7 +619,7 @@ void TKDBPanel::CheckedWrite(TKDBStateType state, const TCheckEvent& before, con
         }
         bool show = true;
         if (OnError) OnError(this, e, show);
-        if (show) throw Exception(B5(failText) + "\r" + B5("訊息內容: ") + "\r" + ExceptionMessage(e));
+        if (show) throw Exception(B5(failText) + "\r" + B5("訊息內容: ") + "\r" + vkr::ExceptionMessage(e));
         // The handler took the error on itself; the record was not written,
         // so no success is reported.
         return;
@@ -672,7 +667,7 @@ void TKDBPanel::DBDelete() {
         if (OnError) OnError(this, e, show);
         if (show)
             throw Exception(B5("刪除資料時, 產生非預期錯誤, 請洽系統管理員.") + "\r" + B5("訊息內容: ") +
-                            "\r" + ExceptionMessage(e));
+                            "\r" + vkr::ExceptionMessage(e));
         return;
     }
     if (AfterDelete) AfterDelete(this);
@@ -1328,24 +1323,9 @@ int DigitsOf(double v) {
 
 } // namespace
 
-TKDBEdit::TKDBEdit(QWidget* parent) : TBig5LineEdit(parent) {
+TKDBEdit::TKDBEdit(QWidget* parent) : TKDBFocusWidget(parent) {
     connect(this, &QLineEdit::textChanged, this, [this]() { Changed(); });
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBEdit::~TKDBEdit() {
-    destroying_ = true;
-}
-
-bool TKDBEdit::event(QEvent* e) {
-    if (e->type() == QEvent::FocusIn) ImeToChinese(this, ImeChinese);
-    HandleWidgetEvent(e);
-    return TBig5LineEdit::event(e);
-}
-
-void TKDBEdit::focusOutEvent(QFocusEvent* e) {
-    TBig5LineEdit::focusOutEvent(e);
-    ExitCheck(QApplication::focusWidget());
 }
 
 void TKDBEdit::Changed() {
@@ -1593,12 +1573,8 @@ QString ToQtMask(const std::string& mask) {
 
 } // namespace
 
-TKDBMaskEdit::TKDBMaskEdit(QWidget* parent) : QLineEdit(parent) {
+TKDBMaskEdit::TKDBMaskEdit(QWidget* parent) : TKDBFocusWidget(parent) {
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBMaskEdit::~TKDBMaskEdit() {
-    destroying_ = true;
 }
 
 void TKDBMaskEdit::SetEditMask(const std::string& mask) {
@@ -1608,17 +1584,6 @@ void TKDBMaskEdit::SetEditMask(const std::string& mask) {
 
 std::string TKDBMaskEdit::Text() const {
     return vkr::QStringToBig5(text());
-}
-
-bool TKDBMaskEdit::event(QEvent* e) {
-    if (e->type() == QEvent::FocusIn) ImeToChinese(this, ImeChinese);
-    HandleWidgetEvent(e);
-    return QLineEdit::event(e);
-}
-
-void TKDBMaskEdit::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
-    ExitCheck(QApplication::focusWidget());
 }
 
 void TKDBMaskEdit::ResetData() {
@@ -1759,12 +1724,8 @@ void TKDBCaption::SetAutoSetCaption(bool v) {
 // ---------------------------------------------------------------------------
 // TKDBLabel
 
-TKDBLabel::TKDBLabel(QWidget* parent) : QLabel(parent) {
+TKDBLabel::TKDBLabel(QWidget* parent) : TKDBWidget(parent) {
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBLabel::~TKDBLabel() {
-    destroying_ = true;
 }
 
 std::string TKDBLabel::Caption() const {
@@ -1773,11 +1734,6 @@ std::string TKDBLabel::Caption() const {
 
 void TKDBLabel::SetCaption(const std::string& c) {
     setText(vkr::Big5ToQString(c));
-}
-
-bool TKDBLabel::event(QEvent* e) {
-    HandleWidgetEvent(e);
-    return QLabel::event(e);
 }
 
 void TKDBLabel::ResetData() {
@@ -1800,23 +1756,8 @@ void TKDBLabel::RewriteData() {
 // ---------------------------------------------------------------------------
 // TKDBCheckBox
 
-TKDBCheckBox::TKDBCheckBox(QWidget* parent) : QCheckBox(parent) {
+TKDBCheckBox::TKDBCheckBox(QWidget* parent) : TKDBFocusWidget(parent) {
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBCheckBox::~TKDBCheckBox() {
-    destroying_ = true;
-}
-
-bool TKDBCheckBox::event(QEvent* e) {
-    if (e->type() == QEvent::FocusIn) ImeToChinese(this, false);
-    HandleWidgetEvent(e);
-    return QCheckBox::event(e);
-}
-
-void TKDBCheckBox::focusOutEvent(QFocusEvent* e) {
-    QCheckBox::focusOutEvent(e);
-    ExitCheck(QApplication::focusWidget());
 }
 
 void TKDBCheckBox::ShowState(Qt::CheckState s) {
@@ -1905,14 +1846,10 @@ std::string TKDBCheckBox::QueryValue() {
 // ---------------------------------------------------------------------------
 // TKDBRadioButton
 
-TKDBRadioButton::TKDBRadioButton(QWidget* parent) : QRadioButton(parent) {
+TKDBRadioButton::TKDBRadioButton(QWidget* parent) : TKDBFocusWidget(parent) {
     // The group is the buttons of one parent bound to one field.
     setAutoExclusive(false);
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBRadioButton::~TKDBRadioButton() {
-    destroying_ = true;
 }
 
 std::vector<TKDBRadioButton*> TKDBRadioButton::Group() const {
@@ -1966,17 +1903,6 @@ void TKDBRadioButton::SetKDBDataField(const std::string& name) {
     suppressClick_ = false;
 }
 
-bool TKDBRadioButton::event(QEvent* e) {
-    if (e->type() == QEvent::FocusIn) ImeToChinese(this, false);
-    HandleWidgetEvent(e);
-    return QRadioButton::event(e);
-}
-
-void TKDBRadioButton::focusOutEvent(QFocusEvent* e) {
-    QRadioButton::focusOutEvent(e);
-    ExitCheck(QApplication::focusWidget());
-}
-
 void TKDBRadioButton::ResetData() {
     if (destroying_) return;
     std::string value;
@@ -2014,16 +1940,12 @@ bool TKDBRadioButton::CheckValue(std::string& msg) {
 // ---------------------------------------------------------------------------
 // TKDBComboBox
 
-TKDBComboBox::TKDBComboBox(QWidget* parent) : QComboBox(parent) {
+TKDBComboBox::TKDBComboBox(QWidget* parent) : TKDBFocusWidget(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     setCurrentIndex(-1);
     SetKDBPanel(GetKDBPanelParent(parent));
-}
-
-TKDBComboBox::~TKDBComboBox() {
-    destroying_ = true;
 }
 
 void TKDBComboBox::SetStyle(TComboBoxStyle s) {
@@ -2055,17 +1977,6 @@ int TKDBComboBox::IndexOf(const std::string& big5) const {
 std::string TKDBComboBox::ValueText() const {
     if (style_ == csDropDown || style_ == csSimple) return Text();
     return currentIndex() >= 0 ? vkr::QStringToBig5(itemText(currentIndex())) : std::string();
-}
-
-bool TKDBComboBox::event(QEvent* e) {
-    if (e->type() == QEvent::FocusIn) ImeToChinese(this, ImeChinese);
-    HandleWidgetEvent(e);
-    return QComboBox::event(e);
-}
-
-void TKDBComboBox::focusOutEvent(QFocusEvent* e) {
-    QComboBox::focusOutEvent(e);
-    ExitCheck(QApplication::focusWidget());
 }
 
 void TKDBComboBox::KDBClearData() {
@@ -2115,7 +2026,7 @@ std::string TKDBComboBox::QueryValue() {
 // ---------------------------------------------------------------------------
 // TKDBDateEdit
 
-TKDBDateEdit::TKDBDateEdit(QWidget* parent) : TCustomDateEdit(parent) {
+TKDBDateEdit::TKDBDateEdit(QWidget* parent) : TKDBWidget(parent) {
     // The exit check runs when the focus leaves all three members.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) ExitCheck(now);
@@ -2127,11 +2038,6 @@ TKDBDateEdit::TKDBDateEdit(QWidget* parent) : TCustomDateEdit(parent) {
 TKDBDateEdit::~TKDBDateEdit() {
     TKDBControl::destroying_ = true;
     disconnect(qApp, nullptr, this, nullptr);
-}
-
-bool TKDBDateEdit::event(QEvent* e) {
-    HandleWidgetEvent(e);
-    return TCustomDateEdit::event(e);
 }
 
 void TKDBDateEdit::ResetData() {
@@ -2184,7 +2090,7 @@ void TKDBDateEdit::KDBQueryData(TKDBMessage&) {
 // ---------------------------------------------------------------------------
 // TKDBCodeComboBox
 
-TKDBCodeComboBox::TKDBCodeComboBox(QWidget* parent) : QWidget(parent) {
+TKDBCodeComboBox::TKDBCodeComboBox(QWidget* parent) : TKDBWidget(parent) {
     edit_ = new TBig5LineEdit(this);
     combo_ = new QComboBox(this);
     combo_->setEditable(false);
@@ -2213,13 +2119,9 @@ TKDBCodeComboBox::~TKDBCodeComboBox() {
 }
 
 bool TKDBCodeComboBox::event(QEvent* e) {
-    HandleWidgetEvent(e);
-    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange) {
-        const bool r = QWidget::event(e);
-        InitControl();
-        return r;
-    }
-    return QWidget::event(e);
+    const bool r = TKDBWidget::event(e);
+    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange) InitControl();
+    return r;
 }
 
 bool TKDBCodeComboBox::eventFilter(QObject* o, QEvent* e) {
@@ -2365,7 +2267,7 @@ void TKDBCodeComboBox::GetCode() {
             combo_->clear();
             codes_.clear();
             busy_ = false;
-            throw Exception(B5("無法取得資料表代碼資料:") + "\r" + ExceptionMessage(e));
+            throw Exception(B5("無法取得資料表代碼資料:") + "\r" + vkr::ExceptionMessage(e));
         }
         if (!active_) query_.Close();
     }

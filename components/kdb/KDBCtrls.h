@@ -12,6 +12,7 @@
 #include "platform/vcl/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -180,6 +181,46 @@ protected:
     bool RunCheckData(const TVariant& now, std::string& msg, bool& err);
     // The label of the bound field for messages.
     std::string FieldLabel() const;
+};
+
+// Switches the input method on or off for a control. Input methods follow
+// the focused widget here, so only the hint is set.
+void ImeToChinese(QWidget* w, bool chinese);
+
+// The widget side of a bound control on the Qt class Base: the widget's
+// events reach the control, and the control counts as being destroyed from
+// the start of the widget's destruction on. A derived control binds itself to
+// its panel at the end of its own constructor.
+template <class Base, class Control> class TKDBWidget : public Base, public Control {
+public:
+    explicit TKDBWidget(QWidget* parent) : Base(parent) {}
+    ~TKDBWidget() override { this->Control::destroying_ = true; }
+    QWidget* Widget() override { return this; }
+
+protected:
+    bool event(QEvent* e) override {
+        this->HandleWidgetEvent(e);
+        return Base::event(e);
+    }
+};
+
+// A bound control that takes the focus: the input mode is set when it gets
+// the focus, and its exit check runs when the focus leaves it.
+template <class Base> class TKDBFocusWidget : public TKDBWidget<Base, TKDBCheckedControl> {
+public:
+    using TKDBWidget<Base, TKDBCheckedControl>::TKDBWidget;
+
+protected:
+    // Whether the input method turns to Chinese on the focus.
+    virtual bool ChineseInput() const { return false; }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) ImeToChinese(this, ChineseInput());
+        return TKDBWidget<Base, TKDBCheckedControl>::event(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        Base::focusOutEvent(e);
+        this->ExitCheck(QApplication::focusWidget());
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -381,11 +422,10 @@ private:
     QString accepted_;
 };
 
-class TKDBEdit : public TBig5LineEdit, public TKDBCheckedControl {
+class TKDBEdit : public TKDBFocusWidget<TBig5LineEdit> {
     Q_OBJECT
 public:
     explicit TKDBEdit(QWidget* parent = nullptr);
-    ~TKDBEdit() override;
 
     bool AutoSetFormat() const { return autoSetFormat_; }
     void SetAutoSetFormat(bool v);
@@ -411,7 +451,6 @@ public:
     void ResetAlignment();
     void ResetDataFormat();
     void FilterText();
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBResetData() override;
@@ -419,8 +458,7 @@ protected:
     void KDBClearData() override;
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override { return Text(); }
-    bool event(QEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    bool ChineseInput() const override { return ImeChinese; }
 
 private:
     void Changed();
@@ -433,11 +471,10 @@ private:
     bool filtering_ = false;
 };
 
-class TKDBMaskEdit : public QLineEdit, public TKDBCheckedControl {
+class TKDBMaskEdit : public TKDBFocusWidget<QLineEdit> {
     Q_OBJECT
 public:
     explicit TKDBMaskEdit(QWidget* parent = nullptr);
-    ~TKDBMaskEdit() override;
     bool CheckEmpty = false;
     bool ImeChinese = false;
     // The edit mask in the programs' notation ("!99/99;1;_").
@@ -447,14 +484,12 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override { clear(); }
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override { return Text(); }
-    bool event(QEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    bool ChineseInput() const override { return ImeChinese; }
 
 private:
     std::string editMask_;
@@ -496,27 +531,23 @@ private:
     bool autoSetCaption_ = true;
 };
 
-class TKDBLabel : public QLabel, public TKDBControl {
+class TKDBLabel : public TKDBWidget<QLabel, TKDBControl> {
     Q_OBJECT
 public:
     explicit TKDBLabel(QWidget* parent = nullptr);
-    ~TKDBLabel() override;
     std::string Caption() const;
     void SetCaption(const std::string& c);
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override { SetCaption({}); }
-    bool event(QEvent* e) override;
 };
 
-class TKDBCheckBox : public QCheckBox, public TKDBCheckedControl {
+class TKDBCheckBox : public TKDBFocusWidget<QCheckBox> {
     Q_OBJECT
 public:
     explicit TKDBCheckBox(QWidget* parent = nullptr);
-    ~TKDBCheckBox() override;
     Qt::CheckState DefaultState() const { return defaultState_; }
     void SetDefaultState(Qt::CheckState s);
     const std::string& StateCheckedValue() const { return checkedValue_; }
@@ -530,14 +561,11 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override;
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override;
-    bool event(QEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void ShowState(Qt::CheckState s);
@@ -545,11 +573,10 @@ private:
     std::string checkedValue_, uncheckedValue_, grayedValue_;
 };
 
-class TKDBRadioButton : public QRadioButton, public TKDBCheckedControl {
+class TKDBRadioButton : public TKDBFocusWidget<QRadioButton> {
     Q_OBJECT
 public:
     explicit TKDBRadioButton(QWidget* parent = nullptr);
-    ~TKDBRadioButton() override;
     bool Checked() const { return checked_; }
     void SetChecked(bool v);
     bool DefaultChecked() const { return defaultChecked_; }
@@ -561,14 +588,11 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override { SetChecked(false); }
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override { return checked_ ? checkedValue_ : std::string(); }
-    bool event(QEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void nextCheckState() override;
 
 private:
@@ -581,11 +605,10 @@ private:
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
-class TKDBComboBox : public QComboBox, public TKDBCheckedControl {
+class TKDBComboBox : public TKDBFocusWidget<QComboBox> {
     Q_OBJECT
 public:
     explicit TKDBComboBox(QWidget* parent = nullptr);
-    ~TKDBComboBox() override;
     TComboBoxStyle Style() const { return style_; }
     void SetStyle(TComboBoxStyle s);
     int DefaultItemIndex = -1;
@@ -599,14 +622,12 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override;
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override;
-    bool event(QEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    bool ChineseInput() const override { return ImeChinese; }
 
 private:
     std::string ValueText() const;
@@ -614,7 +635,7 @@ private:
     TComboBoxStyle style_ = csDropDown;
 };
 
-class TKDBDateEdit : public TCustomDateEdit, public TKDBCheckedControl {
+class TKDBDateEdit : public TKDBWidget<TCustomDateEdit, TKDBCheckedControl> {
     Q_OBJECT
 public:
     explicit TKDBDateEdit(QWidget* parent = nullptr);
@@ -623,19 +644,17 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
 
 protected:
     void KDBClearData() override { Clear(); }
     bool CheckValue(std::string& msg) override;
     std::string QueryValue() override;
     void KDBQueryData(TKDBMessage& msg) override;
-    bool event(QEvent* e) override;
 };
 
 // The code picker: an edit for the code and a list of the code names, both
 // read from a code table.
-class TKDBCodeComboBox : public QWidget, public TKDBCheckedControl {
+class TKDBCodeComboBox : public TKDBWidget<QWidget, TKDBCheckedControl> {
     Q_OBJECT
 public:
     explicit TKDBCodeComboBox(QWidget* parent = nullptr);
@@ -685,7 +704,6 @@ public:
 
     void ResetData() override;
     void RewriteData() override;
-    QWidget* Widget() override { return this; }
     TBig5LineEdit* CodeEdit() const { return edit_; }
     QComboBox* NameList() const { return combo_; }
 
@@ -886,6 +904,3 @@ TKDBCaption* GetFollowKDBCaption(QWidget* control);
 TKDBPanel* GetKDBCompKDBPanel(QWidget* control);
 void CloseWarning();
 TKDBExtAction* GetActionByType(const std::vector<TKDBExtAction*>* list, TKDBActionType type);
-// Switches the input method on or off for a control. Input methods follow
-// the focused widget here, so only the hint is set.
-void ImeToChinese(QWidget* w, bool chinese);

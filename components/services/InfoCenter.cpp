@@ -188,9 +188,7 @@ bool TParsingVariant::AsBoolean() const {
     case 3:
         return std::get<3>(v_) != 0.0;
     case 4: {
-        std::string u = std::get<4>(v_);
-        for (char& c : u)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string u = vkr::UpperAscii(std::get<4>(v_));
         return u == "TRUE" || u == "Y";
     }
     default:

@@ -3,6 +3,7 @@
 #include "Comm/VkrCommon.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <cstdlib>
@@ -343,15 +344,11 @@ bool MoveOver(const std::string& from, const std::string& target) {
 }
 
 std::string RightTrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(TrimSpaces(s, TrimEnds::Right));
 }
 
 std::string TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    return RightTrim(s);
+    return std::string(TrimSpaces(s));
 }
 
 bool ReadPlainNumber(std::string_view text, double& value) {

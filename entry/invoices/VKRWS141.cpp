@@ -1,14 +1,14 @@
 #include "entry/invoices/VKRWS141.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrFolders.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
-#include "Comm/VkrFolders.h"
-
+#include "platform/core/Strings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -44,12 +44,6 @@ std::int64_t ZonedValue(const TDataSet& q, const char* name) {
     TField* f = q.FieldByName(name);
     if (f->IsNull()) return 0;
     return NewRound(f->AsFloat());
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 void Info(const std::string& text) {
@@ -199,7 +193,7 @@ void TMediaExport::TranData(const std::string& BAN) {
                         rec.Put("P_FIELD1", buyer);
                     else if (format != "36")
                         rec.Put("P_FIELD1", Str(q, "INVO_E_NO"));
-                    const bool summary = Upper(Str(q, "SUMY_MK")) == "A";
+                    const bool summary = vkr::UpperAscii(Str(q, "SUMY_MK")) == "A";
                     if (summary && !format.empty() && format[0] == '2') {
                         TField* copies = q.FieldByName("SUMY_COPY");
                         std::string n = copies->IsNull() ? std::string("0") : copies->AsString();

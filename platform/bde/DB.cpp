@@ -19,12 +19,6 @@ namespace vkr {
 
 namespace {
 
-std::string TrimRightBlanks(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 int64_t RoundHalfEven(double d) {
     return static_cast<int64_t>(std::nearbyint(d));
 }
@@ -145,7 +139,7 @@ std::string TField::AsString() const {
         if (dataType_ == ftInteger || dataType_ == ftSmallint) return std::to_string(vkr::RoundHalfEven(v.d));
         return vkr::FloatToStr(v.d);
     case Value::Text:
-        if (dataType_ == ftString) return vkr::TrimRightBlanks(v.s);
+        if (dataType_ == ftString) return std::string(vkr::TrimSpaces(v.s, vkr::TrimEnds::Right));
         return v.s;
     }
     return {};
@@ -226,10 +220,10 @@ void TField::Store(Value v) {
 void TField::SetAsString(const std::string& s) {
     switch (dataType_) {
     case ftString: {
-        std::string t = vkr::TrimRightBlanks(s);
+        std::string t(vkr::TrimSpaces(s, vkr::TrimEnds::Right));
         if (size_ > 0 && t.size() > static_cast<size_t>(size_))
             t = std::string(vkr::Big5Prefix(t, static_cast<size_t>(size_)));
-        t = vkr::TrimRightBlanks(t);
+        t = std::string(vkr::TrimSpaces(t, vkr::TrimEnds::Right));
         Store(t.empty() ? Value() : Value::FromText(t));
         break;
     }

@@ -64,12 +64,6 @@ std::string FirstWords(const std::string& s, int n) {
 
 } // namespace
 
-std::string UpperAscii(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     // Names are compared without regard to the case of ASCII letters only,

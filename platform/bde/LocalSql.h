@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bde/DB.h"
+#include "platform/core/Strings.h"
 
 namespace vkr {
 
@@ -32,8 +33,6 @@ TranslatedFilter TranslateFilter(const std::string& filter, const std::string& p
 // Field type, size from a declared column type ("CHAR(8)", "REAL", ...).
 void TypeFromDecl(const std::string& decl, TFieldType& type, int& size);
 
-// Upper-case ASCII copy.
-std::string UpperAscii(std::string s);
 bool SameText(const std::string& a, const std::string& b);
 
 } // namespace vkr

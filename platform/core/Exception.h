@@ -15,6 +15,17 @@ private:
     std::string message_;
 };
 
+namespace vkr {
+
+// The message of any exception: the Big5 message of the suite's own, what()
+// of any other.
+inline std::string ExceptionMessage(const std::exception& e) {
+    if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
+    return e.what();
+}
+
+} // namespace vkr
+
 // A text that should be a number (or a date) is not.
 class EConvertError : public Exception {
 public:

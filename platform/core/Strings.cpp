@@ -4,29 +4,46 @@
 
 namespace vkr {
 
-std::string TrimControlChars(std::string_view s) {
+namespace {
+
+template <class Drop> std::string_view TrimIf(std::string_view s, TrimEnds ends, Drop drop) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
+    if (ends != TrimEnds::Right)
+        while (b < e && drop(static_cast<unsigned char>(s[b])))
+            ++b;
+    if (ends != TrimEnds::Left)
+        while (e > b && drop(static_cast<unsigned char>(s[e - 1])))
+            --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+std::string_view TrimControlView(std::string_view s, TrimEnds ends) {
+    return TrimIf(s, ends, [](unsigned char c) { return c <= ' '; });
+}
+
+std::string TrimControlChars(std::string_view s) {
+    return std::string(TrimControlView(s));
 }
 
 std::string TrimWhiteSpace(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(TrimIf(s, TrimEnds::Both, [](unsigned char c) { return std::isspace(c) != 0; }));
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+std::string_view TrimChars(std::string_view s, std::string_view set, TrimEnds ends) {
+    return TrimIf(s, ends, [set](unsigned char c) { return set.find(static_cast<char>(c)) != set.npos; });
+}
+
+std::string_view TrimSpaces(std::string_view s, TrimEnds ends) {
+    return TrimIf(s, ends, [](unsigned char c) { return c == ' '; });
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = UpperAsciiChar(c);
+    return r;
 }
 
 std::string CopyText(std::string_view s, std::size_t index, std::size_t count) {

@@ -30,12 +30,26 @@ constexpr int Base64Value(unsigned char c) {
     return -1;
 }
 
+// The ends a trim takes bytes off.
+enum class TrimEnds { Both, Left, Right };
+
 // Blanks and control characters (every byte up to ' ') off both ends.
 std::string TrimControlChars(std::string_view s);
+// The same as a view into s, off the ends chosen.
+std::string_view TrimControlView(std::string_view s, TrimEnds ends = TrimEnds::Both);
 // White space as std::isspace sees it off both ends.
 std::string TrimWhiteSpace(std::string_view s);
-// Only the blank ' ' off both ends.
-std::string_view TrimSpaces(std::string_view s);
+// The bytes of set off the ends chosen.
+std::string_view TrimChars(std::string_view s, std::string_view set, TrimEnds ends = TrimEnds::Both);
+// Only the blank ' ' off the ends chosen.
+std::string_view TrimSpaces(std::string_view s, TrimEnds ends = TrimEnds::Both);
+
+constexpr char UpperAsciiChar(char c) {
+    return IsAsciiLower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// A copy with the ASCII letters a to z upper-cased, byte by byte; every other
+// byte stays.
+std::string UpperAscii(std::string_view s);
 
 // At most count bytes from the 1-based position index; "" when index is 0
 // or past the end.

@@ -148,12 +148,7 @@ void TApplication::HandleException(QObject* sender, const std::exception& e) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    std::string msg;
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        msg = ex->Message();
-    else
-        msg = e.what();
-    MessageDlg(msg, mtError, mbOK, 0);
+    MessageDlg(vkr::ExceptionMessage(e), mtError, mbOK, 0);
 }
 
 namespace vkr {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Files.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <fcntl.h>
@@ -46,15 +47,6 @@ bool SameIdent(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // One line of the file as parsed; the raw text is kept for writing back.
 struct Line {
     std::string raw;
@@ -70,21 +62,21 @@ struct Doc {
 Line ParseLine(const std::string& raw) {
     Line l;
     l.raw = raw;
-    std::string t = Trim(raw);
+    std::string t(vkr::TrimChars(raw, " \t"));
     if (t.empty() || t[0] == ';') return l;
     if (t[0] == '[') {
         std::size_t close = t.find(']');
         if (close != std::string::npos) {
             l.kind = Line::Section;
-            l.name = Trim(t.substr(1, close - 1));
+            l.name = std::string(vkr::TrimChars(t.substr(1, close - 1), " \t"));
         }
         return l;
     }
     std::size_t eq = t.find('=');
     if (eq == std::string::npos) return l;
     l.kind = Line::Entry;
-    l.name = Trim(t.substr(0, eq));
-    std::string v = Trim(t.substr(eq + 1));
+    l.name = std::string(vkr::TrimChars(t.substr(0, eq), " \t"));
+    std::string v(vkr::TrimChars(t.substr(eq + 1), " \t"));
     if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
         v = v.substr(1, v.size() - 2);
     l.value = v;
@@ -247,14 +239,15 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
         }
         auto s = FindSection(d, Section);
         if (!s) {
-            if (!d.lines.empty() && !Trim(d.lines.back().raw).empty()) d.lines.push_back(ParseLine(""));
+            if (!d.lines.empty() && !vkr::TrimChars(d.lines.back().raw, " \t").empty())
+                d.lines.push_back(ParseLine(""));
             d.lines.push_back(ParseLine("[" + Section + "]"));
             d.lines.push_back(ParseLine(raw));
             return true;
         }
         // After the last non-blank line of the section.
         std::size_t at = SectionEnd(d, *s);
-        while (at > *s + 1 && Trim(d.lines[at - 1].raw).empty())
+        while (at > *s + 1 && vkr::TrimChars(d.lines[at - 1].raw, " \t").empty())
             --at;
         d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(at), ParseLine(raw));
         return true;

@@ -13,6 +13,7 @@
 #include "platform/win/Process.h"
 
 #include "TestFiles.h"
+#include "platform/core/Strings.h"
 #include "platform/win/StoreTempDir.h"
 
 #include <QDateTime>
@@ -225,9 +226,7 @@ TEST(Processes, RunningCopiesAreCountedByFileName) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ChkProExecute(helper), before + 2);
     EXPECT_EQ(ChkProExecute("C:\\Program Files\\VKR\\" + name), before + 2);
-    std::string upper = name;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = vkr::UpperAscii(name);
     EXPECT_EQ(ChkProExecute(upper + ".EXE"), before + 2);
     EXPECT_EQ(ChkProExecute("no-such-program.exe"), 0);
     for (long pid : {a, b}) {

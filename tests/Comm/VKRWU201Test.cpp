@@ -190,12 +190,18 @@ TEST(ValidatorRules, TaxDeduAndRemoveSameErr) {
 
 // --- purchase records -----------------------------------------------------------
 
-struct P {
-    std::string fmt = "21", ym = "11301", word = "AB", no = "12345678", other, amt = "1000", ded = "1",
-                vat = "50", sumMk, sum, space, seller = SELLER, buyer = HEAD, losn = LOSN_H, levy = "1", sp,
-                tabaco, cs;
+// A format 21 record that passes, and the mode of the call.
+struct P : TPurchaseRecord {
     bool check = false;
+    P() {
+        FORMAT_CD = "21", DATAYM = "11301", INVO_TRACK = "AB", INVO_B_NO = "12345678", SALE_AMT = "1000";
+        CREDIT_DED_CD = "1", BUSI_TAX_N10 = "50", SELLER_BAN = SELLER, BUYER_BAN = HEAD, LOSN = LOSN_H;
+        LEVY_TP = "1";
+    }
 };
+
+using PurchaseValidatorFn = TRtn& (*)(TRtn&, const TPurchaseRecord&, const std::string&, TBanRec&,
+                                      TArrayString&, bool);
 
 struct PCase {
     const char* name;
@@ -207,20 +213,9 @@ class Purchases : public Validators {
 protected:
     std::vector<int> Run(const P& p, TRtn list = TRtn{0}) {
         std::size_t before = list.size();
-        const int f = std::stoi(p.fmt);
-        if (f == 21 || f == 23 || f == 24) {
-            auto fn = f == 21 ? Format21 : f == 23 ? Format23 : Format24;
-            fn(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller,
-               p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, p.check);
-        } else if (f == 28 || f == 29) {
-            (f == 28 ? Format28 : Format29)(list, p.ym, p.fmt, p.cs, p.amt, p.ded, p.vat, p.sumMk, p.sum,
-                                            p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn,
-                                            p.check);
-        } else {
-            auto fn = f == 22 ? Format22 : f == 25 ? Format25 : f == 26 ? Format26 : Format27;
-            fn(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.space,
-               p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, p.check);
-        }
+        static const PurchaseValidatorFn fns[] = {Format21, Format22, Format23, Format24, Format25,
+                                                  Format26, Format27, Format28, Format29};
+        fns[std::stoi(p.FORMAT_CD) - 21](list, p, HEAD, ban, losn, p.check);
         return Appended(list, before);
     }
     void Table(const P& base, const std::vector<PCase>& cases) {
@@ -229,7 +224,7 @@ protected:
             if (c.edit) c.edit(p);
             gBranchBan = {HEAD, BRANCH};
             losn = {LOSN_H, LOSN_B};
-            EXPECT_THAT(Run(p), ElementsAreArray(c.want)) << p.fmt << ": " << c.name;
+            EXPECT_THAT(Run(p), ElementsAreArray(c.want)) << p.FORMAT_CD << ": " << c.name;
         }
     }
 };
@@ -237,234 +232,284 @@ protected:
 TEST_F(Purchases, Format21) {
     Table(P{}, {
                    {"passes", nullptr, {}},
-                   {"branch as buyer", [](P& p) { p.buyer = BRANCH, p.losn = LOSN_B; }, {}},
-                   {"tax off by one", [](P& p) { p.vat = "51"; }, {-35}},
-                   {"no tax", [](P& p) { p.vat = "0"; }, {-12}},
-                   {"122 months old", [](P& p) { p.ym = "10212"; }, {-4, -9}},
-                   {"121 months old", [](P& p) { p.ym = "10301"; }, {}},
-                   {"summary mark", [](P& p) { p.sumMk = "A"; }, {-30}},
-                   {"count without mark", [](P& p) { p.sum = "0002"; }, {-8}},
-                   {"other voucher of zeros", [](P& p) { p.other = "0000000000"; }, {}},
-                   {"other voucher", [](P& p) { p.other = "X1"; }, {-11}},
-                   {"unknown track", [](P& p) { p.word = "ZZ"; }, {-9}},
-                   {"short number", [](P& p) { p.no = "1234567"; }, {-10}},
-                   {"seller is buyer", [](P& p) { p.seller = HEAD; }, {-7}},
-                   {"seller check digit", [](P& p) { p.seller = BAD; }, {-7}},
-                   {"seller missing", [](P& p) { p.seller = ""; }, {-7}},
-                   {"buyer not a branch", [](P& p) { p.buyer = OTHER; }, {-2, -25}},
-                   {"short tax number", [](P& p) { p.losn = "11111111"; }, {-2}},
-                   {"void levy", [](P& p) { p.levy = "D"; }, {-13, -14}},
-                   {"zero rate deductible", [](P& p) { p.levy = "2", p.vat = "0"; }, {-13, -15}},
-                   {"zero rate with tax", [](P& p) { p.levy = "2"; }, {-29, -13, -15}},
-                   {"deduction code", [](P& p) { p.ded = "5"; }, {-15}},
-                   {"special rate", [](P& p) { p.sp = "1"; }, {-16}},
-                   {"customs mark", [](P& p) { p.tabaco = "1"; }, {-18}},
+                   {"branch as buyer", [](P& p) { p.BUYER_BAN = BRANCH, p.LOSN = LOSN_B; }, {}},
+                   {"tax off by one", [](P& p) { p.BUSI_TAX_N10 = "51"; }, {-35}},
+                   {"no tax", [](P& p) { p.BUSI_TAX_N10 = "0"; }, {-12}},
+                   {"122 months old", [](P& p) { p.DATAYM = "10212"; }, {-4, -9}},
+                   {"121 months old", [](P& p) { p.DATAYM = "10301"; }, {}},
+                   {"summary mark", [](P& p) { p.SUMY_MK = "A"; }, {-30}},
+                   {"count without mark", [](P& p) { p.SUMY_CNT = "0002"; }, {-8}},
+                   {"other voucher of zeros", [](P& p) { p.OTH_VOUCH_NO = "0000000000"; }, {}},
+                   {"other voucher", [](P& p) { p.OTH_VOUCH_NO = "X1"; }, {-11}},
+                   {"unknown track", [](P& p) { p.INVO_TRACK = "ZZ"; }, {-9}},
+                   {"short number", [](P& p) { p.INVO_B_NO = "1234567"; }, {-10}},
+                   {"seller is buyer", [](P& p) { p.SELLER_BAN = HEAD; }, {-7}},
+                   {"seller check digit", [](P& p) { p.SELLER_BAN = BAD; }, {-7}},
+                   {"seller missing", [](P& p) { p.SELLER_BAN = ""; }, {-7}},
+                   {"buyer not a branch", [](P& p) { p.BUYER_BAN = OTHER; }, {-2, -25}},
+                   {"short tax number", [](P& p) { p.LOSN = "11111111"; }, {-2}},
+                   {"void levy", [](P& p) { p.LEVY_TP = "D"; }, {-13, -14}},
+                   {"zero rate deductible", [](P& p) { p.LEVY_TP = "2", p.BUSI_TAX_N10 = "0"; }, {-13, -15}},
+                   {"zero rate with tax", [](P& p) { p.LEVY_TP = "2"; }, {-29, -13, -15}},
+                   {"deduction code", [](P& p) { p.CREDIT_DED_CD = "5"; }, {-15}},
+                   {"special rate", [](P& p) { p.SP_TAX_RATE = "1"; }, {-16}},
+                   {"customs mark", [](P& p) { p.SALE_TABACO = "1"; }, {-18}},
                });
 }
 
 TEST_F(Purchases, Format22) {
     P base;
-    base.fmt = "22", base.word = "", base.no = "", base.other = "X123456789";
-    Table(
-        base,
-        {
-            {"other voucher passes", nullptr, {}},
-            {"invoice passes", [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.vat = "0"; }, {}},
-            {"invoice with tax twice",
-             [](P& p) { p.other = "", p.word = "AB", p.no = "12345678"; },
-             {-12, -12}},
-            {"zero-rate invoice with tax",
-             [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.levy = "2", p.ded = "3"; },
-             {-13, -29, -12}},
-            {"both vouchers", [](P& p) { p.word = "AB", p.no = "12345678"; }, {-21, -12, -12}},
-            {"neither voucher", [](P& p) { p.other = ""; }, {-21}},
-            {"unknown track",
-             [](P& p) { p.other = "", p.word = "ZZ", p.no = "12345678", p.vat = "0"; },
-             {-9}},
-            {"summary without other voucher",
-             [](P& p) { p.other = "", p.sumMk = "A", p.sum = "0003", p.seller = ""; },
-             {-22}},
-            {"summary of one", [](P& p) { p.sumMk = "A", p.sum = "0001", p.seller = ""; }, {-8, -17}},
-            {"summary with a text seller",
-             [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "AB"; },
-             {-7, -7, -7, -7}},
-            {"mark B", [](P& p) { p.sumMk = "B"; }, {-17}},
-            {"seller of seven characters", [](P& p) { p.seller = "1234567"; }, {-7, -8, -17, -7, -7}},
-            {"reserved part", [](P& p) { p.space = "X"; }, {-32}},
-            {"other voucher of capitals", [](P& p) { p.other = "AB12"; }, {-11}},
-            {"other voucher with a sign", [](P& p) { p.other = "X-1"; }, {-11}},
-            {"other voucher in Chinese", [](P& p) { p.other = B5("中文12"); }, {-40}},
-            {"old period", [](P& p) { p.ym = "10212"; }, {-4}},
-            {"tax off by one", [](P& p) { p.vat = "51"; }, {-12, -35}},
-            {"void, no tax", [](P& p) { p.levy = "D", p.vat = "0"; }, {-13, -14}},
-            {"void with tax in check mode", [](P& p) { p.levy = "D", p.check = true; }, {-12, -13, -14}},
-        });
+    base.FORMAT_CD = "22", base.INVO_TRACK = "", base.INVO_B_NO = "", base.OTH_VOUCH_NO = "X123456789";
+    Table(base,
+          {
+              {"other voucher passes", nullptr, {}},
+              {"invoice passes",
+               [](P& p) {
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678", p.BUSI_TAX_N10 = "0";
+               },
+               {}},
+              {"invoice with tax twice",
+               [](P& p) { p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678"; },
+               {-12, -12}},
+              {"zero-rate invoice with tax",
+               [](P& p) {
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678", p.LEVY_TP = "2",
+                   p.CREDIT_DED_CD = "3";
+               },
+               {-13, -29, -12}},
+              {"both vouchers", [](P& p) { p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678"; }, {-21, -12, -12}},
+              {"neither voucher", [](P& p) { p.OTH_VOUCH_NO = ""; }, {-21}},
+              {"unknown track",
+               [](P& p) {
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "ZZ", p.INVO_B_NO = "12345678", p.BUSI_TAX_N10 = "0";
+               },
+               {-9}},
+              {"summary without other voucher",
+               [](P& p) { p.OTH_VOUCH_NO = "", p.SUMY_MK = "A", p.SUMY_CNT = "0003", p.SELLER_BAN = ""; },
+               {-22}},
+              {"summary of one",
+               [](P& p) { p.SUMY_MK = "A", p.SUMY_CNT = "0001", p.SELLER_BAN = ""; },
+               {-8, -17}},
+              {"summary with a text seller",
+               [](P& p) { p.SUMY_MK = "A", p.SUMY_CNT = "0002", p.SELLER_BAN = "AB"; },
+               {-7, -7, -7, -7}},
+              {"mark B", [](P& p) { p.SUMY_MK = "B"; }, {-17}},
+              {"seller of seven characters", [](P& p) { p.SELLER_BAN = "1234567"; }, {-7, -8, -17, -7, -7}},
+              {"reserved part", [](P& p) { p.SPACE = "X"; }, {-32}},
+              {"other voucher of capitals", [](P& p) { p.OTH_VOUCH_NO = "AB12"; }, {-11}},
+              {"other voucher with a sign", [](P& p) { p.OTH_VOUCH_NO = "X-1"; }, {-11}},
+              {"other voucher in Chinese", [](P& p) { p.OTH_VOUCH_NO = B5("中文12"); }, {-40}},
+              {"old period", [](P& p) { p.DATAYM = "10212"; }, {-4}},
+              {"tax off by one", [](P& p) { p.BUSI_TAX_N10 = "51"; }, {-12, -35}},
+              {"void, no tax", [](P& p) { p.LEVY_TP = "D", p.BUSI_TAX_N10 = "0"; }, {-13, -14}},
+              {"void with tax in check mode", [](P& p) { p.LEVY_TP = "D", p.check = true; }, {-12, -13, -14}},
+          });
 }
 
 TEST_F(Purchases, Format23) {
     P base;
-    base.fmt = "23";
-    Table(
-        base,
-        {
-            {"invoice passes", nullptr, {}},
-            {"carrier number passes", [](P& p) { p.word = "", p.no = "", p.other = "BB12345678"; }, {}},
-            {"carrier number of nine", [](P& p) { p.word = "", p.no = "", p.other = "BB1234567"; }, {-41}},
-            {"carrier after the period",
-             [](P& p) { p.word = "", p.no = "", p.other = "BB12345678", p.ym = "11303"; },
-             {-4}},
-            {"both", [](P& p) { p.other = "BB12345678"; }, {-42}},
-            {"neither", [](P& p) { p.word = "", p.no = ""; }, {-42}},
-            {"before 10501 with other voucher", [](P& p) { p.ym = "10412", p.other = "X1"; }, {-4, -9, -11}},
-            {"track never issued", [](P& p) { p.word = "GH"; }, {-9}},
-            {"lower-case track", [](P& p) { p.word = "ab"; }, {-9}},
-            {"short number", [](P& p) { p.no = "1234"; }, {-10}},
-            {"summary mark", [](P& p) { p.sumMk = "A"; }, {-17}},
-            {"count", [](P& p) { p.sum = "0002"; }, {-8}},
-            {"no tax", [](P& p) { p.vat = "0"; }, {-29}},
-            {"ten dollars without tax", [](P& p) { p.amt = "10", p.vat = "0"; }, {}},
-        });
+    base.FORMAT_CD = "23";
+    Table(base, {
+                    {"invoice passes", nullptr, {}},
+                    {"carrier number passes",
+                     [](P& p) { p.INVO_TRACK = "", p.INVO_B_NO = "", p.OTH_VOUCH_NO = "BB12345678"; },
+                     {}},
+                    {"carrier number of nine",
+                     [](P& p) { p.INVO_TRACK = "", p.INVO_B_NO = "", p.OTH_VOUCH_NO = "BB1234567"; },
+                     {-41}},
+                    {"carrier after the period",
+                     [](P& p) {
+                         p.INVO_TRACK = "", p.INVO_B_NO = "", p.OTH_VOUCH_NO = "BB12345678",
+                         p.DATAYM = "11303";
+                     },
+                     {-4}},
+                    {"both", [](P& p) { p.OTH_VOUCH_NO = "BB12345678"; }, {-42}},
+                    {"neither", [](P& p) { p.INVO_TRACK = "", p.INVO_B_NO = ""; }, {-42}},
+                    {"before 10501 with other voucher",
+                     [](P& p) { p.DATAYM = "10412", p.OTH_VOUCH_NO = "X1"; },
+                     {-4, -9, -11}},
+                    {"track never issued", [](P& p) { p.INVO_TRACK = "GH"; }, {-9}},
+                    {"lower-case track", [](P& p) { p.INVO_TRACK = "ab"; }, {-9}},
+                    {"short number", [](P& p) { p.INVO_B_NO = "1234"; }, {-10}},
+                    {"summary mark", [](P& p) { p.SUMY_MK = "A"; }, {-17}},
+                    {"count", [](P& p) { p.SUMY_CNT = "0002"; }, {-8}},
+                    {"no tax", [](P& p) { p.BUSI_TAX_N10 = "0"; }, {-29}},
+                    {"ten dollars without tax", [](P& p) { p.SALE_AMT = "10", p.BUSI_TAX_N10 = "0"; }, {}},
+                });
 }
 
 TEST_F(Purchases, Format24) {
     P base;
-    base.fmt = "24", base.word = "", base.no = "", base.other = "X123456789";
+    base.FORMAT_CD = "24", base.INVO_TRACK = "", base.INVO_B_NO = "", base.OTH_VOUCH_NO = "X123456789";
     Table(base, {
                     {"passes", nullptr, {}},
-                    {"old invoice", [](P& p) { p.other = "", p.word = "GH", p.no = "12345678"; }, {}},
+                    {"old invoice",
+                     [](P& p) { p.OTH_VOUCH_NO = "", p.INVO_TRACK = "GH", p.INVO_B_NO = "12345678"; },
+                     {}},
                     {"track of a purchase format",
-                     [](P& p) { p.other = "", p.word = "KL", p.no = "12345678"; },
+                     [](P& p) { p.OTH_VOUCH_NO = "", p.INVO_TRACK = "KL", p.INVO_B_NO = "12345678"; },
                      {-9}},
-                    {"both", [](P& p) { p.word = "GH", p.no = "12345678"; }, {-21}},
-                    {"neither", [](P& p) { p.other = ""; }, {-21}},
-                    {"outside the period", [](P& p) { p.ym = "11212"; }, {-4}},
+                    {"both", [](P& p) { p.INVO_TRACK = "GH", p.INVO_B_NO = "12345678"; }, {-21}},
+                    {"neither", [](P& p) { p.OTH_VOUCH_NO = ""; }, {-21}},
+                    {"outside the period", [](P& p) { p.DATAYM = "11212"; }, {-4}},
                     {"outside the period, invoice",
-                     [](P& p) { p.ym = "11212", p.other = "", p.word = "GH", p.no = "12345678"; },
+                     [](P& p) {
+                         p.DATAYM = "11212", p.OTH_VOUCH_NO = "", p.INVO_TRACK = "GH",
+                         p.INVO_B_NO = "12345678";
+                     },
                      {-4, -9}},
-                    {"summary mark", [](P& p) { p.sumMk = "A"; }, {-30}},
-                    {"Chinese other voucher", [](P& p) { p.other = B5("中文1234"); }, {-40}},
+                    {"summary mark", [](P& p) { p.SUMY_MK = "A"; }, {-30}},
+                    {"Chinese other voucher", [](P& p) { p.OTH_VOUCH_NO = B5("中文1234"); }, {-40}},
                 });
 }
 
 TEST_F(Purchases, Format25) {
     P base;
-    base.fmt = "25";
-    Table(base,
-          {
-              {"passes", nullptr, {}},
-              {"mark B", [](P& p) { p.sumMk = "B"; }, {}},
-              {"mark C", [](P& p) { p.sumMk = "C"; }, {-17}},
-              {"summary average 500",
-               [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "", p.amt = "20000", p.vat = "1000"; },
-               {}},
-              {"summary average 501",
-               [](P& p) { p.sumMk = "A", p.sum = "0002", p.seller = "", p.amt = "20040", p.vat = "1002"; },
-               {-23}},
-              {"summary count of zeros",
-               [](P& p) { p.sumMk = "A", p.sum = "0000", p.seller = "", p.amt = "20000", p.vat = "1000"; },
-               {-8, -17, -12}},
-              {"carrier before 10501",
-               [](P& p) { p.ym = "10412", p.word = "", p.no = "", p.other = "BB12345678"; },
-               {-4}},
-              {"carrier in lower case", [](P& p) { p.word = "", p.no = "", p.other = "BB1234567x"; }, {-41}},
-              {"both", [](P& p) { p.other = "BB12345678"; }, {-42}},
-              {"before 10501 with other voucher", [](P& p) { p.ym = "10412", p.other = "X1"; }, {-9, -11}},
-              {"reserved part", [](P& p) { p.space = "1"; }, {-32}},
-              {"seller is buyer", [](P& p) { p.seller = HEAD; }, {-7}},
-              {"seller of five characters", [](P& p) { p.seller = "12345"; }, {-8, -17, -7}},
-          });
+    base.FORMAT_CD = "25";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"mark B", [](P& p) { p.SUMY_MK = "B"; }, {}},
+                    {"mark C", [](P& p) { p.SUMY_MK = "C"; }, {-17}},
+                    {"summary average 500",
+                     [](P& p) {
+                         p.SUMY_MK = "A", p.SUMY_CNT = "0002", p.SELLER_BAN = "", p.SALE_AMT = "20000",
+                         p.BUSI_TAX_N10 = "1000";
+                     },
+                     {}},
+                    {"summary average 501",
+                     [](P& p) {
+                         p.SUMY_MK = "A", p.SUMY_CNT = "0002", p.SELLER_BAN = "", p.SALE_AMT = "20040",
+                         p.BUSI_TAX_N10 = "1002";
+                     },
+                     {-23}},
+                    {"summary count of zeros",
+                     [](P& p) {
+                         p.SUMY_MK = "A", p.SUMY_CNT = "0000", p.SELLER_BAN = "", p.SALE_AMT = "20000",
+                         p.BUSI_TAX_N10 = "1000";
+                     },
+                     {-8, -17, -12}},
+                    {"carrier before 10501",
+                     [](P& p) {
+                         p.DATAYM = "10412", p.INVO_TRACK = "", p.INVO_B_NO = "",
+                         p.OTH_VOUCH_NO = "BB12345678";
+                     },
+                     {-4}},
+                    {"carrier in lower case",
+                     [](P& p) { p.INVO_TRACK = "", p.INVO_B_NO = "", p.OTH_VOUCH_NO = "BB1234567x"; },
+                     {-41}},
+                    {"both", [](P& p) { p.OTH_VOUCH_NO = "BB12345678"; }, {-42}},
+                    {"before 10501 with other voucher",
+                     [](P& p) { p.DATAYM = "10412", p.OTH_VOUCH_NO = "X1"; },
+                     {-9, -11}},
+                    {"reserved part", [](P& p) { p.SPACE = "1"; }, {-32}},
+                    {"seller is buyer", [](P& p) { p.SELLER_BAN = HEAD; }, {-7}},
+                    {"seller of five characters", [](P& p) { p.SELLER_BAN = "12345"; }, {-8, -17, -7}},
+                });
 }
 
 TEST_F(Purchases, Format26) {
     P base;
-    base.fmt = "26", base.sumMk = "A", base.sum = "0002", base.seller = "", base.amt = "20000",
-    base.vat = "1000";
+    base.FORMAT_CD = "26", base.SUMY_MK = "A", base.SUMY_CNT = "0002", base.SELLER_BAN = "",
+    base.SALE_AMT = "20000", base.BUSI_TAX_N10 = "1000";
     Table(base, {
                     {"passes", nullptr, {}},
-                    {"average 501", [](P& p) { p.amt = "20040", p.vat = "1002"; }, {-23}},
-                    {"no mark", [](P& p) { p.sumMk = ""; }, {-17}},
-                    {"count of one", [](P& p) { p.sum = "0001"; }, {-8, -17, -23}},
-                    {"count of zeros", [](P& p) { p.sum = "0000"; }, {-8, -17, -12}},
-                    {"seller 00000000", [](P& p) { p.seller = "00000000"; }, {}},
-                    {"other voucher", [](P& p) { p.other = "X1"; }, {-11}},
-                    {"unknown track", [](P& p) { p.word = "ZZ"; }, {-9}},
+                    {"average 501", [](P& p) { p.SALE_AMT = "20040", p.BUSI_TAX_N10 = "1002"; }, {-23}},
+                    {"no mark", [](P& p) { p.SUMY_MK = ""; }, {-17}},
+                    {"count of one", [](P& p) { p.SUMY_CNT = "0001"; }, {-8, -17, -23}},
+                    {"count of zeros", [](P& p) { p.SUMY_CNT = "0000"; }, {-8, -17, -12}},
+                    {"seller 00000000", [](P& p) { p.SELLER_BAN = "00000000"; }, {}},
+                    {"other voucher", [](P& p) { p.OTH_VOUCH_NO = "X1"; }, {-11}},
+                    {"unknown track", [](P& p) { p.INVO_TRACK = "ZZ"; }, {-9}},
                 });
 }
 
 TEST_F(Purchases, Format27) {
     P base;
-    base.fmt = "27", base.sumMk = "A", base.sum = "0002", base.seller = "", base.amt = "20000",
-    base.vat = "1000", base.word = "", base.no = "", base.other = "X123456789";
+    base.FORMAT_CD = "27", base.SUMY_MK = "A", base.SUMY_CNT = "0002", base.SELLER_BAN = "",
+    base.SALE_AMT = "20000", base.BUSI_TAX_N10 = "1000", base.INVO_TRACK = "", base.INVO_B_NO = "",
+    base.OTH_VOUCH_NO = "X123456789";
     Table(base,
           {
               {"passes", nullptr, {}},
               {"invoice, average 500",
-               [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.amt = "21000", p.vat = "0"; },
+               [](P& p) {
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678", p.SALE_AMT = "21000",
+                   p.BUSI_TAX_N10 = "0";
+               },
                {}},
               {"invoice, count of one",
                [](P& p) {
-                   p.other = "", p.word = "AB", p.no = "12345678", p.amt = "21000", p.vat = "0",
-                   p.sum = "0001";
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678", p.SALE_AMT = "21000",
+                   p.BUSI_TAX_N10 = "0", p.SUMY_CNT = "0001";
                },
                {-8, -17, -23}},
-              {"invoice with tax", [](P& p) { p.other = "", p.word = "AB", p.no = "12345678"; }, {-12}},
+              {"invoice with tax",
+               [](P& p) { p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678"; },
+               {-12}},
               {"invoice, count not numeric",
-               [](P& p) { p.other = "", p.word = "AB", p.no = "12345678", p.vat = "0", p.sum = "00x2"; },
+               [](P& p) {
+                   p.OTH_VOUCH_NO = "", p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678", p.BUSI_TAX_N10 = "0",
+                   p.SUMY_CNT = "00x2";
+               },
                {-8, -17, -8, -23}},
-              {"blank levy", [](P& p) { p.levy = ""; }, {-13, -14}},
-              {"zero rate with tax", [](P& p) { p.levy = "2", p.ded = "3"; }, {-13, -29}},
-              {"tax not the rate, average 501", [](P& p) { p.vat = "1002"; }, {-23, -12}},
-              {"void in check mode", [](P& p) { p.levy = "D", p.vat = "0", p.check = true; }, {-13, -14}},
-              {"void with tax in check mode", [](P& p) { p.levy = "D", p.check = true; }, {-13, -14, -12}},
-              {"other voucher in lower case with sign", [](P& p) { p.other = "ab-1"; }, {-11}},
-              {"both vouchers", [](P& p) { p.word = "AB", p.no = "12345678"; }, {-21, -12}},
-              {"reserved part", [](P& p) { p.space = "1"; }, {-32}},
+              {"blank levy", [](P& p) { p.LEVY_TP = ""; }, {-13, -14}},
+              {"zero rate with tax", [](P& p) { p.LEVY_TP = "2", p.CREDIT_DED_CD = "3"; }, {-13, -29}},
+              {"tax not the rate, average 501", [](P& p) { p.BUSI_TAX_N10 = "1002"; }, {-23, -12}},
+              {"void in check mode",
+               [](P& p) { p.LEVY_TP = "D", p.BUSI_TAX_N10 = "0", p.check = true; },
+               {-13, -14}},
+              {"void with tax in check mode", [](P& p) { p.LEVY_TP = "D", p.check = true; }, {-13, -14, -12}},
+              {"other voucher in lower case with sign", [](P& p) { p.OTH_VOUCH_NO = "ab-1"; }, {-11}},
+              {"both vouchers", [](P& p) { p.INVO_TRACK = "AB", p.INVO_B_NO = "12345678"; }, {-21, -12}},
+              {"reserved part", [](P& p) { p.SPACE = "1"; }, {-32}},
           });
 }
 
 TEST_F(Purchases, Format28) {
     P base;
-    base.fmt = "28", base.cs = "AB23456789012C", base.amt = "1999", base.vat = "99";
+    base.FORMAT_CD = "28", base.CS_COLL_VAT_NO = "AB23456789012C", base.SALE_AMT = "1999",
+    base.BUSI_TAX_N10 = "99";
     Table(base, {
                     {"passes", nullptr, {}},
-                    {"tax off by nine", [](P& p) { p.vat = "90"; }, {-39}},
-                    {"third character 1", [](P& p) { p.cs = "AB13456789012C"; }, {-20}},
-                    {"thirteen characters", [](P& p) { p.cs = "AB23456789012"; }, {-36}},
-                    {"inner blank", [](P& p) { p.cs = "AB2 456789012C"; }, {-20, -20}},
-                    {"too short", [](P& p) { p.cs = "AB"; }, {-20}},
-                    {"sign inside", [](P& p) { p.cs = "AB2345678901-C"; }, {-20}},
-                    {"count 0000", [](P& p) { p.sum = "0000"; }, {-8}},
-                    {"count 0001", [](P& p) { p.sum = "0001"; }, {-43}},
-                    {"summary mark", [](P& p) { p.sumMk = "A"; }, {-17}},
-                    {"zero rate", [](P& p) { p.levy = "2"; }, {-26, -13, -15}},
-                    {"exempt without tax", [](P& p) { p.levy = "3", p.ded = "3", p.vat = "0"; }, {}},
-                    {"old period", [](P& p) { p.ym = "10212"; }, {-4}},
+                    {"tax off by nine", [](P& p) { p.BUSI_TAX_N10 = "90"; }, {-39}},
+                    {"third character 1", [](P& p) { p.CS_COLL_VAT_NO = "AB13456789012C"; }, {-20}},
+                    {"thirteen characters", [](P& p) { p.CS_COLL_VAT_NO = "AB23456789012"; }, {-36}},
+                    {"inner blank", [](P& p) { p.CS_COLL_VAT_NO = "AB2 456789012C"; }, {-20, -20}},
+                    {"too short", [](P& p) { p.CS_COLL_VAT_NO = "AB"; }, {-20}},
+                    {"sign inside", [](P& p) { p.CS_COLL_VAT_NO = "AB2345678901-C"; }, {-20}},
+                    {"count 0000", [](P& p) { p.SUMY_CNT = "0000"; }, {-8}},
+                    {"count 0001", [](P& p) { p.SUMY_CNT = "0001"; }, {-43}},
+                    {"summary mark", [](P& p) { p.SUMY_MK = "A"; }, {-17}},
+                    {"zero rate", [](P& p) { p.LEVY_TP = "2"; }, {-26, -13, -15}},
+                    {"exempt without tax",
+                     [](P& p) { p.LEVY_TP = "3", p.CREDIT_DED_CD = "3", p.BUSI_TAX_N10 = "0"; },
+                     {}},
+                    {"old period", [](P& p) { p.DATAYM = "10212"; }, {-4}},
                 });
 }
 
 TEST_F(Purchases, Format29) {
     P base;
-    base.fmt = "29", base.cs = "AB23456789012C";
-    Table(base, {
-                    {"passes", nullptr, {}},
-                    {"exempt", [](P& p) { p.levy = "3", p.ded = "3", p.vat = "0"; }, {-26}},
-                    {"exempt with tax", [](P& p) { p.levy = "3", p.ded = "3"; }, {-26, -29}},
-                    {"certificate", [](P& p) { p.cs = "AB1"; }, {-20}},
-                    {"outside the period", [](P& p) { p.ym = "11212"; }, {-4}},
-                    {"tax off by one", [](P& p) { p.vat = "51"; }, {-35}},
-                    {"count", [](P& p) { p.sum = "12"; }, {-43}},
-                });
+    base.FORMAT_CD = "29", base.CS_COLL_VAT_NO = "AB23456789012C";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"exempt", [](P& p) { p.LEVY_TP = "3", p.CREDIT_DED_CD = "3", p.BUSI_TAX_N10 = "0"; }, {-26}},
+              {"exempt with tax", [](P& p) { p.LEVY_TP = "3", p.CREDIT_DED_CD = "3"; }, {-26, -29}},
+              {"certificate", [](P& p) { p.CS_COLL_VAT_NO = "AB1"; }, {-20}},
+              {"outside the period", [](P& p) { p.DATAYM = "11212"; }, {-4}},
+              {"tax off by one", [](P& p) { p.BUSI_TAX_N10 = "51"; }, {-35}},
+              {"count", [](P& p) { p.SUMY_CNT = "12"; }, {-43}},
+          });
 }
 
 TEST_F(Purchases, CallersEntriesStayInFront) {
     P p;
-    p.sumMk = "A";
+    p.SUMY_MK = "A";
     TRtn list{0};
-    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
-             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    Format21(list, p, HEAD, ban, losn, false);
     EXPECT_EQ(list, (TRtn{0, 0, -30}));
-    TRtn& again = Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum,
-                           p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    TRtn& again = Format21(list, p, HEAD, ban, losn, false);
     EXPECT_EQ(&again, &list);
     EXPECT_EQ(list, (TRtn{0, 0, -30, 0, -30}));
 }
@@ -474,11 +519,12 @@ TEST_F(Purchases, GuardsLogAndGoOn) {
     P p;
     EXPECT_THAT(Run(p), ElementsAreArray({-9, -10, -11}));
     P s;
-    s.fmt = "26", s.sumMk = "A", s.sum = "0002", s.seller = "", s.amt = "20000", s.vat = "1000";
+    s.FORMAT_CD = "26", s.SUMY_MK = "A", s.SUMY_CNT = "0002", s.SELLER_BAN = "", s.SALE_AMT = "20000",
+    s.BUSI_TAX_N10 = "1000";
     EXPECT_THAT(Run(s), ElementsAreArray({-9, -10, -11}));
     // format 22 reaches -10 only through the guard of its voucher step
     P v;
-    v.fmt = "22";
+    v.FORMAT_CD = "22";
     EXPECT_THAT(Run(v), testing::IsSupersetOf({-9, -10}));
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("[-9,-10]Exception:table locked"));
@@ -486,7 +532,7 @@ TEST_F(Purchases, GuardsLogAndGoOn) {
     EXPECT_THAT(log, HasSubstr("[-9-10-11]Exception:table locked"));
 
     look.onWord = nullptr;
-    s.sum = "0000";
+    s.SUMY_CNT = "0000";
     Run(s);
     EXPECT_THAT(Log(), HasSubstr("[-12]EZeroDivide:"));
 }
@@ -494,11 +540,10 @@ TEST_F(Purchases, GuardsLogAndGoOn) {
 TEST_F(Purchases, FailureOutsideTheGuardsEndsWithMinus9999) {
     losn = {LOSN_H};
     P p;
-    p.sumMk = "A";
+    p.SUMY_MK = "A";
     // unequal branch lists: shown, logged and a finding
     TRtn list{0};
-    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
-             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    Format21(list, p, HEAD, ban, losn, false);
     EXPECT_THAT(Appended(list, 1), ElementsAreArray({-2, -30}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], B5("統編與稅籍筆數不合！"));
@@ -506,8 +551,7 @@ TEST_F(Purchases, FailureOutsideTheGuardsEndsWithMinus9999) {
     // the message itself fails: the tax-number test has no guard of its own
     ui_.OnMessage = [](const vkr::MessageRequest&) -> int { throw Exception("no screen"); };
     list = {0};
-    Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum, p.seller, p.buyer,
-             p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false);
+    Format21(list, p, HEAD, ban, losn, false);
     EXPECT_THAT(Appended(list, 1), ElementsAreArray({-9999}));
     EXPECT_THAT(Log(), HasSubstr("[-9999]Exception:no screen"));
 }
@@ -532,17 +576,18 @@ TEST_F(Purchases, WithoutLookupsNothingIsAppended) {
     ctx_.ValidatorLookups = nullptr;
     TRtn list{0};
     P p;
-    EXPECT_THROW(Format21(list, p.ym, p.word, p.fmt, p.no, p.other, p.amt, p.ded, p.vat, p.sumMk, p.sum,
-                          p.seller, p.buyer, p.losn, p.levy, p.sp, p.tabaco, HEAD, ban, losn, false),
-                 Exception);
+    EXPECT_THROW(Format21(list, p, HEAD, ban, losn, false), Exception);
     EXPECT_EQ(list, (TRtn{0})); // the rate comes before every test: nothing appended
 }
 
 // --- sale records ----------------------------------------------------------------
 
-struct S {
-    std::string fmt = "31", ym = "11301", buyer = OTHER, losn = LOSN_H, seller = HEAD, track = "CD",
-                no = "12345678", other, endNo, amt = "1000", levy = "1", tax = "50", sp, sumMk, tabaco;
+// A format 31 record that passes.
+struct S : TSaleRecord {
+    S() {
+        FORMAT_CD = "31", DATAYM = "11301", BUYER_BAN = OTHER, LOSN = LOSN_H, SELLER_BAN = HEAD;
+        INVO_TRACK = "CD", INVO_B_NO = "12345678", SALE_AMT = "1000", LEVY_TP = "1", BUSI_TAX_N10 = "50";
+    }
 };
 
 struct SCase {
@@ -555,9 +600,7 @@ class Sales : public Validators {
 protected:
     std::vector<int> Run(const S& s) {
         TRtn list{0};
-        vkr::test::SaleValidator(std::stoi(s.fmt) - 30)(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track,
-                                                        s.no, s.other, s.endNo, s.amt, s.levy, s.tax, s.sp,
-                                                        s.sumMk, s.tabaco, HEAD, ban, losn);
+        vkr::test::SaleValidator(std::stoi(s.FORMAT_CD) - 30)(list, s, HEAD, ban, losn);
         return Appended(list, 1);
     }
     void Table(const S& base, const std::vector<SCase>& cases) {
@@ -566,7 +609,7 @@ protected:
             if (c.edit) c.edit(s);
             gBranchBan = {HEAD, BRANCH};
             losn = {LOSN_H, LOSN_B};
-            EXPECT_THAT(Run(s), ElementsAreArray(c.want)) << s.fmt << ": " << c.name;
+            EXPECT_THAT(Run(s), ElementsAreArray(c.want)) << s.FORMAT_CD << ": " << c.name;
         }
     }
 };
@@ -576,174 +619,203 @@ TEST_F(Sales, Format31) {
         S{},
         {
             {"passes", nullptr, {}},
-            {"branch as seller", [](S& s) { s.seller = BRANCH, s.losn = LOSN_B; }, {}},
-            {"buyer 00000000 with tax", [](S& s) { s.buyer = "00000000"; }, {-37, -12}},
-            {"buyer 00000000 without tax", [](S& s) { s.buyer = "00000000", s.tax = "0"; }, {-37}},
+            {"branch as seller", [](S& s) { s.SELLER_BAN = BRANCH, s.LOSN = LOSN_B; }, {}},
+            {"buyer 00000000 with tax", [](S& s) { s.BUYER_BAN = "00000000"; }, {-37, -12}},
+            {"buyer 00000000 without tax",
+             [](S& s) { s.BUYER_BAN = "00000000", s.BUSI_TAX_N10 = "0"; },
+             {-37}},
             {"summary end equals begin",
-             [](S& s) { s.sumMk = "A", s.endNo = "12345678", s.tax = "0"; },
+             [](S& s) { s.SUMY_MK = "A", s.INVO_E_NO = "12345678", s.BUSI_TAX_N10 = "0"; },
              {-6}},
-            {"summary end of seven", [](S& s) { s.sumMk = "A", s.endNo = "1234567", s.tax = "0"; }, {-6}},
-            {"summary range", [](S& s) { s.sumMk = "A", s.endNo = "12345680", s.tax = "0"; }, {}},
-            {"summary with tax", [](S& s) { s.sumMk = "A", s.endNo = "12345680"; }, {-12}},
-            {"single, end equals begin", [](S& s) { s.endNo = "12345678"; }, {}},
-            {"single, end of zeros", [](S& s) { s.endNo = "00000000"; }, {}},
-            {"single with another end", [](S& s) { s.endNo = "12345680"; }, {-6}},
-            {"mark B", [](S& s) { s.sumMk = "B"; }, {-17}},
-            {"void with buyer", [](S& s) { s.levy = "D", s.amt = "0", s.tax = "0"; }, {-5}},
-            {"void with buyer and amount", [](S& s) { s.levy = "D", s.amt = "100", s.tax = "0"; }, {-5, -70}},
+            {"summary end of seven",
+             [](S& s) { s.SUMY_MK = "A", s.INVO_E_NO = "1234567", s.BUSI_TAX_N10 = "0"; },
+             {-6}},
+            {"summary range",
+             [](S& s) { s.SUMY_MK = "A", s.INVO_E_NO = "12345680", s.BUSI_TAX_N10 = "0"; },
+             {}},
+            {"summary with tax", [](S& s) { s.SUMY_MK = "A", s.INVO_E_NO = "12345680"; }, {-12}},
+            {"single, end equals begin", [](S& s) { s.INVO_E_NO = "12345678"; }, {}},
+            {"single, end of zeros", [](S& s) { s.INVO_E_NO = "00000000"; }, {}},
+            {"single with another end", [](S& s) { s.INVO_E_NO = "12345680"; }, {-6}},
+            {"mark B", [](S& s) { s.SUMY_MK = "B"; }, {-17}},
+            {"void with buyer", [](S& s) { s.LEVY_TP = "D", s.SALE_AMT = "0", s.BUSI_TAX_N10 = "0"; }, {-5}},
+            {"void with buyer and amount",
+             [](S& s) { s.LEVY_TP = "D", s.SALE_AMT = "100", s.BUSI_TAX_N10 = "0"; },
+             {-5, -70}},
             {"void summary, end",
-             [](S& s) { s.levy = "F", s.buyer = "", s.amt = "0", s.tax = "0", s.sumMk = "A"; },
+             [](S& s) {
+                 s.LEVY_TP = "F", s.BUYER_BAN = "", s.SALE_AMT = "0", s.BUSI_TAX_N10 = "0", s.SUMY_MK = "A";
+             },
              {-6, -6}},
-            {"zero rate, customs 3", [](S& s) { s.levy = "2", s.tax = "0", s.tabaco = "3"; }, {-18}},
-            {"zero rate, customs 1", [](S& s) { s.levy = "2", s.tax = "0", s.tabaco = "1"; }, {}},
-            {"taxable with customs", [](S& s) { s.tabaco = "1"; }, {-18}},
-            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4, -9}},
-            {"seller not ours", [](S& s) { s.seller = SELLER; }, {-2, -27}},
-            {"buyer check digit", [](S& s) { s.buyer = BAD; }, {-5}},
-            {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5}},
-            {"unknown track", [](S& s) { s.track = "ZZ"; }, {-9}},
-            {"short number", [](S& s) { s.no = "1234567"; }, {-10}},
-            {"other voucher", [](S& s) { s.other = "X1"; }, {-11}},
-            {"other voucher of zeros", [](S& s) { s.other = "0000"; }, {}},
-            {"levy 5", [](S& s) { s.levy = "5"; }, {-13, -14}},
-            {"special rate", [](S& s) { s.sp = "1"; }, {-16}},
-            {"tax off by one", [](S& s) { s.tax = "51"; }, {-35}},
-            {"short tax number", [](S& s) { s.losn = "1111"; }, {-2}},
+            {"zero rate, customs 3",
+             [](S& s) { s.LEVY_TP = "2", s.BUSI_TAX_N10 = "0", s.SALE_TABACO = "3"; },
+             {-18}},
+            {"zero rate, customs 1",
+             [](S& s) { s.LEVY_TP = "2", s.BUSI_TAX_N10 = "0", s.SALE_TABACO = "1"; },
+             {}},
+            {"taxable with customs", [](S& s) { s.SALE_TABACO = "1"; }, {-18}},
+            {"outside the period", [](S& s) { s.DATAYM = "11212"; }, {-4, -9}},
+            {"seller not ours", [](S& s) { s.SELLER_BAN = SELLER; }, {-2, -27}},
+            {"buyer check digit", [](S& s) { s.BUYER_BAN = BAD; }, {-5}},
+            {"buyer is seller", [](S& s) { s.BUYER_BAN = HEAD; }, {-5}},
+            {"unknown track", [](S& s) { s.INVO_TRACK = "ZZ"; }, {-9}},
+            {"short number", [](S& s) { s.INVO_B_NO = "1234567"; }, {-10}},
+            {"other voucher", [](S& s) { s.OTH_VOUCH_NO = "X1"; }, {-11}},
+            {"other voucher of zeros", [](S& s) { s.OTH_VOUCH_NO = "0000"; }, {}},
+            {"levy 5", [](S& s) { s.LEVY_TP = "5"; }, {-13, -14}},
+            {"special rate", [](S& s) { s.SP_TAX_RATE = "1"; }, {-16}},
+            {"tax off by one", [](S& s) { s.BUSI_TAX_N10 = "51"; }, {-35}},
+            {"short tax number", [](S& s) { s.LOSN = "1111"; }, {-2}},
         });
 }
 
 TEST_F(Sales, Format32) {
     S base;
-    base.fmt = "32", base.buyer = "", base.tax = "0";
-    Table(
-        base,
-        {
-            {"passes", nullptr, {}},
-            {"zero rate with tax", [](S& s) { s.levy = "2", s.tax = "5", s.tabaco = "1"; }, {-13, -29, -12}},
-            {"tax", [](S& s) { s.tax = "5"; }, {-12}},
-            {"other voucher of zeros", [](S& s) { s.other = "0000"; }, {-11}},
-            {"buyer 00000000", [](S& s) { s.buyer = "00000000"; }, {}},
-            {"void with amount", [](S& s) { s.levy = "D", s.amt = "100"; }, {-70}},
-            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4, -9}},
-        });
+    base.FORMAT_CD = "32", base.BUYER_BAN = "", base.BUSI_TAX_N10 = "0";
+    Table(base, {
+                    {"passes", nullptr, {}},
+                    {"zero rate with tax",
+                     [](S& s) { s.LEVY_TP = "2", s.BUSI_TAX_N10 = "5", s.SALE_TABACO = "1"; },
+                     {-13, -29, -12}},
+                    {"tax", [](S& s) { s.BUSI_TAX_N10 = "5"; }, {-12}},
+                    {"other voucher of zeros", [](S& s) { s.OTH_VOUCH_NO = "0000"; }, {-11}},
+                    {"buyer 00000000", [](S& s) { s.BUYER_BAN = "00000000"; }, {}},
+                    {"void with amount", [](S& s) { s.LEVY_TP = "D", s.SALE_AMT = "100"; }, {-70}},
+                    {"outside the period", [](S& s) { s.DATAYM = "11212"; }, {-4, -9}},
+                });
 }
 
 TEST_F(Sales, Format33) {
     S base;
-    base.fmt = "33";
-    Table(base, {
-                    {"passes", nullptr, {}},
-                    {"previous period", [](S& s) { s.ym = "11212"; }, {}},
-                    {"older period", [](S& s) { s.ym = "11210"; }, {-4, -9}},
-                    {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
-                    {"void without amount",
-                     [](S& s) { s.levy = "D", s.buyer = "", s.amt = "0", s.tax = "0"; },
-                     {-13, -14}},
-                    {"void with amount",
-                     [](S& s) { s.levy = "D", s.buyer = "", s.amt = "100", s.tax = "0"; },
-                     {-13, -14, -70}},
-                    {"track of another family", [](S& s) { s.track = "GH"; }, {-9}},
-                    {"lower-case track", [](S& s) { s.track = "cd"; }, {-9}},
-                    {"short number", [](S& s) { s.no = "1"; }, {-10}},
-                    {"other voucher", [](S& s) { s.other = "X"; }, {-11}},
-                    {"customs mark", [](S& s) { s.tabaco = "1"; }, {-18}},
-                    {"ten dollars without tax", [](S& s) { s.amt = "10", s.tax = "0"; }, {}},
-                    {"no tax", [](S& s) { s.tax = "0"; }, {-29}},
-                });
+    base.FORMAT_CD = "33";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"previous period", [](S& s) { s.DATAYM = "11212"; }, {}},
+              {"older period", [](S& s) { s.DATAYM = "11210"; }, {-4, -9}},
+              {"summary mark", [](S& s) { s.SUMY_MK = "A"; }, {-30}},
+              {"void without amount",
+               [](S& s) { s.LEVY_TP = "D", s.BUYER_BAN = "", s.SALE_AMT = "0", s.BUSI_TAX_N10 = "0"; },
+               {-13, -14}},
+              {"void with amount",
+               [](S& s) { s.LEVY_TP = "D", s.BUYER_BAN = "", s.SALE_AMT = "100", s.BUSI_TAX_N10 = "0"; },
+               {-13, -14, -70}},
+              {"track of another family", [](S& s) { s.INVO_TRACK = "GH"; }, {-9}},
+              {"lower-case track", [](S& s) { s.INVO_TRACK = "cd"; }, {-9}},
+              {"short number", [](S& s) { s.INVO_B_NO = "1"; }, {-10}},
+              {"other voucher", [](S& s) { s.OTH_VOUCH_NO = "X"; }, {-11}},
+              {"customs mark", [](S& s) { s.SALE_TABACO = "1"; }, {-18}},
+              {"ten dollars without tax", [](S& s) { s.SALE_AMT = "10", s.BUSI_TAX_N10 = "0"; }, {}},
+              {"no tax", [](S& s) { s.BUSI_TAX_N10 = "0"; }, {-29}},
+          });
 }
 
 TEST_F(Sales, Format34) {
     S base;
-    base.fmt = "34";
+    base.FORMAT_CD = "34";
     Table(base,
           {
               {"passes", nullptr, {}},
-              {"both", [](S& s) { s.other = "X123"; }, {-21, -11}},
-              {"neither", [](S& s) { s.track = "", s.no = ""; }, {}},
-              {"other voucher with a sign", [](S& s) { s.track = "", s.no = "", s.other = "X-1"; }, {-11}},
+              {"both", [](S& s) { s.OTH_VOUCH_NO = "X123"; }, {-21, -11}},
+              {"neither", [](S& s) { s.INVO_TRACK = "", s.INVO_B_NO = ""; }, {}},
+              {"other voucher with a sign",
+               [](S& s) { s.INVO_TRACK = "", s.INVO_B_NO = "", s.OTH_VOUCH_NO = "X-1"; },
+               {-11}},
               {"old, with other voucher",
-               [](S& s) { s.ym = "11210", s.track = "", s.no = "", s.other = "X1"; },
+               [](S& s) { s.DATAYM = "11210", s.INVO_TRACK = "", s.INVO_B_NO = "", s.OTH_VOUCH_NO = "X1"; },
                {-4}},
-              {"old, with invoice", [](S& s) { s.ym = "11210"; }, {-4, -9}},
-              {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5, -5}},
-              {"track of a purchase", [](S& s) { s.track = "AB"; }, {-9}},
+              {"old, with invoice", [](S& s) { s.DATAYM = "11210"; }, {-4, -9}},
+              {"buyer is seller", [](S& s) { s.BUYER_BAN = HEAD; }, {-5, -5}},
+              {"track of a purchase", [](S& s) { s.INVO_TRACK = "AB"; }, {-9}},
           });
 }
 
 TEST_F(Sales, Format35) {
     S base;
-    base.fmt = "35";
-    Table(base,
-          {
-              {"passes", nullptr, {}},
-              {"ten dollars, no tax", [](S& s) { s.amt = "10", s.tax = "0"; }, {}},
-              {"eleven dollars, no tax", [](S& s) { s.amt = "11", s.tax = "0"; }, {-29}},
-              {"summary with tax", [](S& s) { s.sumMk = "A", s.endNo = "12345680"; }, {-12, -17}},
-              {"tax without buyer", [](S& s) { s.buyer = ""; }, {-5}},
-              {"buyer is seller", [](S& s) { s.buyer = HEAD; }, {-5}},
-              {"invalid buyer is seller", [](S& s) { s.buyer = BAD, s.seller = BAD; }, {-2, -27, -5, -5, -5}},
-              {"other voucher", [](S& s) { s.other = "X1"; }, {-11}},
-              {"exempt with tax", [](S& s) { s.levy = "3", s.tax = "5"; }, {-29, -13, -29}},
-              {"void with buyer", [](S& s) { s.levy = "D", s.amt = "0", s.tax = "0"; }, {-5}},
-              {"unknown track", [](S& s) { s.track = "ZZ"; }, {-9}},
-          });
-}
-
-TEST_F(Sales, Format36) {
-    S base;
-    base.fmt = "36", base.track = "", base.no = "", base.other = "X123";
+    base.FORMAT_CD = "35";
     Table(
         base,
         {
             {"passes", nullptr, {}},
-            {"buyer 00000000 with tax", [](S& s) { s.buyer = "00000000", s.tax = "5"; }, {-37, -12}},
-            {"summary without tax", [](S& s) { s.sumMk = "A", s.tax = "0"; }, {}},
-            {"mark B", [](S& s) { s.sumMk = "B"; }, {-17}},
-            {"other voucher with a sign", [](S& s) { s.other = "X-1"; }, {-11}},
-            {"outside the period", [](S& s) { s.ym = "11212"; }, {-4}},
-            {"outside the period, no voucher", [](S& s) { s.ym = "11212", s.other = ""; }, {-4, -9}},
-            {"void with buyer", [](S& s) { s.levy = "D", s.amt = "100", s.tax = "0"; }, {-5, -13, -14, -70}},
-            {"zero rate with tax", [](S& s) { s.levy = "2", s.tabaco = "1"; }, {-29, -13, -29}},
+            {"ten dollars, no tax", [](S& s) { s.SALE_AMT = "10", s.BUSI_TAX_N10 = "0"; }, {}},
+            {"eleven dollars, no tax", [](S& s) { s.SALE_AMT = "11", s.BUSI_TAX_N10 = "0"; }, {-29}},
+            {"summary with tax", [](S& s) { s.SUMY_MK = "A", s.INVO_E_NO = "12345680"; }, {-12, -17}},
+            {"tax without buyer", [](S& s) { s.BUYER_BAN = ""; }, {-5}},
+            {"buyer is seller", [](S& s) { s.BUYER_BAN = HEAD; }, {-5}},
+            {"invalid buyer is seller",
+             [](S& s) { s.BUYER_BAN = BAD, s.SELLER_BAN = BAD; },
+             {-2, -27, -5, -5, -5}},
+            {"other voucher", [](S& s) { s.OTH_VOUCH_NO = "X1"; }, {-11}},
+            {"exempt with tax", [](S& s) { s.LEVY_TP = "3", s.BUSI_TAX_N10 = "5"; }, {-29, -13, -29}},
+            {"void with buyer", [](S& s) { s.LEVY_TP = "D", s.SALE_AMT = "0", s.BUSI_TAX_N10 = "0"; }, {-5}},
+            {"unknown track", [](S& s) { s.INVO_TRACK = "ZZ"; }, {-9}},
         });
+}
+
+TEST_F(Sales, Format36) {
+    S base;
+    base.FORMAT_CD = "36", base.INVO_TRACK = "", base.INVO_B_NO = "", base.OTH_VOUCH_NO = "X123";
+    Table(base,
+          {
+              {"passes", nullptr, {}},
+              {"buyer 00000000 with tax",
+               [](S& s) { s.BUYER_BAN = "00000000", s.BUSI_TAX_N10 = "5"; },
+               {-37, -12}},
+              {"summary without tax", [](S& s) { s.SUMY_MK = "A", s.BUSI_TAX_N10 = "0"; }, {}},
+              {"mark B", [](S& s) { s.SUMY_MK = "B"; }, {-17}},
+              {"other voucher with a sign", [](S& s) { s.OTH_VOUCH_NO = "X-1"; }, {-11}},
+              {"outside the period", [](S& s) { s.DATAYM = "11212"; }, {-4}},
+              {"outside the period, no voucher",
+               [](S& s) { s.DATAYM = "11212", s.OTH_VOUCH_NO = ""; },
+               {-4, -9}},
+              {"void with buyer",
+               [](S& s) { s.LEVY_TP = "D", s.SALE_AMT = "100", s.BUSI_TAX_N10 = "0"; },
+               {-5, -13, -14, -70}},
+              {"zero rate with tax", [](S& s) { s.LEVY_TP = "2", s.SALE_TABACO = "1"; }, {-29, -13, -29}},
+          });
 }
 
 TEST_F(Sales, Format37) {
     S base;
-    base.fmt = "37", base.sp = "1", base.tax = "0";
+    base.FORMAT_CD = "37", base.SP_TAX_RATE = "1", base.BUSI_TAX_N10 = "0";
     Table(base,
           {
               {"passes", nullptr, {}},
-              {"special rate 7", [](S& s) { s.sp = "7"; }, {-16}},
-              {"taxable without special rate", [](S& s) { s.sp = ""; }, {-16}},
-              {"zero rate", [](S& s) { s.levy = "2", s.sp = ""; }, {-13, -14}},
-              {"exempt with special rate", [](S& s) { s.levy = "3"; }, {-13, -29, -16}},
-              {"tax", [](S& s) { s.tax = "5"; }, {-29}},
-              {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
-              {"void with amount", [](S& s) { s.levy = "D", s.buyer = "", s.sp = "", s.amt = "100"; }, {-70}},
-              {"other voucher as invoice", [](S& s) { s.track = "", s.no = "", s.other = "CD12345678"; }, {}},
+              {"special rate 7", [](S& s) { s.SP_TAX_RATE = "7"; }, {-16}},
+              {"taxable without special rate", [](S& s) { s.SP_TAX_RATE = ""; }, {-16}},
+              {"zero rate", [](S& s) { s.LEVY_TP = "2", s.SP_TAX_RATE = ""; }, {-13, -14}},
+              {"exempt with special rate", [](S& s) { s.LEVY_TP = "3"; }, {-13, -29, -16}},
+              {"tax", [](S& s) { s.BUSI_TAX_N10 = "5"; }, {-29}},
+              {"summary mark", [](S& s) { s.SUMY_MK = "A"; }, {-30}},
+              {"void with amount",
+               [](S& s) { s.LEVY_TP = "D", s.BUYER_BAN = "", s.SP_TAX_RATE = "", s.SALE_AMT = "100"; },
+               {-70}},
+              {"other voucher as invoice",
+               [](S& s) { s.INVO_TRACK = "", s.INVO_B_NO = "", s.OTH_VOUCH_NO = "CD12345678"; },
+               {}},
               {"other voucher of an unknown track",
-               [](S& s) { s.track = "", s.no = "", s.other = "ZZ12345678"; },
+               [](S& s) { s.INVO_TRACK = "", s.INVO_B_NO = "", s.OTH_VOUCH_NO = "ZZ12345678"; },
                {-9}},
-              {"both", [](S& s) { s.other = "X1"; }, {-21}},
+              {"both", [](S& s) { s.OTH_VOUCH_NO = "X1"; }, {-21}},
               {"outside the period with voucher",
-               [](S& s) { s.ym = "11212", s.track = "", s.no = "", s.other = "X1"; },
+               [](S& s) { s.DATAYM = "11212", s.INVO_TRACK = "", s.INVO_B_NO = "", s.OTH_VOUCH_NO = "X1"; },
                {-4}},
           });
 }
 
 TEST_F(Sales, Format38) {
     S base;
-    base.fmt = "38", base.sp = "7", base.tax = "0";
+    base.FORMAT_CD = "38", base.SP_TAX_RATE = "7", base.BUSI_TAX_N10 = "0";
     Table(base, {
                     {"passes", nullptr, {}},
-                    {"special rate 8", [](S& s) { s.sp = "8"; }, {-16}},
+                    {"special rate 8", [](S& s) { s.SP_TAX_RATE = "8"; }, {-16}},
                     {"blank with amount",
-                     [](S& s) { s.levy = "F", s.buyer = "", s.amt = "100"; },
+                     [](S& s) { s.LEVY_TP = "F", s.BUYER_BAN = "", s.SALE_AMT = "100"; },
                      {-13, -14, -13, -16}},
-                    {"previous period", [](S& s) { s.ym = "11212"; }, {}},
-                    {"summary mark", [](S& s) { s.sumMk = "A"; }, {-30}},
-                    {"tax", [](S& s) { s.tax = "5"; }, {-29}},
-                    {"zero rate", [](S& s) { s.levy = "2"; }, {-13, -14, -13, -29, -16}},
+                    {"previous period", [](S& s) { s.DATAYM = "11212"; }, {}},
+                    {"summary mark", [](S& s) { s.SUMY_MK = "A"; }, {-30}},
+                    {"tax", [](S& s) { s.BUSI_TAX_N10 = "5"; }, {-29}},
+                    {"zero rate", [](S& s) { s.LEVY_TP = "2"; }, {-13, -14, -13, -29, -16}},
                 });
 }
 
@@ -752,10 +824,9 @@ TEST_F(Sales, HeadOfficeListsAreRebuiltForAnotherTaxpayer) {
     losn = {"999999999"};
     ban.TOHEAD_MK = "Y";
     S s;
-    s.seller = BRANCH, s.losn = LOSN_B;
+    s.SELLER_BAN = BRANCH, s.LOSN = LOSN_B;
     TRtn list{0};
-    Format31(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other, s.endNo, s.amt, s.levy,
-             s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+    Format31(list, s, HEAD, ban, losn);
     EXPECT_EQ(list, (TRtn{0}));
     EXPECT_EQ(gBranchBan, (TArrayString{HEAD, BRANCH}));
     EXPECT_EQ(losn, (TArrayString{LOSN_H, LOSN_B}));
@@ -763,18 +834,21 @@ TEST_F(Sales, HeadOfficeListsAreRebuiltForAnotherTaxpayer) {
     gBranchBan = {"99999999"};
     losn = {"999999999"};
     ban.TOHEAD_MK = "N";
-    Format31(list, s.fmt, s.ym, s.buyer, s.losn, s.seller, s.track, s.no, s.other, s.endNo, s.amt, s.levy,
-             s.tax, s.sp, s.sumMk, s.tabaco, HEAD, ban, losn);
+    Format31(list, s, HEAD, ban, losn);
     EXPECT_THAT(Appended(list, 1), ElementsAreArray({-2, -27}));
 }
 
 // --- used cars -------------------------------------------------------------------
 
-struct U {
-    std::string hsn = "A", ban = HEAD, losn = LOSN_H, ym = "11302", track = "AB", no = "12345678",
-                car = "ABC-1234", invoDate = "1130215", sale = "100000", saleTax = "5000", owner = SELLER,
-                ownerName = "OWNER", buyDate = "1130101", price = "105000", prsAmt = "100000",
-                prsTax = "5000", deductible = "5000", vouch = "1", vouchName, carType = "1";
+// A used-car voucher that passes.
+struct U : TUsedCarRecord {
+    U() {
+        HSN_CD = "A", BAN = HEAD, VAT_LOSN = LOSN_H, DATA_YYMM_X5 = "11302", INVO_TRACK = "AB";
+        INVO_NO = "12345678", CAR_NO = "ABC-1234", INVO_DATE = "1130215", SALE_AMT = "100000";
+        S_ITEM_TAX = "5000", O_C_OWNER_BAN = SELLER, O_C_OWNER_NAME = "OWNER", BUY_DATE = "1130101";
+        BUYER_AMT = "105000", PRS_AMT = "100000", PRS_TAX = "5000", PT_CRD_PURCHS = "5000", VOUCH_TP = "1";
+        CAR_TYPE = "1";
+    }
 };
 
 TEST_F(Validators, Format39) {
@@ -786,63 +860,65 @@ TEST_F(Validators, Format39) {
     const Case cases[] = {
         {"passes", nullptr, {}},
         {"tax inside the total",
-         [](U& u) { u.sale = "95238", u.saleTax = "4762", u.deductible = "4762"; },
+         [](U& u) { u.SALE_AMT = "95238", u.S_ITEM_TAX = "4762", u.PT_CRD_PURCHS = "4762"; },
          {}},
-        {"tax off", [](U& u) { u.sale = "95238", u.saleTax = "4761", u.deductible = "4761"; }, {-49}},
-        {"input off by one", [](U& u) { u.prsAmt = "100001", u.prsTax = "4999", u.deductible = "4999"; }, {}},
+        {"tax off",
+         [](U& u) { u.SALE_AMT = "95238", u.S_ITEM_TAX = "4761", u.PT_CRD_PURCHS = "4761"; },
+         {-49}},
+        {"input off by one",
+         [](U& u) { u.PRS_AMT = "100001", u.PRS_TAX = "4999", u.PT_CRD_PURCHS = "4999"; },
+         {}},
         {"input off by two",
-         [](U& u) { u.prsAmt = "100002", u.prsTax = "4998", u.deductible = "4998"; },
+         [](U& u) { u.PRS_AMT = "100002", u.PRS_TAX = "4998", u.PT_CRD_PURCHS = "4998"; },
          {-51, -52}},
-        {"price not the sum", [](U& u) { u.prsAmt = "99000"; }, {-50, -51}},
+        {"price not the sum", [](U& u) { u.PRS_AMT = "99000"; }, {-50, -51}},
         {"deductible is the smaller",
-         [](U& u) { u.sale = "80000", u.saleTax = "4000", u.deductible = "4000"; },
+         [](U& u) { u.SALE_AMT = "80000", u.S_ITEM_TAX = "4000", u.PT_CRD_PURCHS = "4000"; },
          {}},
-        {"deductible too large", [](U& u) { u.sale = "80000", u.saleTax = "4000"; }, {-45}},
-        {"sale of fourteen digits", [](U& u) { u.sale = "10000000000000"; }, {-28}},
-        {"empty tax", [](U& u) { u.saleTax = ""; }, {-29}},
-        {"price", [](U& u) { u.price = "1O5000"; }, {-42}},
-        {"input amount", [](U& u) { u.prsAmt = "-1"; }, {-43}},
-        {"input tax", [](U& u) { u.prsTax = " 5000"; }, {-44}},
-        {"deductible text", [](U& u) { u.deductible = "x"; }, {-45}},
-        {"plate in lower case", [](U& u) { u.car = "abc-1234"; }, {-56}},
-        {"plate with another sign", [](U& u) { u.car = "AB_12"; }, {-37}},
-        {"plate of three", [](U& u) { u.car = "ABC"; }, {-37}},
-        {"owner ID in lower case", [](U& u) { u.owner = "a123456789"; }, {-57}},
-        {"owner BAN check digit", [](U& u) { u.owner = BAD; }, {-39}},
-        {"owner of nine", [](U& u) { u.owner = "123456789"; }, {-39}},
-        {"owner name blank", [](U& u) { u.ownerName = "  "; }, {-40}},
-        {"owner name of 21", [](U& u) { u.ownerName = std::string(21, 'N'); }, {-40}},
-        {"county L", [](U& u) { u.hsn = "L"; }, {-48}},
-        {"county of another office", [](U& u) { u.hsn = "B"; }, {-48}},
-        {"voucher 5 without name", [](U& u) { u.vouch = "5", u.vouchName = "  "; }, {-47}},
+        {"deductible too large", [](U& u) { u.SALE_AMT = "80000", u.S_ITEM_TAX = "4000"; }, {-45}},
+        {"sale of fourteen digits", [](U& u) { u.SALE_AMT = "10000000000000"; }, {-28}},
+        {"empty tax", [](U& u) { u.S_ITEM_TAX = ""; }, {-29}},
+        {"price", [](U& u) { u.BUYER_AMT = "1O5000"; }, {-42}},
+        {"input amount", [](U& u) { u.PRS_AMT = "-1"; }, {-43}},
+        {"input tax", [](U& u) { u.PRS_TAX = " 5000"; }, {-44}},
+        {"deductible text", [](U& u) { u.PT_CRD_PURCHS = "x"; }, {-45}},
+        {"plate in lower case", [](U& u) { u.CAR_NO = "abc-1234"; }, {-56}},
+        {"plate with another sign", [](U& u) { u.CAR_NO = "AB_12"; }, {-37}},
+        {"plate of three", [](U& u) { u.CAR_NO = "ABC"; }, {-37}},
+        {"owner ID in lower case", [](U& u) { u.O_C_OWNER_BAN = "a123456789"; }, {-57}},
+        {"owner BAN check digit", [](U& u) { u.O_C_OWNER_BAN = BAD; }, {-39}},
+        {"owner of nine", [](U& u) { u.O_C_OWNER_BAN = "123456789"; }, {-39}},
+        {"owner name blank", [](U& u) { u.O_C_OWNER_NAME = "  "; }, {-40}},
+        {"owner name of 21", [](U& u) { u.O_C_OWNER_NAME = std::string(21, 'N'); }, {-40}},
+        {"county L", [](U& u) { u.HSN_CD = "L"; }, {-48}},
+        {"county of another office", [](U& u) { u.HSN_CD = "B"; }, {-48}},
+        {"voucher 5 without name", [](U& u) { u.VOUCH_TP = "5", u.OTH_VOUCH_NM = "  "; }, {-47}},
         {"voucher 3 with a long name",
-         [](U& u) { u.vouch = "3", u.vouchName = std::string(21, 'V'); },
+         [](U& u) { u.VOUCH_TP = "3", u.OTH_VOUCH_NM = std::string(21, 'V'); },
          {-47}},
-        {"voucher 6", [](U& u) { u.vouch = "6"; }, {-46}},
-        {"motorcycle", [](U& u) { u.carType = "6"; }, {}},
-        {"vehicle 7", [](U& u) { u.carType = "7"; }, {-58}},
-        {"vehicle 0", [](U& u) { u.carType = "0"; }, {-58}},
-        {"30 February", [](U& u) { u.buyDate = "1130230"; }, {-41}},
-        {"bought after the sale", [](U& u) { u.buyDate = "1130220"; }, {-36}},
+        {"voucher 6", [](U& u) { u.VOUCH_TP = "6"; }, {-46}},
+        {"motorcycle", [](U& u) { u.CAR_TYPE = "6"; }, {}},
+        {"vehicle 7", [](U& u) { u.CAR_TYPE = "7"; }, {-58}},
+        {"vehicle 0", [](U& u) { u.CAR_TYPE = "0"; }, {-58}},
+        {"30 February", [](U& u) { u.BUY_DATE = "1130230"; }, {-41}},
+        {"bought after the sale", [](U& u) { u.BUY_DATE = "1130220"; }, {-36}},
         {"bought after a sale outside the period",
-         [](U& u) { u.invoDate = "1130330", u.buyDate = "1130331"; },
+         [](U& u) { u.INVO_DATE = "1130330", u.BUY_DATE = "1130331"; },
          {-38}},
-        {"sale date not numeric", [](U& u) { u.invoDate = "113021X"; }, {-38}},
+        {"sale date not numeric", [](U& u) { u.INVO_DATE = "113021X"; }, {-38}},
         // a sale date the range test cannot read leaves no date to compare with
-        {"short sale date", [](U& u) { u.invoDate = "11302", u.buyDate = "1130301"; }, {-38}},
-        {"another period", [](U& u) { u.ym = "11301"; }, {-4, -38}},
-        {"BAN check digit", [](U& u) { u.ban = BAD; }, {-5, -2}},
-        {"track", [](U& u) { u.track = "A1"; }, {-9}},
-        {"number", [](U& u) { u.no = "1234567"; }, {-10}},
+        {"short sale date", [](U& u) { u.INVO_DATE = "11302", u.BUY_DATE = "1130301"; }, {-38}},
+        {"another period", [](U& u) { u.DATA_YYMM_X5 = "11301"; }, {-4, -38}},
+        {"BAN check digit", [](U& u) { u.BAN = BAD; }, {-5, -2}},
+        {"track", [](U& u) { u.INVO_TRACK = "A1"; }, {-9}},
+        {"number", [](U& u) { u.INVO_NO = "1234567"; }, {-10}},
     };
     for (const Case& c : cases) {
         U u;
         if (c.edit) c.edit(u);
-        ban.HSN_CD = u.hsn == "L" ? "L" : "A";
+        ban.HSN_CD = u.HSN_CD == "L" ? "L" : "A";
         TRtn list{0};
-        Format39(list, u.hsn, u.ban, u.losn, u.ym, u.track, u.no, u.car, u.invoDate, u.sale, u.saleTax,
-                 u.owner, u.ownerName, u.buyDate, u.price, u.prsAmt, u.prsTax, u.deductible, u.vouch,
-                 u.vouchName, u.carType, ban, losn);
+        Format39(list, u, ban, losn);
         EXPECT_THAT(Appended(list, 1), ElementsAreArray(c.want)) << c.name;
     }
     EXPECT_THAT(Log(), HasSubstr("[-38]EConvertError:"));
@@ -993,11 +1069,14 @@ TEST_F(Validators, FormatT05AndT06) {
 
 // --- court auctions --------------------------------------------------------------
 
-struct A {
-    std::string hsn = "A", blYm = "11302", ban = HEAD, losn = LOSN_H, cb1 = B5("臺灣臺北地方法院"),
-                cb2 = "112", cb3 = B5("司執"), cb4 = "12345 ", goods = "GOODS", owner = SELLER,
-                ownerName = "OWNER", aucDate = "1130105", aucAmt = "105000", certDate = "1130120",
-                prsAmt = "100000", prsTax = "5000";
+// A court-auction voucher that passes.
+struct A : TAuctionRecord {
+    A() {
+        HSN_CD = "A", BL_YM = "11302", BAN = HEAD, VAT_LOSN_X9 = LOSN_H, CB_NO_1 = B5("臺灣臺北地方法院");
+        CB_NO_2 = "112", CB_NO_3 = B5("司執"), CB_NO_4 = "12345 ", GOODS_NAME = "GOODS", OWNER_BAN = SELLER;
+        OWNER_NAME = "OWNER", AUC_DATE = "1130105", AUC_AMT = "105000", CERT_DATE = "1130120";
+        PRS_AMT = "100000", PRS_TAX = "5000";
+    }
 };
 
 TEST_F(Validators, FormatAUC) {
@@ -1008,41 +1087,42 @@ TEST_F(Validators, FormatAUC) {
     };
     const Case cases[] = {
         {"passes", nullptr, {}},
-        {"tax off by one", [](A& a) { a.prsTax = "5001", a.prsAmt = "99999"; }, {}},
-        {"tax off by two", [](A& a) { a.prsTax = "5002", a.prsAmt = "99998"; }, {-47}},
-        {"input amount", [](A& a) { a.prsAmt = "100001"; }, {-42}},
-        {"case year 000", [](A& a) { a.cb2 = "000"; }, {-12}},
-        {"case year blank", [](A& a) { a.cb2 = "   "; }, {-12}},
-        {"case court blank", [](A& a) { a.cb1 = " "; }, {-11}},
-        {"case word blank", [](A& a) { a.cb3 = ""; }, {-22}},
-        {"case number", [](A& a) { a.cb4 = "12 45"; }, {-13}},
-        {"goods", [](A& a) { a.goods = ""; }, {-23}},
-        {"owner by personal ID", [](A& a) { a.owner = "A123456789"; }, {-15}},
-        {"owner name", [](A& a) { a.ownerName = " "; }, {-16}},
-        {"certificate after the period", [](A& a) { a.certDate = "1130301"; }, {-21}},
-        {"auction after the period", [](A& a) { a.aucDate = "1130301", a.certDate = "1130220"; }, {-19, -48}},
-        {"auction after the certificate", [](A& a) { a.aucDate = "1130125"; }, {-48}},
-        {"auction on 30 February", [](A& a) { a.aucDate = "1130230"; }, {-17, -48}},
-        {"short auction date", [](A& a) { a.aucDate = "11301"; }, {-17}},
-        {"certificate date", [](A& a) { a.certDate = "11301X0"; }, {-20}},
-        {"another period", [](A& a) { a.blYm = "11301"; }, {-4}},
-        {"county R", [](A& a) { a.hsn = "R"; }, {-2}},
-        {"BAN check digit", [](A& a) { a.ban = BAD; }, {-1, -3}},
+        {"tax off by one", [](A& a) { a.PRS_TAX = "5001", a.PRS_AMT = "99999"; }, {}},
+        {"tax off by two", [](A& a) { a.PRS_TAX = "5002", a.PRS_AMT = "99998"; }, {-47}},
+        {"input amount", [](A& a) { a.PRS_AMT = "100001"; }, {-42}},
+        {"case year 000", [](A& a) { a.CB_NO_2 = "000"; }, {-12}},
+        {"case year blank", [](A& a) { a.CB_NO_2 = "   "; }, {-12}},
+        {"case court blank", [](A& a) { a.CB_NO_1 = " "; }, {-11}},
+        {"case word blank", [](A& a) { a.CB_NO_3 = ""; }, {-22}},
+        {"case number", [](A& a) { a.CB_NO_4 = "12 45"; }, {-13}},
+        {"goods", [](A& a) { a.GOODS_NAME = ""; }, {-23}},
+        {"owner by personal ID", [](A& a) { a.OWNER_BAN = "A123456789"; }, {-15}},
+        {"owner name", [](A& a) { a.OWNER_NAME = " "; }, {-16}},
+        {"certificate after the period", [](A& a) { a.CERT_DATE = "1130301"; }, {-21}},
+        {"auction after the period",
+         [](A& a) { a.AUC_DATE = "1130301", a.CERT_DATE = "1130220"; },
+         {-19, -48}},
+        {"auction after the certificate", [](A& a) { a.AUC_DATE = "1130125"; }, {-48}},
+        {"auction on 30 February", [](A& a) { a.AUC_DATE = "1130230"; }, {-17, -48}},
+        {"short auction date", [](A& a) { a.AUC_DATE = "11301"; }, {-17}},
+        {"certificate date", [](A& a) { a.CERT_DATE = "11301X0"; }, {-20}},
+        {"another period", [](A& a) { a.BL_YM = "11301"; }, {-4}},
+        {"county R", [](A& a) { a.HSN_CD = "R"; }, {-2}},
+        {"BAN check digit", [](A& a) { a.BAN = BAD; }, {-1, -3}},
         {"amounts not numeric",
-         [](A& a) { a.aucAmt = "x", a.prsAmt = "y", a.prsTax = "0"; },
+         [](A& a) { a.AUC_AMT = "x", a.PRS_AMT = "y", a.PRS_TAX = "0"; },
          {-40, -42, -42}},
-        {"tax not numeric", [](A& a) { a.prsTax = "5,000"; }, {-46, -47}},
+        {"tax not numeric", [](A& a) { a.PRS_TAX = "5,000"; }, {-46, -47}},
         {"fourteen digits",
-         [](A& a) { a.aucAmt = "10500000000000", a.prsTax = "500000000000", a.prsAmt = "10000000000000"; },
+         [](A& a) { a.AUC_AMT = "10500000000000", a.PRS_TAX = "500000000000", a.PRS_AMT = "10000000000000"; },
          {}},
     };
     for (const Case& c : cases) {
         A a;
         if (c.edit) c.edit(a);
-        ban.HSN_CD = a.hsn;
+        ban.HSN_CD = a.HSN_CD;
         TRtn list{0};
-        FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
-                  a.ownerName, a.aucDate, a.aucAmt, a.certDate, a.prsAmt, a.prsTax, ban, losn);
+        FormatAUC(list, a, ban, losn);
         EXPECT_THAT(Appended(list, 1), ElementsAreArray(c.want)) << c.name;
     }
     EXPECT_THAT(Log(), HasSubstr("[-17]EConvertError:"));
@@ -1052,18 +1132,17 @@ TEST_F(Validators, AuctionCertificateFloor) {
     gDATAYM = "10202";
     ban.HSN_CD = "A";
     A a;
-    a.blYm = "10202", a.aucDate = "1011201";
+    a.BL_YM = "10202", a.AUC_DATE = "1011201";
     for (auto [cert, want] : {std::pair<const char*, std::vector<int>>{"1011221", {}}, {"1011220", {-21}}}) {
         TRtn list{0};
-        FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
-                  a.ownerName, a.aucDate, a.aucAmt, cert, a.prsAmt, a.prsTax, ban, losn);
+        a.CERT_DATE = cert;
+        FormatAUC(list, a, ban, losn);
         EXPECT_THAT(Appended(list, 1), ElementsAreArray(want)) << cert;
     }
     look.onAuction = [] { throw EVkrCancel("stop"); };
     TRtn list{0};
-    EXPECT_THROW(FormatAUC(list, a.hsn, a.blYm, a.ban, a.losn, a.cb1, a.cb2, a.cb3, a.cb4, a.goods, a.owner,
-                           a.ownerName, a.aucDate, a.aucAmt, "1011221", a.prsAmt, a.prsTax, ban, losn),
-                 EVkrCancel);
+    a.CERT_DATE = "1011221";
+    EXPECT_THROW(FormatAUC(list, a, ban, losn), EVkrCancel);
 }
 
 // --- media records ---------------------------------------------------------------

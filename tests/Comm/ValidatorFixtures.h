@@ -6,8 +6,9 @@
 #include "Comm/VKRWU201.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonDates.h"
-#include "platform/core/Big5.h"
 #include "Comm/VkrSettings.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,12 +21,7 @@
 namespace vkr::test {
 
 // The sale-record validator of format code 3n (n from 1 to 8).
-using SaleValidatorFn = TRtn& (*)(TRtn&, const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, const std::string&,
-                                  const std::string&, TBanRec&, TArrayString&);
+using SaleValidatorFn = TRtn& (*)(TRtn&, const TSaleRecord&, const std::string&, TBanRec&, TArrayString&);
 inline SaleValidatorFn SaleValidator(int n) {
     static const SaleValidatorFn fns[] = {Format31, Format32, Format33, Format34,
                                           Format35, Format36, Format37, Format38};
@@ -128,71 +124,69 @@ private:
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> branches_;
 };
 
-// The .TXT record of 81 characters cut into the arguments of the purchase
+// The .TXT record of 81 characters cut into the records of the purchase
 // and sale validators, as the media check passes them, and validated.
 inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::string& myBan, TBanRec& ban,
                               TArrayString& branchLosn, bool fromCheck) {
     auto f = [&](std::size_t start, std::size_t width) {
         return start - 1 < rec.size() ? std::string(rec.substr(start - 1, width)) : std::string();
     };
-    auto rtrim = [](std::string s) {
-        while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-            s.pop_back();
-        return s;
+    auto rtrim = [](const std::string& s) {
+        return std::string(vkr::TrimControlView(s, vkr::TrimEnds::Right));
     };
     const std::string fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8),
                       p3 = f(40, 10), amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1),
                       sp = f(79, 1), sumy = f(80, 1), pcts = f(81, 1);
     auto isInvoice = [](const std::string& s) {
-        std::string t = s;
-        while (!t.empty() && t.back() == ' ')
-            t.pop_back();
-        while (!t.empty() && t.front() == ' ')
-            t.erase(t.begin());
+        const std::string_view t = vkr::TrimSpaces(s);
         return t.size() == 10 && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'A' && t[1] <= 'Z' &&
                t.compare(0, 2, "BB") != 0 && ValidInvoiceNo(t.substr(2));
     };
     if (fmt.size() == 2 && fmt[0] == '2') {
+        TPurchaseRecord r;
+        r.FORMAT_CD = fmt, r.DATAYM = ym, r.SALE_AMT = amt, r.CREDIT_DED_CD = ded, r.BUSI_TAX_N10 = tax;
+        r.SUMY_MK = sumy, r.BUYER_BAN = p1, r.LOSN = losn, r.LEVY_TP = levy, r.SP_TAX_RATE = sp;
+        r.SALE_TABACO = pcts;
         if (fmt == "28" || fmt == "29") {
-            const std::string cs = p2.substr(std::min<std::size_t>(4, p2.size())) + p3;
-            const std::string sum = p2.substr(0, 4);
-            (fmt == "28" ? Format28 : Format29)(list, ym, fmt, cs, amt, ded, tax, sumy, sum, p1, losn, levy,
-                                                sp, pcts, myBan, ban, branchLosn, fromCheck);
+            r.CS_COLL_VAT_NO = p2.substr(std::min<std::size_t>(4, p2.size())) + p3;
+            r.SUMY_CNT = p2.substr(0, 4);
+            (fmt == "28" ? Format28 : Format29)(list, r, myBan, ban, branchLosn, fromCheck);
             return;
         }
         bool invoice = fmt == "21" || fmt == "26" || isInvoice(p3);
-        const std::string word = invoice ? p3.substr(0, 2) : std::string();
-        const std::string no = invoice ? p3.substr(std::min<std::size_t>(2, p3.size())) : std::string();
-        const std::string other = invoice ? std::string() : rtrim(p3);
+        r.INVO_TRACK = invoice ? p3.substr(0, 2) : std::string();
+        r.INVO_B_NO = invoice ? p3.substr(std::min<std::size_t>(2, p3.size())) : std::string();
+        r.OTH_VOUCH_NO = invoice ? std::string() : rtrim(p3);
         bool summary =
             fmt == "26" || fmt == "27" || ((fmt == "22" || fmt == "25") && !sumy.empty() && sumy[0] == 'A');
-        const std::string sum = summary ? p2.substr(0, 4) : std::string();
-        const std::string space = summary ? p2.substr(std::min<std::size_t>(4, p2.size())) : std::string();
-        const std::string seller = summary ? std::string() : p2;
+        r.SUMY_CNT = summary ? p2.substr(0, 4) : std::string();
+        r.SPACE = summary ? p2.substr(std::min<std::size_t>(4, p2.size())) : std::string();
+        r.SELLER_BAN = summary ? std::string() : p2;
         if (fmt == "21" || fmt == "23" || fmt == "24") {
             auto fn = fmt == "21" ? Format21 : fmt == "23" ? Format23 : Format24;
-            fn(list, ym, word, fmt, no, other, amt, ded, tax, sumy, sum, seller, p1, losn, levy, sp, pcts,
-               myBan, ban, branchLosn, fromCheck);
+            fn(list, r, myBan, ban, branchLosn, fromCheck);
         } else if (fmt == "22" || fmt == "25" || fmt == "26" || fmt == "27") {
             auto fn = fmt == "22" ? Format22 : fmt == "25" ? Format25 : fmt == "26" ? Format26 : Format27;
-            fn(list, ym, word, fmt, no, other, amt, ded, tax, sumy, sum, space, seller, p1, losn, levy, sp,
-               pcts, myBan, ban, branchLosn, fromCheck);
+            fn(list, r, myBan, ban, branchLosn, fromCheck);
         }
         return;
     }
     if (fmt.size() == 2 && fmt[0] == '3' && fmt[1] >= '1' && fmt[1] <= '8') {
         const bool a = sumy == "A";
-        const std::string buyer = a && fmt != "36" ? std::string() : p1;
-        const std::string endNo = a && fmt != "36" ? p1 : std::string();
-        std::string track = p3.substr(0, 2), no = p3.substr(std::min<std::size_t>(2, p3.size())), other;
+        TSaleRecord r;
+        r.FORMAT_CD = fmt, r.DATAYM = ym, r.LOSN = losn, r.SELLER_BAN = p2, r.SALE_AMT = amt,
+        r.LEVY_TP = levy;
+        r.BUSI_TAX_N10 = tax, r.SP_TAX_RATE = sp, r.SUMY_MK = sumy, r.SALE_TABACO = pcts;
+        r.BUYER_BAN = a && fmt != "36" ? std::string() : p1;
+        r.INVO_E_NO = a && fmt != "36" ? p1 : std::string();
+        r.INVO_TRACK = p3.substr(0, 2), r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
         if ((fmt == "34" || fmt == "36" || fmt == "37" || fmt == "38") &&
             (!isInvoice(p3) || p3.compare(0, 2, "BB") == 0)) {
-            other = rtrim(p3);
-            track.clear();
-            no.clear();
+            r.OTH_VOUCH_NO = rtrim(p3);
+            r.INVO_TRACK.clear();
+            r.INVO_B_NO.clear();
         }
-        SaleValidator(fmt[1] - '0')(list, fmt, ym, buyer, losn, p2, track, no, other, endNo, amt, levy, tax,
-                                    sp, sumy, pcts, myBan, ban, branchLosn);
+        SaleValidator(fmt[1] - '0')(list, r, myBan, ban, branchLosn);
     }
 }
 

@@ -95,12 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vkr::test::ValidateTxtRecord(rec, list, "12345675", ban, losn, flags & 0x40);
         } else if (kind == 17) {
             auto p = Pieces(data, size, 20);
-            Format39(list, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
-                     p[13], p[14], p[15], p[16], p[17], p[18], p[19], ban, losn);
+            const TUsedCarRecord r{p[0],  p[1],  p[2],  p[3],  p[4],  p[5],  p[6],  p[7],  p[8],  p[9],
+                                   p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17], p[18], p[19]};
+            Format39(list, r, ban, losn);
         } else if (kind == 18) {
             auto p = Pieces(data, size, 16);
-            FormatAUC(list, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
-                      p[13], p[14], p[15], ban, losn);
+            const TAuctionRecord r{p[0], p[1], p[2],  p[3],  p[4],  p[5],  p[6],  p[7],
+                                   p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]};
+            FormatAUC(list, r, ban, losn);
         } else {
             static const std::vector<std::string> names[3] = {
                 {"DATA_YY", "DATA_MM", "HSN_CD", "SBAN", "VAT_LOSN_X9", "TOTAL_PAID_MK", "P_S_SUMY_FLG_MK",

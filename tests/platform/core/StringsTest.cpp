@@ -34,6 +34,26 @@ TEST(Strings, TrimsTakeOffTheirOwnBytes) {
     }
 }
 
+// One end at a time, and a trim of a chosen set of bytes.
+TEST(Strings, TrimsOfOneEndOrOfASet) {
+    using vkr::TrimEnds;
+    EXPECT_EQ(vkr::TrimSpaces("  ab  ", TrimEnds::Right), "  ab");
+    EXPECT_EQ(vkr::TrimSpaces("  ab  ", TrimEnds::Left), "ab  ");
+    EXPECT_EQ(vkr::TrimControlView("\t ab\r\n", TrimEnds::Right), "\t ab");
+    EXPECT_EQ(vkr::TrimControlView("\t ab\r\n", TrimEnds::Left), "ab\r\n");
+    EXPECT_EQ(vkr::TrimChars(" \tab\r\n", " \t"), "ab\r\n");
+    EXPECT_EQ(vkr::TrimChars(" \tab\r\n", " \t\r\n"), "ab");
+    EXPECT_EQ(vkr::TrimChars("\v ab", " \t\r\n"), "\v ab"); // only the bytes of the set
+    EXPECT_EQ(vkr::TrimChars(" \t ", " \t"), "");
+    EXPECT_EQ(vkr::TrimSpaces("   ", TrimEnds::Right), "");
+}
+
+TEST(Strings, UpperCaseTouchesTheLettersAToZOnly) {
+    EXPECT_EQ(vkr::UpperAscii("ab.b64 Zz09"), "AB.B64 ZZ09");
+    EXPECT_EQ(vkr::UpperAscii("\xE9\xFF`{"), "\xE9\xFF`{");
+    EXPECT_EQ(vkr::UpperAscii(""), "");
+}
+
 TEST(Strings, CopyCountsFromOneAndStopsAtTheEnd) {
     EXPECT_EQ(vkr::CopyText("1020315", 1, 3), "102");
     EXPECT_EQ(vkr::CopyText("1020315", 4, 2), "03");
