@@ -27,6 +27,14 @@ public:
 
 enum class TTaxType { JUX, ZEB, WOT, DAK, VKR, QIL, FYR, DEF };
 
+// One run enciphers or deciphers FileSource into FileDestination.
+//
+// Errors:
+// - EStreamError: a setting missing or wrong (source or destination empty,
+//   source missing, file or tax number not digits, an empty password or
+//   head text), source data empty or too short, a CRC that does not match,
+//   a wrong password or damaged data.
+// - Exception naming the file: a file that cannot be opened, read or written.
 class TEncrypt {
 public:
     TEncrypt();

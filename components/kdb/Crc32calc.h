@@ -57,6 +57,15 @@ std::uint32_t CRC32R(std::uint32_t crc, const void* data, std::size_t length);
 // (each as CRC32R from 0xFFFFFFFF, complemented); no data or none gives 0.
 std::vector<std::uint32_t> CRC32RMany(const std::vector<std::pair<const void*, std::size_t>>& blocks);
 
+// The file fingerprint: the CRC-32 of a file, of memory or of data supplied
+// piece by piece.
+//
+// Errors:
+// - ECRC32CalcError "CRC Calc is Busy": a setting changed during a run.
+// - EFileMappingError: a file that cannot be mapped ("CreateHandleError",
+//   also for an empty file; "InvalidParams", "MapViewError").
+// - Exception naming the file: a file that cannot be opened.
+// - whatever OnGetData raises, after the run has ended.
 class TCRC32Calc {
 public:
     TCRC32Calc();

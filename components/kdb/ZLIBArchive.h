@@ -51,6 +51,23 @@ struct TZLBArchiveRec {
     static TZLBArchiveRec Decode(const unsigned char* in);
 };
 
+// One archive file opened or created, its registry held in memory; every
+// change rewrites the file through a temporary file in the same folder.
+//
+// Errors (all Exception, with the English texts given):
+// - no archive open: "No archive is currently open"; an index outside the
+//   registry: "Index out of bounds"; a name not in it: "File not found in
+//   archive".
+// - opening: "Archive file not found", "Unable to open file (<name>)", "The
+//   archive file appears to be corrupted", "Unable to read archive file list".
+// - creating over an existing file, or adding a name the archive holds:
+//   "File already exists".
+// - a file to add or a member to write that cannot be read or written:
+//   "Unable to open file (<name>)"; a destination folder that cannot be made:
+//   "Unable to create destination path".
+// - a damaged member: "File (<index>) is corrupt" or "... failed CRC check";
+//   a member name or folder that would leave the destination is refused.
+// A failed change leaves the archive file as it was.
 class TZLBArchive {
 public:
     TZLBArchive();

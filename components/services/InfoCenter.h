@@ -222,6 +222,12 @@ private:
 
 // A layout with the text of one current record. On its own it is a record
 // buffer without storage; the file components add the storage.
+//
+// Errors:
+// - Exception (Big5 text with the index, name or number): a field asked for
+//   by an index, name or number the layout does not have.
+// - a field type the layout cannot hold is refused with a message and the
+//   old type stays; a field whose text is no number reads as 0, never raises.
 class TCustomInfoParsing {
 public:
     TCustomInfoParsing();
@@ -319,6 +325,15 @@ std::string GetPrepareTextFile(const std::string& AFileName, char AFillChar, uns
 bool ResetTextFile(const std::string& AFileName, char AFillChar, unsigned ARecordSize);
 
 // A file of fixed-width records, one layout for all of them.
+//
+// Errors (besides those of TCustomInfoParsing; all Exception, Big5 texts
+// naming the file):
+// - "無法開啟指定的檔案": a file missing (and not to be created), unreadable,
+//   or a record size the mode cannot use.
+// - "無法寫入檔案": a record that cannot be written.
+// - "進行檔案重整時產生錯誤": the file cannot be rewritten when it is closed
+//   (deleted records dropped, a text file's working copy written back); the
+//   file is not replaced then.
 class TFileParsing : public TCustomInfoParsing {
 public:
     TFileParsing();
@@ -376,6 +391,9 @@ using TParsingEvent =
     std::function<void(TRecordParsing* Sender, TParsingFields* AFields, TRecordParsing*& ARedirect)>;
 
 // One record layout of a multi-layout file.
+//
+// Errors: those of TCustomInfoParsing; what ParsingEvent raises reaches the
+// caller of SetPlainText.
 class TRecordParsing : public TCustomInfoParsing {
 public:
     TRecordParsing() = default;
@@ -393,6 +411,9 @@ private:
 };
 
 // A file of fixed-width records whose layout is chosen record by record.
+//
+// Errors: those of TFileParsing, and Exception "尚未設定 RecordParsing 屬性!"
+// for a record operation before a layout is set.
 class TFileMultiParsing {
 public:
     TFileMultiParsing();

@@ -142,6 +142,13 @@ struct TFieldDef {
 };
 
 // One column of a dataset's current record.
+//
+// Errors:
+// - EConvertError: a text that is no number read as a number, or set into a
+//   numeric field.
+// - EDatabaseError: a value set while the dataset is neither editing nor
+//   inserting, or into a read-only field ("Field '<name>' cannot be
+//   modified").
 class TField {
 public:
     TField(TDataSet* dataSet, std::string fieldName, TFieldType dataType, int size, int fieldNo);
@@ -284,6 +291,18 @@ using TFilterRecordEvent = std::function<void(TDataSet&, bool& accept)>;
 
 // The common part of tables and queries: a cursor over rows, the current
 // record buffer, its state and the events around every change.
+//
+// Errors:
+// - EDatabaseError, its text led by the dataset's Name: an operation the state
+//   does not allow (on a closed or an open dataset, on a read-only one, a post
+//   outside edit or insert, an edit or delete of an empty dataset), an unknown
+//   field name ("Field '<name>' not found"), key fields and values of a Locate
+//   that do not match, a bookmark whose record is gone ("Record not found"), a
+//   filter that cannot be read.
+// - EDBEngineError: what the storage engine refuses (see TDatabase), among it
+//   a duplicate key ("Key violation.").
+// - whatever an event handler raises reaches the caller; a failed Open leaves
+//   the dataset closed.
 class TDataSet {
 public:
     TDataSet();

@@ -68,6 +68,14 @@ private:
 };
 
 // A database name bound to a folder ("PATH=" parameter).
+//
+// Errors (all EDBEngineError):
+// - a database with no folder, no name given, or a name that is not known.
+// - a folder that does not exist, a file in it that is no database or is
+//   damaged.
+// - an engine error on a statement (its text and result code), a duplicate
+//   key ("Key violation."), a busy file; a transaction started twice or
+//   ended when none is active.
 class TDatabase {
 public:
     TDatabase() = default;
@@ -148,6 +156,14 @@ private:
 };
 
 // A stored table in key order (the primary key, or IndexFieldNames when set).
+//
+// Errors (besides those of TDataSet and TDatabase):
+// - EDBEngineError "Table does not exist." with the table (and, on opening,
+//   the folder): opening,
+//   emptying or deleting a table that is not there.
+// - EDatabaseError: an IndexFieldNames column that the table lacks, a FindKey
+//   with the wrong number of values, a CreateTable without field definitions,
+//   a change of a ReadOnly table.
 class TTable : public TDataSet {
 public:
     TTable();
@@ -207,6 +223,12 @@ private:
 
 // A statement with named parameters (":pBAN"). Open runs a SELECT; ExecSQL
 // anything else. With RequestLive a single-table result can be edited.
+//
+// Errors (besides those of TDataSet and TDatabase):
+// - EDatabaseError: a parameter name the statement does not have ("Parameter
+//   '<name>' not found"), Open of a statement that returns no result set, a
+//   change of a result that is not live.
+// - EDBEngineError: a statement the engine cannot prepare or run.
 class TQuery : public TDataSet {
 public:
     TQuery();

@@ -27,6 +27,12 @@ public:
     using Exception::Exception;
 };
 
+// One INI file, read on every call and rewritten on every write.
+//
+// Errors:
+// - EIniFileException: a write that cannot be done (folder missing or not
+//   writable, the temporary file cannot be written or renamed).
+// Reading never raises: a missing or unreadable file gives the defaults.
 class TIniFile {
 public:
     // FileName is a path of the file system (see platform/win/Paths.h).

@@ -38,6 +38,12 @@ std::string RegistryFolder();
 // One open key of one root, in the manner of a registry object: open a key
 // (optionally creating it), read and write its values, close it. Each object
 // is cheap; open and free one wherever a value is needed.
+//
+// Errors (all ERegistryError, with Big5 texts):
+// - the store's file cannot be opened, or a statement on it fails.
+// - a value read or written with no key open.
+// - a string, integer or binary value read that is missing or of another type.
+// A missing key is no error: OpenKey, KeyExists and DeleteKey answer false.
 class Registry {
 public:
     explicit Registry(RegRoot root = RegRoot::CurrentUser);
