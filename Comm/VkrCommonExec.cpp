@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Files.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
@@ -129,11 +130,7 @@ bool CheckInternetConnected() {
 }
 
 void RegCom(const std::string& ComPath, const std::string& ComFile, const std::string& Param) {
-    std::string file = ComFile;
-    while (!file.empty() && file.front() == ' ')
-        file.erase(file.begin());
-    while (!file.empty() && file.back() == ' ')
-        file.pop_back();
+    const std::string file(vkr::TrimSpaces(ComFile));
     const std::string tool = ProgramFor(vkr::PathJoin(vkr::ProgramFolder(), "Regsvr32.exe"));
     if (tool.empty()) return;
     std::vector<std::string> args{vkr::PathJoin(ComPath, file)};

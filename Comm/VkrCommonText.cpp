@@ -230,9 +230,7 @@ bool CheckAllBIG5(std::string_view Text) {
 }
 
 bool CheckContainDoubleByteText(std::string_view Text) {
-    std::size_t e = Text.find_last_not_of(' ');
-    if (e == std::string_view::npos) return false;
-    Text = Text.substr(0, e + 1);
+    Text = vkr::TrimSpaces(Text, vkr::TrimEnds::Right);
     for (std::size_t i = 0; i < Text.size(); i += CharLen(Text, i))
         if (IsLead(static_cast<unsigned char>(Text[i]))) return true;
     return false;

@@ -11,6 +11,7 @@
 #include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
 
@@ -47,10 +48,7 @@ TdmVKR& CreatedDM() {
 }
 
 std::string TrimSpaces(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    return std::string(TrimSpaces(std::string_view(s)));
 }
 
 } // namespace vkr
@@ -211,8 +209,7 @@ std::string ExceptionClassName(const std::exception& E) {
 
 ExceptReport DescribeException(const std::exception& E) {
     if (dynamic_cast<const EVkrCancel*>(&E)) return {};
-    const auto* ex = dynamic_cast<const Exception*>(&E);
-    std::string msg = ex ? ex->Message() : std::string(E.what());
+    const std::string msg = vkr::ExceptionMessage(E);
     ExceptReport r;
     if (msg.find("Access violation") != std::string::npos)
         r.Shown = B5("系統錯誤：記憶體存取違規\r原錯誤訊息為：") + msg;

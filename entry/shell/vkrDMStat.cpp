@@ -7,6 +7,7 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,7 @@ constexpr size_t kStatGroup = 400;
 constexpr size_t kRefundGroup = 101;
 
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+    return std::string(vkr::TrimChars(s, " \t\r\n"));
 }
 
 TdmVKR& DM() {

@@ -1,7 +1,8 @@
 #include "entry/shell/vkrDM.h"
 
-#include "platform/core/Big5.h"
 #include "Comm/VkrPeriod.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +12,7 @@
 namespace {
 
 std::string TrimRight(const std::string& s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+    return std::string(vkr::TrimSpaces(s, vkr::TrimEnds::Right));
 }
 
 std::string NoBlanks(const std::string& s) {
