@@ -1,5 +1,5 @@
 # Warnings for the suite's own code.
-set(VKR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(VKR_WARNINGS -Wall -Wextra)
 
 # vkr_library(NAME [STATIC|SHARED] SOURCES ... LIBS ... [QT])
 # A library of the suite with the warning set and the tree root on the

@@ -240,7 +240,7 @@ public:
     virtual void ActiveChanged() {}
     virtual void DataSetChanged() {}
     virtual void DataSetScrolled() {}
-    virtual void RecordChanged(TField* field) {}
+    virtual void RecordChanged(TField* /*field*/) {}
     virtual void EditingChanged() {}
     virtual void UpdateData() {}
     virtual void LayoutChanged() {}

@@ -34,7 +34,7 @@ public:
         lastBox109 = box109;
         return refundAnswer;
     }
-    double GetTaxRate(const std::string& levy, const std::string& code) override {
+    double GetTaxRate(const std::string& /*levy*/, const std::string& code) override {
         return code.empty() ? held.at("") : held.at(code);
     }
     double SetTaxRate(const std::string&, const std::string& code) override {
