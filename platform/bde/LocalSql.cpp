@@ -68,10 +68,8 @@ bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     // Names are compared without regard to the case of ASCII letters only,
     // whatever locale the program runs in.
-    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && up(static_cast<unsigned char>(a[i])) != up(static_cast<unsigned char>(b[i])))
-            return false;
+        if (a[i] != b[i] && UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
     return true;
 }
 
