@@ -33,16 +33,37 @@ constexpr int Base64Value(unsigned char c) {
 // The ends a trim takes bytes off.
 enum class TrimEnds { Both, Left, Right };
 
-// Blanks and control characters (every byte up to ' ') off both ends.
+// The bytes for which drop holds off the ends chosen, as a view into s. The
+// trims below are this with their own byte test.
+template <class Drop> constexpr std::string_view TrimIf(std::string_view s, TrimEnds ends, Drop drop) {
+    std::size_t b = 0, e = s.size();
+    if (ends != TrimEnds::Right)
+        while (b < e && drop(static_cast<unsigned char>(s[b])))
+            ++b;
+    if (ends != TrimEnds::Left)
+        while (e > b && drop(static_cast<unsigned char>(s[e - 1])))
+            --e;
+    return s.substr(b, e - b);
+}
+
+// Blanks and control characters (every byte up to ' ') off the ends chosen,
+// as a view into s.
+constexpr std::string_view TrimControlView(std::string_view s, TrimEnds ends = TrimEnds::Both) {
+    return TrimIf(s, ends, [](unsigned char c) { return c <= ' '; });
+}
+// The same off both ends, as a copy.
 std::string TrimControlChars(std::string_view s);
-// The same as a view into s, off the ends chosen.
-std::string_view TrimControlView(std::string_view s, TrimEnds ends = TrimEnds::Both);
 // White space as std::isspace sees it off both ends.
 std::string TrimWhiteSpace(std::string_view s);
 // The bytes of set off the ends chosen.
-std::string_view TrimChars(std::string_view s, std::string_view set, TrimEnds ends = TrimEnds::Both);
+constexpr std::string_view TrimChars(std::string_view s, std::string_view set,
+                                     TrimEnds ends = TrimEnds::Both) {
+    return TrimIf(s, ends, [set](unsigned char c) { return set.find(static_cast<char>(c)) != set.npos; });
+}
 // Only the blank ' ' off the ends chosen.
-std::string_view TrimSpaces(std::string_view s, TrimEnds ends = TrimEnds::Both);
+constexpr std::string_view TrimSpaces(std::string_view s, TrimEnds ends = TrimEnds::Both) {
+    return TrimIf(s, ends, [](unsigned char c) { return c == ' '; });
+}
 
 constexpr char UpperAsciiChar(char c) {
     return IsAsciiLower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 'a' + 'A') : c;

@@ -134,9 +134,9 @@ inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::strin
     auto rtrim = [](const std::string& s) {
         return std::string(vkr::TrimControlView(s, vkr::TrimEnds::Right));
     };
-    const std::string fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8),
-                      p3 = f(40, 10), amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1),
-                      sp = f(79, 1), sumy = f(80, 1), pcts = f(81, 1);
+    std::string fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8), p3 = f(40, 10),
+                amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1), sp = f(79, 1),
+                sumy = f(80, 1), pcts = f(81, 1);
     auto isInvoice = [](const std::string& s) {
         const std::string_view t = vkr::TrimSpaces(s);
         return t.size() == 10 && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'A' && t[1] <= 'Z' &&
@@ -144,49 +144,55 @@ inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::strin
     };
     if (fmt.size() == 2 && fmt[0] == '2') {
         TPurchaseRecord r;
-        r.FORMAT_CD = fmt, r.DATAYM = ym, r.SALE_AMT = amt, r.CREDIT_DED_CD = ded, r.BUSI_TAX_N10 = tax;
-        r.SUMY_MK = sumy, r.BUYER_BAN = p1, r.LOSN = losn, r.LEVY_TP = levy, r.SP_TAX_RATE = sp;
-        r.SALE_TABACO = pcts;
         if (fmt == "28" || fmt == "29") {
             r.CS_COLL_VAT_NO = p2.substr(std::min<std::size_t>(4, p2.size())) + p3;
             r.SUMY_CNT = p2.substr(0, 4);
-            (fmt == "28" ? Format28 : Format29)(list, r, myBan, ban, branchLosn, fromCheck);
-            return;
+        } else {
+            const bool invoice = fmt == "21" || fmt == "26" || isInvoice(p3);
+            const bool summary = fmt == "26" || fmt == "27" ||
+                                 ((fmt == "22" || fmt == "25") && !sumy.empty() && sumy[0] == 'A');
+            if (invoice) {
+                r.INVO_TRACK = p3.substr(0, 2);
+                r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
+            } else {
+                r.OTH_VOUCH_NO = rtrim(p3);
+            }
+            if (summary) {
+                r.SUMY_CNT = p2.substr(0, 4);
+                r.SPACE = p2.substr(std::min<std::size_t>(4, p2.size()));
+            } else {
+                r.SELLER_BAN = std::move(p2);
+            }
         }
-        bool invoice = fmt == "21" || fmt == "26" || isInvoice(p3);
-        r.INVO_TRACK = invoice ? p3.substr(0, 2) : std::string();
-        r.INVO_B_NO = invoice ? p3.substr(std::min<std::size_t>(2, p3.size())) : std::string();
-        r.OTH_VOUCH_NO = invoice ? std::string() : rtrim(p3);
-        bool summary =
-            fmt == "26" || fmt == "27" || ((fmt == "22" || fmt == "25") && !sumy.empty() && sumy[0] == 'A');
-        r.SUMY_CNT = summary ? p2.substr(0, 4) : std::string();
-        r.SPACE = summary ? p2.substr(std::min<std::size_t>(4, p2.size())) : std::string();
-        r.SELLER_BAN = summary ? std::string() : p2;
-        if (fmt == "21" || fmt == "23" || fmt == "24") {
-            auto fn = fmt == "21" ? Format21 : fmt == "23" ? Format23 : Format24;
-            fn(list, r, myBan, ban, branchLosn, fromCheck);
-        } else if (fmt == "22" || fmt == "25" || fmt == "26" || fmt == "27") {
-            auto fn = fmt == "22" ? Format22 : fmt == "25" ? Format25 : fmt == "26" ? Format26 : Format27;
-            fn(list, r, myBan, ban, branchLosn, fromCheck);
-        }
+        r.FORMAT_CD = std::move(fmt), r.DATAYM = std::move(ym), r.SALE_AMT = std::move(amt);
+        r.CREDIT_DED_CD = std::move(ded), r.BUSI_TAX_N10 = std::move(tax), r.SUMY_MK = std::move(sumy);
+        r.BUYER_BAN = std::move(p1), r.LOSN = std::move(losn), r.LEVY_TP = std::move(levy);
+        r.SP_TAX_RATE = std::move(sp), r.SALE_TABACO = std::move(pcts);
+        using PurchaseFn =
+            TRtn& (*)(TRtn&, const TPurchaseRecord&, const std::string&, TBanRec&, TArrayString&, bool);
+        static const PurchaseFn fns[] = {Format21, Format22, Format23, Format24, Format25,
+                                         Format26, Format27, Format28, Format29};
+        const char d = r.FORMAT_CD[1];
+        if (d >= '1' && d <= '9') fns[d - '1'](list, r, myBan, ban, branchLosn, fromCheck);
         return;
     }
     if (fmt.size() == 2 && fmt[0] == '3' && fmt[1] >= '1' && fmt[1] <= '8') {
-        const bool a = sumy == "A";
+        const bool a = sumy == "A" && fmt != "36";
         TSaleRecord r;
-        r.FORMAT_CD = fmt, r.DATAYM = ym, r.LOSN = losn, r.SELLER_BAN = p2, r.SALE_AMT = amt,
-        r.LEVY_TP = levy;
-        r.BUSI_TAX_N10 = tax, r.SP_TAX_RATE = sp, r.SUMY_MK = sumy, r.SALE_TABACO = pcts;
-        r.BUYER_BAN = a && fmt != "36" ? std::string() : p1;
-        r.INVO_E_NO = a && fmt != "36" ? p1 : std::string();
-        r.INVO_TRACK = p3.substr(0, 2), r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
         if ((fmt == "34" || fmt == "36" || fmt == "37" || fmt == "38") &&
             (!isInvoice(p3) || p3.compare(0, 2, "BB") == 0)) {
             r.OTH_VOUCH_NO = rtrim(p3);
-            r.INVO_TRACK.clear();
-            r.INVO_B_NO.clear();
+        } else {
+            r.INVO_TRACK = p3.substr(0, 2);
+            r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
         }
-        SaleValidator(fmt[1] - '0')(list, r, myBan, ban, branchLosn);
+        (a ? r.INVO_E_NO : r.BUYER_BAN) = std::move(p1);
+        const int n = fmt[1] - '0';
+        r.FORMAT_CD = std::move(fmt), r.DATAYM = std::move(ym), r.LOSN = std::move(losn);
+        r.SELLER_BAN = std::move(p2), r.SALE_AMT = std::move(amt), r.LEVY_TP = std::move(levy);
+        r.BUSI_TAX_N10 = std::move(tax), r.SP_TAX_RATE = std::move(sp), r.SUMY_MK = std::move(sumy);
+        r.SALE_TABACO = std::move(pcts);
+        SaleValidator(n)(list, r, myBan, ban, branchLosn);
     }
 }
 
