@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/core/FontTable.h"
+
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/vcl/Dialogs.h"
@@ -175,21 +177,8 @@ void OwnBy(QObject* owned, QObject* owner) {
 }
 
 QString FontFamily(const std::string& big5Name) {
-    // The programs name Windows fonts; these are the installed faces of the
-    // same style (Ming for 細明體/新細明體, the serif face for 標楷體 too, as no
-    // Kai face is installed).
-    struct Entry {
-        const char* name;
-        const char* family;
-    };
-    static const Entry table[] = {
-        {"細明體", "Noto Serif CJK TC"},
-        {"新細明體", "Noto Serif CJK TC"},
-        {"標楷體", "Noto Serif CJK TC"},
-    };
-    for (const Entry& en : table)
-        if (big5Name == B5(en.name)) return QString::fromUtf8(en.family);
-    return Big5ToQString(big5Name);
+    if (big5Name.empty()) return QString();
+    return QString::fromStdString(FontFamilyUtf8(big5Name));
 }
 
 QFont MakeFont(const std::string& big5Name, int pointSize) {

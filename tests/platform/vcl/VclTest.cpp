@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -157,8 +158,10 @@ TEST(VclFonts, ProgramFontNamesMapToAnInstalledCjkFace) {
     for (const char* name : {"細明體", "新細明體", "標楷體"}) {
         QFont f = vkr::MakeFont(vkr::B5(name), 9);
         EXPECT_EQ(f.pointSize(), 9);
-        EXPECT_TRUE(QFontInfo(f).family().contains("CJK"))
+        // The face is installed (no fall-back) and holds the CJK characters.
+        EXPECT_EQ(QFontInfo(f).family(), vkr::FontFamily(vkr::B5(name)))
             << name << " -> " << QFontInfo(f).family().toStdString();
+        EXPECT_TRUE(QFontMetrics(f).inFontUcs4(0x9801)) << name;
     }
     EXPECT_EQ(vkr::FontFamily("Arial"), "Arial");
 }

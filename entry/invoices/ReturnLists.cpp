@@ -1,0 +1,536 @@
+#include "entry/invoices/ReturnLists.h"
+
+#include "Comm/VkrCommon.h"
+#include "entry/shell/uConstant.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/bde/DBTables.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
+#include "platform/report/QRLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace vkr {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    return std::string(TrimSpaces(s));
+}
+
+constexpr double kWidth = 1045;
+
+// The number a text reads as (0 when it is not a number).
+int Number(const std::string& s) {
+    const std::string t = Trim(s);
+    char* end = nullptr;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    return t.empty() || !end || *end ? 0 : static_cast<int>(v);
+}
+
+const char* FormCode(int kind) {
+    return kind == 401 ? "[VKRWR153-1]" : kind == 403 ? "[VKRWR153-3]" : "[VKRWR153-4]";
+}
+
+} // namespace
+
+// --- header rules ---------------------------------------------------------------------
+
+SizedText ReturnName(int kind, const std::string& name) {
+    if (kind == 404) return {CutChineseWrap(name, 30), 9};
+    return {CutChineseWrap(name, 30), name.size() > 20 ? 6.0 : 9.0};
+}
+
+SizedText ReturnResponsible(int kind, const std::string& resp) {
+    if (kind == 401) return {CutChineseWrap(resp, 24), resp.size() > 18 ? 7.0 : 9.0};
+    if (kind == 403) return {resp, resp.size() > 20 ? 6.0 : 9.0};
+    return {resp, 9};
+}
+
+SizedText ReturnAddress(int kind, const std::string& address) {
+    if (kind == 401) return {CutChineseWrap(address, 80), address.size() > 62 ? 7.0 : 9.0};
+    if (kind == 403) return {address, address.size() > 72 ? 6.0 : 9.0};
+    if (address.size() > 40) return {CutChineseWrap(address, 46), 8};
+    return {CutChineseWrap(address, 40), 9};
+}
+
+std::string ReturnCertificate(int kind, const std::string& cer) {
+    return kind == 401 ? CutChineseWrap(cer, 16) : cer;
+}
+
+FilingBlock FilingBlockFor(int kind, const PrintRows& a) {
+    FilingBlock b;
+    auto g = [&a](const char* n) { return a.empty() ? std::string() : a.Get(0, n); };
+    const std::string id = MaskedId(g("DECLNT_IDN"));
+    std::string tel = Trim(g("DECLNT_TEL_AREA_NO")) + "-" + Trim(g("DECLNT_TEL_NO"));
+    if (!Trim(g("DECLNT_TEL_EXT_NO")).empty())
+        tel += (kind == 401 ? " #" : "#") + Trim(g("DECLNT_TEL_EXT_NO"));
+    if (Number(g("DECL_MK")) == 1) {
+        b.SelfName = g("DECLNT");
+        b.SelfId = id;
+        b.SelfTel = tel;
+    } else {
+        b.AgentName = g("DECLNT");
+        b.AgentId = id;
+        b.AgentTel = tel;
+        b.AgentCer = ReturnCertificate(kind, g("DECLNT_CER"));
+    }
+    return b;
+}
+
+std::string ReturnPeriodText(const std::string& yyymm) {
+    const std::string ym = Trim(yyymm);
+    if (ym.size() < 3) return std::string();
+    return std::to_string(Number(ym.substr(0, ym.size() - 2))) + B5(" 年 ") +
+           std::to_string(Number(ym.substr(ym.size() - 2))) + B5(" 月 ");
+}
+
+std::string ScheduleMark(size_t rows, const std::string& flgTms) {
+    if (rows < 2) return std::string();
+    return B5("【") + (Trim(flgTms) == "5" ? B5("彙總報繳") : B5("各單位分別報繳")) + B5("】");
+}
+
+std::string ReturnNotice() {
+    return B5("本表單僅供核對用，不得做為申報用途，經核對無誤後，請於Teselda上傳申報") + "\r" +
+           B5("，並列印收執聯等相關書表以完成申報作業。");
+}
+
+std::vector<std::string> ReturnMemo(int lines) {
+    std::string notice = ReturnNotice();
+    notice.erase(std::remove(notice.begin(), notice.end(), '\r'), notice.end());
+    const auto chars = Big5Chars(B5("＊") + notice);
+    std::vector<std::string> out;
+    const size_t n = static_cast<size_t>(std::max(1, lines));
+    const size_t per = (chars.size() + n - 1) / n;
+    for (size_t i = 0; i < chars.size(); i += per) {
+        std::string line = out.empty() ? std::string() : B5("　");
+        for (size_t k = i; k < std::min(chars.size(), i + per); ++k)
+            line += chars[k];
+        out.push_back(line);
+    }
+    return out;
+}
+
+// --- return sheets ------------------------------------------------------------------------
+
+TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListHeader header,
+                               std::string county)
+    : kind_(kind), rtn_(std::move(rtn)), applyer_(std::move(applyer)) {
+    Page.Orientation = poLandscape;
+    ReportTitle = kind == 401   ? B5("營業人銷售額與稅額申報書清單(401)")
+                  : kind == 403 ? B5("營業人銷售額與稅額申報書清單(403)")
+                                : B5("營業人銷售額與稅額申報書清單(404)");
+    BeforePrint = [this](TQuickRep&, bool&) { next_ = 0; };
+    OnNeedData = [this](TQuickRep&, bool& more) { more = next_ < rtn_.size(); };
+    auto a = [this](const char* n) { return applyer_.empty() ? std::string() : applyer_.Get(0, n); };
+
+    // Page header, filled again before each sheet.
+    TQRBand* head = AddBand(rbPageHeader);
+    head->Height = 118;
+    AddText(head, 0, 0, 120, 14, FormCode(kind), 9);
+    auto* title = AddCaption(head, 0, 0, kWidth, 22, ReportTitle, 14, taCenter);
+    title->Font.Bold = true;
+    AddText(head, 0, 22, kWidth, 14,
+            kind == 401   ? "(一般稅額計算----專營應稅營業人使用)"
+            : kind == 403 ? "(一般稅額計算─ 兼營免稅、特種稅額計算營業人使用) "
+                          : "(專營特種稅額計算營業人使用)",
+            9, taCenter);
+    AddCaption(head, 0, 22, 300, 14, B5("列印日期；") + GetSysDateStr(), 8);
+    AddCaption(head, 0, 36, 300, 14, header.VersionLine, 8);
+    auto* period = AddCaption(head, 440, 38, 200, 14, "", 10, taCenter);
+    AddText(head, 0, 56, 70, 14, "統一編號", 9);
+    AddCaption(head, 70, 56, 80, 14, a("BAN"), 9);
+    AddText(head, 160, 56, 70, 14, "營業人名稱", 9);
+    const SizedText name = ReturnName(kind, a("BAN_NM_X30"));
+    AddCaption(head, 230, 54, 230, 30, name.Text, name.Size);
+    AddText(head, 470, 56, 70, 14, "稅籍編號", 9);
+    AddCaption(head, 540, 56, 90, 14, a("VAT_LOSN_X9"), 9);
+    AddText(head, 640, 56, 70, 14, "負責人姓名", 9);
+    const SizedText resp = ReturnResponsible(kind, a("RESP_NM_X30"));
+    AddCaption(head, 710, 54, 160, 30, resp.Text, resp.Size);
+    AddText(head, 0, 86, 70, 14, "營業地址", 9);
+    auto* countyLabel = AddCaption(head, 70, 86, 60, 14, county, 9, taRightJustify);
+    (void)countyLabel;
+    const SizedText addr = ReturnAddress(kind, a("BAN_ADDR_X100"));
+    AddCaption(head, 134, 84, 600, 32, addr.Text, addr.Size);
+    std::vector<TQRLabel*> marks;
+    if (kind != 404) {
+        AddText(head, 880, 40, 160, 14, "註記欄", 9);
+        marks.push_back(AddCaption(head, 880, 56, 14, 14, "", 9));
+        AddText(head, 896, 56, 150, 14, "核 准 按 月 申 報", 8);
+        marks.push_back(AddCaption(head, 880, 72, 14, 14, "", 9));
+        AddText(head, 896, 72, 150, 14, "總機構彙總報繳", 8);
+        marks.push_back(AddCaption(head, 880, 88, 14, 14, "", 9));
+        AddText(head, 896, 88, 150, 14, "各單位分別申報", 8);
+    }
+    head->BeforePrint = [this, period, marks](TQRBand&, bool&) {
+        period->Caption = ReturnPeriodText(gDATAYM);
+        // One sheet per row: the page number tells the row.
+        const size_t r = static_cast<size_t>(PageNumber() - 1);
+        if (marks.empty() || r >= rtn_.size()) return;
+        marks[0]->Caption = Trim(rtn_.Get(r, "VAT_FLG_MODE")) == "2" ? "V" : " ";
+        const int paid = Number(rtn_.Get(r, "TOTAL_PAID_MK"));
+        marks[1]->Caption = paid == 1 ? "V" : " ";
+        marks[2]->Caption = paid == 2 ? "V" : " ";
+    };
+
+    // The sheet: every box beside its number, by group.
+    TQRBand* det = AddBand(rbDetail);
+    det->ForceNewPage = true;
+    // The boxes by group, each group where it first appears on the form.
+    std::vector<ReturnBox> boxes = kind == 401   ? ReturnBoxes401()
+                                   : kind == 403 ? ReturnBoxes403()
+                                                 : ReturnBoxes404();
+    {
+        std::vector<std::string> order;
+        for (const ReturnBox& b : boxes)
+            if (std::find(order.begin(), order.end(), b.Group) == order.end()) order.push_back(b.Group);
+        std::stable_sort(boxes.begin(), boxes.end(), [&order](const ReturnBox& x, const ReturnBox& y) {
+            return std::find(order.begin(), order.end(), x.Group) <
+                   std::find(order.begin(), order.end(), y.Group);
+        });
+    }
+    double y = 0;
+    std::string group;
+    int col = 0;
+    constexpr int kCols = 5;
+    constexpr double cellW = kWidth / kCols, rowH = 13;
+    for (const ReturnBox& b : boxes) {
+        if (group != b.Group) {
+            if (col) y += rowH;
+            col = 0;
+            group = b.Group;
+            auto* g = AddText(det, 0, y, 300, 14, b.Group, 9);
+            g->Font.Bold = true;
+            y += rowH;
+        }
+        const double x = cellW * col;
+        AddCaption(det, x, y, 34, 14, "(" + std::to_string(b.Box) + ")", 8, taRightJustify);
+        auto* v = AddCaption(det, x + 36, y, cellW - 44, 14, "", 8, taRightJustify);
+        boxes_.push_back({v, b.Column});
+        if (++col == kCols) {
+            col = 0;
+            y += rowH;
+        }
+    }
+    if (col) y += rowH;
+    y += 6;
+    // Filing block.
+    const bool wide = kind != 401;
+    AddText(det, 0, y, 80, 14, "申辦情形", 9);
+    AddText(det, 80, y, 160, 14, "姓　　　　名", 9);
+    AddText(det, 240, y, 120, 14, "身分證統一編號", 9);
+    AddText(det, 360, y, 160, 14, wide ? "電　　　　　　　話" : "電　　　　　話", 9);
+    AddText(det, 520, y, 200, 14, wide ? "登　錄　文　(字)　號" : "登錄文(字)號", 9);
+    const FilingBlock fb = FilingBlockFor(kind, applyer_);
+    AddText(det, 0, y + 16, 80, 14, "自行申報", 9);
+    AddCaption(det, 80, y + 16, 160, 14, fb.SelfName, 9);
+    AddCaption(det, 240, y + 16, 120, 14, fb.SelfId, 9);
+    AddCaption(det, 360, y + 16, 160, 14, fb.SelfTel, 9);
+    AddText(det, 0, y + 32, 80, 14, "委任申報", 9);
+    AddCaption(det, 80, y + 32, 160, 14, fb.AgentName, 9);
+    AddCaption(det, 240, y + 32, 120, 14, fb.AgentId, 9);
+    AddCaption(det, 360, y + 32, 160, 14, fb.AgentTel, 9);
+    AddCaption(det, 520, y + 32, 200, 30, fb.AgentCer, 9);
+    AddBox(det, 0, y - 2, 720, 64);
+    y += 66;
+    if (kind == 401) {
+        AddText(det, 0, y, 60, 12, "說明", 8);
+        AddText(det, 40, y, 1000, 12, "一、本申報書適用專營應稅及零稅率之營業人填報.", 8);
+        AddText(det, 40, y + 12, 1000, 12,
+                "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
+                8);
+        AddText(det, 40, y + 24, 1000, 12,
+                "三、納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事"
+                "項表」並檢附相關證明文件。",
+                8);
+        y += 38;
+    } else if (kind == 404) {
+        AddText(det, 0, y, 60, 12, "說明", 8);
+        y += 14;
+    }
+    const auto memo = ReturnMemo(kind == 401 ? 4 : 3);
+    for (const std::string& line : memo) {
+        auto* m = AddCaption(det, 0, y, kWidth, 17, line, 12);
+        memos_.push_back(m);
+        y += 17;
+    }
+    det->Height = y + 4;
+    for (auto& c : det->Controls())
+        c->Tag = kDetailMark;
+    det->BeforePrint = [this](TQRBand&, bool&) {
+        const size_t r = next_++;
+        for (const auto& [label, column] : boxes_)
+            label->Caption = Amount(rtn_.Num(r, column));
+    };
+}
+
+void TqrReturnSheet::Resize() {
+    if (kind_ != 401 && kind_ != 403) return;
+    const bool is401 = kind_ == 401;
+    // Page and paper are A4 already; every component shrinks and moves.
+    auto scale = [](double v) { return std::trunc(v * 0.95); };
+    for (const auto& band : Bands()) {
+        const bool detail = band->BandType == rbDetail;
+        for (const auto& c : band->Controls()) {
+            const bool memo = std::find(memos_.begin(), memos_.end(), c.get()) != memos_.end();
+            const bool marked = detail && c->Tag == kDetailMark;
+            double up = 0;
+            if (memo) {
+                c->Top = scale(c->Top);
+                c->Left = scale(c->Left);
+                up = 20;
+            } else if (dynamic_cast<TQRLine*>(c.get())) {
+                c->Top = scale(c->Top);
+                c->Left = scale(c->Left) + 10;
+                c->Height = scale(c->Height);
+                c->Width = scale(c->Width);
+                up = 8;
+            } else if (auto* s = dynamic_cast<TQRShape*>(c.get())) {
+                s->Top = scale(s->Top);
+                s->Left = scale(s->Left) + 10;
+                if (s->Height > 1) s->Height = scale(s->Height);
+                if (s->Width > 1) s->Width = scale(s->Width);
+                up = is401 ? 5 : 8;
+            } else if (dynamic_cast<TQRCustomLabel*>(c.get())) {
+                c->Top = scale(c->Top);
+                c->Left = scale(c->Left) + 10;
+                c->Height = scale(c->Height);
+                c->Width = scale(c->Width);
+                up = is401 ? 5 : 8;
+            }
+            if (marked) c->Top -= up;
+        }
+    }
+    Page.Orientation = poLandscape;
+}
+
+// --- schedule sheets -------------------------------------------------------------------------
+
+TqrScheduleSheet::TqrScheduleSheet(int schedule, PrintRows rows, ListHeader header)
+    : schedule_(schedule), rows_(std::move(rows)) {
+    Page.Orientation = poLandscape;
+    ReportTitle = schedule == 1 ? B5("兼營營業人申請核准採用直接扣抵法->進項稅額分攤明細表")
+                                : B5("兼營營業人申請核准採用直接扣抵法->購買國外勞務應納營業稅額計算表");
+    BeforePrint = [this](TQuickRep&, bool&) { next_ = 0; };
+    OnNeedData = [this](TQuickRep&, bool& more) { more = next_ < rows_.size(); };
+    TQRBand* head = AddBand(rbPageHeader);
+    head->Height = 84;
+    AddText(head, 0, 0, 120, 14, schedule == 1 ? "[VKRWR154]" : "[VKRWR155]", 9);
+    AddText(head, 0, 0, kWidth, 20, "兼營營業人申請核准採用直接扣抵法", 13, taCenter);
+    AddText(head, 0, 20, kWidth, 20, schedule == 1 ? "進項稅額分攤明細表" : "購買國外勞務應納營業稅額計算表",
+            13, taCenter);
+    AddText(head, kWidth - 120, 20, 120, 14, schedule == 1 ? " 403 附表一" : " 403 附表二", 10);
+    AddCaption(head, 0, 20, 300, 14, B5("列印日期；") + GetSysDateStr(), 8);
+    if (schedule == 1) AddCaption(head, 0, 34, 300, 14, header.VersionLine, 8);
+    auto* ban = AddCaption(head, 0, 54, 300, 14, "", 9);
+    auto* mark = AddCaption(head, 400, 54, 300, 14, "", 10, taCenter);
+    head->BeforePrint = [this, ban, mark](TQRBand&, bool&) {
+        const size_t r = static_cast<size_t>(PageNumber() - 1);
+        if (r >= rows_.size()) return;
+        ban->Caption = B5("營業人統編：") + rows_.Get(r, "BAN");
+        mark->Caption = ScheduleMark(rows_.size(), rows_.Get(r, "FLG_TMS"));
+    };
+
+    TQRBand* det = AddBand(rbDetail);
+    det->ForceNewPage = true;
+    std::vector<std::pair<TQRLabel*, std::string>> cells;
+    if (schedule == 1) {
+        struct Kind {
+            const char* caption;
+            const char* part; // the row part of the columns
+            const char* pe;
+            const char* fa;
+        };
+        static const Kind kinds[] = {
+            {"統  一  發  票  扣 抵 聯\r(包括一般稅額計算之電子計 算機發票扣抵聯)", "INV", "29", "31"},
+            {"三 聯 式收銀機發票扣抵聯\r及一般稅額計算之電子發票", "CV3", "33", "35"},
+            {"載 有 稅 額 之 其 他憑證\r(包括二聯式收銀機發票)", "OTH", "37", "39"},
+            {"海關代徵營業稅繳納證扣抵聯", "CS_COLL", "79", "81"},
+            {"減 : 退 出、折 讓 及 海關     退  還  溢  繳  稅 款", "RTN", "41", "43"},
+        };
+        static const char* const heads[] = {"進  項  稅  額 合          計\r(1)=(2)+(3)+(6)",
+                                            "專供課稅 (含零稅率) 營業用得扣抵稅額\r(2)",
+                                            "小           計\r(3)=(4)+(5)",
+                                            "比例計算得扣抵稅額\r(4)=(3)x(1-不得扣抵比例)",
+                                            "比例計算不得扣抵 稅額\r(5)",
+                                            "專供免稅營業使 用不得扣抵稅額\r(6)"};
+        const double x0 = 280, cw = (kWidth - x0) / 6;
+        AddBox(det, 0, 0, x0, 40);
+        AddDiagonal(det, 0, 0, x0, 40);
+        AddText(det, 150, 2, 120, 14, "稅額", 8);
+        AddText(det, 4, 24, 120, 14, "項目", 8);
+        AddText(det, x0, -14, cw * 4, 14, "供課稅及免稅營業共同使用之稅額", 8, taCenter);
+        for (int k = 0; k < 6; ++k) {
+            AddBox(det, x0 + cw * k, 0, cw, 40);
+            auto* h = AddText(det, x0 + cw * k + 2, 2, cw - 4, 36, heads[k], 7, taCenter);
+            h->WordWrap = true;
+        }
+        double y = 40;
+        auto addRow = [&](const std::string& caption, const std::string& sub, const char* box,
+                          const std::vector<std::string>& cols) {
+            AddBox(det, 0, y, x0, 18);
+            AddCaption(det, 2, y + 2, 180, 14, caption, 7);
+            AddCaption(det, 184, y + 2, 60, 14, sub, 8);
+            AddCaption(det, 244, y + 2, 34, 14, std::string(box), 8);
+            for (int k = 0; k < 6; ++k) {
+                AddBox(det, x0 + cw * k, y, cw, 18);
+                if (k < static_cast<int>(cols.size()) && !cols[k].empty())
+                    cells.push_back(
+                        {AddCaption(det, x0 + cw * k + 2, y + 2, cw - 6, 14, "", 8, taRightJustify),
+                         cols[k]});
+            }
+            y += 18;
+        };
+        for (const Kind& kd : kinds) {
+            const std::string p = kd.part;
+            const std::string first = p == "INV" ? "INVO" : p;
+            for (int fa = 0; fa < 2; ++fa) {
+                const std::string s = fa ? "_FA" : "_PE";
+                addRow(fa ? std::string() : B5(kd.caption), fa ? B5("固  定  資  產") : B5("進 貨 及 費 用"),
+                       fa ? kd.fa : kd.pe,
+                       {first + s + "_TAX", "MJTXL_" + p + s + "_TAX", "SJXMP_" + p + s + "_TOT",
+                        "SJXMP_" + p + s + "_TAX", "SJXMP_" + p + s + "_N_TAX", "MJXMP_" + p + s + "_N_TAX"});
+            }
+        }
+        addRow(B5("合                      計"), B5("進 貨 及 費 用"), "45",
+               {"PE_TAX_TOT", "MJTXL_PE_TAX", "SJXMP_PE_TAX_TOT", "SJXMP_PE_TAX", "SJXMP_PE_N_TAX",
+                "MJXMP_PE_N_TAX"});
+        addRow("", B5("固  定  資  產"), "47",
+               {"FA_TAX_TOT", "MJTXL_FA_TAX", "SJXMP_FA_TAX_TOT", "SJXMP_FA_TAX", "SJXMP_FA_N_TAX",
+                "MJXMP_FA_N_TAX"});
+        addRow(B5("得 扣 抵 之進項稅額合計"), "<1>+<2>+<3>+<4>", "51", {"", "PT_CRD_PURCHS"});
+        det->Height = y + 10;
+    } else {
+        struct Line {
+            const char* caption;
+            const char* column;
+        };
+        static const Line lines[] = {
+            {"合        計 (1)=(2)+(3)+(4)", "IM_SERV_PRS_AMT"},
+            {"供免稅營業用 (2) a", "MJXMP_IM_SRV_AMT"},
+            {"供免稅營業用 (2) b", "MJXMP_IM_SRV_B_AMT"},
+            {"供免稅營業用 (2) c", "MJXMP_IM_SRV_C_AMT"},
+            {"供共同使用 (3) d", "SJXMP_IM_SRV_AMT"},
+            {"供共同使用 (3) e", "SJXMP_IM_SRV_E_AMT"},
+            {"供共同使用 (3) f", "SJXMP_IM_SRV_F_AMT"},
+            {"供課稅營業用 (4)", "MJTXL_IM_SRV_AMT"},
+            {"合        計 (5)=(6)+(7)", "IM_SRV_PYBL_TAX"},
+            {"供免稅營業使用 (6)＝(2)×稅率 g(1%)", "MJXMP_IM_SRV_TAX"},
+            {"供免稅營業使用 h(2%)", "MJXMP_IM_SRV_H_TAX"},
+            {"供免稅營業使用 i(5%)", "MJXMP_IM_SRV_I_TAX"},
+            {"供 共 同 使 用 (7)=(3)x不得扣抵 比例x稅率 j(1%)", "SJXMP_IM_SRV_TAX"},
+            {"供 共 同 使 用 k(2%)", "SJXMP_IM_SRV_K_TAX"},
+            {"供 共 同 使 用 l(5%)", "SJXMP_IM_SRV_L_TAX"},
+        };
+        AddBox(det, 0, 0, 200, 36);
+        AddDiagonal(det, 0, 0, 200, 36);
+        AddText(det, 120, 2, 78, 14, "區    分", 8);
+        AddText(det, 4, 20, 78, 14, "項    目", 8);
+        AddText(det, 210, 4, 420, 14, "購  買  國  外  勞  務  給  付  額", 9);
+        AddText(det, 640, 4, 400, 14, "應  納  營  業  稅  額", 9);
+        AddText(det, 4, 40, 196, 14, "購買國外勞務", 9);
+        double y = 40;
+        for (size_t i = 0; i < std::size(lines); ++i) {
+            const bool tax = i >= 8;
+            const double x = tax ? 640 : 210;
+            const double ly = 40 + 18 * static_cast<double>(tax ? i - 8 : i);
+            AddText(det, x, ly, 290, 14, lines[i].caption, 8);
+            cells.push_back({AddCaption(det, x + 290, ly, 100, 14, "", 8, taRightJustify), lines[i].column});
+            y = std::max(y, ly + 18);
+        }
+        y += 8;
+        AddText(det, 0, y, kWidth, 14,
+                "填表說明：一、本表為403申報書之附表，係供採用直接扣抵法之兼營營業人計算填報購買國外勞務應納"
+                "稅額使用。",
+                8);
+        det->Height = y + 20;
+    }
+    det->BeforePrint = [this, cells](TQRBand&, bool&) {
+        const size_t r = next_++;
+        for (const auto& [label, column] : cells)
+            label->Caption = Amount(rows_.Num(r, column));
+    };
+}
+
+// --- the run --------------------------------------------------------------------------------
+
+ReturnRunResult RunReturnList(const ReturnListChoice& c) {
+    ReturnRunResult res;
+    const std::string ban = Trim(c.Ban);
+    if (ban.empty()) {
+        MessageDlg(GetError("ERR2323"), mtError, mbOK, 0);
+        return res;
+    }
+    if (!Verify_Ban(ban)) {
+        MessageDlg(GetError("ERR2102"), mtError, mbOK, 0);
+        res.ClearBan = true;
+        return res;
+    }
+    TTable* applyerTable = GetApplyer(ban);
+    if (!applyerTable || applyerTable->Eof()) {
+        MessageDlg(GetError("ERR2003"), mtError, mbOK, 0);
+        res.ClearBan = true;
+        return res;
+    }
+    const PrintRows applyer = ReadRows(*applyerTable);
+    const ListHeader header{ListPrintDate(), ListVersionLine(), gDATAYM};
+
+    if (c.Item == 0) {
+        const PrintRows kinds =
+            SelectRows(VKRWIN, "SELECT DATA_TP FROM VKRDB1_TAX_RTN WHERE TRIM(BAN) = :p0", {ban});
+        if (kinds.empty()) {
+            MessageDlg(GetError("ERR2208"), mtError, mbOK, 0);
+            res.ClearBan = true;
+            return res;
+        }
+        ShowMessage(ReturnNotice());
+        const int tp = Number(kinds.Get(0, "DATA_TP"));
+        res.Close = true;
+        if (tp != 1 && tp != 3 && tp != 4) return res;
+        const int kind = tp == 1 ? 401 : tp == 3 ? 403 : 404;
+        const char* sql =
+            kind == 401   ? "SELECT * FROM VKRDB1_TAX_RTN WHERE DATA_TP = '1' AND TRIM(BAN) = :p0"
+            : kind == 403 ? "SELECT * FROM VKRDB1_TAX_RTN WHERE DATA_TP = '3' AND TRIM(BAN) = :p0 ORDER BY "
+                            "DATA_YYMM_X5, BAN, "
+                            "DATA_TP, FLG_TMS DESC"
+                          : "SELECT * FROM VKRDB1_TAX_RTN WHERE DATA_TP = '4' AND TRIM(BAN) = :p0";
+        PrintRows rtn = SelectRows(VKRWIN, sql, {ban});
+        const std::string county =
+            GetDESCByID("CT", applyer.Get(0, "HSN_CD").empty() ? std::string() : applyer.Get(0, "HSN_CD"));
+        TqrReturnSheet rep(kind, std::move(rtn), applyer, header, county == "null" ? std::string() : county);
+        rep.Page.Orientation = poLandscape;
+        if (c.Style == 1) rep.Resize();
+        rep.Prepare();
+        rep.Preview();
+        return res;
+    }
+
+    PrintRows s1 = SelectRows(VKRWIN, "SELECT * FROM VKRDB1_DEDUCT WHERE BAN = :p0", {ban});
+    if (s1.empty()) {
+        MessageDlg(GetError("ERR2208"), mtError, mbOK, 0);
+        res.ClearBan = true;
+        return res;
+    }
+    // Both previews are modal: each report outlives its preview.
+    TqrScheduleSheet rep1(1, s1, header);
+    rep1.Prepare();
+    rep1.Preview();
+    res.Close = true;
+    PrintRows s2 = SelectRows(VKRWIN, "SELECT * FROM VKRDB1_DEDUCT WHERE BAN = :p0", {ban});
+    if (s2.empty()) {
+        MessageDlgCaption(B5("查無該筆資料 !"), B5("錯誤訊息"), mtConfirmation, mbOK);
+        res.ClearBan = true;
+        return res;
+    }
+    TqrScheduleSheet rep2(2, std::move(s2), header);
+    rep2.Prepare();
+    rep2.Preview();
+    return res;
+}
+
+} // namespace vkr

@@ -1,0 +1,426 @@
+#include "platform/report/QuickRpt.h"
+
+#include "platform/bde/DB.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
+#include "platform/core/FontTable.h"
+#include "platform/report/ReportViewer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Text controls keep their line breaks: CR LF, CR and LF all end a line.
+QString LinesOf(const std::string& big5) {
+    QString s = vkr::Big5ToQString(big5);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QFont QtFont(const TQRFont& f) {
+    QFont font(QString::fromStdString(vkr::FontFamilyUtf8(f.Name)));
+    font.setBold(f.Bold);
+    return font;
+}
+
+} // namespace
+
+// --- page set-up ---------------------------------------------------------------
+
+QSizeF TQRPageSetup::PaperMM() const {
+    return Orientation == poLandscape ? QSizeF(297, 210) : QSizeF(210, 297);
+}
+
+// --- controls --------------------------------------------------------------------
+
+TQRPrintable::TQRPrintable(TQRBand* parent) : parent_(parent) {}
+
+TQuickRep* TQRPrintable::Report() const {
+    return parent_ ? parent_->Report() : nullptr;
+}
+
+void TQRPrintable::AddOp(TQRDrawOp op) {
+    if (TQuickRep* r = Report()) r->AddOp(std::move(op));
+}
+
+void TQRCustomLabel::Print(double ofsX, double ofsY) {
+    std::string value = Value();
+    if (OnPrint) OnPrint(*this, value);
+    if (value.empty()) return;
+    TQRDrawOp op;
+    op.kind = TQRDrawOp::Text;
+    op.rect = QRectF(ofsX + Left, ofsY + Top, Width, Height);
+    op.text = LinesOf(value);
+    op.font = Font;
+    op.align = Alignment;
+    op.wordWrap = WordWrap;
+    AddOp(std::move(op));
+}
+
+std::string TQRDBText::Value() const {
+    std::string v = PlainValue;
+    if (DataSet) {
+        TField* f = DataSet->FieldByName(DataField);
+        if (!f || f->IsNull()) return std::string();
+        if (!Mask.empty() && f->IsNumeric()) return vkr::FormatMask(f->AsFloat(), Mask);
+        return f->AsString();
+    }
+    if (!Mask.empty() && !v.empty()) {
+        char* end = nullptr;
+        double d = std::strtod(v.c_str(), &end);
+        if (end && *end == '\0') return vkr::FormatMask(d, Mask);
+    }
+    return v;
+}
+
+std::string TQRSysData::Value() const {
+    TQuickRep* r = Report();
+    std::string v;
+    switch (Data) {
+    case qrsPageNumber:
+        v = std::to_string(r ? r->PageNumber() : 0);
+        break;
+    case qrsDate:
+        v = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")).toStdString();
+        break;
+    case qrsDateTime:
+        v = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toStdString();
+        break;
+    case qrsDetailNo:
+        v = std::to_string(r ? r->RecordNumber() : 0);
+        break;
+    case qrsReportTitle:
+        v = r ? r->ReportTitle : std::string();
+        break;
+    }
+    return Text + v;
+}
+
+void TQRShape::Print(double ofsX, double ofsY) {
+    TQRDrawOp op;
+    op.penWidth = PenWidth;
+    const double x = ofsX + Left, y = ofsY + Top;
+    switch (Shape) {
+    case qrsRectangle:
+        op.kind = TQRDrawOp::Rect;
+        op.rect = QRectF(x, y, Width, Height);
+        op.fill = Filled;
+        break;
+    case qrsHorLine:
+        op.kind = TQRDrawOp::Line;
+        op.line = QLineF(x, y + Height / 2, x + Width, y + Height / 2);
+        break;
+    case qrsVertLine:
+        op.kind = TQRDrawOp::Line;
+        op.line = QLineF(x + Width / 2, y, x + Width / 2, y + Height);
+        break;
+    }
+    AddOp(std::move(op));
+}
+
+void TQRImage::Print(double ofsX, double ofsY) {
+    if (Picture.isNull()) return;
+    TQRDrawOp op;
+    op.kind = TQRDrawOp::Image;
+    op.rect = QRectF(ofsX + Left, ofsY + Top, Width, Height);
+    op.image = Picture;
+    AddOp(std::move(op));
+}
+
+TQRBand::TQRBand(TQuickRep* report, TQRBandType type) : BandType(type), report_(report) {}
+
+// --- the report ----------------------------------------------------------------
+
+TQuickRep::TQuickRep() = default;
+TQuickRep::~TQuickRep() = default;
+
+TQRBand* TQuickRep::AddBand(TQRBandType type) {
+    bands_.push_back(std::make_unique<TQRBand>(this, type));
+    return bands_.back().get();
+}
+
+QSizeF TQuickRep::PaperSize() const {
+    QSizeF mm = Page.PaperMM();
+    return QSizeF(vkr::MMToUnits(mm.width()), vkr::MMToUnits(mm.height()));
+}
+
+double TQuickRep::ContentLeft() const {
+    return vkr::MMToUnits(Page.LeftMargin);
+}
+
+double TQuickRep::Bottom() const {
+    return PaperSize().height() - vkr::MMToUnits(Page.BottomMargin);
+}
+
+double TQuickRep::FooterHeight() {
+    double h = 0;
+    for (auto& b : bands_)
+        if (b->BandType == rbPageFooter && b->Enabled) h += b->Height;
+    return h;
+}
+
+void TQuickRep::AddOp(TQRDrawOp op) {
+    if (!pages_.empty()) pages_.back().ops.push_back(std::move(op));
+}
+
+bool TQuickRep::PageIsEmpty() const {
+    return y_ <= bodyTop_;
+}
+
+void TQuickRep::StartPage() {
+    ++pageNumber_;
+    pages_.emplace_back();
+    inPage_ = true;
+    y_ = vkr::MMToUnits(Page.TopMargin);
+    auto place = [this](TQRBandType t) {
+        for (auto& b : bands_)
+            if (b->BandType == t) PlaceBand(*b);
+    };
+    if (pageNumber_ == 1) place(rbTitle);
+    place(rbPageHeader);
+    place(rbColumnHeader);
+    bodyTop_ = y_;
+}
+
+void TQuickRep::EndPage() {
+    if (!inPage_) return;
+    inPage_ = false;
+    y_ = Bottom() - FooterHeight();
+    for (auto& b : bands_) {
+        if (b->BandType != rbPageFooter || !b->Enabled) continue;
+        bool print = true;
+        if (b->BeforePrint) b->BeforePrint(*b, print);
+        if (!print) continue;
+        for (auto& c : b->Controls())
+            if (c->Enabled) c->Print(ContentLeft(), y_);
+        y_ += b->Height;
+    }
+}
+
+void TQuickRep::PlaceBand(TQRBand& band) {
+    if (!band.Enabled) return;
+    bool print = true;
+    if (band.BeforePrint) band.BeforePrint(band, print);
+    if (!print) return;
+    const bool body = band.BandType != rbTitle && band.BandType != rbPageHeader &&
+                      band.BandType != rbColumnHeader && band.BandType != rbPageFooter;
+    if (body && inPage_) {
+        const bool full = y_ + band.Height > Bottom() - FooterHeight() + 1e-6;
+        if ((band.ForceNewPage && !PageIsEmpty()) || (full && !PageIsEmpty())) {
+            EndPage();
+            StartPage();
+        }
+    }
+    for (auto& c : band.Controls())
+        if (c->Enabled) c->Print(ContentLeft(), y_);
+    y_ += band.Height;
+}
+
+void TQuickRep::Prepare() {
+    pages_.clear();
+    prepared_ = false;
+    inPage_ = false;
+    lastPage_ = false;
+    pageNumber_ = 0;
+    recordNumber_ = 0;
+    bool printReport = true;
+    if (BeforePrint) BeforePrint(*this, printReport);
+    if (!printReport) {
+        prepared_ = true;
+        return;
+    }
+    if (DataSet && DataSet->Active()) DataSet->First();
+    StartPage();
+
+    struct Group {
+        TQRBand* header;
+        std::string value;
+        bool open = false;
+    };
+    std::vector<Group> groups;
+    for (auto& b : bands_)
+        if (b->BandType == rbGroupHeader) groups.push_back({b.get(), {}, false});
+    auto closeGroups = [&](size_t from) {
+        for (size_t i = groups.size(); i-- > from;) {
+            if (groups[i].open && groups[i].header->FooterBand) PlaceBand(*groups[i].header->FooterBand);
+            groups[i].open = false;
+        }
+    };
+
+    for (;;) {
+        bool more = false;
+        if (DataSet)
+            more = DataSet->Active() && !DataSet->Eof();
+        else if (OnNeedData)
+            OnNeedData(*this, more);
+        if (!more) break;
+        ++recordNumber_;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            std::string v = groups[i].header->Expression ? groups[i].header->Expression() : std::string();
+            if (!groups[i].open || v != groups[i].value) {
+                closeGroups(i);
+                for (size_t j = i; j < groups.size(); ++j) {
+                    groups[j].value =
+                        groups[j].header->Expression ? groups[j].header->Expression() : std::string();
+                    groups[j].open = true;
+                    PlaceBand(*groups[j].header);
+                }
+                break;
+            }
+        }
+        for (auto& b : bands_)
+            if (b->BandType == rbDetail) PlaceBand(*b);
+        if (DataSet) DataSet->Next();
+    }
+    closeGroups(0);
+    for (auto& b : bands_)
+        if (b->BandType == rbSummary) PlaceBand(*b);
+    lastPage_ = true;
+    EndPage();
+    lastPage_ = false;
+    prepared_ = true;
+}
+
+// --- outputs ---------------------------------------------------------------------
+
+void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target) {
+    if (!prepared_) Prepare();
+    if (index < 0 || index >= PageCount()) return;
+    const QSizeF paper = PaperSize();
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / paper.width(), target.height() / paper.height());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const TQRDrawOp& op : pages_[static_cast<size_t>(index)].ops) {
+        switch (op.kind) {
+        case TQRDrawOp::Text: {
+            // Fonts are sized in report units and drawn at four times that
+            // size on a quarter scale, so that small sizes keep their steps.
+            constexpr double k = 4;
+            QFont f = QtFont(op.font);
+            f.setPixelSize(std::max(1, static_cast<int>(std::lround(op.font.Size * 96.0 / 72.0 * k))));
+            painter.save();
+            painter.setFont(f);
+            painter.setPen(QPen(Qt::black));
+            painter.translate(op.rect.topLeft());
+            painter.scale(1 / k, 1 / k);
+            int flags = Qt::AlignTop;
+            flags |= op.align == taRightJustify ? Qt::AlignRight
+                     : op.align == taCenter     ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
+            if (op.wordWrap) flags |= Qt::TextWordWrap;
+            painter.drawText(QRectF(0, 0, op.rect.width() * k, op.rect.height() * k), flags, op.text);
+            painter.restore();
+            break;
+        }
+        case TQRDrawOp::Line:
+            painter.setPen(QPen(Qt::black, op.penWidth));
+            painter.drawLine(op.line);
+            break;
+        case TQRDrawOp::Rect:
+            painter.setPen(QPen(Qt::black, op.penWidth));
+            painter.setBrush(op.fill ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+            painter.drawRect(op.rect);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case TQRDrawOp::Image:
+            painter.drawImage(op.rect, op.image);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+void TQuickRep::PrintTo(QPagedPaintDevice& device) {
+    if (!prepared_) Prepare();
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    Page.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&device)) throw Exception("The report cannot be drawn on this device.");
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i > 0) device.newPage();
+        const QRect full = painter.viewport();
+        RenderPage(painter, i, QRectF(full));
+    }
+    painter.end();
+}
+
+void TQuickRep::ExportToPDF(const std::string& path) {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(300);
+    writer.setTitle(vkr::Big5ToQString(ReportTitle));
+    writer.setCreator(QStringLiteral("VAT filing suite"));
+    PrintTo(writer);
+}
+
+std::vector<QImage> TQuickRep::PageImages(int dpi) {
+    if (!prepared_) Prepare();
+    std::vector<QImage> out;
+    const QSizeF paper = PaperSize();
+    const QSize px(static_cast<int>(std::lround(paper.width() * dpi / 96.0)),
+                   static_cast<int>(std::lround(paper.height() * dpi / 96.0)));
+    for (int i = 0; i < PageCount(); ++i) {
+        QImage img(px, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        QPainter p(&img);
+        RenderPage(p, i, QRectF(0, 0, px.width(), px.height()));
+        p.end();
+        out.push_back(std::move(img));
+    }
+    return out;
+}
+
+void TQuickRep::Preview() {
+    if (!prepared_) Prepare();
+    vkr::ReportViewer().Preview(*this);
+}
+
+void TQuickRep::Print() {
+    if (!prepared_) Prepare();
+    vkr::ReportViewer().Print(*this);
+}
+
+namespace vkr {
+
+std::string FormatMask(double value, const std::string& mask) {
+    const bool group = mask.find(',') != std::string::npos;
+    size_t zeros = 0;
+    for (char c : mask)
+        if (c == '0') ++zeros;
+    const double r = std::round(value); // half away from zero
+    const bool neg = r < 0;
+    std::string digits = std::to_string(static_cast<long long>(std::fabs(r)));
+    if (digits == "0" && zeros == 0) digits.clear();
+    while (digits.size() < zeros)
+        digits.insert(digits.begin(), '0');
+    std::string out;
+    const size_t n = digits.size();
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[i];
+        const size_t left = n - i - 1;
+        if (group && left > 0 && left % 3 == 0) out += ',';
+    }
+    if (neg && !out.empty()) out.insert(out.begin(), '-');
+    return out;
+}
+
+} // namespace vkr
