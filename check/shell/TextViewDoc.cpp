@@ -211,9 +211,15 @@ std::string RtfToHtml(const std::string& rtf) {
             word == "pict" || word == "header" || word == "footer" || word == "generator")
             s.skip = true;
         else if (word == "par" || word == "line") {
-            if (!s.skip) out += "<br>";
+            if (!s.skip) {
+                sync();
+                out += "<br>";
+            }
         } else if (word == "tab") {
-            if (!s.skip) out += "&nbsp;&nbsp;&nbsp;&nbsp;";
+            if (!s.skip) {
+                sync();
+                out += "&nbsp;&nbsp;&nbsp;&nbsp;";
+            }
         } else if (word == "b")
             s.bold = !hasNum || num != 0;
         else if (word == "i")

@@ -9,8 +9,7 @@
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMUpgrades.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h" // TODO-INTERACTION
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Registry.h"
 
 #include <cstdio>
@@ -71,10 +71,12 @@ const std::vector<TMenuButton>& MenuButtons() {
          "需進銷項審核成功始可產生統計資料"},
         {"GradBtn2", "步驟三、申報書資料審核", 354, 111, 438, msBlue, maJob, "VKR220", nullptr},
         {"GradBtn3", "步驟四、勾    稽    審    核", 354, 139, 438, msBlue, maJob, "VKR230", nullptr},
-        {"GradBtn12", "   步驟五、繳 稅 方 式 登 錄   ", 354, 167, 438, msBlue, maPaymentMethod, nullptr, nullptr},
+        {"GradBtn12", "   步驟五、繳 稅 方 式 登 錄   ", 354, 167, 438, msBlue, maPaymentMethod, nullptr,
+         nullptr},
         {"GradBtn6", "步驟六、申    報    上   傳", 354, 195, 200, msBlue, maJob, "VKR250", nullptr},
         {"GradBtn9", "整批申報上傳", 557, 195, 235, msGreen, maJob, "VKR280", nullptr},
-        {"GradBtn10", "步驟七、列印申報收執聯/繳款書", 354, 224, 200, msBlue, maPrintReceipts, nullptr, nullptr},
+        {"GradBtn10", "步驟七、列印申報收執聯/繳款書", 354, 224, 200, msBlue, maPrintReceipts, nullptr,
+         nullptr},
         {"sb004", "補發申報回執聯", 557, 224, 235, msGreen, maJob, "WS004", nullptr},
         {"GradBtn5", "結束", 354, 252, 438, msBlue, maClose, nullptr, nullptr},
     };

@@ -3,8 +3,8 @@
 #include "Comm/VkrCommonIds.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
 
 #include <algorithm>
@@ -65,7 +65,8 @@ std::string RowBan(const std::string& row) {
     return row.substr(0, row.find(' '));
 }
 
-std::vector<std::string> TableRows(int kind, const std::string& table, const std::string& field, int banKind) {
+std::vector<std::string> TableRows(int kind, const std::string& table, const std::string& field,
+                                   int banKind) {
     std::vector<std::string> rows;
     TQuery q;
     if (kind == lkPeriodTable) {

@@ -2,12 +2,14 @@
 
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
+#include "Comm/VkrSettings.h"
+#include "Comm/VkrUploadSettings.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMUpgrades.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 

@@ -4,8 +4,7 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h" // TODO-INTERACTION
+#include "platform/core/Interaction.h"
 
 namespace chk {
 

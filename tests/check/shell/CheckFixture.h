@@ -4,10 +4,13 @@
 // message box recorded and answered by the test.
 
 #include "Comm/VkrCommonDates.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrSettings.h"
+#include "Comm/VkrUploadSettings.h"
+#include "ScriptedInteraction.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +32,14 @@ protected:
         setenv("VKR_PROGRAM_DIR", tmp.Sub("home/Bin").c_str(), 1);
         setenv("VKR_REGISTRY_DIR", tmp.Sub("reg").c_str(), 1);
         setenv("TEMP", tmp.Sub("tmp").c_str(), 1);
-        oldHandler = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);
             if (answers.empty()) return defaultAnswer;
             int a = answers.front();
             answers.pop_front();
             return a;
-        });
+        };
     }
-    void TearDown() override { vkr::SetMessageHandler(oldHandler); }
 
     // The data root ("…/Documents/quvo/vkr/").
     std::string Root() const { return GetALLUSERSPROFILEPath(); }
@@ -64,7 +66,7 @@ protected:
     std::vector<std::string> asked;
     std::deque<int> answers;
     int defaultAnswer = 1; // OK
-    vkr::MessageHandler oldHandler;
+    vkrtest::ScriptedInteraction ui;
 };
 
 } // namespace chktest

@@ -3,8 +3,8 @@
 
 #include "check/shell/VKRWSWait.h"
 #include "Comm/VkrCommonErrors.h"
+#include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +52,17 @@ protected:
     void SetUp() override {
         old = chk::SetWaitWindow(&win);
         gStopProcess = false;
-        oldHandler = vkr::SetMessageHandler([this](const vkr::MessageRequest& r) {
+        ui.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);
             return answer;
-        });
+        };
     }
-    void TearDown() override {
-        chk::SetWaitWindow(old);
-        vkr::SetMessageHandler(oldHandler);
-    }
+    void TearDown() override { chk::SetWaitWindow(old); }
     FakeWait win;
     chk::IWaitWindow* old = nullptr;
     std::vector<std::string> asked;
     int answer = 6; // Yes
-    vkr::MessageHandler oldHandler;
+    vkrtest::ScriptedInteraction ui;
 };
 
 // The window's own question applies while no operation has handed over a
