@@ -1,0 +1,129 @@
+// The check program VKRCheck: "VKRCheck <job code> <period>" runs one job,
+// without arguments the menu.
+//
+// For tests only, the setting VKR_TEST_INTERACTION names a file: every
+// message box is then answered without a window (from VKR_TEST_ANSWERS, a
+// comma list of modal results, else as closing the box would) and its text
+// appended to that file as a UTF-8 line.
+
+#include "Comm/ServicesContext.h"
+#include "check/shell/MsgForm2.h"
+#include "check/shell/TextView.h"
+#include "check/shell/VKRCheckStart.h"
+#include "check/shell/VKRMENUFM.h"
+#include "check/shell/VKRSDB.h"
+#include "check/shell/VKRWS003Form.h"
+#include "check/shell/VKRWSWaitForm.h"
+#include "components/services/OthCtrls.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Paths.h"
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// The answers of a test run started as a process.
+class RecordedInteraction final : public vkr::IInteraction {
+public:
+    RecordedInteraction(std::string file, const std::string& answers) : file_(std::move(file)) {
+        std::stringstream ss(answers);
+        std::string a;
+        while (std::getline(ss, a, ','))
+            if (!a.empty()) answers_.push_back(std::stoi(a));
+    }
+    int Message(const vkr::MessageRequest& req) override {
+        std::string line = vkr::Big5ToUtf8(req.Text);
+        for (char& c : line)
+            if (c == '\r' || c == '\n') c = '|';
+        std::ofstream(file_, std::ios::app) << line << "\n";
+        if (answers_.empty()) return vkr::CloseAnswer(req.Buttons);
+        int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
+    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
+    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override {
+        struct None final : vkr::IProgress {
+            void Step(long, long, const std::string&) override {}
+            bool Cancelled() override { return false; }
+        };
+        return std::make_unique<None>();
+    }
+
+private:
+    std::string file_;
+    std::deque<int> answers_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    vkr::VclApplication app(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    std::unique_ptr<vkr::IInteraction> ui;
+    const std::string recordFile = vkr::GetEnv("VKR_TEST_INTERACTION");
+    const bool scripted = !recordFile.empty();
+    if (scripted)
+        ui = std::make_unique<RecordedInteraction>(recordFile, vkr::GetEnv("VKR_TEST_ANSWERS"));
+    else
+        ui = std::make_unique<vkr::QtInteraction>();
+    vkr::ServicesContext services(*ui);
+
+    std::unique_ptr<chk::TVKRMainForm> mainForm;
+    std::unique_ptr<chk::TfrmWait> wait;
+    std::unique_ptr<chk::TfrmSelectDB> picker;
+    std::unique_ptr<TdmVKR> dm;
+
+    chk::StartHooks h;
+    const vkr::FixedFileInfo& version = vkr::OwnVersionRecord();
+    h.OwnMajor = static_cast<int>(version.FileVersionMS >> 16);
+    h.OwnMinor = static_cast<int>(version.FileVersionMS & 0xFFFF);
+    h.InitApplication = [] {
+        Application.Title = vkr::B5("審核程式");
+        vkr::ProgramTitle() = Application.Title;
+    };
+    h.CreateMainWindow = [&] {
+        mainForm = std::make_unique<chk::TVKRMainForm>();
+        // The pair's window class; the data-entry program may hold it while
+        // it runs this program, which makes no single-instance test.
+        mainForm->ClaimWindowClass();
+    };
+    h.CreateWaitDialog = [&] {
+        wait = std::make_unique<chk::TfrmWait>();
+        chk::frmWait = wait.get();
+        if (!scripted) chk::SetWaitWindow(wait.get());
+    };
+    h.CreateTaxpayerPicker = [&] {
+        picker = std::make_unique<chk::TfrmSelectDB>();
+        chk::frmSelectDB = picker.get();
+    };
+    h.SelectPeriod = [] {
+        chk::TWS003 ws003;
+        return ws003.ShowModal() == mrOk;
+    };
+    h.CreateDataModule = [&] {
+        dm = std::make_unique<TdmVKR>();
+        dm->dmVKRCreate();
+        vkr::InstallExceptionHandler();
+    };
+    h.RunUpgrades = [] { chk::MenuRunUpgrades(); };
+    h.RunMenu = [&] {
+        mainForm->show();
+        app.exec();
+    };
+
+    chk::RunCheckProgram(args, std::move(h));
+    chk::SetWaitWindow(nullptr);
+    return 0;
+}

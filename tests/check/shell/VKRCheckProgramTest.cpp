@@ -1,0 +1,69 @@
+// VKRCheck started as a process on a scratch installation, its message
+// boxes answered and recorded through the test-only interaction setting.
+
+#include "CheckFixture.h"
+#include "Comm/Encrypts.h"
+#include "check/shell/VKRCheckStart.h"
+#include "platform/win/Paths.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+using namespace chktest;
+
+namespace {
+
+class Program : public CheckInstall {
+protected:
+    void SetUp() override {
+        CheckInstall::SetUp();
+        ASSERT_TRUE(vkr::WriteVersionFile(vkr::ProgramFolder() + "version", "100", "1150203"));
+        // The code folder, as the data-entry program makes it.
+        fs::create_directories(Root() + "DB/CODE");
+    }
+    // Runs the program; the texts of its message boxes, one per line (UTF-8).
+    std::vector<std::string> Run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VKR_TEST_INTERACTION", QString::fromStdString(tmp.Path() + "/boxes.txt"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp.Sub("run")));
+        p.setProcessEnvironment(env);
+        p.start(QString(VKR_BINARY_DIR) + "/bin/VKRCheck", args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        std::vector<std::string> boxes = Lines(tmp.Path() + "/boxes.txt");
+        std::filesystem::remove(tmp.Path() + "/boxes.txt");
+        return boxes;
+    }
+    std::string Utf8(const std::string& big5) {
+        std::string s = vkr::Big5ToUtf8(big5);
+        for (char& c : s)
+            if (c == '\r') c = '|';
+        return s;
+    }
+};
+
+TEST_F(Program, JobRunWritesTheStartStepsAndSaysTheJobIsNotBuilt) {
+    auto boxes = Run({"VKR210", "11203"});
+    EXPECT_EQ(boxes, std::vector<std::string>{Utf8(chk::JobMissingMessage("VKR210"))});
+    auto lines = Lines(chk::StartLogFile());
+    std::vector<std::string> steps;
+    for (int i = 0; i <= 12; ++i)
+        steps.push_back("vkrCheckInit Step-" + std::to_string(i));
+    EXPECT_TRUE(InOrder(lines, steps));
+    EXPECT_TRUE(
+        InOrder(Lines(Root() + "Log/vkr.log"), {"IniCheck step-18End", "VkrCheck_Open_0", "<VKR210>"}));
+    EXPECT_TRUE(fs::is_directory(Root() + "DB/11203"));
+}
+
+TEST_F(Program, UnknownCodeBadPeriodAndVersionStop) {
+    EXPECT_EQ(Run({"vkr999", "11203"}), std::vector<std::string>{"vkr999: 程式尚未建立 "});
+    EXPECT_EQ(Run({"VKR220", "11299"}), std::vector<std::string>{Utf8(chk::BadPeriodMessage("11299"))});
+    EXPECT_FALSE(fs::exists(Root() + "DB/11299"));
+    ASSERT_TRUE(vkr::WriteVersionFile(vkr::ProgramFolder() + "version", "999", "1150203"));
+    EXPECT_EQ(Run({"VKR220", "11203"}), std::vector<std::string>{Utf8(chk::VersionStopMessage())});
+    EXPECT_NE(Lines(chk::StartLogFile()).back().find(vkr::B5("版本檔:999")), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The check program's windows, offscreen: the wait dialog's cancel button,
+// the viewer and the notice box, the taxpayer picker, the period window and
+// the menu window's buttons and guards.
+
+#include "CheckFixture.h"
+#include "Comm/VkrCommonErrors.h"
+#include "QtTestMain.h"
+#include "check/shell/MsgForm2.h"
+#include "check/shell/TextView.h"
+#include "check/shell/VKRCheckStart.h"
+#include "check/shell/VKRMENUFM.h"
+#include "check/shell/VKRSDB.h"
+#include "check/shell/VKRWS003Form.h"
+#include "check/shell/VKRWSWaitForm.h"
+#include "components/kdb/GradBtn.h"
+#include "entry/shell/uConstant.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/win/Registry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+using namespace chktest;
+using vkr::B5;
+
+namespace {
+
+class Screens : public CheckPeriod {
+protected:
+};
+
+// A click on the real cancel button waits in the event queue; the wait
+// routine that processes it raises the cancel there.
+TEST_F(Screens, WaitDialogCancelEndsTheLoopAtTheNextCall) {
+    chk::TfrmWait wait;
+    chk::SetWaitWindow(&wait);
+    gStopProcess = false;
+    int done = 0;
+    try {
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 100 == 0) {
+                chk::WaitCheckProg("x", i / 30, chk::StopWith(B5("審核作業已被中斷!!")));
+                EXPECT_TRUE(wait.plFunc->isVisibleTo(&wait));
+                EXPECT_FALSE(wait.Animate1->isVisibleTo(&wait));
+            }
+            if (i == 1234) QMetaObject::invokeMethod(wait.btnCancel, "click", Qt::QueuedConnection);
+            ++done;
+        }
+        ADD_FAILURE() << "not cancelled";
+    } catch (const EVkrCancel& e) {
+        EXPECT_EQ(e.Message(), B5("審核作業已被中斷!!"));
+    }
+    EXPECT_EQ(done, 1300);
+    EXPECT_TRUE(gStopProcess);
+    chk::WaitEnd();
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_FALSE(wait.plFunc->isVisibleTo(&wait));
+    chk::WaitCheckProg("y", 5, nullptr);
+    EXPECT_FALSE(wait.plFunc->isVisibleTo(&wait));
+    EXPECT_TRUE(wait.ProgressBar1->isVisibleTo(&wait));
+    chk::SetWaitWindow(nullptr);
+}
+
+TEST_F(Screens, ViewerShowsTheAnnouncementFormattedAndSavesBytes) {
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}\\b Notice\\b0\\par line2}";
+    vkrtest::WriteAll(tmp.Path() + "/notice.rtf", rtf);
+    chk::TfrmTextView view;
+    view.GetFile(tmp.Path() + "/notice.rtf", "login");
+    view.show();
+    EXPECT_EQ(view.redText->toPlainText(), "Notice\nline2");
+    EXPECT_TRUE(view.redText->isReadOnly());
+    view.SetViewFont(QFont("Monospace", 20));
+    view.SaveReportTo(tmp.Path() + "/copy.rtf");
+    EXPECT_EQ(vkrtest::ReadAll(tmp.Path() + "/copy.rtf"), rtf);
+    view.hide();
+
+    chk::TfrmTextView plain;
+    plain.SetFileName(tmp.Path() + "/notice.rtf");
+    plain.show();
+    EXPECT_EQ(plain.windowTitle(), QString::fromUtf8("純文字編輯器"));
+    EXPECT_EQ(plain.redText->toPlainText().toStdString(), rtf);
+}
+
+TEST_F(Screens, NoticeBoxIsReusedAndKeepsItsCaption) {
+    chk::PrepareDescription(B5("第一則"), B5("標題"), bkOK);
+    chk::TfrmMsgForm2* first = chk::frmMsgForm2;
+    EXPECT_EQ(first->BitBtn5->text(), QString::fromUtf8("確定"));
+    chk::PrepareDescription(B5("第二則"), "", bkClose);
+    EXPECT_EQ(chk::frmMsgForm2, first);
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("標題"));
+    EXPECT_EQ(first->BitBtn5->text(), QString::fromUtf8("關閉視窗"));
+    EXPECT_EQ(first->Label1->text(), QString::fromUtf8("第二則"));
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(Screens, AgentPickerListsChecksInvertsAndReturnsTheTypedFolder) {
+    AddApplyer("12345675", B5("甲公司"), "04595257");
+    AddApplyer("22099131", B5("乙公司"), "04595257");
+    const std::string media = tmp.Sub("media") + "/";
+    for (const char* f : {"22099131.tet", "12345675.TET", "12345678.TET"})
+        vkrtest::WriteAll(media + f, "x");
+    chk::TfrmSelectDB picker;
+    picker.PrepareSameAgent(media, "04595257", B5("整批申報"));
+    picker.rbSelectPath->setChecked(true);
+    picker.FormShow();
+    ASSERT_EQ(picker.clbSelectBAN->count(), 2);
+    EXPECT_TRUE(picker.Panel5->isVisibleTo(&picker));
+    EXPECT_EQ(picker.lbMsg->text(), QString::fromUtf8("請注意：整批申報單次可選取的家數為【50】家。"));
+    EXPECT_FALSE(picker.btnOk->isEnabled());
+    picker.ClickRow(1, 10); // on the check box's margin: nothing
+    EXPECT_EQ(picker.SelectedCount(), 0);
+    picker.ClickRow(1, 40);
+    EXPECT_EQ(picker.SelectedCount(), 1);
+    EXPECT_TRUE(picker.btnOk->isEnabled());
+    picker.InvertAll(); // inverts, does not check all
+    EXPECT_EQ(picker.ChosenRows().size(), 1u);
+    EXPECT_EQ(chk::RowBan(picker.ChosenRows()[0]), "12345675");
+    // A folder typed without the browse button: the list stays, the folder is returned.
+    const std::string other = tmp.Sub("other") + "/";
+    picker.edDir->setText(QString::fromStdString(other));
+    EXPECT_EQ(picker.clbSelectBAN->count(), 2);
+    EXPECT_EQ(chk::PickerResult(picker.GetDir(), picker.ChosenRows()),
+              (std::vector<std::string>{other, "12345675"}));
+    picker.FormClose();
+    EXPECT_EQ(GetOwnerPath(2), other);
+
+    // A folder that does not exist says so and offers nothing.
+    picker.PrepareSameAgent(tmp.Path() + "/missing/", "04595257", "");
+    picker.rbSelectPath->setChecked(true);
+    asked.clear();
+    picker.ResetDirFiles();
+    EXPECT_EQ(picker.clbSelectBAN->count(), 0);
+    EXPECT_FALSE(picker.btnOk->isEnabled());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], B5("目錄或磁碟片不存在, 無法讀取檔案列表, 請重新選擇."));
+}
+
+TEST_F(Screens, PeriodWindowRefusesEmptyAndBadMonths) {
+    chk::TWS003 w;
+    w.NoticeFile.clear();
+    EXPECT_EQ(w.PeriodText(), chk::TWS003::DefaultPeriod());
+    w.MaskEdit1->setText("");
+    w.Button1Click();
+    w.MaskEdit1->setText("112/13");
+    w.Button1Click();
+    EXPECT_EQ(w.ModalResult(), mrNone);
+    EXPECT_EQ(asked, (std::vector<std::string>{B5("所屬年月不可為空白，請重新輸入！"),
+                                               B5("日期輸入錯誤，請重新輸入！")}));
+    w.MaskEdit1->setText("999/12");
+    w.Button1Click();
+    EXPECT_EQ(w.ModalResult(), mrOk);
+    EXPECT_EQ(gDATAYM, "99912");
+}
+
+class MenuWindow : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        gVersion = "100";
+    }
+    void QrySen(const std::string& ban) {
+        Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES (:p0, 'A', '1')", {ban});
+    }
+};
+
+TEST_F(MenuWindow, LayoutLabelsAndButtonsOfJobsNotBuiltAreDisabled) {
+    chk::TVKRMainForm menu;
+    menu.show();
+    EXPECT_EQ(menu.windowTitle(), QString::fromUtf8("Teselda-審核軟體"));
+    TGradBtn* b7 = menu.Button("GradBtn7");
+    ASSERT_NE(b7, nullptr);
+    EXPECT_EQ(b7->geometry(), QRect(353, 27, 200, 25));
+    EXPECT_EQ(menu.labVersion->text(), "Version 1.00");
+    EXPECT_EQ(menu.lbApplyDate->text(), QString::fromUtf8("申報年期:11204 資料所屬年月:11203"));
+    for (const auto& spec : chk::MenuButtons())
+        EXPECT_EQ(menu.Button(spec.Name)->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+}
+
+// A job's button is disabled while it runs and usable again afterwards, also
+// when the job raises.
+TEST_F(MenuWindow, ButtonsGuardTheirJobs) {
+    chk::TVKRMainForm menu;
+    bool enabledWhileRunning = true;
+    int runs = 0;
+    chk::RegisterJob("VKR220", [&](chk::JobMarks&) {
+        ++runs;
+        enabledWhileRunning = menu.Button("GradBtn2")->isEnabled();
+        if (runs == 2) throw Exception("bad file");
+    });
+    menu.show();
+    ASSERT_TRUE(menu.Button("GradBtn2")->isEnabled());
+    menu.Click("GradBtn2");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(enabledWhileRunning);
+    EXPECT_TRUE(menu.Button("GradBtn2")->isEnabled());
+    menu.Click("GradBtn2");
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(menu.Button("GradBtn2")->isEnabled());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("bad file"), std::string::npos);
+}
+
+TEST_F(MenuWindow, ReissueFollowsTheUploadWithoutRestart) {
+    chk::RegisterJob("WS004", [](chk::JobMarks&) {});
+    chk::RegisterJob("VKR250", [this](chk::JobMarks&) { QrySen("12345675"); });
+    chk::TVKRMainForm menu;
+    menu.show();
+    EXPECT_FALSE(menu.Button("sb004")->isEnabled());
+    menu.Click("GradBtn6");
+    EXPECT_TRUE(menu.Button("sb004")->isEnabled());
+}
+
+TEST_F(MenuWindow, ClosingForgetsTheFingerprints) {
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr\\CRC", true);
+        reg.WriteString("12345675", "0A0B0C0D");
+    }
+    chk::TVKRMainForm menu;
+    menu.show();
+    menu.Click("GradBtn5");
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(vkr::Registry().KeyExists("Software\\Quvo\\Vkr\\CRC"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}
