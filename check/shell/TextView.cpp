@@ -1,8 +1,8 @@
 #include "check/shell/TextView.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -21,7 +21,7 @@ QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-const char* kFilter = "Text File (*.txt *.TXT);;Any File (*)";
+const char* kFilter = "Text File (*.txt)|*.TXT|Any File (*.*)|*.*";
 
 QPrinter& Printer() {
     static QPrinter printer;
@@ -111,15 +111,20 @@ void TfrmTextView::SetViewFont(const QFont& f) {
 }
 
 void TfrmTextView::SaveReportClick() {
-    QString name = QFileDialog::getSaveFileName(this, QString(), QString(), Q(kFilter));
-    if (name.isEmpty()) return;
-    Guard([&] { SaveReportTo(name.toStdString()); });
+    vkr::FileRequest req;
+    req.Filter = kFilter;
+    req.Save = true;
+    std::optional<std::string> name = vkr::UI().PickFile(req);
+    if (!name || name->empty()) return;
+    Guard([&] { SaveReportTo(*name); });
 }
 
 void TfrmTextView::LoadReportClick() {
-    QString name = QFileDialog::getOpenFileName(this, QString(), QString(), Q(kFilter));
-    if (name.isEmpty()) return;
-    Guard([&] { LoadReportFrom(name.toStdString()); });
+    vkr::FileRequest req;
+    req.Filter = kFilter;
+    std::optional<std::string> name = vkr::UI().PickFile(req);
+    if (!name || name->empty()) return;
+    Guard([&] { LoadReportFrom(*name); });
 }
 
 void TfrmTextView::PrintClick() {

@@ -32,12 +32,14 @@ public:
     QTextEdit* redText;
     QToolBar* ToolBar1;
 
+    // "Save Report" and "Load Report": the file is asked of the user.
+    void SaveReportClick();
+    void LoadReportClick();
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void SaveReportClick();
-    void LoadReportClick();
     void PrintClick();
     void PrintSetupClick();
     void ToolButton1Click();

@@ -8,7 +8,6 @@
 #include "platform/win/Paths.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -267,9 +266,11 @@ void TfrmSelectDB::FolderChoiceChanged() {
 }
 
 void TfrmSelectDB::BrowseDir() {
-    QString start = edDir->text().isEmpty() ? QString("/") : edDir->text();
-    QString dir = QFileDialog::getExistingDirectory(this, Q("選擇目錄"), start);
-    if (!dir.isEmpty()) fPath = vkr::IncludeTrailingSeparator(dir.toStdString());
+    vkr::FolderRequest req;
+    req.Caption = vkr::B5("選擇目錄");
+    req.Folder = edDir->text().isEmpty() ? std::string("/") : edDir->text().toStdString();
+    std::optional<std::string> dir = vkr::UI().PickFolder(req);
+    if (dir && !dir->empty()) fPath = vkr::IncludeTrailingSeparator(*dir);
     ResetDirFiles();
 }
 

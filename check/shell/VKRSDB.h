@@ -66,6 +66,9 @@ public:
 
     int iPIndex = 0;
 
+    // "...": the folder is asked of the user; the list is built again.
+    void BrowseDir();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -73,7 +76,6 @@ protected:
 private:
     void UpdateOk();
     void FolderChoiceChanged();
-    void BrowseDir();
 
     std::string ftbName, ffieldName, fPath, fAgentBAN;
     int fListTP = 0;

@@ -109,6 +109,7 @@ void TWS003::showEvent(QShowEvent* e) {
             Application.ShowException(ex);
             return;
         }
+        ++noticesShown_;
         view.ShowModal();
     });
 }

@@ -29,6 +29,8 @@ public:
     QPushButton* Button2;
     // The announcement shown when the window is first shown; empty: none.
     std::string NoticeFile;
+    // How often the announcement has been shown.
+    int NoticesShown() const { return noticesShown_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -36,6 +38,7 @@ protected:
 
 private:
     bool noticeShown_ = false;
+    int noticesShown_ = 0;
 };
 
 } // namespace chk

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 
 using namespace chktest;
 using vkr::B5;
@@ -86,6 +88,50 @@ TEST_F(Screens, ViewerShowsTheAnnouncementFormattedAndSavesBytes) {
     EXPECT_EQ(plain.redText->toPlainText().toStdString(), rtf);
 }
 
+// Save Report and Load Report ask for the file; a cancelled pick changes nothing.
+TEST_F(Screens, ViewerSaveAndLoadAskForTheFile) {
+    const std::string big5 = B5("錯誤清單") + "\r\n\xF9\xFE";
+    vkrtest::WriteAll(tmp.Path() + "/a.ERR", big5);
+    vkrtest::WriteAll(tmp.Path() + "/b.txt", "other");
+    chk::TfrmTextView view;
+    view.GetFile(tmp.Path() + "/a.ERR", "");
+    ui.FileAnswers = {tmp.Path() + "/saved.txt", std::nullopt, tmp.Path() + "/b.txt"};
+    view.SaveReportClick();
+    EXPECT_EQ(vkrtest::ReadAll(tmp.Path() + "/saved.txt"), big5);
+    ASSERT_EQ(ui.FilePicks.size(), 1u);
+    EXPECT_TRUE(ui.FilePicks[0].Save);
+    view.LoadReportClick(); // cancelled
+    EXPECT_EQ(view.Doc().Bytes(), big5);
+    view.LoadReportClick();
+    EXPECT_EQ(view.Doc().Bytes(), "other");
+    EXPECT_EQ(view.windowTitle().toStdString(), "純文字編輯器 - " + tmp.Path() + "/b.txt");
+}
+
+// The announcement is shown once when the period window is displayed, not
+// again when closing it activates the window once more.
+TEST_F(Screens, AnnouncementOncePerDisplay) {
+    vkrtest::WriteAll(tmp.Path() + "/notice.rtf", "{\\rtf1 hello}");
+    chk::TWS003 w;
+    w.NoticeFile = tmp.Path() + "/notice.rtf";
+    int closed = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            m->close();
+            ++closed;
+        }
+    });
+    closer.start(20);
+    w.show();
+    for (int i = 0; i < 30; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        w.activateWindow();
+    }
+    EXPECT_EQ(w.NoticesShown(), 1);
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(Screens, NoticeBoxIsReusedAndKeepsItsCaption) {
     chk::PrepareDescription(B5("第一則"), B5("標題"), bkOK);
     chk::TfrmMsgForm2* first = chk::frmMsgForm2;
@@ -128,6 +174,15 @@ TEST_F(Screens, AgentPickerListsChecksInvertsAndReturnsTheTypedFolder) {
               (std::vector<std::string>{other, "12345675"}));
     picker.FormClose();
     EXPECT_EQ(GetOwnerPath(2), other);
+
+    // "..." asks for the folder and builds the list from it.
+    vkrtest::WriteAll(other + "22099131.TET", "x");
+    ui.FolderAnswers = {other};
+    picker.PrepareSameAgent("", "04595257", "");
+    picker.rbSelectPath->setChecked(true);
+    picker.BrowseDir();
+    ASSERT_EQ(picker.clbSelectBAN->count(), 1);
+    EXPECT_EQ(picker.edDir->text().toStdString(), other);
 
     // A folder that does not exist says so and offers nothing.
     picker.PrepareSameAgent(tmp.Path() + "/missing/", "04595257", "");
