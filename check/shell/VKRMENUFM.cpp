@@ -4,7 +4,9 @@
 #include "check/shell/VKRCheckStart.h"
 #include "components/kdb/GradBtn.h"
 #include "entry/shell/uConstant.h"
+#include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -152,6 +154,8 @@ void TVKRMainForm::RefreshEnabled() {
             on = true;
         else if (s.Action == maJob)
             on = JobAvailable(s.Job) && (name != "sb004" || reissue_);
+        else
+            on = MenuScreenAvailable(s.Action);
         b->setEnabled(on);
     }
 }
@@ -190,9 +194,29 @@ void TVKRMainForm::Click(const std::string& name) {
         close();
         return;
     }
-    if (s.Action != maJob) return;
     b->setEnabled(false);
-    RunMenuJob(s.Job, [this](bool on) { SetReissue(on); });
+    if (s.Action == maJob) {
+        RunMenuJob(s.Job, [this](bool on) { SetReissue(on); });
+    } else {
+        // Step seven keeps the whole window from use while it runs.
+        const bool whole = s.Action == maPrintReceipts;
+        if (whole) setEnabled(false);
+        if (s.Action == maPaymentMethod &&
+            MessageDlg(
+                vkr::B5("繳稅方式登錄說明：\r\r1.無應納稅額及網際網路繳納稅款之營業人請按取消略過此步驟。\r\r"
+                        "2.已赴金融機構繳納稅額之營業人應登入相關繳納資料。\r\r3.尚未繳納稅額之營業人應勾選["
+                        "尚未繳納]，並應於繳款期限內赴金融機構繳納。"),
+                mtConfirmation, mbOKCancel, 0) != mrOk) {
+            RefreshEnabled();
+            return;
+        }
+        try {
+            ShowMenuScreen(s.Action);
+        } catch (const std::exception& ex) {
+            onVkrExcept(ex);
+        }
+        if (whole) setEnabled(true);
+    }
     RefreshEnabled();
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 bool GblVKRWD220 = false;
 
@@ -81,6 +82,28 @@ const std::vector<TMenuButton>& MenuButtons() {
         {"GradBtn5", "結束", 354, 252, 438, msBlue, maClose, nullptr, nullptr},
     };
     return buttons;
+}
+
+namespace {
+
+std::map<TMenuAction, std::function<void()>>& Screens() {
+    static std::map<TMenuAction, std::function<void()>> screens;
+    return screens;
+}
+
+} // namespace
+
+void RegisterMenuScreen(TMenuAction action, std::function<void()> show) {
+    Screens()[action] = std::move(show);
+}
+
+bool MenuScreenAvailable(TMenuAction action) {
+    auto it = Screens().find(action);
+    return it != Screens().end() && it->second;
+}
+
+void ShowMenuScreen(TMenuAction action) {
+    if (MenuScreenAvailable(action)) Screens()[action]();
 }
 
 bool ReissueAvailable() {

@@ -61,6 +61,14 @@ struct TMenuButton {
 // The thirteen buttons in their tab order.
 const std::vector<TMenuButton>& MenuButtons();
 
+// The windows behind the buttons that start no job (master data, payment
+// method, receipt printing) register here when they are built into the
+// program; a button whose window is not registered stays disabled.
+void RegisterMenuScreen(TMenuAction action, std::function<void()> show);
+bool MenuScreenAvailable(TMenuAction action);
+// Shows the registered window of the action (nothing when none).
+void ShowMenuScreen(TMenuAction action);
+
 // True when the period's VKRDB1_LAST_UPLOAD holds a filing whose receipt
 // could not be fetched (QRY_SEN "1").
 bool ReissueAvailable();

@@ -35,20 +35,27 @@ std::string Text(TQuery& q, const char* field) {
 }
 
 // BAN | VAT_LOSN_X9 | name of the master-data rows of the BANs (and of the
-// agent when one is given), sorted.
+// agent when one is given), sorted. The BANs go to the database as values,
+// a few hundred to a statement.
 std::vector<std::string> MasterRows(const std::vector<std::string>& bans, const std::string& agent) {
+    constexpr size_t kChunk = 500;
     std::vector<std::string> rows;
     TQuery q;
     q.DatabaseName = "VKRCODE";
-    for (const std::string& ban : bans) {
+    for (size_t at = 0; at < bans.size(); at += kChunk) {
+        const std::vector<std::string> part(bans.begin() + static_cast<long>(at),
+                                            bans.begin() +
+                                                static_cast<long>(std::min(bans.size(), at + kChunk)));
         q.Close();
         q.SQL.Clear();
-        q.SQL.Add("SELECT BAN, BAN_NM_X30, VAT_LOSN_X9, AGENT_BAN_IDN FROM VKRDB1_APPLYER WHERE BAN = :BAN");
-        q.ParamByName("BAN").SetAsString(ban);
+        q.SQL.Add("SELECT BAN, BAN_NM_X30, VAT_LOSN_X9, AGENT_BAN_IDN FROM VKRDB1_APPLYER WHERE BAN IN " +
+                  vkr::InListPlaceholders("b", part.size()));
+        vkr::SetInListParams(q, "b", part);
         q.Open();
-        if (q.IsEmpty()) continue;
-        if (!agent.empty() && std::string(vkr::TrimSpaces(Text(q, "AGENT_BAN_IDN"))) != agent) continue;
-        AddSorted(rows, Text(q, "BAN") + " | " + Text(q, "VAT_LOSN_X9") + " | " + Text(q, "BAN_NM_X30"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!agent.empty() && std::string(vkr::TrimSpaces(Text(q, "AGENT_BAN_IDN"))) != agent) continue;
+            AddSorted(rows, Text(q, "BAN") + " | " + Text(q, "VAT_LOSN_X9") + " | " + Text(q, "BAN_NM_X30"));
+        }
     }
     return rows;
 }

@@ -270,6 +270,30 @@ TEST_F(MenuWindow, ReissueFollowsTheUploadWithoutRestart) {
     EXPECT_TRUE(menu.Button("sb004")->isEnabled());
 }
 
+// The buttons of windows built into the program: the payment method asks
+// first, the receipt print keeps the whole window from use while it runs.
+TEST_F(MenuWindow, WindowButtonsOnceTheirWindowsAreBuiltIn) {
+    int payment = 0;
+    bool menuEnabledDuringPrint = true;
+    chk::TVKRMainForm menu;
+    chk::RegisterMenuScreen(chk::maPaymentMethod, [&] { ++payment; });
+    chk::RegisterMenuScreen(chk::maPrintReceipts, [&] { menuEnabledDuringPrint = menu.isEnabled(); });
+    menu.show();
+    EXPECT_FALSE(menu.Button("GradBtn7")->isEnabled());
+    ASSERT_TRUE(menu.Button("GradBtn12")->isEnabled());
+    answers = {mrCancel, mrOk};
+    menu.Click("GradBtn12");
+    EXPECT_EQ(payment, 0);
+    menu.Click("GradBtn12");
+    EXPECT_EQ(payment, 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].rfind(B5("繳稅方式登錄說明："), 0), 0u);
+    menu.Click("GradBtn10");
+    EXPECT_FALSE(menuEnabledDuringPrint);
+    EXPECT_TRUE(menu.isEnabled());
+    EXPECT_TRUE(menu.Button("GradBtn10")->isEnabled());
+}
+
 TEST_F(MenuWindow, ClosingForgetsTheFingerprints) {
     {
         vkr::Registry reg;
