@@ -1,5 +1,6 @@
 #include "check/shell/TextView.h"
 
+#include "check/shell/ScreenText.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 
@@ -16,10 +17,6 @@ namespace chk {
 TfrmTextView* frmTextView = nullptr;
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const char* kFilter = "Text File (*.txt)|*.TXT|Any File (*.*)|*.*";
 

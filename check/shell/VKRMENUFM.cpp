@@ -1,6 +1,7 @@
 #include "check/shell/VKRMENUFM.h"
 
 #include "Comm/VkrCommonDates.h"
+#include "check/shell/ScreenText.h"
 #include "check/shell/VKRCheckStart.h"
 #include "components/kdb/GradBtn.h"
 #include "entry/shell/uConstant.h"
@@ -18,13 +19,6 @@ namespace chk {
 TVKRMainForm* VKRMainForm = nullptr;
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString QB(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w = 330) {
     auto* l = new QLabel(text, parent);

@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrFolders.h"
+#include "check/shell/ScreenText.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -24,17 +25,6 @@
 namespace chk {
 
 TfrmSelectDB* frmSelectDB = nullptr;
-
-namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString QB(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-
-} // namespace
 
 TfrmSelectDB::TfrmSelectDB(QWidget* parent) : TForm(parent) {
     resize(560, 520);

@@ -1,6 +1,7 @@
 #include "check/shell/VKRWS003Form.h"
 
 #include "Comm/VkrCommonDates.h"
+#include "check/shell/ScreenText.h"
 #include "check/shell/TextView.h"
 #include "check/shell/VKRWS003.h"
 #include "platform/core/Big5.h"
@@ -16,14 +17,6 @@
 #include <QTimer>
 
 namespace chk {
-
-namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 TWS003::TWS003(QWidget* parent) : TForm(parent) {
     setWindowTitle(Q("(VKRWS003)申報年月選擇"));

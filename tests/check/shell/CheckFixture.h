@@ -72,6 +72,7 @@ protected:
 } // namespace chktest
 
 #include "check/shell/VKRWS003.h"
+#include "entry/shell/DmFixture.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/bde/DBTables.h"
 
@@ -91,12 +92,7 @@ protected:
     // Runs a statement with parameters :p0, :p1, … on a database name.
     static void Exec(const std::string& db, const std::string& sql,
                      const std::vector<std::string>& values = {}) {
-        TQuery q;
-        q.DatabaseName = db;
-        q.SQL.Add(sql);
-        for (size_t i = 0; i < values.size(); ++i)
-            q.ParamByName("p" + std::to_string(i)).SetAsString(values[i]);
-        q.ExecSQL();
+        dmtest::Exec(db, sql, values);
     }
     void AddApplyer(const std::string& ban, const std::string& name, const std::string& agent = "") {
         Exec("VKRCODE",
