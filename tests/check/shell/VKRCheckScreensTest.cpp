@@ -294,6 +294,18 @@ TEST_F(MenuWindow, WindowButtonsOnceTheirWindowsAreBuiltIn) {
     EXPECT_TRUE(menu.Button("GradBtn10")->isEnabled());
 }
 
+// The menu window holds the window class the data-entry program looks for.
+TEST_F(MenuWindow, ClaimsThePairsWindowClass) {
+    setenv("XDG_RUNTIME_DIR", tmp.Sub("run").c_str(), 1);
+    vkr::WindowClassServer entryProgram;
+    {
+        chk::TVKRMainForm menu;
+        ASSERT_TRUE(menu.ClaimWindowClass());
+        EXPECT_FALSE(entryProgram.Claim("TVKRMainForm"));
+    }
+    EXPECT_TRUE(entryProgram.Claim("TVKRMainForm"));
+}
+
 TEST_F(MenuWindow, ClosingForgetsTheFingerprints) {
     {
         vkr::Registry reg;
