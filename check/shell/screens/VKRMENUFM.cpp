@@ -1,8 +1,8 @@
-#include "check/shell/VKRMENUFM.h"
+#include "check/shell/screens/VKRMENUFM.h"
 
 #include "Comm/VkrCommonDates.h"
-#include "check/shell/ScreenText.h"
 #include "check/shell/VKRCheckStart.h"
+#include "check/shell/screens/ScreenText.h"
 #include "components/kdb/GradBtn.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"

@@ -1,6 +1,6 @@
-#include "check/shell/TextView.h"
+#include "check/shell/screens/TextView.h"
 
-#include "check/shell/ScreenText.h"
+#include "check/shell/screens/ScreenText.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 

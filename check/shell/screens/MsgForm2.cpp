@@ -1,4 +1,4 @@
-#include "check/shell/MsgForm2.h"
+#include "check/shell/screens/MsgForm2.h"
 
 #include "platform/core/Big5.h"
 

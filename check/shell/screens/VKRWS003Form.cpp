@@ -1,9 +1,9 @@
-#include "check/shell/VKRWS003Form.h"
+#include "check/shell/screens/VKRWS003Form.h"
 
 #include "Comm/VkrCommonDates.h"
-#include "check/shell/ScreenText.h"
-#include "check/shell/TextView.h"
 #include "check/shell/VKRWS003.h"
+#include "check/shell/screens/ScreenText.h"
+#include "check/shell/screens/TextView.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"

@@ -1,8 +1,8 @@
-#include "check/shell/VKRSDB.h"
+#include "check/shell/screens/VKRSDB.h"
 
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrFolders.h"
-#include "check/shell/ScreenText.h"
+#include "check/shell/screens/ScreenText.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"

@@ -1,4 +1,4 @@
-#include "check/shell/VKRWSWaitForm.h"
+#include "check/shell/screens/VKRWSWaitForm.h"
 
 #include "platform/core/Big5.h"
 
