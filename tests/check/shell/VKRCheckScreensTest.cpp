@@ -5,9 +5,9 @@
 #include "CheckFixture.h"
 #include "Comm/VkrCommonErrors.h"
 #include "QtTestMain.h"
+#include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/MsgForm2.h"
 #include "check/shell/screens/TextView.h"
-#include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/VKRMENUFM.h"
 #include "check/shell/screens/VKRSDB.h"
 #include "check/shell/screens/VKRWS003Form.h"
@@ -17,6 +17,7 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/win/Registry.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,10 +124,16 @@ TEST_F(Screens, AnnouncementOncePerDisplay) {
     });
     closer.start(20);
     w.show();
-    for (int i = 0; i < 30; ++i) {
+    // Until the announcement has come and gone (at most ten seconds), then
+    // a while longer with the window activated again and again.
+    QElapsedTimer clock;
+    clock.start();
+    while (closed == 0 && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 20; ++i) {
+        w.activateWindow();
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
-        w.activateWindow();
     }
     EXPECT_EQ(w.NoticesShown(), 1);
     EXPECT_EQ(closed, 1);
