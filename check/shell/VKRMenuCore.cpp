@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonExec.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/VKRWS003.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -45,21 +46,24 @@ std::string ApplyDateCaption() {
 
 ContactBlock ContactValues(const std::string& sysDate) {
     const std::string host = FilingHost(false);
-    if (sysDate < "1080101") return {"0800-080-101", "(02)2700-0101", "service@quvo.tw", "http://" + host};
-    return {"0800-080-108", "(02)2700-0108", "help@quvo.tw", "https://" + host};
+    if (sysDate < "1080101")
+        return {ProgramConstant("HOTLINE"), ProgramConstant("FAX"), ProgramConstant("MAIL"),
+                "http://" + host};
+    return {ProgramConstant("HOTLINE2"), ProgramConstant("FAX2"), ProgramConstant("MAIL2"),
+            "https://" + host};
 }
 
 std::string PaymentSiteAddress() {
-    return "https://paytax.quvo.tw";
+    return ProgramConstant("PAYTAX_URL");
 }
 std::string TaxPortalAddress() {
-    return "https://portal.quvo.tw";
+    return ProgramConstant("TAX_PORTAL_URL");
 }
 std::string EInvoiceSiteAddress() {
-    return "https://einvoice.quvo.tw";
+    return ProgramConstant("EINVOICE_URL");
 }
 std::string CreditLine() {
-    return vkr::B5("Teselda 營業稅電子申報 製作：Quvo");
+    return ProgramConstant("CREDIT_LINE");
 }
 
 const std::vector<TMenuButton>& MenuButtons() {

@@ -24,7 +24,9 @@ std::string VersionCaption(const std::string& version);
 std::string ApplyDateCaption();
 
 // The contact block's values: one set before the system date 1080101 (ROC,
-// compared as text), the other from that date on.
+// compared as text), the other from that date on. They, the link addresses
+// and the credit line are program constants (HOTLINE, FAX, MAIL, HOTLINE2,
+// FAX2, MAIL2, PAYTAX_URL, TAX_PORTAL_URL, EINVOICE_URL, CREDIT_LINE).
 struct ContactBlock {
     std::string Hotline, Fax, Mail, TaxSite;
 };

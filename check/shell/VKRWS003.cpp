@@ -156,9 +156,7 @@ std::string BadPeriodMessage(const std::string& period) {
 }
 
 std::string FilingHost(bool test) {
-    std::string v = vkr::GetEnv(test ? "VKR_FILING_TEST_HOST" : "VKR_FILING_HOST");
-    if (!v.empty()) return v;
-    return test ? "efiling-test.quvo.tw" : "efiling.quvo.tw";
+    return test ? TEST_SERVER() : MAIN_SERVER();
 }
 
 std::string PrivateTempFolder() {

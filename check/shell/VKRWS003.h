@@ -45,8 +45,8 @@ TDatabase& CodeDatabase();
 // user alone); the upload hand-over files go there. Ends in "/".
 std::string PrivateTempFolder();
 
-// The filing service's production and test host names (settings
-// VKR_FILING_HOST and VKR_FILING_TEST_HOST, else the built-in names).
+// The filing service's production and test host names (the program
+// constants MAIN_SERVER and TEST_SERVER).
 std::string FilingHost(bool test);
 
 } // namespace chk

@@ -32,6 +32,7 @@ protected:
         setenv("VKR_PROGRAM_DIR", tmp.Sub("home/Bin").c_str(), 1);
         setenv("VKR_REGISTRY_DIR", tmp.Sub("reg").c_str(), 1);
         setenv("TEMP", tmp.Sub("tmp").c_str(), 1);
+        setenv("VKR_MAIN_SERVER", "filing.example.test", 1);
         ui.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);
             if (answers.empty()) return defaultAnswer;

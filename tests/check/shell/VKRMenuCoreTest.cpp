@@ -25,10 +25,13 @@ TEST_F(MenuCore, CaptionsAndContactValuesByDate) {
     EXPECT_EQ(chk::VersionCaption("1700"), "Version 17.00");
     EXPECT_EQ(chk::VersionCaption("105"), "Version 1.05");
     EXPECT_EQ(chk::ApplyDateCaption(), B5("申報年期:11204 資料所屬年月:11203"));
+    setenv("VKR_HOTLINE", "0800-000-001", 1);
+    setenv("VKR_HOTLINE2", "0800-000-002", 1);
     chk::ContactBlock before = chk::ContactValues("1071231"), after = chk::ContactValues("1080101");
-    EXPECT_NE(before.Hotline, after.Hotline);
-    EXPECT_EQ(before.TaxSite.rfind("http://", 0), 0u);
-    EXPECT_EQ(after.TaxSite.rfind("https://", 0), 0u);
+    EXPECT_EQ(before.Hotline, "0800-000-001");
+    EXPECT_EQ(after.Hotline, "0800-000-002");
+    EXPECT_EQ(before.TaxSite, "http://filing.example.test");
+    EXPECT_EQ(after.TaxSite, "https://filing.example.test");
     EXPECT_EQ(chk::MenuButtons().size(), 13u);
 }
 

@@ -64,7 +64,7 @@ TEST_F(Workspace, FirstRunMakesEveryFolderTableAndSetting) {
 
     EXPECT_EQ(Reg("DBPath"), root + "DB/");
     EXPECT_EQ(Reg("VKRHome"), gHomePath);
-    EXPECT_EQ(Reg("ssl_ip"), chk::FilingHost(false));
+    EXPECT_EQ(Reg("ssl_ip"), "filing.example.test");
     EXPECT_EQ(gSSLUploadIPAddr, chk::FilingHost(false));
     {
         vkr::Registry reg;
