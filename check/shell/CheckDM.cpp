@@ -1,5 +1,6 @@
 #include "check/shell/CheckDM.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonText.h"
 #include "platform/bde/DBTables.h"
 
@@ -7,7 +8,7 @@ namespace chk {
 
 std::string Get_BAN_NAME(const std::string& ban) {
     TQuery q;
-    q.DatabaseName = "VKRCODE";
+    q.DatabaseName = vkr::Services().CodeDatabase;
     q.SQL.Add("SELECT BAN_NM_X30 FROM VKRDB1_APPLYER WHERE BAN = :BAN");
     q.ParamByName("BAN").SetAsString(ban);
     q.Open();
@@ -18,7 +19,7 @@ std::string Get_BAN_NAME(const std::string& ban) {
 
 bool FnIfUsePaytax(const std::string& PsBan, const std::string& PsDataYYMM) {
     TQuery q;
-    q.DatabaseName = "VKRWIN";
+    q.DatabaseName = vkr::Services().PeriodDatabase;
     q.SQL.Add("SELECT FLG_TAX_S10 FROM VKRDB1_TAX_RTN WHERE BAN = :BAN AND DATA_YYMM_X5 = :YM");
     q.ParamByName("BAN").SetAsString(PsBan);
     q.ParamByName("YM").SetAsString(PsDataYYMM);

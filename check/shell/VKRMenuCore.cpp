@@ -1,5 +1,6 @@
 #include "check/shell/VKRMenuCore.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonExec.h"
@@ -112,7 +113,7 @@ void ShowMenuScreen(TMenuAction action) {
 
 bool ReissueAvailable() {
     TQuery q;
-    q.DatabaseName = "VKRWIN";
+    q.DatabaseName = vkr::Services().PeriodDatabase;
     q.SQL.Add("Select * From VKRDB1_LAST_UPLOAD Where QRY_SEN = '1'");
     q.Open();
     bool any = !q.IsEmpty();

@@ -1,5 +1,6 @@
 #include "check/shell/VKRSDBList.h"
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonIds.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -41,7 +42,7 @@ std::vector<std::string> MasterRows(const std::vector<std::string>& bans, const 
     constexpr size_t kChunk = 500;
     std::vector<std::string> rows;
     TQuery q;
-    q.DatabaseName = "VKRCODE";
+    q.DatabaseName = vkr::Services().CodeDatabase;
     for (size_t at = 0; at < bans.size(); at += kChunk) {
         const std::vector<std::string> part(bans.begin() + static_cast<long>(at),
                                             bans.begin() +
@@ -77,7 +78,7 @@ std::vector<std::string> TableRows(int kind, const std::string& table, const std
     std::vector<std::string> rows;
     TQuery q;
     if (kind == lkPeriodTable) {
-        q.DatabaseName = "VKRWIN";
+        q.DatabaseName = vkr::Services().PeriodDatabase;
         q.SQL.Add("SELECT DISTINCT " + PlainName(field) + " AS ID FROM " + PlainName(table));
         q.Open();
         std::vector<std::string> bans;
@@ -88,7 +89,7 @@ std::vector<std::string> TableRows(int kind, const std::string& table, const std
     }
     if (kind != lkTableCheck && kind != lkTableSingle) return rows;
     const bool taxpayer = kind == lkTableCheck && banKind == 1;
-    q.DatabaseName = "VKRCODE";
+    q.DatabaseName = vkr::Services().CodeDatabase;
     q.SQL.Add("SELECT DISTINCT " + PlainName(field) + " AS ID, " +
               (taxpayer ? "BAN_NM_X30 AS NM, VAT_LOSN_X9 AS LOSN" : "AGENT_BAN_NM AS NM") + " FROM " +
               PlainName(table));
