@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <QString>
@@ -75,20 +76,7 @@ void TTextViewDoc::Shown() {
 }
 
 std::vector<std::string> TTextViewDoc::Lines() const {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < bytes_.size(); ++i) {
-        char c = bytes_[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < bytes_.size() && bytes_[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
+    return vkr::SplitTextLines(bytes_);
 }
 
 void TTextViewDoc::SetLines(const std::vector<std::string>& lines) {

@@ -10,6 +10,7 @@
 #include "entry/shell/vkrDMUpgrades.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <QDateTime>
@@ -109,7 +110,7 @@ const std::vector<std::string>& JobCodes() {
 }
 
 std::vector<std::string> JobLogLines(const std::string& code) {
-    const std::string c = UpperAscii(code);
+    const std::string c = vkr::UpperAscii(code);
     if (c == "VKR210")
         return {"VkrCheck_Open_VKR210_1", "VkrCheck_Open_VKR210_2", "VkrCheck_Open_VKR210_3",
                 "VkrCheck_Open_VKR210_4"};
@@ -120,35 +121,29 @@ std::vector<std::string> JobLogLines(const std::string& code) {
 }
 
 void RegisterJob(const std::string& code, JobBody body) {
-    Jobs()[UpperAscii(code)] = std::move(body);
+    Jobs()[vkr::UpperAscii(code)] = std::move(body);
 }
 
 void RunRegisteredJob(const std::string& code, JobMarks& marks) {
-    auto it = Jobs().find(UpperAscii(code));
+    auto it = Jobs().find(vkr::UpperAscii(code));
     if (it != Jobs().end() && it->second) it->second(marks);
 }
 
 bool JobAvailable(const std::string& code) {
-    auto it = Jobs().find(UpperAscii(code));
+    auto it = Jobs().find(vkr::UpperAscii(code));
     return it != Jobs().end() && it->second;
 }
 
 std::string JobMissingMessage(const std::string& code) {
-    return UpperAscii(code) + vkr::B5(": 本版審核程式尚未提供此項作業，無法執行。");
+    return vkr::UpperAscii(code) + vkr::B5(": 本版審核程式尚未提供此項作業，無法執行。");
 }
 
 std::string UnknownJobMessage(const std::string& code) {
     return code + vkr::B5(": 程式尚未建立 ");
 }
 
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 void ExecVkrCheck(const std::string& code) {
-    const std::string upper = UpperAscii(code);
+    const std::string upper = vkr::UpperAscii(code);
     PeriodLog("VkrCheck_Open_0");
     PeriodLog("<" + upper + ">");
     bool known = false;

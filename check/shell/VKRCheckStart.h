@@ -79,8 +79,6 @@ bool JobAvailable(const std::string& code);
 std::string JobMissingMessage(const std::string& code);
 // The message for an unknown code, as typed (Big5).
 std::string UnknownJobMessage(const std::string& code);
-// ASCII letters upper-cased.
-std::string UpperAscii(std::string s);
 
 // The dispatcher: logs "VkrCheck_Open_0" and "<CODE>" to the period log and
 // runs the job of the code. An unknown code, or a job that is not built in,

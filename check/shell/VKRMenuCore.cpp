@@ -11,6 +11,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Registry.h"
 
 #include <cstdio>
@@ -127,7 +128,7 @@ void DeleteCheckFingerprints() {
 }
 
 bool RunMenuJob(const std::string& code, const std::function<void(bool)>& setReissue) {
-    const std::string c = UpperAscii(code);
+    const std::string c = vkr::UpperAscii(code);
     if (!JobAvailable(c)) {
         ShowMessage(JobMissingMessage(c));
         return false;

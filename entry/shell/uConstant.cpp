@@ -1,9 +1,10 @@
 #include "entry/shell/uConstant.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
-#include "Comm/VkrPeriod.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Registry.h"
 
 #include <cstdio>
@@ -58,21 +59,7 @@ void InsOldData(const std::string& FP, const std::string& S, int P) {
     in.close();
     std::string text = whole.str();
 
-    // Split as a text file reader does: CR LF, LF or CR end a line; a last
-    // line without its end still counts.
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
+    std::vector<std::string> lines = vkr::SplitTextLines(text);
 
     std::string out;
     for (auto& line : lines) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vkr {
 
@@ -71,6 +72,10 @@ constexpr char UpperAsciiChar(char c) {
 // A copy with the ASCII letters a to z upper-cased, byte by byte; every other
 // byte stays.
 std::string UpperAscii(std::string_view s);
+
+// The lines of a text as a text-file reader sees them: CR LF, LF or CR ends a
+// line, and a last line without its end still counts.
+std::vector<std::string> SplitTextLines(std::string_view text);
 
 // At most count bytes from the 1-based position index; "" when index is 0
 // or past the end.
