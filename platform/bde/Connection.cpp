@@ -156,6 +156,29 @@ int PageCacheKiB() {
     return kib;
 }
 
+namespace {
+std::vector<std::string>& SharedRoots() {
+    static std::vector<std::string> roots;
+    return roots;
+}
+} // namespace
+
+void SetSharedDatabaseRoot(const std::string& root, bool shared) {
+    std::string r = NormalizeFolder(root);
+    auto& roots = SharedRoots();
+    auto it = std::find(roots.begin(), roots.end(), r);
+    if (shared && it == roots.end()) roots.push_back(r);
+    if (!shared && it != roots.end()) roots.erase(it);
+}
+
+bool IsUnderSharedRoot(const std::string& folder) {
+    std::string f = NormalizeFolder(folder);
+    for (const auto& r : SharedRoots())
+        if (f == r || (f.size() > r.size() && f.compare(0, r.size(), r) == 0 && f[r.size()] == '/'))
+            return true;
+    return false;
+}
+
 std::vector<std::string> KnownFolders() {
     return gFoldersProvider ? gFoldersProvider() : std::vector<std::string>{};
 }
@@ -201,10 +224,18 @@ void Connection::Setup() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_create_collation(db_, "BIG5", SQLITE_UTF8, nullptr, Big5Collate);
     if (file_ != ":memory:") {
-        // Readers never block the writer and a killed program leaves every
-        // committed transaction in place.
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        if (IsUnderSharedRoot(folder_)) {
+            // A folder that other machines reach: WAL needs memory shared on
+            // one host, so the rollback journal with full syncs is used and
+            // the busy time-out waits for the other machines' writes.
+            Exec("PRAGMA journal_mode=DELETE");
+            Exec("PRAGMA synchronous=FULL");
+        } else {
+            // Readers never block the writer and a killed program leaves every
+            // committed transaction in place.
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+        }
         // Bulk loads into tables with several indexes slow down badly once
         // the indexes outgrow the page cache; pages are only taken as used.
         Exec("PRAGMA cache_size=-" + std::to_string(PageCacheKiB()));

@@ -118,5 +118,10 @@ int PageCacheKiB();
 // Folders the database names point at (used to find tables for attaching).
 std::vector<std::string> KnownFolders();
 void SetKnownFoldersProvider(std::vector<std::string> (*provider)());
+// Database roots that other machines reach too (the shared-database
+// setting): folders under them are opened with a rollback journal instead
+// of WAL, which needs memory shared on one host.
+void SetSharedDatabaseRoot(const std::string& root, bool shared = true);
+bool IsUnderSharedRoot(const std::string& folder);
 
 } // namespace vkr

@@ -1,0 +1,104 @@
+// The data-entry program VKRMain.
+
+#include "Comm/TAXFunSys.h"
+#include "Comm/VkrCommon.h"
+#include "entry/main/AskCertType.h"
+#include "entry/main/MsgForm3.h"
+#include "entry/main/ScreenRegistry.h"
+#include "entry/main/StartUp.h"
+#include "entry/main/VKRLogo.h"
+#include "entry/main/VKRMENUFM.h"
+#include "entry/main/VKRSFILE.h"
+#include "entry/main/VKRWS003Dlg.h"
+#include "entry/main/VKRWS005.h"
+#include "entry/main/WaitForm.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/WindowClass.h"
+
+#include <memory>
+
+namespace {
+
+std::string OsKey() {
+    return GetOSVersion(false);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    vkr::VclApplication app(argc, argv);
+    vkr::SetDataRootOSVersionKey(&OsKey);
+    vkr::RegisterBuiltScreens();
+
+    vkr::WindowClassServer claim;
+    std::unique_ptr<TVKRMainForm> mainForm;
+    std::unique_ptr<TdmVKR> dm;
+    vkr::StartUpSteps s;
+    s.OtherInstance = [&] {
+        if (claim.Claim(vkr::VKRWinMainFormClassName, "Orvanto")) return false;
+        vkr::BringWindowClassToFront(vkr::VKRWinMainFormClassName);
+        return true;
+    };
+    claim.OnBringToFront = [&] {
+        if (!mainForm) return;
+        mainForm->showMaximized();
+        mainForm->raise();
+        mainForm->activateWindow();
+    };
+    s.InitApplication = [] {
+        Application.Title = vkr::B5("建檔程式");
+        QApplication::setApplicationName(QString::fromUtf8("建檔程式"));
+    };
+    s.ShowLogo = [] {
+        TfrmVKRLogo logo;
+        logo.showmessage();
+        logo.exec();
+    };
+    s.SelectDB = [&] {
+        try {
+            WriteVkrLog(gLogFile, "SelectDB_1");
+            mainForm = std::make_unique<TVKRMainForm>();
+            WriteVkrLog(gLogFile, "SelectDB_2");
+            fmAskCertType = new TfmAskCertType(mainForm.get());
+            frmSelectFiles = new TfrmSelectFiles(mainForm.get());
+            frmWait = new TfrmWait(mainForm.get());
+            WriteVkrLog(gLogFile, "SelectDB_12");
+            TWS003 dlg(nullptr, false);
+            WS003 = &dlg;
+            int r = dlg.exec();
+            WriteVkrLog(gLogFile, "SelectDB_16");
+            WS003 = nullptr;
+            WriteVkrLog(gLogFile, "SelectDB_17");
+            return r == 1;
+        } catch (const std::exception& e) {
+            // Start-up stops here rather than going on with a window missing.
+            Application.ShowException(e);
+            return false;
+        }
+    };
+    s.VersionOffer = [] {
+        vkr::OfferVersionCheck([] { return CheckInternetConnected(); },
+                               [] {
+                                   TWS005 dlg;
+                                   dlg.exec();
+                               });
+    };
+    s.CreateModules = [&] {
+        dm = std::make_unique<TdmVKR>();
+        dm->dmVKRCreate();
+        fmAskTotHead = new TfmAskTotHead(mainForm.get());
+        vkr::InstallExceptionHandler();
+    };
+    s.Upgrades = [&] { vkr::RunStartUpgrades(*dm); };
+    s.RunLoop = [&] {
+        mainForm->showMaximized();
+        return app.exec();
+    };
+    int rc = vkr::RunVkrMain(s);
+    mainForm.reset();
+    dm.reset();
+    return rc;
+}
