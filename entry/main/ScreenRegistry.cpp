@@ -22,6 +22,10 @@ void RegisterScreen(const std::string& className, ScreenFactory factory) {
     Registry()[className] = std::move(factory);
 }
 
+void UnregisterScreen(const std::string& className) {
+    Registry().erase(className);
+}
+
 bool ScreenAvailable(const std::string& className) {
     return Registry().count(className) != 0;
 }

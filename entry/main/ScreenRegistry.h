@@ -14,6 +14,7 @@ namespace vkr {
 using ScreenFactory = std::function<QWidget*(QWidget* parent, int pathIndex)>;
 
 void RegisterScreen(const std::string& className, ScreenFactory factory);
+void UnregisterScreen(const std::string& className);
 bool ScreenAvailable(const std::string& className);
 // The screen, or null when it is not registered.
 QWidget* CreateScreen(const std::string& className, QWidget* parent, int pathIndex = 0);

@@ -6,10 +6,10 @@
 #include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Files.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WindowClass.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +96,12 @@ void OfferVersionCheck(const std::function<bool()>& connected, const std::functi
     } else {
         MessageDlgCaption(B5("建議營業人在上傳前再檢查一次。"), B5("版本檢查"), mtInformation, mbOK);
     }
+}
+
+bool ClaimOrRaise(WindowClassServer& claim) {
+    if (claim.Claim(VKRWinMainFormClassName, "Orvanto")) return false;
+    BringWindowClassToFront(VKRWinMainFormClassName);
+    return true;
 }
 
 std::string OtherInstanceMessage() {

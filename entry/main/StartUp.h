@@ -12,6 +12,8 @@
 
 namespace vkr {
 
+class WindowClassServer;
+
 // The window class that marks a running data-entry or check program.
 inline constexpr const char* VKRWinMainFormClassName = "TVKRMainForm";
 
@@ -67,6 +69,11 @@ struct StartUpSteps {
 // Runs the program; the result is the exit code. A refused second start
 // says why and returns 0 without any clean-up.
 int RunVkrMain(StartUpSteps& steps);
+
+// The single-instance rule: claims the main window class for this process,
+// or, when a data-entry or check program holds it, brings that one to the
+// front and answers true.
+bool ClaimOrRaise(WindowClassServer& claim);
 
 // The information box of a refused second start.
 std::string OtherInstanceMessage();

@@ -1,5 +1,6 @@
 // The data-entry program VKRMain.
 
+#include "Comm/ServicesContext.h"
 #include "Comm/TAXFunSys.h"
 #include "Comm/VkrCommon.h"
 #include "entry/main/AskCertType.h"
@@ -30,6 +31,8 @@ std::string OsKey() {
 
 int main(int argc, char** argv) {
     vkr::VclApplication app(argc, argv);
+    vkr::QtInteraction ui;
+    vkr::ServicesContext services(ui);
     vkr::SetDataRootOSVersionKey(&OsKey);
     vkr::RegisterBuiltScreens();
 
@@ -37,11 +40,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TVKRMainForm> mainForm;
     std::unique_ptr<TdmVKR> dm;
     vkr::StartUpSteps s;
-    s.OtherInstance = [&] {
-        if (claim.Claim(vkr::VKRWinMainFormClassName, "Orvanto")) return false;
-        vkr::BringWindowClassToFront(vkr::VKRWinMainFormClassName);
-        return true;
-    };
+    s.OtherInstance = [&] { return vkr::ClaimOrRaise(claim); };
     claim.OnBringToFront = [&] {
         if (!mainForm) return;
         mainForm->showMaximized();

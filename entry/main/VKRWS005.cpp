@@ -1,6 +1,7 @@
 #include "entry/main/VKRWS005.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrUploadSettings.h"
 #include "entry/main/Workspace.h"
 #include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"

@@ -12,7 +12,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
