@@ -10,6 +10,7 @@
 #include "entry/main/FlowPicture.h"
 #include "entry/main/MsgForm3.h"
 #include "entry/main/ScreenRegistry.h"
+#include "entry/main/StartUp.h"
 #include "entry/main/VKRFLOW.h"
 #include "entry/main/VKRLogo.h"
 #include "entry/main/VKRMENUFM.h"
@@ -22,6 +23,7 @@
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WindowClass.h"
 
 #include <QApplication>
 #include <QDate>
@@ -105,7 +107,15 @@ TEST_F(Screens, TheMainWindowOpensWithTheFlowGuide) {
     EXPECT_EQ(w.windowTitle().toStdString().rfind("Orvanto (Version 0.00)", 0), 0u);
     EXPECT_EQ(maintest::ReadFile(program + "Flow.ini"), "[FlowSize]\r\nsize=800\r\n");
     EXPECT_EQ(w.Panels[1]->text().toStdString(), "申報年期:10803資料所屬:10802");
+    // Closing forgets the check fingerprints, so files are checked again.
+    {
+        vkr::Registry reg;
+        reg.OpenKey(std::string(vkr::kVkrKey) + "\\CRC", true);
+        reg.WriteString("12345678.TXT", "abc");
+    }
     w.close();
+    vkr::Registry reg;
+    EXPECT_FALSE(reg.KeyExists(std::string(vkr::kVkrKey) + "\\CRC"));
 }
 
 TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
@@ -391,6 +401,75 @@ TEST_F(Screens, TheMergeScreenUsesThePickedFilesOnly) {
     EXPECT_EQ(maintest::ReadFile(d + "t.txt"), "A\r\nB\r\n");
     f.BitBtn3Click(); // the target exists now
     EXPECT_EQ(ui.Texts().back(), B5("該檔案已存在請另存新檔"));
+}
+
+class FirstStart : public maintest::FreshMachine {};
+
+TEST_F(FirstStart, OnEmptyFoldersTheProgramComesUpWithItsFlowGuide) {
+    vkr::RegisterBuiltScreens();
+    for (const char* size : {"800", "1024"})
+        vkr::DrawFlowPicture(size, "V4")
+            .save(QString::fromStdString(program + "VKR_V4_Flow_" + size + ".jpg"), "JPG");
+    maintest::WriteFile(program + "notice.rtf", "{\\rtf1 notice\\par}");
+    auto oldViewer = TfrmVKRLogo::NoticeViewer();
+    TfrmVKRLogo::NoticeViewer() = [](QWidget*, const std::string&) {};
+    std::unique_ptr<TVKRMainForm> mainForm;
+    std::unique_ptr<TdmVKR> dm;
+    vkr::WindowClassServer claim;
+    bool flowShown = false;
+    ui.Answers = {mrNo, mrOk}; // no version check now; the recommendation box
+    vkr::StartUpSteps s;
+    s.OtherInstance = [&] { return vkr::ClaimOrRaise(claim); };
+    s.ShowLogo = [] {
+        TfrmVKRLogo logo;
+        logo.showmessage();
+        OnNextModal([](QWidget* m) { static_cast<QDialog*>(m)->done(1); });
+        logo.exec();
+    };
+    s.SelectDB = [&] {
+        mainForm = std::make_unique<TVKRMainForm>();
+        TWS003 dlg;
+        OnNextModal([&](QWidget*) {
+            dlg.SetPeriodText("10802");
+            dlg.Button1->click();
+        });
+        return dlg.exec() == 1;
+    };
+    s.VersionOffer = [] { vkr::OfferVersionCheck([] { return false; }, [] {}); };
+    s.CreateModules = [&] {
+        dm = std::make_unique<TdmVKR>();
+        dm->dmVKRCreate();
+        vkr::InstallExceptionHandler();
+    };
+    s.Upgrades = [&] { vkr::RunStartUpgrades(*dm); };
+    s.RunLoop = [&] {
+        mainForm->show();
+        QTimer::singleShot(100, [&] {
+            flowShown = frmFlow != nullptr && frmFlow->isVisible();
+            mainForm->close();
+            QApplication::quit();
+        });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(vkr::RunVkrMain(s), 0);
+    EXPECT_TRUE(claim.Claimed());
+    EXPECT_TRUE(flowShown);
+    EXPECT_TRUE(vkr::TableFileExists(DataRoot() + "DB/10802/VKRDB1_ATBANKPAY.DB"));
+    EXPECT_TRUE(vkr::TableFileExists(DataRoot() + "DB/CODE/VKRDB1_INVOWORD.DB"));
+    std::string startLog = maintest::ReadFile(DataRoot() + "Log/vkrMENU.log");
+    size_t at = 0;
+    for (const char* step : {"Application_Open_0", "Application_Open_1", "Application_Open_2",
+                             "Application_Open_3", "Application_Open_4"}) {
+        size_t p = startLog.find(step, at);
+        ASSERT_NE(p, std::string::npos) << step;
+        at = p;
+    }
+    EXPECT_NE(maintest::ReadFile(gHomePath + "vkr.log").find(B5("< 建檔程式 >")), std::string::npos);
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{B5("是否檢查新版本？"), B5("建議營業人在上傳前再檢查一次。")}));
+    mainForm.reset();
+    dm.reset();
+    TfrmVKRLogo::NoticeViewer() = oldViewer;
 }
 
 // The application object lives on main's stack, so it goes before the
