@@ -1,7 +1,7 @@
 #include "entry/main/MainMenu.h"
 
 #include "Comm/VkrCommon.h"
-#include "entry/main/StatusBar.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/main/Workspace.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDMData.h"

@@ -7,7 +7,7 @@
 #include "entry/main/MediaPicker.h"
 #include "entry/main/ScreenRegistry.h"
 #include "entry/main/StartUp.h"
-#include "entry/main/StatusBar.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/main/VKRFLOW.h"
 #include "entry/main/VKRLogo.h"
 #include "entry/main/VKRSFILE.h"

@@ -18,13 +18,6 @@
 #include <cstdlib>
 #include <map>
 
-#ifndef VKR_SERVICE_HOST_MAIN
-#define VKR_SERVICE_HOST_MAIN "service.vkr.example"
-#endif
-#ifndef VKR_SERVICE_HOST_TEST
-#define VKR_SERVICE_HOST_TEST "test.service.vkr.example"
-#endif
-
 namespace vkr {
 
 namespace {
@@ -70,13 +63,13 @@ int CheckRegistry() {
     Registry reg;
     reg.OpenKey(kVkrKey, true);
     std::string ip = Upper(reg.ReadString("ssl_ip"));
-    if (!ip.empty() && ip == Upper(VKR_SERVICE_HOST_MAIN)) return 1;
-    if (!ip.empty() && ip == Upper(VKR_SERVICE_HOST_TEST)) return 2;
+    if (!ip.empty() && ip == Upper(ServiceHostName(1))) return 1;
+    if (!ip.empty() && ip == Upper(ServiceHostName(2))) return 2;
     return 0;
 }
 
 ServiceAddresses AddressesFor(int service) {
-    std::string host = service == 1 ? VKR_SERVICE_HOST_MAIN : service == 2 ? VKR_SERVICE_HOST_TEST : "";
+    std::string host = ServiceHostName(service);
     if (host.empty()) return {};
     // A test points the version address at its own server.
     std::string versionUrl = GetEnv("VKR_VERSION_URL");

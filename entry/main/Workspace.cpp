@@ -1,7 +1,7 @@
 #include "entry/main/Workspace.h"
 
 #include "Comm/VkrCommon.h"
-#include "entry/main/StatusBar.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/VkrCodeTables.h"
 #include "entry/shell/uConstant.h"
@@ -89,9 +89,13 @@ std::string CheckPeriodEntry(const std::string& text) {
     return {};
 }
 
+std::string ServiceHostName(int service) {
+    return service == 1 ? VKR_SERVICE_HOST_MAIN : service == 2 ? VKR_SERVICE_HOST_TEST : "";
+}
+
 std::string ServiceHostForBuild() {
-    if (SERVER_INDEX == MAIN_SERVER_INDEX) return VKR_SERVICE_HOST_MAIN;
-    if (SERVER_INDEX == TEST_SERVER_INDEX) return VKR_SERVICE_HOST_TEST;
+    if (SERVER_INDEX == MAIN_SERVER_INDEX) return ServiceHostName(1);
+    if (SERVER_INDEX == TEST_SERVER_INDEX) return ServiceHostName(2);
     return {};
 }
 

@@ -29,6 +29,8 @@ std::string CheckPeriodEntry(const std::string& text);
 // The service host ssl_ip gets: the production host when the build's
 // server index is the main one, the test host when it is the test one.
 std::string ServiceHostForBuild();
+// The host name of a service: 1 production, 2 test; "" for any other.
+std::string ServiceHostName(int service);
 
 // The two application databases.
 TDatabase& VkrWinDatabase();

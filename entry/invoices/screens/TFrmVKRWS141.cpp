@@ -1,4 +1,5 @@
 #include "entry/invoices/screens/TFrmVKRWS141.h"
+#include "entry/shell/StatusBar.h"
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrFolders.h"
@@ -129,7 +130,10 @@ bool TFrmVKRWS141::BtnRUNClick() {
     } restore{this};
     vkr::TMediaExport exporter;
     exporter.Dir = dir;
-    exporter.OnStatus = [this](int, const std::string& text) { lbmsg->setText(Q(text)); };
+    exporter.OnStatus = [this](int kind, const std::string& text) {
+        lbmsg->setText(Q(text));
+        StateMsg(kind, text);
+    };
     vkr::RunMediaExport(exporter, vkr::QStringToBig5(EdtBAN->text()), chboxBuySale->isChecked(),
                         chboxZtx->isChecked(), chboxFixedAssets->isChecked());
     return true;

@@ -5,7 +5,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
-#include "entry/main/StatusBar.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/main/Workspace.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"

@@ -1,4 +1,4 @@
-#include "entry/main/StatusBar.h"
+#include "entry/shell/StatusBar.h"
 
 namespace vkr {
 
