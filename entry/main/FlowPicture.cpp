@@ -54,8 +54,11 @@ QImage DrawFlowPicture(const std::string& size, const std::string& generation) {
     for (const auto& [n, r] : steps) {
         QRect frame = r.adjusted(-4, -18, 4, 4);
         p.drawRoundedRect(frame, 6, 6);
-        p.drawText(frame.adjusted(4, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                   QString::fromUtf8("步驟%1").arg(n));
+        // A label that another step's frame would cover goes below the frame.
+        QRect label(frame.left() + 4, frame.top() + 1, 60, 16);
+        for (const auto& [m, o] : steps)
+            if (m != n && o.adjusted(-4, -18, 4, 4).intersects(label)) label.moveTop(frame.bottom() + 2);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8("步驟%1").arg(n));
     }
     // Arrows from each step to the next.
     p.setPen(QPen(QColor(200, 60, 0), 2));

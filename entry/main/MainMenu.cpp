@@ -1,8 +1,8 @@
 #include "entry/main/MainMenu.h"
 
 #include "Comm/VkrCommon.h"
-#include "entry/shell/StatusBar.h"
 #include "entry/main/Workspace.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/bde/Connection.h"

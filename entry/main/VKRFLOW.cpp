@@ -38,7 +38,8 @@ TfrmFlow::TfrmFlow(QWidget* parent) : QWidget(parent) {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet("QToolButton { background: transparent; border: none; }"
-                         "QToolButton:hover { border: 2px solid #3070c0; }");
+                         "QToolButton:hover { border: 2px solid #3070c0; }"
+                         "QToolButton:disabled { background: rgba(160, 160, 160, 110); }");
         if (*a.Hint) b->setToolTip(QString::fromUtf8(a.Hint));
         b->setGeometry(a.Left, a.Top, a.Width, a.Height);
         const vkr::HotArea* area = &a;
