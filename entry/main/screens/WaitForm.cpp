@@ -1,4 +1,4 @@
-#include "entry/main/WaitForm.h"
+#include "entry/main/screens/WaitForm.h"
 
 #include "entry/main/MergeBuySale.h"
 #include "platform/core/Big5.h"

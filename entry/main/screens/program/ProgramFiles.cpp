@@ -5,7 +5,7 @@
 //   vkr_program_files <program folder> <version> <ROC date> <source folder>
 
 #include "Comm/Encrypts.h"
-#include "entry/main/FlowPicture.h"
+#include "entry/main/screens/FlowPicture.h"
 #include "platform/core/Big5.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "entry/main/VKRSFILE.h"
+#include "entry/main/screens/VKRSFILE.h"
 
 #include "Comm/VkrCommon.h"
 #include "entry/main/MediaPicker.h"

@@ -1,8 +1,8 @@
-#include "entry/main/VKRLogo.h"
+#include "entry/main/screens/VKRLogo.h"
 
 #include "Comm/VkrCommon.h"
 #include "entry/main/StartUp.h"
-#include "entry/main/WaitForm.h"
+#include "entry/main/screens/WaitForm.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"

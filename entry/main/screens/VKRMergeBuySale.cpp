@@ -1,4 +1,4 @@
-#include "entry/main/VKRMergeBuySale.h"
+#include "entry/main/screens/VKRMergeBuySale.h"
 
 #include "entry/main/MergeBuySale.h"
 #include "platform/core/Big5.h"

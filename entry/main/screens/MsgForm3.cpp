@@ -1,4 +1,4 @@
-#include "entry/main/MsgForm3.h"
+#include "entry/main/screens/MsgForm3.h"
 
 #include "platform/core/Big5.h"
 

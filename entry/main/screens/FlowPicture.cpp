@@ -1,4 +1,4 @@
-#include "entry/main/FlowPicture.h"
+#include "entry/main/screens/FlowPicture.h"
 
 #include "entry/main/FlowGuide.h"
 

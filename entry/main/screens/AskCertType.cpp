@@ -1,4 +1,4 @@
-#include "entry/main/AskCertType.h"
+#include "entry/main/screens/AskCertType.h"
 
 #include "platform/core/Big5.h"
 

@@ -1,7 +1,7 @@
-#include "entry/main/VKRFLOW.h"
+#include "entry/main/screens/VKRFLOW.h"
 
 #include "Comm/VkrCommon.h"
-#include "entry/main/FlowPicture.h"
+#include "entry/main/screens/FlowPicture.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Exception.h"
 #include "platform/win/Paths.h"

@@ -1,4 +1,4 @@
-#include "entry/main/VKRWS005.h"
+#include "entry/main/screens/VKRWS005.h"
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrUploadSettings.h"

@@ -1,4 +1,4 @@
-#include "entry/main/VKRWS003Dlg.h"
+#include "entry/main/screens/VKRWS003Dlg.h"
 
 #include "Comm/VkrCommon.h"
 #include "entry/main/Workspace.h"

@@ -1,11 +1,11 @@
-#include "entry/main/ScreenRegistry.h"
+#include "entry/main/screens/ScreenRegistry.h"
 
 #include "entry/invoices/VKRWS141.h"
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/invoices/VKRWS161.h"
 #include "entry/invoices/VKRWS184.h"
 #include "entry/invoices/VKRWS185.h"
-#include "entry/main/VKRMergeBuySale.h"
+#include "entry/main/screens/VKRMergeBuySale.h"
 
 #include <map>
 
