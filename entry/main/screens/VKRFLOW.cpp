@@ -14,6 +14,8 @@
 
 TfrmFlow* frmFlow = nullptr;
 std::string GsScreenSize = "800";
+int itemsort = 0;
+int itemsort_1 = 0;
 
 namespace {
 // A transparent area over a box of the picture.

@@ -42,5 +42,9 @@ private:
 };
 
 extern TfrmFlow* frmFlow;
+// Which list the list print screens print: itemsort 0 purchases, 1 sales;
+// itemsort_1 0 returns, 1 direct-deduction schedules.
+extern int itemsort;
+extern int itemsort_1;
 // The flow picture size in use ("800" or "1024").
 extern std::string GsScreenSize;

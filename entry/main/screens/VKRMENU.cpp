@@ -3,10 +3,10 @@
 #include "Comm/ServicesContext.h"
 #include "Comm/TAXFunSys.h"
 #include "Comm/VkrCommon.h"
+#include "entry/main/StartUp.h"
 #include "entry/main/screens/AskCertType.h"
 #include "entry/main/screens/MsgForm3.h"
 #include "entry/main/screens/ScreenRegistry.h"
-#include "entry/main/StartUp.h"
 #include "entry/main/screens/VKRLogo.h"
 #include "entry/main/screens/VKRMENUFM.h"
 #include "entry/main/screens/VKRSFILE.h"
@@ -60,10 +60,18 @@ int main(int argc, char** argv) {
         try {
             WriteVkrLog(gLogFile, "SelectDB_1");
             mainForm = std::make_unique<TVKRMainForm>();
+            // The log steps of the objects of the run; those whose screens
+            // are not built yet have no object to make.
             WriteVkrLog(gLogFile, "SelectDB_2");
-            fmAskCertType = new TfmAskCertType(mainForm.get());
-            frmSelectFiles = new TfrmSelectFiles(mainForm.get());
+            WriteVkrLog(gLogFile, "SelectDB_3");
+            WriteVkrLog(gLogFile, "SelectDB_4");
             frmWait = new TfrmWait(mainForm.get());
+            WriteVkrLog(gLogFile, "SelectDB_5");
+            frmSelectFiles = new TfrmSelectFiles(mainForm.get());
+            for (const char* step : {"SelectDB_6", "SelectDB_7", "SelectDB_8", "SelectDB_9", "SelectDB_10"})
+                WriteVkrLog(gLogFile, step);
+            fmAskCertType = new TfmAskCertType(mainForm.get());
+            WriteVkrLog(gLogFile, "SelectDB_11");
             WriteVkrLog(gLogFile, "SelectDB_12");
             TWS003 dlg(nullptr, false);
             WS003 = &dlg;

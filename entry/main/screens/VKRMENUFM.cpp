@@ -5,15 +5,15 @@
 #include "entry/invoices/VKRWD162.h"
 #include "entry/invoices/VKRWD163.h"
 #include "entry/main/MediaPicker.h"
-#include "entry/main/screens/ScreenRegistry.h"
 #include "entry/main/StartUp.h"
+#include "entry/main/Workspace.h"
+#include "entry/main/screens/ScreenRegistry.h"
 #include "entry/main/screens/VKRFLOW.h"
 #include "entry/main/screens/VKRLogo.h"
 #include "entry/main/screens/VKRSFILE.h"
 #include "entry/main/screens/VKRWS003Dlg.h"
 #include "entry/main/screens/VKRWS005.h"
 #include "entry/main/screens/WaitForm.h"
-#include "entry/main/Workspace.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
@@ -242,6 +242,19 @@ bool TVKRMainForm::BanFormExist(const std::string& className, const std::string&
     return false;
 }
 
+bool TVKRMainForm::BanForm111BExist(const std::string& Ban) {
+    return BanFormExist("TfrmVKRWS111B", Ban);
+}
+bool TVKRMainForm::BanForm121BExist(const std::string& Ban) {
+    return BanFormExist("TfrmVKRWS121B", Ban);
+}
+bool TVKRMainForm::BanForm143AExist(const std::string& Ban) {
+    return BanFormExist("TfrmVKRWS143A", Ban);
+}
+bool TVKRMainForm::BanForm143BExist(const std::string& Ban) {
+    return BanFormExist("TfrmVKRWS143B", Ban);
+}
+
 void TVKRMainForm::RunJob(const std::string& job) {
     auto wait = [](const std::string& caption) { return std::make_unique<WaitScope>(caption); };
     TArrayString picked;
@@ -451,6 +464,10 @@ void TVKRMainForm::RunFlowArea(const vkr::HotArea& a) {
             break;
         case A::Modal: {
             std::string n = a.Name;
+            if (n == "lb151R") itemsort = 0;
+            if (n == "lb152R") itemsort = 1;
+            if (n == "lb153R" || n == "lb143") itemsort_1 = 0;
+            if (n == "lb154R") itemsort_1 = 1;
             OpenScreen(a.Target, vkr::MenuAction::Modal, n == "sb141" || n == "sb142" ? 2 : 0);
             break;
         }

@@ -41,6 +41,12 @@ public:
     // An open entry window of the class whose edBAN holds the BAN: maximized
     // and focused, true; false when there is none.
     bool BanFormExist(const std::string& className, const std::string& ban);
+    // The same for the purchase and sale entry windows and the two year-end
+    // adjustment tables.
+    bool BanForm111BExist(const std::string& Ban);
+    bool BanForm121BExist(const std::string& Ban);
+    bool BanForm143AExist(const std::string& Ban);
+    bool BanForm143BExist(const std::string& Ban);
     // Opens the flow guide (when closed) at a size and stores the size.
     void ShowFlow(const std::string& size);
     // The period change; true when a new period was chosen.

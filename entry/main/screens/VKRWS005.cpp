@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -105,6 +106,13 @@ TWS005::TWS005(QWidget* parent, int checkType) : QDialog(parent), CheckType(chec
     Label5->setVisible(Decision.OldVersionNotice);
     btUpdate->setEnabled(Decision.UpdateEnabled);
     btUpdate->setVisible(Decision.UpdateVisible);
+}
+
+void TWS005::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The check program's question ends as soon as it has its answer, unless
+    // the old-version notice is to be read.
+    if (CheckType == 1 && !Decision.OldVersionNotice) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 void TWS005::btUpdateClick() {

@@ -38,4 +38,7 @@ public:
     void btUpdateClick();
     // The time limits of the request (tests shorten them).
     static vkr::PostOptions& Options();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
