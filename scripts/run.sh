@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   port=${VKR_VNC_PORT:-5900}
   echo "No display found. Starting VKRMain on the vnc platform plug-in:" >&2
   echo "connect a VNC viewer to this machine's port $port (for example: vncviewer localhost:$port)." >&2
+  echo "The vnc plug-in asks no password and listens on every interface: keep the port closed to others." >&2
   exec env QT_QPA_PLATFORM="vnc:size=1280x800:port=$port" "$program" "$@"
 fi
 exec "$program" "$@"
