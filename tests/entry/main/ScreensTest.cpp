@@ -6,11 +6,11 @@
 
 #include "Comm/VkrCommon.h"
 #include "QtTestMain.h"
+#include "entry/main/StartUp.h"
 #include "entry/main/screens/AskCertType.h"
 #include "entry/main/screens/FlowPicture.h"
 #include "entry/main/screens/MsgForm3.h"
 #include "entry/main/screens/ScreenRegistry.h"
-#include "entry/main/StartUp.h"
 #include "entry/main/screens/VKRFLOW.h"
 #include "entry/main/screens/VKRLogo.h"
 #include "entry/main/screens/VKRMENUFM.h"
@@ -290,6 +290,27 @@ TEST_F(Screens, ThePickerListsTheFolderCaseBlindWithTaxpayerRows) {
         picker.btnCancel->click();
     });
     EXPECT_TRUE(picker.SelectFiles({"*.TXT"}, B5("進銷項資料審核")).empty());
+}
+
+TEST_F(Screens, TheBasicDataExportRunsFromTheMenuThroughTheBanPicker) {
+    TQuery ins;
+    ins.DatabaseName = "VKRCODE";
+    ins.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, BAN_NM_X30, HSN_CD) VALUES ('12345678', "
+                "'123456789', 'A', 'A')");
+    ins.ExecSQL();
+    TVKRMainForm w;
+    std::vector<std::string> rows;
+    OnNextModal([&](QWidget* m) {
+        auto* pick = static_cast<TfrmSelectBAN*>(m);
+        for (int i = 0; i < pick->lstBan->count(); ++i)
+            rows.push_back(pick->lstBan->item(i)->text().toStdString());
+        pick->lstBan->item(0)->setCheckState(Qt::Checked);
+        pick->btnOk->click();
+    });
+    w.Run("VKRWD162A");
+    EXPECT_EQ(rows, std::vector<std::string>{"12345678 | 123456789 | A"});
+    EXPECT_TRUE(fs::exists(gDbToTxtPath + "VKRDBT_APPLYER.DXT"));
+    EXPECT_EQ(w.Panels[0]->text().toStdString(), "營業人資料轉出作業結束");
 }
 
 TEST_F(Screens, TheLogoSlidesClosesAndShowsTheNoticeOncePerDisplay) {
