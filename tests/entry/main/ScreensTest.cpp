@@ -194,6 +194,30 @@ TEST_F(Screens, MdiOnceAndMdiEachTime) {
     vkr::UnregisterScreen("TVKRWS181_f");
 }
 
+// A purchase entry window as the per-taxpayer test sees it.
+class TfrmVKRWS111B : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmVKRWS111B(const char* ban) {
+        auto* ed = new QLineEdit(QString::fromLatin1(ban), this);
+        ed->setObjectName("edBAN");
+    }
+};
+
+TEST_F(Screens, OneEntryWindowPerTaxpayer) {
+    TVKRMainForm w;
+    w.show();
+    QMdiSubWindow* a = w.OpenMDIChildren(new TfrmVKRWS111B("12345678"));
+    w.OpenMDIChildren(new TfrmVKRWS111B("87654321"));
+    a->showNormal();
+    EXPECT_TRUE(w.BanForm111BExist("12345678"));
+    EXPECT_TRUE(a->isMaximized());
+    EXPECT_EQ(w.Mdi->activeSubWindow(), a);
+    EXPECT_FALSE(w.BanForm111BExist("11111111"));
+    EXPECT_FALSE(w.BanForm121BExist("12345678")); // another class
+    w.close();
+}
+
 TEST_F(Screens, APeriodChangeKeepsOpenScreens) {
     TVKRMainForm w;
     w.show();
@@ -498,3 +522,5 @@ TEST_F(FirstStart, OnEmptyFoldersTheProgramComesUpWithItsFlowGuide) {
 int main(int argc, char** argv) {
     return vkrtest::RunWidgetTests(argc, argv);
 }
+
+#include "ScreensTest.moc"
