@@ -1,10 +1,10 @@
 #include "entry/main/screens/ScreenRegistry.h"
 
-#include "entry/invoices/VKRWS141.h"
-#include "entry/invoices/VKRWS142B.h"
-#include "entry/invoices/VKRWS161.h"
-#include "entry/invoices/VKRWS184.h"
-#include "entry/invoices/VKRWS185.h"
+#include "entry/invoices/screens/TFrmVKRWS141.h"
+#include "entry/invoices/screens/TFrmVKRWS142B.h"
+#include "entry/invoices/screens/VKRWS161.h"
+#include "entry/invoices/screens/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS185.h"
 #include "entry/main/screens/VKRMergeBuySale.h"
 
 #include <map>

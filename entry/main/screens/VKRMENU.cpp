@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     vkr::VclApplication app(argc, argv);
     vkr::QtInteraction ui;
     vkr::ServicesContext services(ui);
-    vkr::SetDataRootOSVersionKey(&OsKey);
+    services.DataRootOsKey = &OsKey;
     vkr::RegisterBuiltScreens();
 
     vkr::WindowClassServer claim;

@@ -1,6 +1,7 @@
 #include "entry/main/screens/VKRSFILE.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/screens/VkrCommonListBoxes.h"
 #include "entry/main/MediaPicker.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
