@@ -4,11 +4,7 @@
 # so and starts the program on Qt's vnc platform plug-in instead: connect a
 # VNC viewer to port ${VKR_VNC_PORT:-5900} of this machine.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VKR_BUILD_DIR:-$root/build}
-jobs=${VKR_JOBS:-$(nproc)}
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source "$(dirname "$0")/configure.sh"
 cmake --build "$build" -j "$jobs" --target VKRMain
 program="$build/bin/VKRMain"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

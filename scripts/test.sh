@@ -3,11 +3,7 @@
 # benchmarks) and runs the tests; where clang is present it also builds the
 # fuzz targets and runs each for a bounded time.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VKR_BUILD_DIR:-$root/build}
-jobs=${VKR_JOBS:-$(nproc)}
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source "$(dirname "$0")/configure.sh"
 cmake --build "$build" -j "$jobs"
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
