@@ -2,10 +2,14 @@
 
 #include "entry/invoices/screens/TFrmVKRWS141.h"
 #include "entry/invoices/screens/TFrmVKRWS142B.h"
+#include "entry/invoices/screens/VKRWS151.h"
+#include "entry/invoices/screens/VKRWS152.h"
 #include "entry/invoices/screens/VKRWS161.h"
 #include "entry/invoices/screens/VKRWS184.h"
 #include "entry/invoices/screens/VKRWS185.h"
 #include "entry/main/screens/VKRMergeBuySale.h"
+#include "entry/returns/screens/VKRWS143P.h"
+#include "entry/shell/screens/VKRWS191.h"
 
 #include <map>
 
@@ -18,6 +22,22 @@ std::map<std::string, ScreenFactory>& Registry() {
 }
 } // namespace
 
+std::map<std::string, ScreenRunner>& Runners() {
+    static std::map<std::string, ScreenRunner> r;
+    return r;
+}
+
+void RegisterScreenRunner(const std::string& className, ScreenRunner runner) {
+    Runners()[className] = std::move(runner);
+}
+
+bool RunScreen(const std::string& className, QWidget* parent, int arg) {
+    auto it = Runners().find(className);
+    if (it == Runners().end()) return false;
+    it->second(parent, arg);
+    return true;
+}
+
 void RegisterScreen(const std::string& className, ScreenFactory factory) {
     Registry()[className] = std::move(factory);
 }
@@ -27,7 +47,7 @@ void UnregisterScreen(const std::string& className) {
 }
 
 bool ScreenAvailable(const std::string& className) {
-    return Registry().count(className) != 0;
+    return Registry().count(className) != 0 || Runners().count(className) != 0;
 }
 
 QWidget* CreateScreen(const std::string& className, QWidget* parent, int pathIndex) {
@@ -61,6 +81,11 @@ void RegisterBuiltScreens() {
         f->SetPathIndex(pi);
         return f;
     });
+    // The print lists, each through its entry function.
+    RegisterScreenRunner("TFrmVKRWS151", [](QWidget* p, int list) { ShowVKRWS151(p, list); });
+    RegisterScreenRunner("TFrmVKRWS152", [](QWidget* p, int item) { ShowVKRWS152(p, item); });
+    RegisterScreenRunner("TFrmVKRWS143P", [](QWidget* p, int table) { ShowVKRWS143P(p, table); });
+    RegisterScreenRunner("TFrmVKRWS191", [](QWidget* p, int) { ShowVKRWS191(p); });
     RegisterScreen("TfrmMergeBuySale", [](QWidget* p, int) { return new TfrmMergeBuySale(p); });
 }
 

@@ -14,6 +14,11 @@ namespace vkr {
 using ScreenFactory = std::function<QWidget*(QWidget* parent, int pathIndex)>;
 
 void RegisterScreen(const std::string& className, ScreenFactory factory);
+// A modal screen that its own entry function shows (arg: the list kind).
+using ScreenRunner = std::function<void(QWidget* parent, int arg)>;
+void RegisterScreenRunner(const std::string& className, ScreenRunner runner);
+// Runs a screen registered with a runner; false when it has none.
+bool RunScreen(const std::string& className, QWidget* parent, int arg);
 void UnregisterScreen(const std::string& className);
 bool ScreenAvailable(const std::string& className);
 // The screen, or null when it is not registered.

@@ -202,6 +202,11 @@ void TVKRMainForm::OpenScreen(const std::string& target, vkr::MenuAction kind, i
             return;
         }
     }
+    if (kind == vkr::MenuAction::Modal) {
+        // The print lists print what the flow guide's step chose.
+        int arg = target == "TFrmVKRWS151" ? itemsort : itemsort_1;
+        if (vkr::RunScreen(target, this, arg)) return;
+    }
     QWidget* w = vkr::CreateScreen(target, kind == vkr::MenuAction::Modal ? this : nullptr, pathIndex);
     if (!w) return;
     if (kind == vkr::MenuAction::Modal) {
