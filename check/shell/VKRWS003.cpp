@@ -159,21 +159,6 @@ std::string FilingHost(bool test) {
     return test ? TEST_SERVER() : MAIN_SERVER();
 }
 
-std::string PrivateTempFolder() {
-    std::string dir = vkr::TempFolder() + "quvo-vkr-" + std::to_string(::getuid()) + "/";
-    ::mkdir(dir.c_str(), 0700);
-    struct stat st {};
-    // A folder of that name that another user made is not ours: fall back to
-    // a name nobody else can have claimed before us.
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        std::string tmpl = vkr::TempFolder() + "quvo-vkr-XXXXXX";
-        if (char* p = ::mkdtemp(tmpl.data())) return std::string(p) + "/";
-        return vkr::TempFolder();
-    }
-    ::chmod(dir.c_str(), 0700);
-    return dir;
-}
-
 TDatabase& WinDatabase() {
     static TDatabase db(VKRWIN);
     return db;
@@ -275,7 +260,7 @@ bool IniCheck(const std::string& period) {
     gDefault = root + "UpLoad/Default/" + period + "/";
     gBackUp = root + "UpLoad/BackUp/" + period + "/";
     gChkResultPath = root + "UpLoad/Default/";
-    gUpLoadPath = PrivateTempFolder();
+    gUpLoadPath = vkr::PrivateTempFolder();
     gHelpPath = gHomePath + "Help/";
 
     // The logs' folder first, so that their first lines are not lost.

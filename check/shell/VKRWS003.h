@@ -41,9 +41,6 @@ std::string PeriodTableName(char code);
 TDatabase& WinDatabase();
 TDatabase& CodeDatabase();
 
-// The suite's private temporary folder of this user (made with access for the
-// user alone); the upload hand-over files go there. Ends in "/".
-std::string PrivateTempFolder();
 
 // The filing service's production and test host names (the program
 // constants MAIN_SERVER and TEST_SERVER).

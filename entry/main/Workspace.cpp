@@ -122,20 +122,6 @@ void ResetAliasPath(const std::string& VKRWINPath, const std::string& VKRCODEPat
     StateMsg(2, B5("申報年期:") + gApplyYM + B5("資料所屬:") + gDATAYM);
 }
 
-std::string PrivateTempFolder() {
-    std::string dir = TempFolder() + "vkr-" + std::to_string(::getuid()) + "/";
-    std::string p = ExcludeTrailingSeparator(dir);
-    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return dir;
-    struct stat st {};
-    // A folder that someone else made, or that others may enter, is not ours:
-    // its mode is set back to private when it is ours and otherwise refused.
-    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
-        if ((st.st_mode & 077) != 0) ::chmod(p.c_str(), 0700);
-        return dir;
-    }
-    throw Exception("The temporary folder " + p + " does not belong to this user.");
-}
-
 namespace {
 
 struct PeriodTableStep {

@@ -48,8 +48,5 @@ bool MenuIni(const std::string& dataYM);
 // The damage test of the period tables: true when VKRDB1_BUYSALE can be read.
 bool PeriodTablesReadable();
 
-// The private temporary folder of this user's runs (made with mode 0700);
-// the upload hand-over files live there.
-std::string PrivateTempFolder();
 
 } // namespace vkr

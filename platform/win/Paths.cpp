@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -92,6 +93,20 @@ std::string TempFolder() {
         if (!v.empty()) return IncludeTrailingSeparator(v);
     }
     return "/tmp/";
+}
+
+std::string PrivateTempFolder() {
+    std::string dir = TempFolder() + "vkr-" + std::to_string(::getuid()) + "/";
+    std::string p = dir.substr(0, dir.size() - 1);
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return dir;
+    struct stat st {};
+    // A folder that someone else made is not ours; ours is made private
+    // again when others may enter it.
+    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+        if ((st.st_mode & 077) != 0) ::chmod(p.c_str(), 0700);
+        return dir;
+    }
+    throw Exception("The temporary folder " + p + " does not belong to this user.");
 }
 
 std::string ProgramFolder() {

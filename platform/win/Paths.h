@@ -27,6 +27,12 @@ std::string PublicFolder();
 // The temporary folder: $TEMP, $TMP or $TMPDIR when set, otherwise /tmp/.
 // Ends in "/".
 std::string TempFolder();
+// The suite's own temporary folder of this user, <temp>vkr-<uid>/ (mode 0700),
+// shared by the programs: the upload hand-over files live there, and the
+// clean-up at the end of a run deletes only there. Made when missing; made
+// private again when it is ours. Ends in "/".
+// Errors: Exception when a folder of that name belongs to another user.
+std::string PrivateTempFolder();
 // The folder of the running program: $VKR_PROGRAM_DIR when set, otherwise the
 // folder of the executable. Ends in "/".
 std::string ProgramFolder();

@@ -32,6 +32,10 @@ protected:
         setenv("VKR_PROGRAM_DIR", tmp.Sub("home/Bin").c_str(), 1);
         setenv("VKR_REGISTRY_DIR", tmp.Sub("reg").c_str(), 1);
         setenv("TEMP", tmp.Sub("tmp").c_str(), 1);
+        // window classes claimed here stay in this test's own runtime folder
+        const std::string run = tmp.Sub("run");
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("VKR_MAIN_SERVER", "filing.example.test", 1);
         ui.OnMessage = [this](const vkr::MessageRequest& r) {
             asked.push_back(r.Text);

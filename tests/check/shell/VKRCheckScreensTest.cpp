@@ -303,7 +303,6 @@ TEST_F(MenuWindow, WindowButtonsOnceTheirWindowsAreBuiltIn) {
 
 // The menu window holds the window class the data-entry program looks for.
 TEST_F(MenuWindow, ClaimsThePairsWindowClass) {
-    setenv("XDG_RUNTIME_DIR", tmp.Sub("run").c_str(), 1);
     vkr::WindowClassServer entryProgram;
     {
         chk::TVKRMainForm menu;

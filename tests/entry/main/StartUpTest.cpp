@@ -6,6 +6,7 @@
 #include "Comm/VkrCommon.h"
 #include "entry/main/StartUp.h"
 #include "entry/shell/uConstant.h"
+#include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WindowClass.h"

@@ -61,6 +61,27 @@ TEST(PathsTest, FoldersComeFromTheEnvironment) {
               std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
 }
 
+TEST(PathsTest, PrivateTempFolderIsTheUsersAlone) {
+    namespace fs = std::filesystem;
+    vkrtest::TempDir dir;
+    ::setenv("TEMP", (dir.Path() + "tmp").c_str(), 1);
+    fs::create_directories(dir.Path() + "tmp");
+    const std::string own = dir.Path() + "tmp/vkr-" + std::to_string(::getuid()) + "/";
+    EXPECT_EQ(vkr::PrivateTempFolder(), own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    // made private again when others could enter it
+    fs::permissions(own, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(vkr::PrivateTempFolder(), own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    // a folder of that name that another user owns is refused
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(vkr::PrivateTempFolder(), Exception);
+    }
+    ::unsetenv("TEMP");
+}
+
 TEST(PathsTest, FindsFilesWithoutRegardToCase) {
     vkrtest::TempDir dir;
     std::filesystem::create_directories(dir.Path() + "UpLoad/Default/10204");
