@@ -82,13 +82,7 @@ TFrmVKRWS151::TFrmVKRWS151(int initialList, QWidget* parent) : QDialog(parent) {
     rgAskSorting = new QButtonGroup(this);
     grid->addWidget(sortBox_, 3, 0, 1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QtText("執行"), this);
-    BitBtn2 = new QPushButton(QtText("離開"), this);
-    BitBtn1->setDefault(true);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(vkr::RunLeaveButtons(this, BitBtn1, BitBtn2), 4, 0, 1, 2);
 
     // Defaults of the dialog's first showing.
     rgAskRPT->button(initialList != 0 ? 1 : 0)->setChecked(true);

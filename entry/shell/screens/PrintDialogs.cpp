@@ -20,6 +20,16 @@ QString QtText(const char* utf8) {
     return Big5ToQString(B5(utf8));
 }
 
+QHBoxLayout* RunLeaveButtons(QWidget* parent, QPushButton*& run, QPushButton*& leave) {
+    auto* buttons = new QHBoxLayout;
+    run = new QPushButton(QtText("執行"), parent);
+    leave = new QPushButton(QtText("離開"), parent);
+    run->setDefault(true);
+    buttons->addWidget(run);
+    buttons->addWidget(leave);
+    return buttons;
+}
+
 QGroupBox* RadioBox(QWidget* parent, const char* title, QButtonGroup*& group,
                     std::initializer_list<const char*> items) {
     auto* box = new QGroupBox(QtText(title), parent);
@@ -46,13 +56,7 @@ TBanPrintDialog::TBanPrintDialog(const char* captionUtf8, std::initializer_list<
     edtBAN = new QLineEdit(this);
     edtBAN->setMaxLength(8);
     grid->addWidget(edtBAN, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QtText("執行"), this);
-    BitBtn2 = new QPushButton(QtText("離開"), this);
-    BitBtn1->setDefault(true);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(RunLeaveButtons(this, BitBtn1, BitBtn2), 3, 0, 1, 2);
     if (QAbstractButton* b = RadioGroup1->button(list)) b->setChecked(true);
     auto focusBan = [this](int) { edtBAN->setFocus(); };
     connect(RadioGroup1, &QButtonGroup::idClicked, this, focusBan);

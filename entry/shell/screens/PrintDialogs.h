@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -20,6 +21,8 @@ QString QtText(const char* utf8);
 // A group box of radio buttons with ids 0, 1, …; the first is checked.
 QGroupBox* RadioBox(QWidget* parent, const char* title, QButtonGroup*& group,
                     std::initializer_list<const char*> items);
+// The dialogs' row of "執行" (the default button) and "離開".
+QHBoxLayout* RunLeaveButtons(QWidget* parent, QPushButton*& run, QPushButton*& leave);
 
 // "執行" runs Run with the BAN as typed and the two choices; Run answers
 // whether the dialog closes (with the abort result) and whether the BAN is

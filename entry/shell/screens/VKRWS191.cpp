@@ -37,13 +37,7 @@ TFrmVKRWS191::TFrmVKRWS191(QWidget* parent) : QDialog(parent) {
     grid->addWidget(scope, 1, 0);
     sortBox_ = RadioBox(this, "列印順序", rgAskSorting, {"統一編號", "稅籍編號"});
     grid->addWidget(sortBox_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    btnCommit = new QPushButton(QtText("執行"), this);
-    btnExit = new QPushButton(QtText("離開"), this);
-    btnCommit->setDefault(true);
-    buttons->addWidget(btnCommit);
-    buttons->addWidget(btnExit);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(vkr::RunLeaveButtons(this, btnCommit, btnExit), 2, 0, 1, 2);
     EdVat->installEventFilter(this);
     ComHsn->installEventFilter(this);
     connect(rgAskApply, &QButtonGroup::idClicked, this, [this](int) { rgAskApplyClick(); });
