@@ -1,0 +1,92 @@
+#include "entry/shell/main/screens/ScreenRegistry.h"
+
+#include "entry/invoices/screens/TFrmVKRWS141.h"
+#include "entry/invoices/screens/TFrmVKRWS142B.h"
+#include "entry/invoices/screens/VKRWS151.h"
+#include "entry/invoices/screens/VKRWS152.h"
+#include "entry/invoices/screens/VKRWS161.h"
+#include "entry/invoices/screens/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS185.h"
+#include "entry/shell/main/screens/VKRMergeBuySale.h"
+#include "entry/returns/screens/VKRWS143P.h"
+#include "entry/shell/screens/VKRWS191.h"
+
+#include <map>
+
+namespace vkr {
+
+namespace {
+std::map<std::string, ScreenFactory>& Registry() {
+    static std::map<std::string, ScreenFactory> r;
+    return r;
+}
+} // namespace
+
+std::map<std::string, ScreenRunner>& Runners() {
+    static std::map<std::string, ScreenRunner> r;
+    return r;
+}
+
+void RegisterScreenRunner(const std::string& className, ScreenRunner runner) {
+    Runners()[className] = std::move(runner);
+}
+
+bool RunScreen(const std::string& className, QWidget* parent, int arg) {
+    auto it = Runners().find(className);
+    if (it == Runners().end()) return false;
+    it->second(parent, arg);
+    return true;
+}
+
+void RegisterScreen(const std::string& className, ScreenFactory factory) {
+    Registry()[className] = std::move(factory);
+}
+
+void UnregisterScreen(const std::string& className) {
+    Registry().erase(className);
+}
+
+bool ScreenAvailable(const std::string& className) {
+    return Registry().count(className) != 0 || Runners().count(className) != 0;
+}
+
+QWidget* CreateScreen(const std::string& className, QWidget* parent, int pathIndex) {
+    auto it = Registry().find(className);
+    return it == Registry().end() ? nullptr : it->second(parent, pathIndex);
+}
+
+void RegisterBuiltScreens() {
+    RegisterScreen("TFrmVKRWS141", [](QWidget* p, int pi) {
+        auto* f = new TFrmVKRWS141(p);
+        f->SetPathIndex(pi);
+        return f;
+    });
+    RegisterScreen("TFrmVKRWS142B", [](QWidget* p, int pi) {
+        auto* f = new TFrmVKRWS142B(p);
+        f->SetPathIndex(pi);
+        return f;
+    });
+    RegisterScreen("TFrmVKRWS161", [](QWidget* p, int pi) {
+        auto* f = new TFrmVKRWS161(p);
+        f->SetiPathIndex(pi);
+        return f;
+    });
+    RegisterScreen("TVKRWS184_f", [](QWidget* p, int pi) {
+        auto* f = new TVKRWS184_f(p);
+        f->SetPathIndex(pi);
+        return f;
+    });
+    RegisterScreen("TVKRWS185_f", [](QWidget* p, int pi) {
+        auto* f = new TVKRWS185_f(p);
+        f->SetPathIndex(pi);
+        return f;
+    });
+    // The print lists, each through its entry function.
+    RegisterScreenRunner("TFrmVKRWS151", [](QWidget* p, int list) { ShowVKRWS151(p, list); });
+    RegisterScreenRunner("TFrmVKRWS152", [](QWidget* p, int item) { ShowVKRWS152(p, item); });
+    RegisterScreenRunner("TFrmVKRWS143P", [](QWidget* p, int table) { ShowVKRWS143P(p, table); });
+    RegisterScreenRunner("TFrmVKRWS191", [](QWidget* p, int) { ShowVKRWS191(p); });
+    RegisterScreen("TfrmMergeBuySale", [](QWidget* p, int) { return new TfrmMergeBuySale(p); });
+}
+
+} // namespace vkr

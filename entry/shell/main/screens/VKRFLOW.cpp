@@ -1,0 +1,104 @@
+#include "entry/shell/main/screens/VKRFLOW.h"
+
+#include "Comm/VkrCommon.h"
+#include "entry/shell/main/screens/FlowPicture.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/core/Exception.h"
+#include "platform/win/Paths.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+
+TfrmFlow* frmFlow = nullptr;
+std::string GsScreenSize = "800";
+int itemsort = 0;
+int itemsort_1 = 0;
+
+namespace {
+// A transparent area over a box of the picture.
+class HotButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+};
+} // namespace
+
+TfrmFlow::TfrmFlow(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QString::fromUtf8("(frmFlow)營業稅申報流程導引"));
+    setObjectName("frmFlow");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet("TfrmFlow { background: white; }");
+    Image1 = new QLabel(this);
+    Image1->setToolTip(QString::fromUtf8("請按照箭頭之指向為順序，執行步驟一至步驟十三"));
+    Image1->setPixmap(QPixmap::fromImage(vkr::DrawFlowPicture("800", gSysDate < "1080101" ? "V3" : "V4")));
+    Image1->adjustSize();
+    for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
+        auto* b = new HotButton(this);
+        b->setObjectName(a.Name);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet("QToolButton { background: transparent; border: none; }"
+                         "QToolButton:hover { border: 2px solid #3070c0; }"
+                         "QToolButton:disabled { background: rgba(160, 160, 160, 110); }");
+        if (*a.Hint) b->setToolTip(QString::fromUtf8(a.Hint));
+        b->setGeometry(a.Left, a.Top, a.Width, a.Height);
+        const vkr::HotArea* area = &a;
+        connect(b, &QToolButton::clicked, this, [this, area] {
+            if (OnArea) OnArea(*area);
+        });
+        Areas[a.Name] = b;
+    }
+    vkr::PdIfNotExistThenCreatFlowIni("800");
+    GsScreenSize = vkr::getFlowSizeValue();
+    frmFlow = this;
+    PdResetFlowSize(GsScreenSize);
+}
+
+TfrmFlow::~TfrmFlow() {
+    if (frmFlow == this) frmFlow = nullptr;
+}
+
+void TfrmFlow::PdResetFlowSize(const std::string& size) {
+    std::string s = vkr::TrimSpaces(size);
+    std::string name;
+    if (s.empty()) {
+        int width = screen() ? screen()->geometry().width() : 1024;
+        name = vkr::FlowPictureForWidth(width, gSysDate);
+    } else {
+        name = vkr::FlowPictureName(s, gSysDate);
+    }
+    if (!name.empty()) {
+        std::string file = vkr::FindFileNoCase(vkr::ProgramFolder(), name);
+        QPixmap pic;
+        if (file.empty() || !pic.load(QString::fromStdString(file)))
+            throw Exception("Cannot open file \"" + vkr::ProgramFolder() + name + "\".");
+        Image1->setPixmap(pic);
+        Image1->adjustSize();
+        PictureFile = file;
+    }
+    if (s.empty()) return;
+    GsScreenSize = s;
+    vkr::SetFlowSizeValue(s);
+    GsScreenSizeCfg();
+}
+
+void TfrmFlow::GsScreenSizeCfg() {
+    for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
+        bool ok = false;
+        vkr::Rect r = vkr::AreaAt(a, GsScreenSize, &ok);
+        if (ok) Areas[a.Name]->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    }
+}
+
+void TfrmFlow::RefreshEnabled() {
+    for (const vkr::HotArea& a : vkr::FlowHotAreas())
+        Areas[a.Name]->setEnabled(!AreaAvailable || AreaAvailable(a));
+}
+
+void TfrmFlow::showEvent(QShowEvent* e) {
+    GsScreenSizeCfg();
+    RefreshEnabled();
+    QWidget::showEvent(e);
+}

@@ -1,0 +1,526 @@
+// The program's windows offscreen on a fresh machine: the main window with
+// its menu and flow guide, the period dialog, the pickers, the logo and the
+// small dialogs, with the scripted user answering every box.
+
+#include "MainFixture.h"
+
+#include "Comm/VkrCommon.h"
+#include "QtTestMain.h"
+#include "entry/shell/main/StartUp.h"
+#include "entry/shell/main/screens/AskCertType.h"
+#include "entry/shell/main/screens/FlowPicture.h"
+#include "entry/shell/main/screens/MsgForm3.h"
+#include "entry/shell/main/screens/ScreenRegistry.h"
+#include "entry/shell/main/screens/VKRFLOW.h"
+#include "entry/shell/main/screens/VKRLogo.h"
+#include "entry/shell/main/screens/VKRMENUFM.h"
+#include "entry/shell/main/screens/VKRMergeBuySale.h"
+#include "entry/shell/main/screens/VKRSFILE.h"
+#include "entry/shell/main/screens/VKRWS003Dlg.h"
+#include "entry/shell/main/screens/VKRWS005.h"
+#include "entry/shell/uConstant.h"
+#include "entry/shell/vkrDM.h"
+#include "platform/net/TestHttpServer.h"
+#include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WindowClass.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using vkr::B5;
+
+namespace {
+
+// Runs act on the next modal window once it is shown.
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, tries, poll] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            act(w);
+            return;
+        }
+        if (++*tries < 500) QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void MakeExecutable(const std::string& path) {
+    maintest::WriteFile(path, "#!/bin/sh\nexit 0\n");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+} // namespace
+
+class Screens : public maintest::FreshMachine {
+protected:
+    void SetUp() override {
+        FreshMachine::SetUp();
+        vkr::RegisterBuiltScreens();
+        for (const char* gen : {"V3", "V4"})
+            for (const char* size : {"800", "1024"})
+                vkr::DrawFlowPicture(size, gen).save(
+                    QString::fromStdString(program + "VKR_" + gen + "_Flow_" + size + ".jpg"), "JPG");
+        ASSERT_TRUE(vkr::MenuIni("10802"));
+        dm = std::make_unique<TdmVKR>();
+        dm->dmVKRCreate();
+        started.clear();
+        TVKRMainForm::ProgramStarter() = [this](const std::string& p, const std::vector<std::string>& a,
+                                                bool wait) {
+            started.push_back(p + (wait ? " (waited)" : ""));
+            for (const auto& s : a)
+                started.back() += " " + s;
+            return true;
+        };
+        gVersion = "xxxx";
+    }
+    void TearDown() override {
+        dm.reset();
+        FreshMachine::TearDown();
+    }
+    std::unique_ptr<TdmVKR> dm;
+    std::vector<std::string> started;
+};
+
+TEST_F(Screens, TheMainWindowOpensWithTheFlowGuide) {
+    TVKRMainForm w;
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(frmFlow, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(frmFlow->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    // The maximized child's caption follows the program's, as MDI windows do.
+    EXPECT_EQ(w.windowTitle().toStdString().rfind("Orvanto (Version 0.00)", 0), 0u);
+    EXPECT_EQ(maintest::ReadFile(program + "Flow.ini"), "[FlowSize]\r\nsize=800\r\n");
+    EXPECT_EQ(w.Panels[1]->text().toStdString(), "申報年期:10803資料所屬:10802");
+    // Closing forgets the check fingerprints, so files are checked again.
+    {
+        vkr::Registry reg;
+        reg.OpenKey(std::string(vkr::kVkrKey) + "\\CRC", true);
+        reg.WriteString("12345678.TXT", "abc");
+    }
+    w.close();
+    vkr::Registry reg;
+    EXPECT_FALSE(reg.KeyExists(std::string(vkr::kVkrKey) + "\\CRC"));
+}
+
+TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
+    TVKRMainForm w;
+    for (const vkr::MenuItemDef& d : vkr::MainMenuItems()) {
+        using A = vkr::MenuAction;
+        if (d.Action != A::Modal && d.Action != A::MdiOnce && d.Action != A::MdiNew) continue;
+        EXPECT_EQ(w.Items[d.Name]->isEnabled(), vkr::ScreenAvailable(d.Target)) << d.Name;
+        if (!w.Items[d.Name]->isEnabled()) continue;
+        std::string shown;
+        OnNextModal([&](QWidget* m) {
+            shown = m->metaObject()->className();
+            if (auto* dlg = qobject_cast<QDialog*>(m))
+                dlg->reject();
+            else
+                m->close();
+        });
+        w.Run(d.Name);
+        EXPECT_EQ(shown, d.Target) << d.Name;
+    }
+    // Screens of later work are disabled; the routines of the transfers are not.
+    EXPECT_FALSE(w.Items["VKRWS101"]->isEnabled());
+    EXPECT_FALSE(w.Items["VKRWS110"]->isEnabled());
+    EXPECT_TRUE(w.Items["VKRWD160A"]->isEnabled());
+    EXPECT_TRUE(w.Items["VKRWD163A"]->isEnabled());
+    EXPECT_TRUE(w.Items["VKRMergeBuySale"]->isEnabled());
+    EXPECT_FALSE(w.Items["N8"]->isVisible());
+    // The check program's job and the receipt re-issue wait for the check program.
+    EXPECT_FALSE(w.Items["VKRWD270"]->isEnabled());
+    EXPECT_FALSE(w.Items["NLast"]->isEnabled());
+}
+
+TEST_F(Screens, CheckProgramJobsStartFromTheProgramFolder) {
+    MakeExecutable(program + "VKRCheck");
+    TVKRMainForm w;
+    ASSERT_TRUE(w.Items["VKRWD270"]->isEnabled());
+    w.Run("VKRWD270");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], program + "VKRCheck VKR270 10802");
+    // A waited upload leaves a receipt to re-issue: the item follows.
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.SQL.Add("INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('12345678', 'A', '1')");
+    q.ExecSQL();
+    for (const auto& a : vkr::FlowHotAreas())
+        if (std::string(a.Name) == "sb250") w.RunFlowArea(a);
+    EXPECT_EQ(started.back(), program + "VKRCheck (waited) VKR250 10802");
+    EXPECT_TRUE(w.Items["NLast"]->isEnabled());
+}
+
+TEST_F(Screens, MdiOnceAndMdiEachTime) {
+    int made = 0;
+    auto factory = [&](QWidget*, int) {
+        ++made;
+        return new QWidget;
+    };
+    vkr::RegisterScreen("TFrmVKRWS101B", factory); // a window opened once
+    vkr::RegisterScreen("TVKRWS181_f", factory);   // a new window at each click
+    {
+        TVKRMainForm w;
+        w.show();
+        QApplication::processEvents();
+        size_t before = w.Mdi->subWindowList().size();
+        w.Run("VKRWS101");
+        w.OnceWindows["TFrmVKRWS101B"]->showNormal();
+        w.Run("VKRWS101");
+        EXPECT_EQ(made, 1);
+        EXPECT_TRUE(w.OnceWindows["TFrmVKRWS101B"]->isMaximized());
+        w.Run("VKRWS181");
+        w.Run("VKRWS181");
+        EXPECT_EQ(made, 3);
+        EXPECT_EQ(w.Mdi->subWindowList().size(), before + 3);
+        w.close();
+    }
+    vkr::UnregisterScreen("TFrmVKRWS101B");
+    vkr::UnregisterScreen("TVKRWS181_f");
+}
+
+// A purchase entry window as the per-taxpayer test sees it.
+class TfrmVKRWS111B : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmVKRWS111B(const char* ban) {
+        auto* ed = new QLineEdit(QString::fromLatin1(ban), this);
+        ed->setObjectName("edBAN");
+    }
+};
+
+TEST_F(Screens, OneEntryWindowPerTaxpayer) {
+    TVKRMainForm w;
+    w.show();
+    QMdiSubWindow* a = w.OpenMDIChildren(new TfrmVKRWS111B("12345678"));
+    w.OpenMDIChildren(new TfrmVKRWS111B("87654321"));
+    a->showNormal();
+    EXPECT_TRUE(w.BanForm111BExist("12345678"));
+    EXPECT_TRUE(a->isMaximized());
+    EXPECT_EQ(w.Mdi->activeSubWindow(), a);
+    EXPECT_FALSE(w.BanForm111BExist("11111111"));
+    EXPECT_FALSE(w.BanForm121BExist("12345678")); // another class
+    w.close();
+}
+
+TEST_F(Screens, APeriodChangeKeepsOpenScreens) {
+    TVKRMainForm w;
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(frmFlow, nullptr);
+    // 取消 of the change keeps the program, its screens and the period.
+    OnNextModal([](QWidget* m) { static_cast<TWS003*>(m)->Button2->click(); });
+    EXPECT_FALSE(w.ChengDB());
+    EXPECT_EQ(gDATAYM, "10802");
+    ASSERT_NE(frmFlow, nullptr);
+    // A new period: the workspace follows, the guide stays open.
+    OnNextModal([](QWidget* m) {
+        auto* d = static_cast<TWS003*>(m);
+        d->SetPeriodText("10804");
+        d->Button1->click();
+    });
+    EXPECT_TRUE(w.ChengDB());
+    EXPECT_EQ(gDATAYM, "10804");
+    EXPECT_NE(frmFlow, nullptr);
+    EXPECT_TRUE(vkr::TableFileExists(DataRoot() + "DB/10804/VKRDB1_BUYSALE.DB"));
+    EXPECT_EQ(vkr::NormalizeFolder(vkr::VkrWinDatabase().Path()), DataRoot() + "DB/10804");
+    w.close();
+}
+
+TEST_F(Screens, ThePeriodDialogProposesLastMonthAndRefusesBadMonths) {
+    TWS003 d;
+    std::string proposed;
+    OnNextModal([&](QWidget*) {
+        proposed = d.PeriodText();
+        d.SetPeriodText("10813");
+        d.Button1Click();
+        EXPECT_TRUE(d.isVisible()); // still open
+        d.SetPeriodText("10805");
+        d.Button1Click();
+    });
+    EXPECT_EQ(d.exec(), 1);
+    EXPECT_EQ(proposed, vkr::DefaultPeriodText(QDate::currentDate().toString("yyyyMMdd").toStdString()));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{B5("日期輸入錯誤，請重新輸入！")});
+    EXPECT_EQ(gDATAYM, "10805");
+}
+
+TEST_F(Screens, TheFlowGuidesAreasAtBothSizes) {
+    TVKRMainForm w;
+    w.show();
+    QApplication::processEvents();
+    w.ShowFlow("1024");
+    ASSERT_NE(frmFlow, nullptr);
+    EXPECT_EQ(frmFlow->Areas["sb101"]->geometry(), QRect(23, 181, 88, 45));
+    EXPECT_EQ(vkr::getFlowSizeValue(), "1024");
+    EXPECT_EQ(vkr::ExtractFileName(frmFlow->PictureFile).substr(7), "Flow_1024.jpg");
+    w.ShowFlow("800");
+    EXPECT_EQ(frmFlow->Areas["sb101"]->geometry(), QRect(19, 144, 70, 36));
+    // Without the check program its steps are off; the rest follows the screens.
+    EXPECT_FALSE(frmFlow->Areas["lb212R"]->isEnabled());
+    EXPECT_FALSE(frmFlow->Areas["sb210"]->isEnabled());
+    EXPECT_TRUE(frmFlow->Areas["sb141"]->isEnabled());
+    EXPECT_TRUE(frmFlow->Areas["sb005"]->isEnabled());
+    EXPECT_FALSE(frmFlow->Areas["sb101"]->isEnabled());
+    // A size other than the two keeps the picture and the places.
+    frmFlow->PdResetFlowSize("900");
+    EXPECT_EQ(frmFlow->Areas["sb101"]->geometry(), QRect(19, 144, 70, 36));
+    EXPECT_EQ(vkr::getFlowSizeValue(), "900");
+    w.close();
+}
+
+TEST_F(Screens, ThePickerListsTheFolderCaseBlindWithTaxpayerRows) {
+    TQuery ins;
+    ins.DatabaseName = "VKRCODE";
+    ins.SQL.Add(
+        "INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, BAN_NM_X30) VALUES ('12345678', '123456789', :n)");
+    ins.ParamByName("n").SetAsString(B5("甲公司"));
+    ins.ExecSQL();
+    maintest::WriteFile(gDefault + "12345678.TXT", "x");
+    maintest::WriteFile(gDefault + "87654321.txt", "x");
+    maintest::WriteFile(gDefault + "ABCDEFGH.TXT", "x");
+    TfrmSelectFiles picker;
+    std::vector<std::string> rows;
+    OnNextModal([&](QWidget*) {
+        for (int i = 0; i < picker.clbSelectBAN->count(); ++i)
+            rows.push_back(picker.clbSelectBAN->item(i)->text().toStdString());
+        EXPECT_FALSE(picker.btnOk->isEnabled());
+        picker.clbSelectBAN->item(0)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(picker.btnOk->isEnabled());
+        picker.btnOk->click();
+    });
+    TArrayString r = picker.SelectFiles({"*.TXT"}, B5("媒體檔匯入"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"   1 | 12345678 | 123456789 | 甲公司",
+                                              "   2 | 87654321 |           |"}));
+    EXPECT_EQ(r, (TArrayString{gDefault, "12345678"}));
+    EXPECT_FALSE(picker.plPreview->isVisibleTo(&picker));
+    // Cancel gives nothing, also with rows checked.
+    OnNextModal([&](QWidget*) {
+        picker.InvertAll();
+        picker.btnCancel->click();
+    });
+    EXPECT_TRUE(picker.SelectFiles({"*.TXT"}, B5("進銷項資料審核")).empty());
+}
+
+TEST_F(Screens, TheBasicDataExportRunsFromTheMenuThroughTheBanPicker) {
+    TQuery ins;
+    ins.DatabaseName = "VKRCODE";
+    ins.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, BAN_NM_X30, HSN_CD) VALUES ('12345678', "
+                "'123456789', 'A', 'A')");
+    ins.ExecSQL();
+    TVKRMainForm w;
+    std::vector<std::string> rows;
+    OnNextModal([&](QWidget* m) {
+        auto* pick = static_cast<TfrmSelectBAN*>(m);
+        for (int i = 0; i < pick->lstBan->count(); ++i)
+            rows.push_back(pick->lstBan->item(i)->text().toStdString());
+        pick->lstBan->item(0)->setCheckState(Qt::Checked);
+        pick->btnOk->click();
+    });
+    w.Run("VKRWD162A");
+    EXPECT_EQ(rows, std::vector<std::string>{"12345678 | 123456789 | A"});
+    EXPECT_TRUE(fs::exists(gDbToTxtPath + "VKRDBT_APPLYER.DXT"));
+    EXPECT_EQ(w.Panels[0]->text().toStdString(), "營業人資料轉出作業結束");
+}
+
+TEST_F(Screens, TheLogoSlidesClosesAndShowsTheNoticeOncePerDisplay) {
+    int notices = 0;
+    auto old = TfrmVKRLogo::NoticeViewer();
+    TfrmVKRLogo::NoticeViewer() = [&](QWidget*, const std::string&) { ++notices; };
+    maintest::WriteFile(program + "notice.rtf", "{\\rtf1 x\\par}");
+    maintest::WriteFile(program + "readme_20190101.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+    {
+        TfrmVKRLogo logo;
+        logo.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(notices, 1);
+        logo.activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(notices, 1);
+        for (int i = 0; i < 4; ++i)
+            logo.Timer1Timer();
+        EXPECT_EQ(logo.Shape1->x(), 380);
+        EXPECT_EQ(logo.Label1->x(), 405);
+        EXPECT_EQ(logo.Label1->text().toStdString().substr(0, 4), "2   ");
+        for (int i = 0; i < 47; ++i)
+            logo.Timer1Timer();
+        EXPECT_FALSE(logo.isVisible());
+        logo.show();
+        QApplication::processEvents();
+        EXPECT_EQ(notices, 2);
+        logo.close();
+    }
+    fs::remove(program + "readme_20190101.txt");
+    TfrmVKRLogo bare;
+    bare.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bare.Shape1->width(), 1);
+    EXPECT_TRUE(bare.Label1->isHidden());
+    bare.close();
+    TfrmVKRLogo::NoticeViewer() = old;
+    EXPECT_THROW(TfrmVKRLogo::ReadmeText("2018"), std::exception); // there is no readme.txt
+}
+
+TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
+    std::string certs = root.Sub("certs") + "/";
+    ASSERT_TRUE(vkrtest::MakeTestCa(certs, "svc"));
+    setenv("VKR_CA_FILE", (certs + "svc-ca.pem").c_str(), 1);
+    vkrtest::TestHttpServer server(
+        [](const vkrtest::HttpSeen&) {
+            return vkrtest::HttpReply{200, "OK", {}, "result_id=1\nvkr_ver=1250\nvkr_date=1080301\n"};
+        },
+        certs + "svc-server.pem", certs + "svc-server.key");
+    setenv("VKR_VERSION_URL", server.Url("/vkr/vkrversion").c_str(), 1);
+    gVersion = "1234";
+    DATE_TIME = B5("版本日期：108年01月01日");
+    TWS005 dlg;
+    EXPECT_EQ(dlg.Label2->text().toStdString(), "線上最新版本：1250，版本日期：1080301");
+    EXPECT_FALSE(dlg.btUpdate->isHidden());
+    EXPECT_TRUE(dlg.btUpdate->isEnabled());
+    EXPECT_FALSE(dlg.Label7->isHidden());
+    EXPECT_EQ(dlg.result_id, "1");
+    unsetenv("VKR_VERSION_URL");
+    unsetenv("VKR_CA_FILE");
+}
+
+TEST_F(Screens, SmallDialogs) {
+    TfmAskCertType cert;
+    cert.HideCitizenCard(true);
+    OnNextModal([&](QWidget*) {
+        EXPECT_TRUE(cert.Items[0]->isChecked());
+        EXPECT_FALSE(cert.Items[2]->isVisible());
+        cert.Items[1]->setChecked(true);
+        cert.btnOk->click();
+    });
+    EXPECT_EQ(cert.exec(), 2);
+
+    TfmAskTotHead head;
+    OnNextModal([&](QWidget*) {
+        head.rgTotal[1]->setChecked(true);
+        head.BitBtn1->click();
+    });
+    EXPECT_EQ(head.exec(), 7);
+    OnNextModal([&](QWidget*) { head.BitBtn1->click(); });
+    EXPECT_EQ(head.exec(), 7); // the last choice is kept
+
+    TfrmMsgForm3 msg;
+    msg.Prepare(B5("一般說明"), B5("注意"), bkOK);
+    EXPECT_FALSE(msg.Label1->isHidden());
+    EXPECT_EQ(msg.Label2->y(), 88);
+    EXPECT_EQ(msg.BitBtn5->text().toStdString(), "確定");
+    msg.Prepare(B5("配合國際標準"), "", bkOK);
+    EXPECT_TRUE(msg.Label1->isHidden());
+    EXPECT_EQ(msg.Label2->y(), 13);
+    EXPECT_EQ(msg.windowTitle().toStdString(), "注意");
+}
+
+TEST_F(Screens, TheMergeScreenUsesThePickedFilesOnly) {
+    std::string d = root.Sub("m") + "/";
+    maintest::WriteFile(d + "1.txt", "A\r\n");
+    maintest::WriteFile(d + "2.txt", "B");
+    TfrmMergeBuySale f;
+    f.PickSource = [&](int which) { return d + std::to_string(which) + ".txt"; };
+    f.PickTarget = [&] { return d + "t.txt"; };
+    f.EdtPath1->setText("typed.txt"); // typing alone picks nothing
+    f.BitBtn3Click();
+    EXPECT_EQ(ui.Texts().back(), B5("路徑不可為空值"));
+    f.Browse(1);
+    f.Browse(2);
+    f.BitBtn3Click();
+    EXPECT_EQ(ui.Texts().back(), B5("進銷項媒體檔合併完成"));
+    EXPECT_EQ(maintest::ReadFile(d + "t.txt"), "A\r\nB\r\n");
+    f.BitBtn3Click(); // the target exists now
+    EXPECT_EQ(ui.Texts().back(), B5("該檔案已存在請另存新檔"));
+}
+
+class FirstStart : public maintest::FreshMachine {};
+
+TEST_F(FirstStart, OnEmptyFoldersTheProgramComesUpWithItsFlowGuide) {
+    vkr::RegisterBuiltScreens();
+    for (const char* size : {"800", "1024"})
+        vkr::DrawFlowPicture(size, "V4")
+            .save(QString::fromStdString(program + "VKR_V4_Flow_" + size + ".jpg"), "JPG");
+    maintest::WriteFile(program + "notice.rtf", "{\\rtf1 notice\\par}");
+    auto oldViewer = TfrmVKRLogo::NoticeViewer();
+    TfrmVKRLogo::NoticeViewer() = [](QWidget*, const std::string&) {};
+    std::unique_ptr<TVKRMainForm> mainForm;
+    std::unique_ptr<TdmVKR> dm;
+    vkr::WindowClassServer claim;
+    bool flowShown = false;
+    ui.Answers = {mrNo, mrOk}; // no version check now; the recommendation box
+    vkr::StartUpSteps s;
+    s.OtherInstance = [&] { return vkr::ClaimOrRaise(claim); };
+    s.ShowLogo = [] {
+        TfrmVKRLogo logo;
+        logo.showmessage();
+        OnNextModal([](QWidget* m) { static_cast<QDialog*>(m)->done(1); });
+        logo.exec();
+    };
+    s.SelectDB = [&] {
+        mainForm = std::make_unique<TVKRMainForm>();
+        TWS003 dlg;
+        OnNextModal([&](QWidget*) {
+            dlg.SetPeriodText("10802");
+            dlg.Button1->click();
+        });
+        return dlg.exec() == 1;
+    };
+    s.VersionOffer = [] { vkr::OfferVersionCheck([] { return false; }, [] {}); };
+    s.CreateModules = [&] {
+        dm = std::make_unique<TdmVKR>();
+        dm->dmVKRCreate();
+        vkr::InstallExceptionHandler();
+    };
+    s.Upgrades = [&] { vkr::RunStartUpgrades(*dm); };
+    s.RunLoop = [&] {
+        mainForm->show();
+        QTimer::singleShot(100, [&] {
+            flowShown = frmFlow != nullptr && frmFlow->isVisible();
+            mainForm->close();
+            QApplication::quit();
+        });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(vkr::RunVkrMain(s), 0);
+    EXPECT_TRUE(claim.Claimed());
+    EXPECT_TRUE(flowShown);
+    EXPECT_TRUE(vkr::TableFileExists(DataRoot() + "DB/10802/VKRDB1_ATBANKPAY.DB"));
+    EXPECT_TRUE(vkr::TableFileExists(DataRoot() + "DB/CODE/VKRDB1_INVOWORD.DB"));
+    std::string startLog = maintest::ReadFile(DataRoot() + "Log/vkrMENU.log");
+    size_t at = 0;
+    for (const char* step : {"Application_Open_0", "Application_Open_1", "Application_Open_2",
+                             "Application_Open_3", "Application_Open_4"}) {
+        size_t p = startLog.find(step, at);
+        ASSERT_NE(p, std::string::npos) << step;
+        at = p;
+    }
+    EXPECT_NE(maintest::ReadFile(gHomePath + "vkr.log").find(B5("< 建檔程式 >")), std::string::npos);
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{B5("是否檢查新版本？"), B5("建議營業人在上傳前再檢查一次。")}));
+    mainForm.reset();
+    dm.reset();
+    TfrmVKRLogo::NoticeViewer() = oldViewer;
+}
+
+// The application object lives on main's stack, so it goes before the
+// program's static objects do.
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}
+
+#include "ScreensTest.moc"
