@@ -15,6 +15,7 @@
 #include "check/shell/screens/VKRWS003Form.h"
 #include "check/shell/screens/VKRWSWaitForm.h"
 #include "components/services/OthCtrls.h"
+#include "entry/shell/main/screens/VKRWS005.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
         vkr::InstallExceptionHandler();
     };
     h.RunUpgrades = [] { chk::MenuRunUpgrades(); };
+    h.ShowVersionCheck = [] {
+        TWS005 dlg;
+        dlg.exec();
+    };
     h.RunMenu = [&] {
         mainForm->show();
         app.exec();
