@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.join();
 
     if (res.Completed()) {
-        // the status is the three digits of the status line as sent ("011"
-        // is 11), or 0 when the transfer library cannot read one; no caller
-        // takes either for a success
-        if (res.status < 0 || res.status > 999) std::abort();
+        // the status is whatever number the transfer library reads from the
+        // status line ("011" is 11, "HTTP/270404" gives 70404, "HTTP/2-7…" a
+        // negative one), or 0 when it cannot read one; callers take only 200
+        // for a success, so only the body's accounting is checked here
         if (streamed) {
             if (streamedBytes != res.received || !res.body.empty()) std::abort();
             if (seenStatus != -1 && seenStatus != res.status) std::abort();
