@@ -8,6 +8,7 @@
 
 #include "Comm/ServicesContext.h"
 #include "check/shell/VKRCheckStart.h"
+#include "check/shell/screens/BuiltJobs.h"
 #include "check/shell/screens/MsgForm2.h"
 #include "check/shell/screens/TextView.h"
 #include "check/shell/screens/VKRMENUFM.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
         app.exec();
     };
 
+    chk::RegisterBuiltJobs();
     chk::RunCheckProgram(args, std::move(h));
     chk::SetWaitWindow(nullptr);
     return 0;
