@@ -1,0 +1,199 @@
+#include "check/filing/VKRWD280.h"
+
+#include "Comm/VkrCommon.h"
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
+#include "check/filing/CommonFunction.h"
+#include "check/filing/FilingHooks.h"
+#include "check/filing/FilingRecords.h"
+#include "check/filing/VKRWD250.h"
+#include "check/shell/VKRSDBList.h"
+#include "check/shell/VKRWSWait.h"
+#include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/vkrDMLookups.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Interaction.h"
+#include "platform/win/Paths.h"
+
+#include <memory>
+
+namespace chk {
+
+using vkr::B5;
+
+namespace {
+
+void BatchLog(const std::string& line) {
+    WriteVkrLog(gBHCheckLogFile, line);
+}
+
+} // namespace
+
+bool TDMVKRWD280::CreateApplyRec(const std::string& folder, const std::string& ban) {
+    const bool a = CreateApplyRecA(folder, ban);
+    const bool p = CreateATBANKPAY(ban);
+    const std::string crc = FileFingerprint(gUpLoadPath + ban + ".PKT", "");
+    if (!crc.empty()) AddCRCToReg(ban, crc, TTranDataType::SmallData);
+    return a && p;
+}
+
+bool TDMVKRWD280::CreateAgentContact(const std::string& agent, TTable* contact) {
+    if (!contact) return false;
+    const std::string tac = gUpLoadPath + agent + ".TAC";
+    vkr::RemoveFile(tac);
+    const auto A = [&](const char* f) { return ApplyerField(contact, f); };
+    TFilingRecord rec(TFilingLayout::TAC);
+    for (const char* f : {"AGENT_BAN_IDN", "AGENT_BAN_NM", "AGENT_HSNCD", "AGENT_BANADDR", "AGENT_BANEMAIL",
+                          "AGENT_CONTACTNAME", "AGENT_CONTACTEMAIL"})
+        rec.Set(f, A(f));
+    rec.Set("AGENT_BANTEL", A("AGENT_BANTEL_AREA_NO") + A("AGENT_BANTEL_NO") + A("AGENT_BANTEL_EXT_NO"));
+    rec.Set("AGENT_CONTACTTEL",
+            A("AGENT_CONTACTTEL_AREA_NO") + A("AGENT_CONTACTTEL_NO") + A("AGENT_CONTACTTEL_EXT_NO"));
+    WriteWholeFile(tac, rec.Text());
+    return true;
+}
+
+bool TDMVKRWD280::PrePareBHZipFiles(const std::string& members, const std::string& listFile,
+                                    const std::string& agent) {
+    try {
+        vkr::RemoveFile(listFile);
+        std::string out;
+        const std::string tac = gUpLoadPath + agent + ".TAC";
+        CreateAgentContact(agent, GetAgentContactInfo(agent));
+        if (!vkr::ExistingFile(tac).empty()) out += ReadWholeFile(tac) + "\r\n";
+        for (size_t i = 0; i + 8 <= members.size(); i += 8) {
+            const std::string pkt = gUpLoadPath + members.substr(i, 8) + ".PKT";
+            if (!vkr::ExistingFile(pkt).empty()) out += ReadWholeFile(pkt) + "\r\n";
+        }
+        WriteWholeFile(listFile, out);
+        if (!gDebug) vkr::RemoveFile(tac);
+        return true;
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception&) {
+        ShowMessage(B5("申報資料壓縮過程失敗。"));
+        return false;
+    }
+}
+
+void TDMVKRWD280::RunVkr280() {
+    // 1.
+    if (MessageDlg(B5("1.使用整批申報上傳作業之前，請先申請代理人的\r   "
+                      "簡化認證帳號密碼或工商憑證IC卡或自然人憑證\r "
+                      "  IC卡。\r\r2.若您要代理申報的案件有應納稅額，需依所輸入\r   "
+                      "繳稅方式進行繳稅後，再進行上傳作業"
+                      "。\r\r3.依稅捐稽徵法21條規定，未於規定期限內申報（\r   "
+                      "次期開始15日內，申報截止日如適逢假日順延"
+                      "）\r   者，核課期間7年。"),
+                   mtConfirmation, mbOKCancel, 0) != mrOk)
+        return;
+    TFilingDialogs& dlg = FilingDialogs();
+    // 2. The agent.
+    std::vector<std::string> agentPick;
+    if (dlg.PickAgent) agentPick = dlg.PickAgent(B5("整批申報上傳"));
+    if (agentPick.size() < 2) return;
+    const std::string agent = agentPick[1];
+    // 3. The clients.
+    std::vector<std::string> picked;
+    if (dlg.PickAgentClients) picked = dlg.PickAgentClients(agentPick[0], agent, B5("整批申報上傳 ") + agent);
+    if (picked.size() < 2) return;
+    const std::string folder = vkr::IncludeTrailingSeparator(vkr::NativePath(picked[0]));
+    const std::vector<std::string> bans(picked.begin() + 1, picked.end());
+    if (static_cast<int>(bans.size()) > kBatchLimit) {
+        ShowMessage(B5("整批申報單次可選取的家數為【") + std::to_string(kBatchLimit) +
+                    B5("】家。您選取的家數已超過，請重新勾選。"));
+        return;
+    }
+    // 4.
+    BatchLog(B5("< 整批申報作業開始 >"));
+    BatchLog(B5("代理人統編：") + agent);
+    BatchLog(B5("本次選取之代理申報案件件數：") + std::to_string(bans.size()));
+    // 5.
+    std::string kind;
+    if (dlg.AskCertType) kind = dlg.AskCertType(true);
+    if (kind.empty()) return;
+    IFilingChecks* checks = FilingChecks();
+    bool showLog = false;
+    std::string members;
+    struct WaitCloser {
+        ~WaitCloser() { WaitEnd(); }
+    } closer;
+    // 6.
+    for (const std::string& ban : bans) {
+        gStopProcess = false;
+        WriteVkrLog(gLogFile, B5("媒體檔[") + ban + B5("]審核中..."));
+        WaitCheck(B5("媒體檔[") + ban + B5("]審核中..."));
+        std::unique_ptr<TBanRec> rec = GetBanRec(ban);
+        if (!rec) {
+            ShowMessage(B5("統編：") + ban +
+                        B5("\r營業人基本資料檔找不到此營業人資料,請先設定好基本資料再行上傳"));
+            continue;
+        }
+        if (gDATAYM.size() == 5 && (gDATAYM[4] - '0') % 2 == 1 && rec->APPY_MK == "1") {
+            BatchLog(B5(
+                "本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。請檢查營業人基本資料設定，更正申報後"
+                "再上傳！"));
+            showLog = true;
+            continue;
+        }
+        std::vector<std::string> list;
+        if (checks) list = checks->CheckData(folder, ban, *rec);
+        if (list.empty()) {
+            BatchLog(B5("媒體檔[") + ban + B5("]審核錯誤."));
+            continue;
+        }
+        BatchLog(B5("媒體檔[") + ban + B5("]審核無誤."));
+        if (!checks->CheckZtxHasModify(folder, ban) && checks->CheckNeedT02(folder, ban, *rec)) {
+            ShowMessage(B5("零稅率申報資料被異動，請重新審核；"));
+            return;
+        }
+        // The package; a client whose archive cannot be made is left out of
+        // the batch.
+        const std::string pzf = gUpLoadPath + ban + ".PZF", arc = gUpLoadPath + ban + ".arc";
+        if (!PrePareZipFiles(list, ban, pzf, true) || !ZipFile(pzf, arc, true) ||
+            vkr::ExistingFile(arc).empty()) {
+            ShowMessage(B5("上傳資料壓縮失敗，找不到媒體檔；") + pzf);
+            BatchLog(B5("上傳資料壓縮失敗，找不到媒體檔；") + pzf);
+            vkr::RemoveFile(arc);
+            WaitEnd();
+            continue;
+        }
+        WriteWholeFile(gUpLoadPath + ban + ".UTET", ReadWholeFile(vkr::JoinPath(folder, ban + ".TET")));
+        AddUploadPathToReg(folder);
+        AddCRCToReg(ban, FileFingerprint(arc), TTranDataType::BigData);
+        if (!CreateApplyRec(folder, ban)) {
+            ShowMessage(B5("統編[") + ban + "]" + GetError("ERR2209"));
+        } else {
+            members += ban;
+            RecordLastUpload(ban, rec->HSN_CD, true);
+            AddDataYMToReg(gDATAYM);
+        }
+        if (gStopProcess) break;
+        WaitEnd();
+    }
+    // 7.
+    const int count = static_cast<int>(members.size() / 8);
+    gBHCnt = std::to_string(count);
+    BatchLog(B5("審核無誤之代理申報案件件數：") + std::to_string(count));
+    // 8.
+    if (count < 1) {
+        ShowMessage(B5("所有媒體檔審核失敗！"));
+    } else {
+        const std::string lst = gUpLoadPath + agent + ".lst";
+        if (PrePareBHZipFiles(members, lst, agent)) {
+            BatchLog(B5("代理申報檢核檔") + lst + B5("產生成功！"));
+            WaitTrans("[" + agent + B5("]代理申報作業檢核中，請稍後..."), nullptr);
+            StartUpload(" " + agent + " " + kind + " " + std::to_string(count));
+            WaitEnd();
+        } else {
+            BatchLog(B5("代理申報檢核檔") + lst + B5("產生失敗！"));
+            ShowMessage(B5("上傳資料壓縮失敗，找不到媒體檔：") + lst);
+        }
+    }
+    // 9.
+    if (showLog && dlg.ShowTextFile) dlg.ShowTextFile(gBHCheckLogFile);
+}
+
+} // namespace chk
