@@ -8,11 +8,11 @@
 #include "check/filing/CommonFunction.h"
 #include "check/filing/FilingHooks.h"
 #include "check/shell/CheckDM.h"
+#include "check/shell/VKRWS003.h"
 #include "check/shell/VKRWSWait.h"
 #include "components/kdb/ZLIBArchive.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/main/VersionCheck.h"
-#include "entry/shell/main/Workspace.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -87,9 +87,23 @@ std::string Upper(const std::string& s) {
     return vkr::UpperAscii(s);
 }
 
+// Which filing service ssl_ip names: 1 production, 2 test, 0 neither.
+int FilingService() {
+    const std::string ip = Upper(RegistryValue("ssl_ip"));
+    if (ip.empty()) return 0;
+    if (ip == Upper(FilingHost(false))) return 1;
+    if (ip == Upper(FilingHost(true))) return 2;
+    return 0;
+}
+
+std::string FilingServiceHost() {
+    const int service = FilingService();
+    return service == 0 ? std::string() : FilingHost(service == 2);
+}
+
 // The payment service's host for the filing service ssl_ip names.
 std::string PaymentHost() {
-    const int service = vkr::CheckRegistry();
+    const int service = FilingService();
     return service == 1 ? TAX_URL() : service == 2 ? TAX_URL2() : std::string();
 }
 
@@ -305,9 +319,11 @@ void TDMVKRWD250::AppendToPkt(const std::string& text) const {
 
 TDeadlineState TDMVKRWD250::LearnDeadline() {
     if (Deadline) return Deadline();
-    const vkr::ServiceAddresses a = vkr::AddressesFor(vkr::CheckRegistry());
-    if (a.Version.empty()) return {};
-    const vkr::VersionReply r = vkr::ParseReply(vkr::HttpPost(a.Version));
+    const std::string host = FilingServiceHost();
+    if (host.empty()) return {};
+    std::string url = vkr::GetEnv("VKR_VERSION_URL");
+    if (url.empty()) url = "https://" + host + "/vkr/vkrversion";
+    const vkr::VersionReply r = vkr::ParseReply(vkr::HttpPost(url));
     return {r.result_id, r.vkr_dueday, r.vkr_id_dueday};
 }
 
@@ -472,7 +488,7 @@ bool TDMVKRWD250::IDTax() {
 bool TDMVKRWD250::CreditCard() {
     const TFilingRecord rec = ReadPkt();
     if (rec.Raw("PAY_MODE") != "R" || Number(rec.Raw("FLG_TAX_N10")) < 1) return true;
-    const std::string host = vkr::ServiceHostName(vkr::CheckRegistry());
+    const std::string host = FilingServiceHost();
     std::string answer;
     if (!host.empty()) answer = HttpPost("https://" + host + "/vkr/vkrorgntp?ban=" + ban_, "");
     if (gDebug) ShowMessage("CreditCard Result Str=" + answer);

@@ -13,8 +13,10 @@
 #include "entry/shell/DmFixture.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
+#include "platform/paynode/Paynode.h"
 #include "platform/win/Registry.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
