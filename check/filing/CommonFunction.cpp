@@ -60,29 +60,48 @@ std::string ApplyerField(TTable* t, const std::string& field) {
     return f ? vkr::RightTrim(f->AsString()) : std::string();
 }
 
-TPayRow GetPayRow(const std::string& ban) {
-    TPayRow r;
+TBanRow::TBanRow(const std::string& table, const std::string& ban) {
     TQuery q;
     q.DatabaseName = "VKRWIN";
-    q.SQL.Add("SELECT * FROM VKRDB1_ATBANKPAY WHERE BAN = :BAN");
+    q.SQL.Add("SELECT * FROM " + table + " WHERE BAN = :BAN");
     q.ParamByName("BAN").SetAsString(ban);
     q.Open();
-    if (!q.IsEmpty()) {
-        auto g = [&q](const char* n) {
-            TField* f = q.FindField(n);
-            return f ? vkr::RightTrim(f->AsString()) : std::string();
-        };
-        r.Found = true;
-        r.DATA_YYMM = g("DATA_YYMM");
-        r.HSN_CD = g("HSN_CD");
-        r.PAY_MODE = g("PAY_MODE");
-        r.PAY_DATE = g("PAY_DATE");
-        r.BANK_HSN_CD = g("BANK_HSN_CD");
-        r.HEAD_BANK = g("HEAD_BANK");
-        r.BRANCH_BAN = g("BRANCH_BAN");
-        r.BANK_KIND = g("BANK_KIND");
-    }
+    found_ = !q.IsEmpty();
+    if (found_)
+        for (TField* f : q.Fields())
+            values_[vkr::UpperAscii(f->FieldName())] = vkr::RightTrim(f->AsString());
     q.Close();
+}
+
+std::string TBanRow::operator()(const std::string& field) const {
+    auto v = values_.find(vkr::UpperAscii(field));
+    return v == values_.end() ? std::string() : v->second;
+}
+
+std::unique_ptr<TBanRec> TaxpayerToFile(const std::string& ban) {
+    std::unique_ptr<TBanRec> rec = GetBanRec(ban);
+    if (!rec)
+        ShowMessage(B5("統編：") + ban +
+                    B5("\r營業人基本資料檔找不到此營業人資料,請先設定好基本資料再行上傳"));
+    return rec;
+}
+
+bool MonthlyPeriodForTwoMonthly(const TBanRec& rec) {
+    return gDATAYM.size() == 5 && (gDATAYM[4] - '0') % 2 == 1 && rec.APPY_MK == "1";
+}
+
+TPayRow GetPayRow(const std::string& ban) {
+    const TBanRow row("VKRDB1_ATBANKPAY", ban);
+    TPayRow r;
+    r.Found = row.Found();
+    r.DATA_YYMM = row("DATA_YYMM");
+    r.HSN_CD = row("HSN_CD");
+    r.PAY_MODE = row("PAY_MODE");
+    r.PAY_DATE = row("PAY_DATE");
+    r.BANK_HSN_CD = row("BANK_HSN_CD");
+    r.HEAD_BANK = row("HEAD_BANK");
+    r.BRANCH_BAN = row("BRANCH_BAN");
+    r.BANK_KIND = row("BANK_KIND");
     return r;
 }
 

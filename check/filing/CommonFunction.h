@@ -12,13 +12,36 @@
 // be counted, validated or written is reported in a box and the routine
 // answers false.
 
+#include <map>
+#include <memory>
 #include <string>
 
 class TTable;
+struct TBanRec;
 
 namespace chk {
 
 class TFilingRecord;
+
+// The first row of a period table (VKRWIN) whose BAN is the taxpayer's,
+// read by a parameterised query: its fields as texts without trailing
+// blanks ("" for a field it lacks).
+class TBanRow {
+public:
+    TBanRow(const std::string& table, const std::string& ban);
+    bool Found() const { return found_; }
+    std::string operator()(const std::string& field) const;
+
+private:
+    bool found_ = false;
+    std::map<std::string, std::string> values_;
+};
+
+// The master data of a picked taxpayer, or null after the message that it
+// has none.
+std::unique_ptr<TBanRec> TaxpayerToFile(const std::string& ban);
+// True for a monthly period (odd month) while the taxpayer files two-monthly.
+bool MonthlyPeriodForTwoMonthly(const TBanRec& rec);
 
 // The taxpayer's row of VKRDB1_ATBANKPAY (period database), found by a
 // parameterised query; Found false without one.

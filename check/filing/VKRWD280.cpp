@@ -125,13 +125,9 @@ void TDMVKRWD280::RunVkr280() {
         gStopProcess = false;
         WriteVkrLog(gLogFile, B5("媒體檔[") + ban + B5("]審核中..."));
         WaitCheck(B5("媒體檔[") + ban + B5("]審核中..."));
-        std::unique_ptr<TBanRec> rec = GetBanRec(ban);
-        if (!rec) {
-            ShowMessage(B5("統編：") + ban +
-                        B5("\r營業人基本資料檔找不到此營業人資料,請先設定好基本資料再行上傳"));
-            continue;
-        }
-        if (gDATAYM.size() == 5 && (gDATAYM[4] - '0') % 2 == 1 && rec->APPY_MK == "1") {
+        std::unique_ptr<TBanRec> rec = TaxpayerToFile(ban);
+        if (!rec) continue;
+        if (MonthlyPeriodForTwoMonthly(*rec)) {
             BatchLog(B5(
                 "本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。請檢查營業人基本資料設定，更正申報後"
                 "再上傳！"));

@@ -4,6 +4,7 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "check/filing/CommonFunction.h"
 #include "check/filing/FilingHooks.h"
 #include "check/filing/FilingRecords.h"
 #include "check/filing/VKRWD250.h"
@@ -55,22 +56,14 @@ bool TWS004Core::Button1Click(const std::string& banText, const std::string& fol
         return false;
     }
     // 3.
-    TQuery q;
-    q.DatabaseName = "VKRWIN";
-    q.SQL.Add("SELECT * FROM VKRDB1_LAST_UPLOAD WHERE BAN = :BAN");
-    q.ParamByName("BAN").SetAsString(ban);
-    q.Open();
-    const auto F = [&q](const char* n) {
-        TField* f = q.FindField(n);
-        return f ? vkr::RightTrim(f->AsString()) : std::string();
-    };
+    const TBanRow F("VKRDB1_LAST_UPLOAD", ban);
     // 4.
     if (!Verify_Ban(ban)) {
         MessageDlg(ban + "\r" + GetError("ERR2102"), mtWarning, mbOK, 0);
         return false;
     }
     // 5.
-    if (q.IsEmpty()) {
+    if (!F.Found()) {
         ShowMessage(B5("無申報紀錄，無法補發。"));
         return false;
     }
@@ -119,7 +112,6 @@ bool TWS004Core::Button1Click(const std::string& banText, const std::string& fol
     rgd.Set("HSN_CD", hsn);
     rgd.Set("TXT_CRC", F("TXT_CRC"));
     rgd.Set("TET_CRC", F("TET_CRC"));
-    q.Close();
     WriteWholeFile(gUpLoadPath + ban + ".RGD", rgd.Text());
     AddUploadPathToReg(folder);
     // 13.

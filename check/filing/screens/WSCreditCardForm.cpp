@@ -66,8 +66,13 @@ TWSCreditCard::TWSCreditCard(QWidget* parent, int thisYear) : QDialog(parent) {
     lbPaid->hide();
     v->addWidget(lbPaid);
     v->addWidget(new QLabel(QString::fromUtf8("欲查詢您的繳稅記錄請到財金公司網站查詢")));
-    lbInquiry = new QLabel(Q(PaymentPageUrl("/Inquiry.aspx")));
-    lbInquiry->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The inquiry page opens only as an address of the configured service.
+    const QString inquiry = Q(PaymentPageUrl("/Inquiry.aspx"));
+    lbInquiry = new QLabel(inquiry.isEmpty() ? QString()
+                                             : "<a href=\"" + inquiry.toHtmlEscaped() + "\">" +
+                                                   inquiry.toHtmlEscaped() + "</a>");
+    connect(lbInquiry, &QLabel::linkActivated, this,
+            [](const QString& url) { OpenServiceLink(vkr::QStringToBig5(url)); });
     v->addWidget(lbInquiry);
     auto* b = new QHBoxLayout;
     btnPay = new QPushButton(QString::fromUtf8("確定"));
