@@ -107,6 +107,32 @@ std::string PaymentHost() {
     return service == 1 ? TAX_URL() : service == 2 ? TAX_URL2() : std::string();
 }
 
+// Creates a payment component object, or says why it cannot be (null).
+template <class Make> auto CreateOrSay(Make make, const std::string& logPrefix) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::exception& e) {
+        ShowMessage(vkr::ExceptionMessage(e));
+        Log(logPrefix + vkr::ExceptionMessage(e));
+        return nullptr;
+    }
+}
+
+// Runs a payment call; an error it raises is logged and counts as a failed
+// payment (code 1: no transaction text).
+template <class Pay> int PayOrFail(Pay pay, const std::string& logPrefix) {
+    int code = 0;
+    try {
+        pay(code);
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log(logPrefix + vkr::ExceptionMessage(e) + "\r" + "PayTaxCode=" + std::to_string(code));
+        code = 1;
+    }
+    return code;
+}
+
 } // namespace
 
 // ---- shared pieces of the single filing and the agent batch ----------------
@@ -388,24 +414,11 @@ bool TDMVKRWD250::ChipCardTax() {
             "仍有應納稅額者，可採\n\r線上繳納；若溢繳者，請逕向所轄國稅局辦理退稅或留抵。"));
         TaxMsg = false;
     }
-    std::unique_ptr<vkr::paynode::ICApi> api;
-    try {
-        api = vkr::paynode::CreateICApi();
-    } catch (const std::exception& e) {
-        ShowMessage(vkr::ExceptionMessage(e));
-        return false;
-    }
+    auto api = CreateOrSay([] { return vkr::paynode::CreateICApi(); }, "ICTax_001_exception: ");
+    if (!api) return false;
     api->LockCard();
     SetTaxProperties(*api, rec, LearnedDue_);
-    int code = 0;
-    try {
-        api->PayTax(code);
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log("ICTax_001_exception: " + vkr::ExceptionMessage(e));
-        code = 1;
-    }
+    const int code = PayOrFail([&api](int& c) { api->PayTax(c); }, "ICTax_001_ShowUI1:");
     const bool ok = FinishPayment(*api, api->RcodeDesc(), code);
     api->UnLockCard();
     return ok;
@@ -462,24 +475,10 @@ bool TDMVKRWD250::IDTax() {
         TaxMsg = false;
     }
     GblUseIDPayTax = true;
-    std::unique_ptr<vkr::paynode::IDApi> api;
-    try {
-        api = vkr::paynode::CreateIDApi();
-    } catch (const std::exception& e) {
-        ShowMessage(vkr::ExceptionMessage(e));
-        Log("IDTax_001_exception: " + vkr::ExceptionMessage(e));
-        return false;
-    }
+    auto api = CreateOrSay([] { return vkr::paynode::CreateIDApi(); }, "IDTax_001_exception: ");
+    if (!api) return false;
     SetTaxProperties(*api, rec, LearnedIdDue_);
-    int pay = 0;
-    try {
-        api->PayTaxID(pay);
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log("IDTax_001_ShowUI1:" + vkr::ExceptionMessage(e) + "\r" + "PayTaxCode=" + std::to_string(pay));
-        pay = 1; // a failed payment: no transaction text
-    }
+    const int pay = PayOrFail([&api](int& c) { api->PayTaxID(c); }, "IDTax_001_ShowUI1:");
     const bool ok = FinishPayment(*api, api->RcodeDesc(), pay);
     Log("IDTax_001_Ca13_End");
     return ok;
