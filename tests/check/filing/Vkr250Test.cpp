@@ -4,6 +4,7 @@
 // the scripted payment component and a local HTTPS service.
 
 #include "FilingFixture.h"
+#include "check/filing/FilingJobs.h"
 #include "check/filing/VKRWD250.h"
 #include "check/filing/WSCreditCard.h"
 #include "components/kdb/Crc32calc.h"
@@ -190,6 +191,32 @@ TEST_F(Vkr250, CancelledNoticeOrNothingPickedEndsAtOnce) {
     EXPECT_TRUE(UploadStarts().empty());
 }
 
+TEST_F(Vkr250, OldSystemsCannotPayOnline) {
+    const std::string ban = "12345675";
+    Ready(ban, "N");
+    Exec("VKRWIN",
+         "INSERT INTO VKRDB1_TAX_RTN (BAN, TOTAL_PAID_MK, DATA_TP, DATA_YYMM_X5, FLG_TAX_S10) VALUES (:p0, "
+         "'0', "
+         "'1', :p1, 1200)",
+         {ban, period});
+    vkr::Services().OsVersionKey = [] { return std::string("1-4.10.2222"); };
+    for (bool flow : {false, true}) {
+        asked.clear();
+        job.StartedByFlow = flow;
+        job.RunVkr250();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NE(asked[1].find(flow ? B5("步驟12") : B5("步驟 5")), std::string::npos);
+    }
+    vkr::Services().OsVersionKey = nullptr;
+    EXPECT_TRUE(UploadStarts().empty());
+    EXPECT_FALSE(fs::exists(Temp(ban + ".PKT")));
+    // The flow starts the job with exactly "VKR250".
+    using namespace std::string_literals;
+    EXPECT_TRUE(chk::StartedByFlowArgument("VKRCheck\0VKR250\0"s + "11203"s));
+    EXPECT_FALSE(chk::StartedByFlowArgument("VKRCheck\0vkr250\0"s + "11203"s));
+    EXPECT_FALSE(chk::StartedByFlowArgument("VKRCheck\0"s));
+}
+
 // ---- payments ---------------------------------------------------------------
 
 TEST_F(Vkr250, ChipCardPaymentAppendsItsTransactionText) {
@@ -362,6 +389,21 @@ TEST_F(Vkr250Service, CreditCardPaymentThroughItsWindow) {
     // The card number reached the component only.
     for (const std::string& a : asked)
         EXPECT_EQ(a.find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(Vkr250Service, DeadlineStateAskedOfTheVersionService) {
+    job.Deadline = nullptr;
+    reply = [](const vkrtest::HttpSeen& s) {
+        return s.path.rfind("/vkr/vkrversion", 0) == 0 ? std::string("result_id=-2\nvkr_dueday=1130415\n")
+                                                       : std::string();
+    };
+    const std::string ban = "12345675";
+    Ready(ban, "N");
+    job.RunVkr250();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].path.substr(0, 15), "/vkr/vkrversion");
+    EXPECT_TRUE(Asked(B5("繳稅期限之年期月異常，請檢查系統時間後，再行申報繳稅。")));
+    EXPECT_TRUE(UploadStarts().empty());
 }
 
 TEST_F(Vkr250Service, CreditCardHolderNotFoundOrCodesThatStop) {
