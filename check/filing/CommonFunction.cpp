@@ -15,6 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
 
 namespace chk {
 
@@ -47,7 +48,7 @@ int RefundStatRows(const std::string& ban) {
 // Counts a file with its log line, or leaves the count when it is missing.
 void Count(const std::string& folder, const std::string& ban, const char* ext, int& n) {
     const std::string path = vkr::JoinPath(folder, ban + "." + ext);
-    if (vkr::ExistingFile(path).empty()) return;
+    if (vkr::FindFileNoCase(vkr::NativePath(path)).empty()) return;
     n = CountRecords(path);
     Log(std::string(ext) + B5("檔筆數:") + std::to_string(n));
 }

@@ -4,7 +4,9 @@
 #include "entry/invoices/MediaLayouts.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/win/Paths.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -158,7 +160,14 @@ std::string FileFingerprint(const std::string& path, const std::string& missing)
 }
 
 int CountRecords(const std::string& path) {
-    return static_cast<int>(vkr::ReadMediaLines(path).size());
+    const std::string found = vkr::FindFileNoCase(vkr::NativePath(path));
+    if (found.empty()) return 0;
+    // A file that is there but cannot be read must not count as empty.
+    std::error_code ec;
+    std::ifstream probe(found, std::ios::binary);
+    if (!std::filesystem::is_regular_file(found, ec) || !probe)
+        throw Exception(vkr::B5("無法開啟指定的檔案") + " " + vkr::Utf8ToBig5(found));
+    return static_cast<int>(vkr::ReadMediaLines(found).size());
 }
 
 bool FnChkZtxHasNoData(const std::string& fileName) {

@@ -68,7 +68,8 @@ std::string ReadWholeFile(const std::string& path);
 // not exist or is empty.
 std::string FileFingerprint(const std::string& path, const std::string& missing = "00000000");
 
-// Number of records (lines) of a media file; 0 when it is missing.
+// Number of records (lines) of a media file; 0 when it is missing. A file
+// that is there but cannot be read raises Exception.
 int CountRecords(const std::string& path);
 
 // True when no line of the text file holds anything but blanks and

@@ -140,6 +140,20 @@ TEST_F(ApplyRec, ZeroRateListChangedOrEmptyWritesNoRecord) {
     EXPECT_EQ(Rec(ban).Raw("T02_CRC"), chk::FileFingerprint(media + ban + ".T02"));
 }
 
+TEST_F(ApplyRec, AFileThatCannotBeCountedWritesNoRecord) {
+    const std::string ban = "12345675";
+    Applyer(ban);
+    Filing(ban);
+    // The invoice file's name is taken by a folder: no count of 0 is filed.
+    fs::remove(media + ban + ".TXT");
+    fs::create_directories(media + ban + ".TXT");
+    vkrtest::WriteAll(Temp(ban + ".PKT"), "old");
+    EXPECT_FALSE(chk::CreateApplyRecA(media, ban));
+    EXPECT_FALSE(fs::exists(Temp(ban + ".PKT")));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().rfind(B5("媒體檔筆數計算失敗："), 0), 0u);
+}
+
 TEST_F(ApplyRec, ValidationFailuresAreReported) {
     const std::string ban = "12345675";
     Applyer(ban);
