@@ -673,7 +673,7 @@ void TDMVKRWD250::RunVkr250() {
             continue;
         }
         vkr::RemoveFile(utet);
-        if (!vkr::ExistingFile(utet).empty()) {
+        if (!vkr::FindFileNoCase(vkr::NativePath(utet)).empty()) {
             ShowMessage(B5("上傳時發生錯誤，原因：無法清除舊檔案 (\r") + utet + B5(")．") + "\r" +
                         B5("請手動刪除後，重新執行上傳，並確認申報書收執聯內容是否正確．"));
             return;

@@ -156,6 +156,16 @@ TEST_F(Vkr250, AFailingArchiveStopsBeforeTheUpload) {
     EXPECT_EQ(Row(ban, "QRY_SEN"), "<none>");
 }
 
+TEST_F(Vkr250, AnOldReturnCopyThatCannotBeRemovedEndsTheJob) {
+    const std::string ban = "12345675";
+    Ready(ban, "W");
+    fs::create_directories(Temp(ban + ".UTET/x"));
+    job.RunVkr250();
+    EXPECT_TRUE(Asked(B5("上傳時發生錯誤，原因：無法清除舊檔案 (\r") + Temp(ban + ".UTET") + B5(")．") +
+                      "\r" + B5("請手動刪除後，重新執行上傳，並確認申報書收執聯內容是否正確．")));
+    EXPECT_TRUE(UploadStarts().empty());
+}
+
 TEST_F(Vkr250, TaxpayersThatCannotFileAreSkipped) {
     const std::string good = "12345675", noMaster = Ban(1), failing = Ban(2);
     picked = {noMaster, failing};
