@@ -27,6 +27,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -43,10 +44,7 @@ void Log(const std::string& line) {
 }
 
 bool Digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return vkr::IsAsciiDigit(c); });
 }
 
 std::int64_t Number(const std::string& s) {
