@@ -128,6 +128,15 @@ TEST_F(IDTax, RefusedCheckOrAnotherCardStopsThePayment) {
     EXPECT_NE(std::find(asked.begin(), asked.end(), B5("統編[") + ban + "]" + GetError("ERR2209")),
               asked.end());
 
+    // No card in the reader: said, nothing signed or sent.
+    seen.clear();
+    asked.clear();
+    unsetenv("FAKE_PCSC_READERS");
+    job.RunVkr250();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), B5("未通過工商憑證驗證!")), asked.end());
+    testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
+
     // A card of another taxpayer: said before anything is signed or sent.
     seen.clear();
     asked.clear();
