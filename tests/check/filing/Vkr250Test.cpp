@@ -125,8 +125,9 @@ TEST_F(Vkr250, PreparesThePackageRecordsAndStartsTheUpload) {
     EXPECT_EQ(Row(ban, "DATA_YYMM_X5"), period);
     EXPECT_EQ(Row(ban, "AUC_APLY_NUMS"), "00000000");
     // The steps in the period log.
-    EXPECT_TRUE(InOrder(Lines(gLogFile), {"Upload Pre step-1", "Upload Pre step-2", "Upload Pre step-5",
-                                          "Upload Pre step-13", "Upload Pre step-14", "Upload Pre step-22_End"}));
+    EXPECT_TRUE(
+        InOrder(Lines(gLogFile), {"Upload Pre step-1", "Upload Pre step-2", "Upload Pre step-5",
+                                  "Upload Pre step-13", "Upload Pre step-14", "Upload Pre step-22_End"}));
 }
 
 TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
