@@ -66,4 +66,16 @@ TEST_F(Program, UnknownCodeBadPeriodAndVersionStop) {
     EXPECT_NE(Lines(chk::StartLogFile()).back().find(vkr::B5("版本檔:999")), std::string::npos);
 }
 
+// The filing jobs, started as the data-entry program starts them: their
+// first notice, closed, ends the run.
+TEST_F(Program, FilingJobsAreBuiltIn) {
+    const auto single = Run({"VKR250", "11203"});
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].rfind("1. 申報上傳作業前，請先申請簡化認證帳號或工商憑證IC卡。", 0), 0u);
+    const auto batch = Run({"VKR280", "11203"});
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0].rfind("1.使用整批申報上傳作業之前", 0), 0u);
+    EXPECT_TRUE(InOrder(Lines(Root() + "Log/vkr.log"), {"VkrCheck_Open_0", "<VKR280>"}));
+}
+
 } // namespace
