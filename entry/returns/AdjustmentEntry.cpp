@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/returns/ReturnBoxes.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/uConstant.h"
@@ -53,28 +54,6 @@ int CountRows(const std::string& ban, const std::string& mark) {
     q.Open();
     return static_cast<int>(q.FieldByName("N")->AsInteger());
 }
-
-class Transaction {
-public:
-    Transaction() : db_(TDatabase::Find("VKRWIN")) {
-        if (db_ && !db_->Connected()) db_->Open();
-        if (db_ && !db_->InTransaction()) {
-            db_->StartTransaction();
-            mine_ = true;
-        }
-    }
-    ~Transaction() {
-        if (mine_ && db_->InTransaction()) db_->Rollback();
-    }
-    void Commit() {
-        if (mine_) db_->Commit();
-        mine_ = false;
-    }
-
-private:
-    TDatabase* db_;
-    bool mine_ = false;
-};
 
 } // namespace
 
@@ -264,7 +243,7 @@ bool TAdjustmentTable::Post(const AdjustmentRow& row, bool append, const std::st
     const std::string mark = FnValueDCRD_MK(Rec ? Rec->DCRD_MK : "");
     const std::string y = gDATAYM.substr(0, 3);
     try {
-        Transaction tx;
+        PeriodTransaction tx;
         if (begin) PdUpdateAllBEGIN_DATE(Ban, mark, y, row.BeginDate);
         if (del) PdDelOtherData(Ban, mark, row.BgYr + row.BgMm, y);
         if (upd) PdUpdateDataBgYRMM(Ban, mark, row.BgYr, row.BgMm, y);

@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/invoices/ReturnLists.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMChecks.h"
@@ -29,12 +30,6 @@ constexpr const char* kReturnSql = "SELECT * FROM VKRDB1_TAX_RTN WHERE TRIM(BAN)
 
 std::string Trim(const std::string& s) {
     return std::string(TrimChars(s, " \t\r\n"));
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 int Ask(const std::string& utf8OrBig5, TMsgDlgType type = mtConfirmation, TMsgDlgButtons b = mbYesNo) {
@@ -72,34 +67,6 @@ std::string FieldText(TDataSet& d, const std::string& name) {
 std::string Num(Box v) {
     return std::to_string(v);
 }
-
-// The database of the period, for the transactions of a save.
-TDatabase* WinDb() {
-    TDatabase* db = TDatabase::Find(kWin);
-    if (db && !db->Connected()) db->Open();
-    return db;
-}
-
-class Transaction {
-public:
-    Transaction() : db_(WinDb()) {
-        if (db_ && !db_->InTransaction()) {
-            db_->StartTransaction();
-            mine_ = true;
-        }
-    }
-    ~Transaction() {
-        if (mine_ && db_->InTransaction()) db_->Rollback();
-    }
-    void Commit() {
-        if (mine_) db_->Commit();
-        mine_ = false;
-    }
-
-private:
-    TDatabase* db_;
-    bool mine_ = false;
-};
 
 const std::map<int, const char*>& Hints401() {
     static const std::map<int, const char*> h = {
@@ -163,7 +130,7 @@ const std::map<int, const char*>& Hints404() {
 } // namespace
 
 std::string ApplicantRow::operator()(const std::string& column) const {
-    auto it = Fields.find(Upper(column));
+    auto it = Fields.find(UpperAscii(column));
     return it == Fields.end() ? std::string() : it->second;
 }
 
@@ -173,7 +140,7 @@ ApplicantRow ReadApplicant(const std::string& ban) {
     if (!t || t->IsEmpty()) return r;
     r.Found = true;
     for (TField* f : t->Fields())
-        r.Fields[Upper(f->FieldName())] = f->IsNull() ? std::string() : f->AsString();
+        r.Fields[UpperAscii(f->FieldName())] = f->IsNull() ? std::string() : f->AsString();
     return r;
 }
 
@@ -626,7 +593,7 @@ bool TReturnSession::Save(bool add) {
 
 bool TReturnSession::WriteRow() {
     try {
-        Transaction tx;
+        PeriodTransaction tx;
         if (ReloadPending) {
             delDedu(Ban, FlgTms());
             delRtnMK(Ban, PaidMk);

@@ -8,6 +8,9 @@
 #include "entry/invoices/screens/VKRWS184.h"
 #include "entry/invoices/screens/VKRWS185.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
+#include "entry/returns/screens/AdjustmentForms.h"
+#include "entry/returns/screens/ReturnForms.h"
+#include "entry/returns/screens/ScheduleForms.h"
 #include "entry/returns/screens/VKRWS143P.h"
 #include "entry/shell/screens/VKRWS191.h"
 
@@ -86,6 +89,11 @@ void RegisterBuiltScreens() {
     RegisterScreenRunner("TFrmVKRWS152", [](QWidget* p, int item) { ShowVKRWS152(p, item); });
     RegisterScreenRunner("TFrmVKRWS143P", [](QWidget* p, int table) { ShowVKRWS143P(p, table); });
     RegisterScreenRunner("TFrmVKRWS191", [](QWidget* p, int) { ShowVKRWS191(p); });
+    // The return forms, the direct-deduction schedules and the year-end adjustment tables.
+    RegisterScreenRunner("TWS131", [](QWidget* p, int) { ShowWS131(p); });
+    RegisterScreenRunner("TFrmVKRWS133_1", [](QWidget* p, int) { ShowVKRWS133_1(p); });
+    RegisterScreenRunner("TFrmVKRWS134_1", [](QWidget* p, int) { ShowVKRWS134_1(p); });
+    RegisterScreenRunner("TFrmVKRWS143", [](QWidget* p, int entry) { ShowVKRWS143(p, entry); });
     RegisterScreen("TfrmMergeBuySale", [](QWidget* p, int) { return new TfrmMergeBuySale(p); });
 }
 

@@ -493,6 +493,8 @@ void TVKRMainForm::RunFlowArea(const vkr::HotArea& a) {
                 VersionCheck();
             else if (t == "Close")
                 close();
+            else if (t == "TFrmVKRWS143")
+                vkr::RunScreen(t, this, std::string(a.Name) == "sb143A" ? 1 : 2); // direct-deduction or ratio entry
             else if (vkr::ScreenAvailable(t))
                 OpenScreen(t, vkr::MenuAction::Modal, 0);
             break;
