@@ -1,6 +1,7 @@
 #include "entry/returns/screens/ReturnForms.h"
 
 #include "Comm/VKRU202.h"
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "components/kdb/KDBCtrls.h"
 #include "entry/invoices/ReturnLists.h"
@@ -10,14 +11,17 @@
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/win/Paths.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -107,6 +111,21 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
     }
     top->addWidget(decl);
 
+    Help = new QPlainTextEdit(this);
+    Help->setObjectName("Help");
+    Help->setReadOnly(true);
+    Help->setToolTip(U("點兩下滑鼠左鍵關閉填表說明"));
+    Help->setFixedHeight(kind == 4 ? 140 : 152);
+    Help->hide();
+    Help->viewport()->installEventFilter(this);
+    top->addWidget(Help);
+    const std::string helpName = "HELP_40" + std::to_string(kind) + ".TXT";
+    QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, helpName)));
+    if (hf.open(QIODevice::ReadOnly))
+        Help->setPlainText(Q(hf.readAll().toStdString()));
+    else
+        ShowMessage(B5("無法載入40") + std::to_string(kind) + B5("申報書說明檔:") + "\"" + helpName + "\"");
+
     Pages = new QTabWidget(this);
     Pages->setTabPosition(QTabWidget::East);
     top->addWidget(Pages, 1);
@@ -155,6 +174,8 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
     btnClear = button("btnClear", "清除", Qt::Key_F11);
     btnPrint = button("btnPrint", "列印", Qt::Key_F6);
     btnQuit = button("btnQuit", "離開", Qt::Key_F12);
+    SpeedButton1 = button("SpeedButton1", "顯示填表說明", {});
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { Help->setVisible(!Help->isVisible()); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { Add(); });
     connect(btnUpdate, &QPushButton::clicked, this, [this] { Update(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteReturn(); });
@@ -290,6 +311,7 @@ void TReturnForm::BoxLeft(int box) {
 }
 
 bool TReturnForm::eventFilter(QObject* o, QEvent* e) {
+    if (o == Help->viewport() && e->type() == QEvent::MouseButtonDblClick) Help->hide();
     auto it = boxOf_.find(o);
     if (it != boxOf_.end()) {
         if (e->type() == QEvent::FocusIn) {

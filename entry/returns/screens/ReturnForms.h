@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -43,6 +44,8 @@ public:
     QPushButton *btnAdd = nullptr, *btnUpdate = nullptr, *btnDelete = nullptr, *btnClear = nullptr,
                 *btnQuit = nullptr, *btnPrint = nullptr;
     QPushButton *btnDeduct1 = nullptr, *btnDeduct2 = nullptr, *btnAdjust = nullptr; // 403
+    QPushButton* SpeedButton1 = nullptr; // shows or hides the help text
+    QPlainTextEdit* Help = nullptr;
 
     // The edit of a box.
     TBig5LineEdit* BoxEdit(int box) const;

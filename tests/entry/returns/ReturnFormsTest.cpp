@@ -11,6 +11,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -19,7 +20,6 @@ using namespace rtntest;
 class Forms : public Period {
 protected:
     void SetUp() override {
-        vkrtest::SharedApp();
         Period::SetUp();
         On("是否確認離開？", mrYes);
     }
@@ -90,6 +90,32 @@ TEST_F(Forms, The403FormRecomputesAsTheUserTypes) {
     EXPECT_TRUE(direct.btnDeduct1->isEnabled());
 }
 
+TEST_F(Forms, ScheduleOneCarriesBox51BackIntoThe403) {
+    On("是否將直接扣抵資料帶入附表檔", mrYes);
+    On("您確定要", mrYes);
+    On("是否強迫存檔？", mrYes);
+    TFrmVKRWS132_3B f;
+    f.edBAN->SetText(kDirect);
+    f.BoxEdit(29)->SetText("1000");
+    f.BoxEdit(45)->SetText("1000");
+    f.BoxEdit(50)->SetText("30");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* s = f.findChild<TFrmVKRWS133B*>();
+        ASSERT_TRUE(s);
+        seen = true;
+        EXPECT_EQ(Text(s->Edit("INVO_PE_TAX")), "1000"); // brought from the return
+        EXPECT_EQ(Text(s->edDeduRate), "30");
+        s->Edit("PT_CRD_PURCHS")->SetText("810");
+        EXPECT_TRUE(s->Add());
+        s->close();
+    });
+    f.btnDeduct1->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Text(f.BoxEdit(51)), "810");
+    EXPECT_EQ(f.Session.Box[51], 810);
+}
+
 TEST_F(Forms, TheChooserOpensTheFormOfItsButton) {
     TWS131 d;
     EXPECT_EQ(vkr::QStringToBig5(d.windowTitle()), B5("[VKRWS131]申報書細稅別選單"));
@@ -153,3 +179,7 @@ TEST_F(Forms, TheAdjustmentTablePostsAndKeepsTypedAmounts) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}
