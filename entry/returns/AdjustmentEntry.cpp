@@ -45,12 +45,17 @@ int Ask(const std::string& big5) {
     return MessageDlg(big5, mtConfirmation, mbYesNo, 0);
 }
 
-int CountRows(const std::string& ban, const std::string& mark) {
-    TQuery q;
+// A statement on the BAN's rows of one method ("SELECT COUNT(*) AS N" or "DELETE").
+void MethodRows(TQuery& q, const char* verb, const std::string& ban, const std::string& mark) {
     q.DatabaseName = "VKRWIN";
-    q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_ADJU_TAX WHERE BAN = :BAN AND DCRD_MK = :DCRD_MK");
+    q.SQL.Add(std::string(verb) + " FROM VKRDB1_ADJU_TAX WHERE BAN = :BAN AND DCRD_MK = :DCRD_MK");
     q.ParamByName("BAN").SetAsString(ban);
     q.ParamByName("DCRD_MK").SetAsString(mark);
+}
+
+int CountRows(const std::string& ban, const std::string& mark) {
+    TQuery q;
+    MethodRows(q, "SELECT COUNT(*) AS N", ban, mark);
     q.Open();
     return static_cast<int>(q.FieldByName("N")->AsInteger());
 }
@@ -104,10 +109,7 @@ bool ClearOtherAdjustmentRows(const std::string& ban, char form) {
                                                B5(" 筆，改用比例法將刪除這些資料，是否繼續？");
     if (MessageDlg(text, mtWarning, mbYesNo, 0) != mrYes) return false;
     TQuery q;
-    q.DatabaseName = "VKRWIN";
-    q.SQL.Add("DELETE FROM VKRDB1_ADJU_TAX WHERE BAN = :BAN AND DCRD_MK = :DCRD_MK");
-    q.ParamByName("BAN").SetAsString(ban);
-    q.ParamByName("DCRD_MK").SetAsString(other);
+    MethodRows(q, "DELETE", ban, other);
     q.ExecSQL();
     return true;
 }

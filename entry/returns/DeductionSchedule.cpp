@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonText.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
+#include "entry/returns/ReturnEntry.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -259,12 +260,7 @@ bool TDeductionSchedule::Save(bool add) {
         q.ParamByName("BAN").SetAsString(Trim(Ban));
         q.ParamByName("TMS").SetAsInteger(FlgTms);
         q.Open();
-        if (q.Eof())
-            q.Append();
-        else
-            q.Edit();
-        for (TField* f : q.Fields())
-            if (f->IsNumeric() && f->IsNull()) f->SetAsInteger(0);
+        EditOrAppendZeroed(q);
         for (const auto& [col, v] : Values)
             if (TField* f = q.FindField(col)) f->SetAsInteger(v);
         q.FieldByName("BAN")->SetAsString(Ban);

@@ -197,6 +197,15 @@ bool IsCheckedOnLeave(int kind, int box, bool directDeduction) {
     return l401.count(box) > 0;
 }
 
+void EditOrAppendZeroed(TQuery& q) {
+    if (q.Eof())
+        q.Append();
+    else
+        q.Edit();
+    for (TField* f : q.Fields())
+        if (f->IsNumeric() && f->IsNull()) f->SetAsInteger(0);
+}
+
 // ---------------------------------------------------------------------------
 
 TReturnSession::TReturnSession(int kind) : Kind(kind), Box(kReturnBoxes, 0) {}
@@ -601,12 +610,7 @@ bool TReturnSession::WriteRow() {
         TQuery q;
         q.RequestLive = true;
         OpenReturn(q, Ban, FlgTms(), Kind);
-        if (q.Eof())
-            q.Append();
-        else
-            q.Edit();
-        for (TField* f : q.Fields())
-            if (f->IsNumeric() && f->IsNull()) f->SetAsInteger(0);
+        EditOrAppendZeroed(q);
         for (const FormBox& fb : FormBoxes(Kind))
             q.FieldByName(fb.Column)->SetAsInteger(Box[BoxElement(fb.Box)]);
         q.FieldByName("BAN")->SetAsString(Ban);

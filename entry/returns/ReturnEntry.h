@@ -11,6 +11,8 @@
 #include "Comm/VkrCommonErrors.h"
 #include "entry/returns/ReturnBoxes.h"
 
+class TQuery;
+
 #include <array>
 #include <map>
 #include <string>
@@ -42,6 +44,10 @@ const std::vector<FormBox>& FormBoxes(int kind);
 bool IsRuleBox(int kind, int box);
 // The boxes checked as soon as the user leaves them.
 bool IsCheckedOnLeave(int kind, int box, bool directDeduction);
+
+// Puts an opened live query into edit mode on its row, or appends one when it
+// is empty, with every empty numeric column set to 0.
+void EditOrAppendZeroed(TQuery& q);
 
 class TReturnSession {
 public:

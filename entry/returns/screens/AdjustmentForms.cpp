@@ -6,6 +6,7 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "components/kdb/KDBCtrls.h"
+#include "entry/returns/screens/FormText.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
@@ -24,16 +25,11 @@
 #include <QVBoxLayout>
 
 using vkr::B5;
+using vkr::forms::AddButton;
+using vkr::forms::Q;
+using vkr::forms::U;
 
 namespace {
-
-QString Q(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 std::string T(const QLineEdit* e) {
     return vkr::QStringToBig5(e->text());
@@ -139,19 +135,12 @@ TAdjustmentForm::TAdjustmentForm(char form, const std::string& ban, QWidget* par
 
     auto* bl = new QHBoxLayout;
     top->addLayout(bl);
-    auto button = [&](const char* name, const char* text, QKeySequence key) {
-        auto* b = new QPushButton(U(text), this);
-        b->setObjectName(name);
-        if (!key.isEmpty()) b->setShortcut(key);
-        bl->addWidget(b);
-        return b;
-    };
-    btnAppend = button("btnAppend", "新增", Qt::Key_F2);
-    btnUpdate = button("btnUpdate", "修改", Qt::Key_F3);
-    btnDelete = button("btnDelete", "刪除", Qt::Key_F4);
-    btnClear = button("btnClear", "清除", Qt::Key_F11);
-    auto* help = button("btnHelp", "顯示填表說明", {});
-    btnQuit = button("btnQuit", "離開", Qt::Key_F12);
+    btnAppend = AddButton(this, bl, "btnAppend", "新增", Qt::Key_F2);
+    btnUpdate = AddButton(this, bl, "btnUpdate", "修改", Qt::Key_F3);
+    btnDelete = AddButton(this, bl, "btnDelete", "刪除", Qt::Key_F4);
+    btnClear = AddButton(this, bl, "btnClear", "清除", Qt::Key_F11);
+    auto* help = AddButton(this, bl, "btnHelp", "顯示填表說明");
+    btnQuit = AddButton(this, bl, "btnQuit", "離開", Qt::Key_F12);
     connect(btnAppend, &QPushButton::clicked, this, [this] { Append(); });
     connect(btnUpdate, &QPushButton::clicked, this, [this] { Update(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteRow(); });

@@ -6,6 +6,7 @@
 #include "components/kdb/KDBCtrls.h"
 #include "entry/invoices/ReturnLists.h"
 #include "entry/returns/screens/AdjustmentForms.h"
+#include "entry/returns/screens/FormText.h"
 #include "entry/returns/screens/ScheduleForms.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -32,16 +33,11 @@
 #include <set>
 
 using vkr::B5;
+using vkr::forms::AddButton;
+using vkr::forms::Q;
+using vkr::forms::U;
 
 namespace {
-
-QString Q(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const char* Caption(int kind) {
     switch (kind) {
@@ -161,20 +157,13 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
 
     auto* buttons = new QHBoxLayout;
     top->addLayout(buttons);
-    auto button = [&](const char* name, const char* text, QKeySequence key) {
-        auto* b = new QPushButton(U(text), this);
-        b->setObjectName(name);
-        buttons->addWidget(b);
-        if (!key.isEmpty()) b->setShortcut(key);
-        return b;
-    };
-    btnAdd = button("btnAdd", "新增", Qt::Key_F2);
-    btnUpdate = button("btnUpdate", "修改", Qt::Key_F3);
-    btnDelete = button("btnDelete", "刪除", Qt::Key_F4);
-    btnClear = button("btnClear", "清除", Qt::Key_F11);
-    btnPrint = button("btnPrint", "列印", Qt::Key_F6);
-    btnQuit = button("btnQuit", "離開", Qt::Key_F12);
-    SpeedButton1 = button("SpeedButton1", "顯示填表說明", {});
+    btnAdd = AddButton(this, buttons, "btnAdd", "新增", Qt::Key_F2);
+    btnUpdate = AddButton(this, buttons, "btnUpdate", "修改", Qt::Key_F3);
+    btnDelete = AddButton(this, buttons, "btnDelete", "刪除", Qt::Key_F4);
+    btnClear = AddButton(this, buttons, "btnClear", "清除", Qt::Key_F11);
+    btnPrint = AddButton(this, buttons, "btnPrint", "列印", Qt::Key_F6);
+    btnQuit = AddButton(this, buttons, "btnQuit", "離開", Qt::Key_F12);
+    SpeedButton1 = AddButton(this, buttons, "SpeedButton1", "顯示填表說明");
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { Help->setVisible(!Help->isVisible()); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { Add(); });
     connect(btnUpdate, &QPushButton::clicked, this, [this] { Update(); });
@@ -186,9 +175,9 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
     connect(btnQuit, &QPushButton::clicked, this, [this] { close(); });
     if (kind == 3) {
-        btnDeduct1 = button("btnDeduct1", "直接扣抵[&D]", {});
-        btnDeduct2 = button("btnDeduct2", "直接扣抵(附表二)", {});
-        btnAdjust = button("btnAdjust", "兼營稅額調整表(&E)", {});
+        btnDeduct1 = AddButton(this, buttons, "btnDeduct1", "直接扣抵[&D]");
+        btnDeduct2 = AddButton(this, buttons, "btnDeduct2", "直接扣抵(附表二)");
+        btnAdjust = AddButton(this, buttons, "btnAdjust", "兼營稅額調整表(&E)");
         connect(btnDeduct1, &QPushButton::clicked, this, [this] { Schedule1(); });
         connect(btnDeduct2, &QPushButton::clicked, this, [this] { Schedule2(); });
         connect(btnAdjust, &QPushButton::clicked, this, [this] { Adjustment(); });

@@ -4,6 +4,7 @@
 #include "Comm/VkrFolders.h"
 #include "components/kdb/KDBCtrls.h"
 #include "entry/invoices/ReturnLists.h"
+#include "entry/returns/screens/FormText.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -23,16 +24,11 @@
 #include <QVBoxLayout>
 
 using vkr::B5;
+using vkr::forms::AddButton;
+using vkr::forms::Q;
+using vkr::forms::U;
 
 namespace {
-
-QString Q(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const char* const kGroupNames[] = {"",
                                    "統一發票扣抵聯(進貨及費用)",
@@ -120,20 +116,13 @@ TScheduleForm::TScheduleForm(int schedule, const std::string& ban, const std::st
     }
     auto* bl = new QHBoxLayout;
     top->addLayout(bl);
-    auto button = [&](const char* name, const char* text, QKeySequence key) {
-        auto* b = new QPushButton(U(text), this);
-        b->setObjectName(name);
-        if (!key.isEmpty()) b->setShortcut(key);
-        bl->addWidget(b);
-        return b;
-    };
-    btnAdd = button("btnAdd", "新增", Qt::Key_F2);
-    btnUpdate = button("btnUpdate", "修改", Qt::Key_F3);
-    btnDelete = button("btnDelete", "刪除", Qt::Key_F4);
-    btnClear = button("btnClear", "清除", Qt::Key_F11);
-    SpeedButton1 = button("SpeedButton1", "顯示填表說明", {});
-    auto* print = button("btnPrint", "列印", Qt::Key_F6);
-    btnQuit = button("btnQuit", "離開", Qt::Key_F12);
+    btnAdd = AddButton(this, bl, "btnAdd", "新增", Qt::Key_F2);
+    btnUpdate = AddButton(this, bl, "btnUpdate", "修改", Qt::Key_F3);
+    btnDelete = AddButton(this, bl, "btnDelete", "刪除", Qt::Key_F4);
+    btnClear = AddButton(this, bl, "btnClear", "清除", Qt::Key_F11);
+    SpeedButton1 = AddButton(this, bl, "SpeedButton1", "顯示填表說明");
+    auto* print = AddButton(this, bl, "btnPrint", "列印", Qt::Key_F6);
+    btnQuit = AddButton(this, bl, "btnQuit", "離開", Qt::Key_F12);
     connect(btnAdd, &QPushButton::clicked, this, [this] { Add(); });
     connect(btnUpdate, &QPushButton::clicked, this, [this] { Update(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteRow(); });
