@@ -236,7 +236,7 @@ TReturnSession::Step TReturnSession::EnterBan(const std::string& ban) {
     std::string storedDecl;
     {
         TQuery q;
-        OpenReturn(q, ban, FlgTms(), Kind);
+        if (!OpenOrReportOld(q)) return Step::Close;
         if (!q.Eof()) storedDecl = Trim(FieldText(q, "DECL_MK"));
     }
     IniBan = ban;
@@ -378,19 +378,24 @@ void TReturnSession::PrepareNew() {
     Box = b;
 }
 
-TReturnSession::Step TReturnSession::GetData() {
-    TQuery q;
-    if (Kind == 3) Prepared = true;
+bool TReturnSession::OpenOrReportOld(TQuery& q) {
     try {
         OpenReturn(q, Ban, FlgTms(), Kind);
+        return true;
     } catch (const std::exception&) {
         if (Kind != 3) throw;
         Prepared = false;
         Tell(B5("所屬年月[") + gDATAYM + B5("]目錄下之資料檔檢查出為舊版本之資料檔，") + "\r" +
                  B5("請先將此所屬年月之資料檔轉換為新版本後再開啟！"),
              mtError);
-        return Step::Close;
+        return false;
     }
+}
+
+TReturnSession::Step TReturnSession::GetData() {
+    TQuery q;
+    if (Kind == 3) Prepared = true;
+    if (!OpenOrReportOld(q)) return Step::Close;
     Stored = !q.Eof();
     const bool fresh = !Stored || ReloadPending;
     if (fresh) {

@@ -138,6 +138,9 @@ public:
     double RefundTotal() const;
 
 private:
+    // Opens the return of the current marks; on a 403 a table that cannot be
+    // read (an older data version) is reported and false returned.
+    bool OpenOrReportOld(TQuery& q);
     bool ConfirmForced(const TRtn& errors);
     bool WriteRow();
     void ShowInvoiceReminder(bool force);

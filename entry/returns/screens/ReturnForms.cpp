@@ -183,6 +183,8 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
         connect(btnAdjust, &QPushButton::clicked, this, [this] { Adjustment(); });
     }
     connect(edBAN, &QLineEdit::textChanged, this, [this] { BanChanged(); });
+    connect(edBAN, &QLineEdit::returnPressed, this, [this] { BoxEdit(0)->setFocus(); });
+    edBAN->installEventFilter(this);
     VKRU202::Initax();
     EnableActions();
 }
@@ -299,7 +301,17 @@ void TReturnForm::BoxLeft(int box) {
     ApplyResult(r);
 }
 
+void TReturnForm::BanLeft() {
+    const std::string ban = edBAN->Text();
+    Pages->setEnabled(Session.Found());
+    if (!ban.empty() && ban.size() < 8) {
+        MessageDlgCaption(GetError("ERR2003"), B5("錯誤訊息"), mtWarning, mbOK);
+        if (Session.Kind == 3) edBAN->setFocus();
+    }
+}
+
 bool TReturnForm::eventFilter(QObject* o, QEvent* e) {
+    if (o == edBAN && e->type() == QEvent::FocusOut) BanLeft();
     if (o == Help->viewport() && e->type() == QEvent::MouseButtonDblClick) Help->hide();
     auto it = boxOf_.find(o);
     if (it != boxOf_.end()) {

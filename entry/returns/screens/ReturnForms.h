@@ -51,6 +51,8 @@ public:
     TBig5LineEdit* BoxEdit(int box) const;
     // Runs what leaving a box runs.
     void BoxLeft(int box);
+    // Leaving the BAN box: a BAN shorter than 8 characters is reported.
+    void BanLeft();
     bool Add();
     bool Update();
     bool DeleteReturn();

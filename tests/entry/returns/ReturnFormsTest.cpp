@@ -32,6 +32,11 @@ TEST_F(Forms, The401FormShowsEditsColoursAndSaves) {
     On("您確定要", mrYes);
     TFrmVKRWS132_1B f;
     EXPECT_FALSE(f.btnAdd->isEnabled());
+    f.BanLeft(); // empty: nothing to say
+    f.edBAN->SetText("1234567");
+    f.BanLeft();
+    EXPECT_EQ(Asked("(ERR2003)"), 1);
+    EXPECT_FALSE(f.Session.Found());
     f.edBAN->SetText(kSingle);
     ASSERT_TRUE(f.Session.Found());
     EXPECT_TRUE(f.btnAdd->isEnabled());

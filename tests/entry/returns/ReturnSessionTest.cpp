@@ -507,6 +507,18 @@ TEST_F(Session, TheAdjustmentTaxGoesIntoBoxes105And109) {
     EXPECT_EQ(Asked("自動計算欄位編號 106, 111, 112, 114, 115 值。"), 1);
 }
 
+TEST_F(Session, A403OnAnOlderPeriodTableClosesWithItsOwnMessage) {
+    Exec("VKRWIN", "DROP TABLE VKRDB1_TAX_RTN");
+    TReturnSession s(3);
+    EXPECT_EQ(s.EnterBan(kRatio), Step::Close);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(B5("所屬年月[10208]目錄下之資料檔檢查出為舊版本之資料檔")), std::string::npos);
+    EXPECT_EQ(asked[0].find("Ver"), std::string::npos); // names no other program
+    EXPECT_FALSE(s.Prepared);
+    EXPECT_TRUE(s.ConfirmLeave()); // nothing prepared: no question
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 TEST_F(Session, LeavingA403BeforeAnyReturnWasPreparedAsksNothing) {
     TReturnSession s(3);
     EXPECT_TRUE(s.ConfirmLeave());
