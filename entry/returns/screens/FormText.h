@@ -3,9 +3,13 @@
 // of a form's button row.
 
 #include "platform/core/Big5.h"
+#include "platform/vcl/Forms.h"
 
 #include <QBoxLayout>
 #include <QKeySequence>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QString>
 
@@ -29,6 +33,15 @@ inline QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name,
     if (!key.isEmpty()) b->setShortcut(key);
     row->addWidget(b);
     return b;
+}
+
+// Enables or disables the main window's menu while a return form or its
+// chooser is in front (nothing without a main window).
+inline void MainMenuSwitch(bool on) {
+    if (!Application.MdiArea) return;
+    if (auto* main = qobject_cast<QMainWindow*>(Application.MdiArea->window()))
+        for (QAction* a : main->menuBar()->actions())
+            a->setEnabled(on);
 }
 
 } // namespace vkr::forms

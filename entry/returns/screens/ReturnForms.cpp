@@ -198,6 +198,7 @@ TBig5LineEdit* TReturnForm::BoxEdit(int box) const {
 
 void TReturnForm::showEvent(QShowEvent* e) {
     TForm::showEvent(e);
+    vkr::forms::MainMenuSwitch(false);
     edPeriod->setText(Q(gDATAYM));
     if (Pages->count()) Pages->setCurrentIndex(0);
     edBAN->setFocus();
@@ -373,6 +374,7 @@ void TReturnForm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    vkr::forms::MainMenuSwitch(true);
     TForm::closeEvent(e);
 }
 
@@ -472,5 +474,8 @@ TReturnForm* TWS131::Choose(int index) {
 
 void ShowWS131(QWidget* parent) {
     TWS131 d(parent);
-    d.exec();
+    vkr::forms::MainMenuSwitch(false);
+    const int r = d.exec();
+    // A chosen form keeps the menu off while it is in front.
+    if (r != QDialog::Accepted) vkr::forms::MainMenuSwitch(true);
 }
