@@ -438,7 +438,8 @@ TReturnSession::Step TReturnSession::GetData() {
         for (const FormBox& fb : FormBoxes(Kind))
             Box[BoxElement(fb.Box)] = BoxValue(FieldText(q, fb.Column));
     }
-    const std::string decl = Stored ? Trim(FieldText(q, "DECL_MK")) : std::string();
+    // A return prepared again takes the declarant from the basic data.
+    const std::string decl = Stored && !ReloadPending ? Trim(FieldText(q, "DECL_MK")) : std::string();
     if (decl.empty()) {
         Tell(B5("請按新增或修改，以更新申辦情形欄項資料。"));
     } else {

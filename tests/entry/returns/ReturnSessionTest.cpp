@@ -337,8 +337,10 @@ TEST_F(Session, TheReloadOfferKeepsTheStoredReturnUntilTheNewOneIsSaved) {
     EXPECT_EQ(ReturnRow(kSingle, "1", 1)["SALE_OTH_FA_S12"], "4321");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VKRDB1_DEDUCT WHERE BAN = :p0", {kSingle}), 1);
     SGINIFile(ini, "210BAN", kSingle, "Y", "Set");
+    Update(kSingle, "DECLNT", B5("李大華"));
     TReturnSession s(1);
     ASSERT_EQ(s.EnterBan(kSingle), Step::Opened);
+    EXPECT_EQ(s.Declnt[2], B5("李大華")); // the declarant comes from the basic data again
     s.Box[0] = 9;
     ASSERT_TRUE(s.Save(false));
     auto row = ReturnRow(kSingle, "1", 1);
