@@ -113,8 +113,9 @@ int ScheduleFlgTms(const std::string& paidMk, bool consolidated) {
 }
 
 std::string ScheduleHeading(const std::string& ban, const std::string& losn, const std::string& name,
-                            const std::string& paidMk, int flgTms) {
-    std::string h = B5("統一編號->") + ban + B5("；稅籍編號->") + losn + B5("；營業人名稱->") + name;
+                            const std::string& paidMk, int flgTms, bool fromPrompt) {
+    std::string h = B5(fromPrompt ? "統一編號" : "統一編號->") + ban + B5("；稅籍編號->") + losn +
+                    B5("；營業人名稱->") + name;
     if (paidMk == "0") return h + B5("；註記欄->單一機構");
     return h + B5("；註記欄->") + gTotPaidMK[flgTms == 5 ? 1 : 0];
 }

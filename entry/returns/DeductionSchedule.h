@@ -29,9 +29,10 @@ std::string CheckRatioText(const std::string& text);
 // The filing-times code of a taxpayer's paid mark (consolidated: the head
 // office chose the consolidated filing).
 int ScheduleFlgTms(const std::string& paidMk, bool consolidated);
-// The heading of the schedule form.
+// The heading of the schedule form (fromPrompt: opened by its prompt, whose
+// heading has no arrow after the BAN label).
 std::string ScheduleHeading(const std::string& ban, const std::string& losn, const std::string& name,
-                            const std::string& paidMk, int flgTms);
+                            const std::string& paidMk, int flgTms, bool fromPrompt = false);
 
 class TDeductionSchedule {
 public:

@@ -327,7 +327,7 @@ TScheduleForm* TSchedulePrompt::Run() {
         return nullptr;
     }
     const std::string heading =
-        vkr::ScheduleHeading(rec_->BAN, rec_->LOSN, rec_->Name, rec_->PAID_MK, flgTms_);
+        vkr::ScheduleHeading(rec_->BAN, rec_->LOSN, rec_->Name, rec_->PAID_MK, flgTms_, true);
     const std::string ratio = vkr::QStringToBig5(edtDeduRate->text());
     TScheduleForm* f = nullptr;
     if (ScheduleNo == 1)
