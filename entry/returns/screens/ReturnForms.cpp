@@ -391,9 +391,7 @@ void TReturnForm::Schedule1() {
     TFrmVKRWS133B f(Session.Ban, Session.Applicant("VAT_LOSN_X9"), Session.FlgTms(),
                     std::to_string(Session.Box[50]), ScheduleHeadingFor(Session), this);
     f.setWindowFlag(Qt::Window);
-    f.ShowModal();
-    // The schedule's deductible input tax goes back into box 51.
-    if (auto b51 = f.Schedule.StoredBox51()) BoxEdit(51)->SetText(std::to_string(*b51));
+    f.ShowModal(); // closing it hands box 51 back
 }
 
 void TReturnForm::Schedule2() {

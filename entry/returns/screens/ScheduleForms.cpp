@@ -5,6 +5,7 @@
 #include "components/kdb/KDBCtrls.h"
 #include "entry/invoices/ReturnLists.h"
 #include "entry/returns/screens/FormText.h"
+#include "entry/returns/screens/ReturnForms.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -248,6 +250,14 @@ void TScheduleForm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // Schedule 1 hands its stored deductible input tax to the taxpayer's
+    // open 403 return, saved or not.
+    if (Schedule.Schedule == 1)
+        if (auto b51 = Schedule.StoredBox51())
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* f = qobject_cast<TFrmVKRWS132_3B*>(w);
+                    f && f->isVisible() && f->Session.Ban == Schedule.Ban)
+                    f->BoxEdit(51)->SetText(std::to_string(*b51));
     TForm::closeEvent(e);
 }
 

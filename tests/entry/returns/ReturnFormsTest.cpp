@@ -100,6 +100,7 @@ TEST_F(Forms, ScheduleOneCarriesBox51BackIntoThe403) {
     On("您確定要", mrYes);
     On("是否強迫存檔？", mrYes);
     TFrmVKRWS132_3B f;
+    f.show();
     f.edBAN->SetText(kDirect);
     f.BoxEdit(29)->SetText("1000");
     f.BoxEdit(45)->SetText("1000");
