@@ -188,18 +188,32 @@ void TScheduleForm::ColourRule() {
 }
 
 void TScheduleForm::Left(const std::string& column) {
+    QWidget* next = QApplication::focusWidget();
+    auto nextIt = columnOf_.find(next);
+    const std::string nextColumn = nextIt == columnOf_.end() ? std::string() : nextIt->second;
+    int focusTag = 0;
+    std::string focusColumn;
     if (Schedule.Schedule == 1) {
         auto [g, c] = GroupOf(column);
         if (g >= 1 && g <= 10) {
             Schedule.RecomputeTotals(g, c);
-            const int rule = Schedule.GroupRule(g);
-            if (rule) StateMsg(1, vkr::DeductionRuleText(rule));
+            // The group's rules run when the focus leaves the group.
+            const int rule = GroupOf(nextColumn).first == g ? 0 : Schedule.GroupRule(g);
+            if (rule &&
+                MessageDlg(vkr::DeductionRuleText(rule) + GetError("WRM1100"), mtError, mbYesNo, 0) == mrYes)
+                focusColumn = vkr::Schedule1Column(g, rule + 1);
         }
+    } else if (!nextColumn.empty()) {
+        // Schedule 2 is one group: its rules run when the focus leaves it.
     } else if (int rule = Schedule.ForeignRule()) {
-        StateMsg(1, vkr::ForeignServiceRuleText(rule));
+        if (MessageDlg(vkr::ForeignServiceRuleText(rule) + GetError("WRM1100"), mtError, mbYesNo, 0) == mrYes)
+            focusTag = vkr::ForeignServiceRuleFocus(rule);
     }
     ColourRule();
     ShowValues();
+    if (focusTag) focusColumn = vkr::Schedule2Column(focusTag);
+    if (!focusColumn.empty())
+        if (TBig5LineEdit* e = Edit(focusColumn)) e->setFocus();
 }
 
 bool TScheduleForm::eventFilter(QObject* o, QEvent* e) {

@@ -161,6 +161,22 @@ TEST_F(Forms, TheSchedulePromptChecksBanAndRatio) {
     EXPECT_NE(vkr::QStringToBig5(f->lbHead->text()).find(B5("；註記欄->單一機構")), std::string::npos);
 }
 
+TEST_F(Forms, LeavingABrokenScheduleGroupAsksAndColoursItsColumns) {
+    TFrmVKRWS133B f(kDirect, "1" + kDirect, 1, "30", "");
+    f.Edit("INVO_PE_TAX")->SetText("1000");
+    f.Edit("MJTXL_INV_PE_TAX")->SetText("1000");
+    f.Left("INVO_PE_TAX");
+    EXPECT_EQ(Asked("公式:(1)=(2)+(3)+(6)"), 0);   // the group holds
+    EXPECT_EQ(Text(f.Edit("PE_TAX_TOT")), "1000"); // box 45 follows column 1
+    f.Edit("SJXMP_INV_PE_TOT")->SetText("300");
+    f.Left("SJXMP_INV_PE_TOT");
+    EXPECT_EQ(Asked("公式:(1)=(2)+(3)+(6)"), 1);
+    for (const char* c : {"INVO_PE_TAX", "MJTXL_INV_PE_TAX", "SJXMP_INV_PE_TOT", "MJXMP_INV_PE_N_TAX"})
+        EXPECT_TRUE(f.Edit(c)->property("pink").toBool()) << c;
+    EXPECT_FALSE(f.Edit("SJXMP_INV_PE_TAX")->property("pink").toBool());
+    EXPECT_EQ(Text(f.Edit("SJXMP_PE_TAX_TOT")), "300"); // the column total of group 11
+}
+
 TEST_F(Forms, TheAdjustmentTablePostsAndKeepsTypedAmounts) {
     gDATAYM = "10106";
     TfrmVKRWS143B f(kRatio);
