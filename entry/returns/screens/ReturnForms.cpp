@@ -155,6 +155,16 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
         g->addWidget(e, n / 3, (n % 3) * 2 + 1);
     }
 
+    // Enter in the last box of a page moves to the next page.
+    static const std::set<int> last401 = {27, 49, 74, 115, 82}, last403 = {27, 49, 51, 76, 115, 82};
+    for (int b : kind == 3 ? last403 : kind == 1 ? last401 : std::set<int>{})
+        if (TBig5LineEdit* e = BoxEdit(b))
+            connect(e, &QLineEdit::returnPressed, this, [this] {
+                Pages->setCurrentIndex((Pages->currentIndex() + 1) % Pages->count());
+                if (QWidget* first = Pages->currentWidget()->findChild<TBig5LineEdit*>()) first->setFocus();
+            });
+    if (kind == 4) connect(BoxEdit(0), &QLineEdit::returnPressed, this, [this] { BoxEdit(52)->setFocus(); });
+
     auto* buttons = new QHBoxLayout;
     top->addLayout(buttons);
     btnAdd = AddButton(this, buttons, "btnAdd", "新增", Qt::Key_F2);
