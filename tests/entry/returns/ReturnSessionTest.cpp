@@ -266,6 +266,14 @@ TEST_F(Session, A404KeepsItsOwnZerosAndNeverSavesABlankCopiesBox) {
     EXPECT_EQ(row["SP_TAX_TOT1"], "0");
     EXPECT_EQ(row["TOT_S10"], "0");
     EXPECT_EQ(row["TOTAL_PAID_MK"], "0");
+    const std::string tet = ExportTet(kSpecial);
+    ASSERT_EQ(tet.size(), 1268u);
+    EXPECT_EQ(At(tet, 1, 1), "4");
+    EXPECT_EQ(At(tet, 47, 10), "0000000002");
+    EXPECT_EQ(At(tet, 333, 12), Zoned(1000, 12));
+    EXPECT_EQ(At(tet, 345, 10), Zoned(250, 10));
+    EXPECT_EQ(At(tet, 930, 10), Zoned(0, 10));
+    EXPECT_EQ(At(tet, 950, 10), Zoned(0, 10));
     // A 111 that is not 66 + 76 is reported and coloured.
     s.Box[66] = 250;
     s.Box[111] = 1;
@@ -446,6 +454,12 @@ TEST_F(Session, A403ByDirectDeductionTakesBothSchedules) {
     // Deleting the return offers the schedule; Cancel keeps it.
     s.Box[0] = 1;
     ASSERT_TRUE(s.Save(true));
+    const std::string tet = ExportTet(kDirect);
+    ASSERT_EQ(tet.size(), 1268u);
+    EXPECT_EQ(At(tet, 1, 1), "3");
+    EXPECT_EQ(At(tet, 655, 10), Zoned(1'000, 10));
+    EXPECT_EQ(At(tet, 828, 12), Zoned(10'000, 12));
+    EXPECT_EQ(At(tet, 890, 10), Zoned(100, 10));
     On("您確定要刪除資料嗎?", mrYes);
     On("是否一併刪除直接扣抵附表檔", mrCancel);
     ASSERT_TRUE(s.Delete());
