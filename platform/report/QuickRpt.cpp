@@ -332,7 +332,8 @@ void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target) {
             painter.drawLine(op.line);
             break;
         case TQRDrawOp::Rect:
-            painter.setPen(QPen(Qt::black, op.penWidth));
+            // A filled rectangle without pen width has no outline (barcode bars).
+            painter.setPen(op.fill && op.penWidth <= 0 ? QPen(Qt::NoPen) : QPen(Qt::black, op.penWidth));
             painter.setBrush(op.fill ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
             painter.drawRect(op.rect);
             painter.setBrush(Qt::NoBrush);

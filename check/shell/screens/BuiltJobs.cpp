@@ -2,6 +2,10 @@
 
 #include "check/filing/screens/FilingScreens.h"
 #include "check/shell/VKRCheckStart.h"
+#include "check/shell/VKRMenuCore.h"
+#include "platform/core/Big5.h"
+#include "receipts/screens/VKRPRINTForm.h"
+#include "receipts/screens/VKRWS310.h"
 
 namespace chk {
 
@@ -9,6 +13,9 @@ void RegisterBuiltJobs() {
     // Each job library adds its registration call here.
     // The filing preparation: VKR250, VKR280 and the receipt re-issue WS004.
     RegisterFilingScreens();
+    // Menu steps five and seven: the payment method and the receipt print.
+    RegisterMenuScreen(maPaymentMethod, [] { ShowVKRWS310(nullptr); });
+    RegisterMenuScreen(maPrintReceipts, [] { PrintFiles({"*.b64"}, vkr::B5("申報回執聯列印"), nullptr); });
 }
 
 } // namespace chk

@@ -13,6 +13,9 @@
 #include "entry/returns/screens/ScheduleForms.h"
 #include "entry/returns/screens/VKRWS143P.h"
 #include "entry/shell/screens/VKRWS191.h"
+#include "platform/core/Big5.h"
+#include "receipts/screens/VKRPRINTForm.h"
+#include "receipts/screens/VKRWS310.h"
 
 #include <map>
 
@@ -95,6 +98,10 @@ void RegisterBuiltScreens() {
     RegisterScreenRunner("TFrmVKRWS134_1", [](QWidget* p, int) { ShowVKRWS134_1(p); });
     RegisterScreenRunner("TFrmVKRWS143", [](QWidget* p, int entry) { ShowVKRWS143(p, entry); });
     RegisterScreen("TfrmMergeBuySale", [](QWidget* p, int) { return new TfrmMergeBuySale(p); });
+    // Receipt printing and the payment method.
+    RegisterScreenRunner("TfrmPrintFiles",
+                         [](QWidget* p, int) { PrintFiles({"*.b64"}, vkr::B5("申報回執聯列印"), p); });
+    RegisterScreenRunner("TfrmVKRWS310", [](QWidget* p, int) { ShowVKRWS310(p); });
 }
 
 } // namespace vkr

@@ -1,0 +1,104 @@
+#include "platform/pdf/TAXImage2PDF.h"
+
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/pdf/ProtectedPdf.h"
+#include "platform/report/QuickRpt.h"
+#include "platform/win/Paths.h"
+
+#include <fnmatch.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Layout units of the report per inch before magnification: a page rendered
+// at three times its size is then 300 dots per inch.
+constexpr int kBaseDpi = 100;
+
+} // namespace
+
+std::string vkr::NewPdfScratchFolder() {
+    std::string base = vkr::PrivateTempFolder();
+    if (base.empty()) return {};
+    std::string tmpl = base + "VKRPDF-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl + "/";
+}
+
+std::string PadStr(const std::string& isText, const std::string& isStr, int iiLen, bool append, bool cut) {
+    std::string s = isText;
+    const size_t len = iiLen < 0 ? 0 : static_cast<size_t>(iiLen);
+    if (!isStr.empty())
+        while (s.size() < len)
+            s = append ? s + isStr : isStr + s;
+    if (cut && s.size() > len) s = append ? s.substr(0, len) : s.substr(s.size() - len);
+    return s;
+}
+
+void DelDirectory(const std::string& isDirPath, const std::string& isFilter) {
+    std::error_code ec;
+    if (isFilter == "*.*") {
+        fs::remove_all(isDirPath, ec);
+        return;
+    }
+    for (const auto& e : fs::directory_iterator(isDirPath, ec))
+        if (e.is_regular_file() && ::fnmatch(isFilter.c_str(), e.path().filename().c_str(), 0) == 0)
+            fs::remove(e.path(), ec);
+}
+
+bool QReportToImages(std::vector<std::string>& islFImages, TQuickRep& iqrptReport,
+                     const std::string& isDirPath, const std::string&, int iiMagnify,
+                     const std::string& isFileName) {
+    std::error_code ec;
+    fs::create_directories(isDirPath, ec);
+    DelDirectory(isDirPath, "*");
+    if (!iqrptReport.Prepared()) iqrptReport.Prepare();
+    const int magnify = iiMagnify < 1 ? 1 : iiMagnify;
+    const std::vector<QImage> pages = iqrptReport.PageImages(kBaseDpi * magnify);
+    std::string dir = isDirPath;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string name =
+            dir + isFileName + "_" + PadStr(std::to_string(i + 1), "0", 4, false, true) + ".bmp";
+        pages[i].convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(name), "BMP");
+        bool seen = false;
+        for (const auto& n : islFImages)
+            seen = seen || n == name;
+        if (!seen) islFImages.push_back(name);
+    }
+    return true;
+}
+
+bool FImagesSavePDF(const std::vector<std::string>& islFImages, const std::string& isFileName,
+                    const std::string& isPassword, int iiDPI, int) {
+    if (islFImages.empty()) return false;
+    try {
+        vkr::WriteImagesPdf(islFImages, isFileName, isPassword, iiDPI);
+        return true;
+    } catch (const std::exception&) {
+        MessageDlg(vkr::B5("產生PDF時發生錯誤，如果您選擇的路徑為桌面或是C碟根目錄，建議改存至其他位置。"),
+                   mtError, mbOK, 0);
+        return false;
+    }
+}
+
+bool QReportSavePDF(TQuickRep& iqrptQReport, const std::string& isFileName, const std::string& isPassword,
+                    int iiDPI, int iiMagnify, int iiOption) {
+    const std::string scratch = vkr::NewPdfScratchFolder();
+    if (scratch.empty()) return false;
+    bool ok = false;
+    try {
+        std::vector<std::string> images;
+        QReportToImages(images, iqrptQReport, scratch, "WMF", iiMagnify, "QRPrinter");
+        ok = FImagesSavePDF(images, isFileName, isPassword, iiDPI, iiOption);
+    } catch (...) {
+        DelDirectory(scratch, "*.*");
+        throw;
+    }
+    DelDirectory(scratch, "*.*");
+    return ok;
+}

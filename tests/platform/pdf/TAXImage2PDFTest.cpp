@@ -1,0 +1,132 @@
+#include "ReportTestKit.h"
+#include "ScriptedInteraction.h"
+#include "TempFolder.h"
+
+#include "platform/core/Big5.h"
+#include "platform/pdf/ProtectedPdf.h"
+#include "platform/pdf/TAXImage2PDF.h"
+#include "platform/win/Paths.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+Result Tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    Result r;
+    if (!p.waitForFinished(60000)) return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+    return r;
+}
+
+// A report of `pages` pages, one detail row each.
+class PagedReport : public TQuickRep {
+public:
+    explicit PagedReport(int pages) {
+        TQRBand* d = AddBand(rbDetail);
+        d->Height = 100;
+        d->ForceNewPage = true;
+        auto* l = d->Add<TQRLabel>();
+        l->Caption = "page";
+        OnNeedData = [this, pages](TQuickRep&, bool& more) { more = n_++ < pages; };
+    }
+
+private:
+    int n_ = 0;
+};
+
+class Pdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vkrtest::EnsureGuiApp();
+        setenv("TMPDIR", dir.Sub("tmp").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+    vkrtest::TempFolder dir;
+};
+
+TEST_F(Pdf, PagesBecomeNumberedImagesAndTheScratchFolderGoes) {
+    PagedReport rep(3);
+    std::vector<std::string> images;
+    const std::string scratch = dir.Sub("scratch") + "/";
+    ASSERT_TRUE(QReportToImages(images, rep, scratch, "WMF", 3, "QRPrinter"));
+    ASSERT_EQ(images.size(), 3u);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string f = scratch + "QRPrinter_000" + std::to_string(i) + ".bmp";
+        EXPECT_EQ(images[static_cast<size_t>(i - 1)], f);
+        EXPECT_TRUE(fs::exists(f));
+    }
+    // Three times the page's layout size: A4 at 300 dots per inch.
+    const QImage first(QString::fromStdString(images[0]));
+    EXPECT_NEAR(first.width(), 2480, 3);
+
+    const std::string out = dir.Path() + "/three.pdf";
+    ASSERT_TRUE(QReportSavePDF(rep, out, "pw123456", 300, 3, 0));
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(vkr::PrivateTempFolder(), ec)); // no page image left behind
+    const Result info = Tool("pdfinfo", {"-upw", "pw123456", QString::fromStdString(out)});
+    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+}
+
+TEST_F(Pdf, PasswordProtectedWithARandomOwnerPassword) {
+    PagedReport rep(1);
+    const std::string out = dir.Path() + "/one.pdf";
+    ASSERT_TRUE(QReportSavePDF(rep, out, "secret12", 300, 3, 0));
+    const QString f = QString::fromStdString(out);
+    EXPECT_EQ(Tool("qpdf", {"--requires-password", f}).code, 0);
+    EXPECT_NE(Tool("pdftotext", {f, "-"}).code, 0);
+    EXPECT_EQ(Tool("pdftotext", {"-upw", "secret12", f, "-"}).code, 0);
+    EXPECT_NE(
+        Tool("qpdf", {"--password=", "--decrypt", f, QString::fromStdString(dir.Path() + "/x.pdf")}).code, 0);
+    const Result enc = Tool("qpdf", {"--password=secret12", "--show-encryption", f});
+    EXPECT_NE(enc.out.find("R = 6"), std::string::npos) << enc.out;
+    EXPECT_NE(enc.out.find("AESv3"), std::string::npos) << enc.out;
+    // The user's password opens the file but is not its owner password.
+    EXPECT_NE(enc.out.find("Supplied password is user password"), std::string::npos) << enc.out;
+
+    const std::string a = vkr::RandomOwnerPassword("secret12"), b = vkr::RandomOwnerPassword("secret12");
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, "secret12");
+}
+
+TEST_F(Pdf, EmptyPasswordMakesAnOpenPdfAndFailuresAreReported) {
+    PagedReport rep(1);
+    const std::string out = dir.Path() + "/open.pdf";
+    ASSERT_TRUE(QReportSavePDF(rep, out, "", 300, 3, 0));
+    EXPECT_EQ(Tool("qpdf", {"--requires-password", QString::fromStdString(out)}).code, 2);
+
+    vkrtest::ScriptedInteraction ui;
+    std::vector<std::string> shown;
+    ui.OnMessage = [&](const vkr::MessageRequest& r) {
+        shown.push_back(r.Text);
+        return 1;
+    };
+    vkr::InteractionScope scope(ui);
+    PagedReport again(1);
+    EXPECT_FALSE(QReportSavePDF(again, dir.Path() + "/no/such/folder/x.pdf", "secret12", 300, 3, 0));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(vkr::B5("產生PDF時發生錯誤")), std::string::npos);
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(vkr::PrivateTempFolder(), ec));
+}
+
+TEST(PdfHelpers, Padding) {
+    EXPECT_EQ(PadStr("7", "0", 4, false, true), "0007");
+    EXPECT_EQ(PadStr("12345", "0", 4, false, true), "2345");
+    EXPECT_EQ(PadStr("ab", "-", 4, true, false), "ab--");
+}
+
+} // namespace
