@@ -52,11 +52,7 @@ double AddCode39(TQRBand* band, double left, double top, double height, double m
     for (char e : Code39Elements(text)) {
         const double w = e == '1' ? 3 * module : module;
         if (bar) {
-            auto* s = band->Add<TQRShape>();
-            s->Left = x;
-            s->Top = top;
-            s->Width = w;
-            s->Height = height;
+            TQRShape* s = AddBox(band, x, top, w, height);
             s->Filled = true;
             s->PenWidth = 0;
         }
@@ -131,6 +127,27 @@ Cell C(const char* utf8) {
 }
 Cell A(int box, const char* field, const char* ref = "") {
     return Cell{{}, box, field, ref};
+}
+
+// The purchase rows the 401 and 403 copies share (goods and expenses, fixed
+// assets; amount and tax each).
+std::vector<std::vector<Cell>> PurchaseRows() {
+    return {
+        {C("進項"), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"), C("固 定 資產 稅額")},
+        {C("統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)"), A(28, "INVO_PE_AMT"),
+         A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
+        {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
+         A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
+        {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
+         A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
+        {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
+         A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
+        {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"), A(42, "RTN_FA_AMT"),
+         A(43, "RTN_FA_TAX")},
+        {C("合                        計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
+         A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
+        {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"), A(49, "FA_PRS_T_AMT"),
+         C("元")}};
 }
 
 } // namespace
@@ -393,25 +410,10 @@ struct ReceiptCopyBuilder {
               {C("15."), C("本期(月)累積留抵稅額(12-14)"), A(115, "ZSP_ACU_DTN_CREDIT")},
               {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
                A(82, "NO_USE_INV_AMT")}});
-        Grid(d, 0, 276, {160, 105, 90, 105, 90}, 24,
-             {{C("進項"), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"),
-               C("固 定 資產 稅額")},
-              {C("統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)"), A(28, "INVO_PE_AMT"),
-               A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
-              {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
-               A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
-              {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
-               A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
-              {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
-               A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
-              {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"),
-               A(42, "RTN_FA_AMT"), A(43, "RTN_FA_TAX")},
-              {C("合                        計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
-               A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
-              {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"),
-               A(49, "FA_PRS_T_AMT"), C("元")},
-              {C("進  口  免  稅  貨  物"), A(73, "IM_EXE"), C("元")},
-              {C("購  買  國  外  勞  務"), A(74, "IM_SERV_PRS_AMT"), C("元")}});
+        auto purchases = PurchaseRows();
+        purchases.push_back({C("進  口  免  稅  貨  物"), A(73, "IM_EXE"), C("元")});
+        purchases.push_back({C("購  買  國  外  勞  務"), A(74, "IM_SERV_PRS_AMT"), C("元")});
+        Grid(d, 0, 276, {160, 105, 90, 105, 90}, 24, purchases);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
         lines.push_back({"法院拍賣進項資料筆數：", "AUC_APLY_NUMS", Count("AUC_APLY_NUMS"), B5("筆")});
@@ -520,27 +522,13 @@ struct ReceiptCopyBuilder {
               {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
                A(82, "NO_USE_INV_AMT")}},
              T);
-        Grid(d, 320, 214, {130, 95, 85, 95, 85}, 19,
-             {{C("進項"), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"),
-               C("固 定 資產 稅額")},
-              {C("統一發票扣抵聯（包括一般稅額計算之電子計算機發票扣抵聯）"), A(28, "INVO_PE_AMT"),
-               A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
-              {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
-               A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
-              {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
-               A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
-              {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
-               A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
-              {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"),
-               A(42, "RTN_FA_AMT"), A(43, "RTN_FA_TAX")},
-              {C("合                  計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
-               A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
-              {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"),
-               A(49, "FA_PRS_T_AMT"), C("元")},
-              {C("不得扣抵比率 (4)+(5)-(8) / (7)-(8)"), A(50, "NO_CREDIT_RATE", "(11)"), C("％")},
-              {C("得扣抵之進項稅額 ((9)+(10))x(1-(11))"), A(51, "PT_CRD_PURCHS", "(12)"), C("元")},
-              {C("進口免稅貨物"), A(73, "IM_EXE"), C("元")}},
-             T);
+        auto purchases = PurchaseRows();
+        purchases.push_back(
+            {C("不得扣抵比率 (4)+(5)-(8) / (7)-(8)"), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
+        purchases.push_back(
+            {C("得扣抵之進項稅額 ((9)+(10))x(1-(11))"), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
+        purchases.push_back({C("進口免稅貨物"), A(73, "IM_EXE"), C("元")});
+        Grid(d, 320, 214, {130, 95, 85, 95, 85}, 19, purchases, T);
         Grid(d, 320, 428, {165, 165, 160}, 19,
              {{C("購 買 國 外 勞 務 給 付 額 (13)"), C("營   業   稅   額 (14)=(13)x稅率"),
                C("應    納   稅    額    (15)=(14)x(11)  ")},

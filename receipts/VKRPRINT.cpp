@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace vkr {
 
@@ -142,6 +143,13 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
                                const std::tm& today) {
     PrintRunResult res;
     bool billMsg = true;
+    std::unique_ptr<IProgress> wait;
+    if (o.Mode == pmPdf) {
+        ProgressRequest req;
+        req.Text = B5("產生PDF及存檔中...");
+        req.CanCancel = false;
+        wait = UI().Progress(req);
+    }
     for (const std::string& ban : bans) {
         std::string month = o.ApplyYM;
         for (const auto& e : entries)
@@ -232,6 +240,7 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
             }
         }
     }
+    wait.reset();
     if (o.Mode == pmPdf && (!res.PdfWritten.empty() || !res.PdfFailed.empty())) {
         std::string msg =
             res.PdfFailed.empty() ? B5("PDF存檔完成!") : B5("PDF存檔未全部完成，下列檔案無法產生：");

@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "receipts/screens/ScreenText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -9,11 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-} // namespace
+using rcpt::Q;
+using rcpt::QB;
 
 TfmAskPdfPasswd::TfmAskPdfPasswd(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q("營業稅產製PDF---密碼設定視窗"));

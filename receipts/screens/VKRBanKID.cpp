@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "receipts/screens/ScreenText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,17 +11,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-namespace {
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString QB(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-std::string CodeOf(const QComboBox* box) {
-    return vkr::QStringToBig5(box->currentData().toString());
-}
-} // namespace
+using rcpt::CodeOf;
+using rcpt::Q;
+using rcpt::QB;
 
 TfrmVKRBanKID::TfrmVKRBanKID(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q("公庫代號"));

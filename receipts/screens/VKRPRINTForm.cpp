@@ -10,6 +10,7 @@
 #include "platform/vcl/QtReportViewer.h"
 #include "platform/win/Paths.h"
 #include "receipts/screens/AskPdfPasswd.h"
+#include "receipts/screens/ScreenText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,14 +28,10 @@
 #include <ctime>
 #include <filesystem>
 
-namespace {
+using rcpt::Q;
+using rcpt::QB;
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString QB(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
+namespace {
 
 std::tm Today() {
     const std::time_t t = std::time(nullptr);

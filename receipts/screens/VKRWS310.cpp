@@ -5,6 +5,7 @@
 #include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "receipts/screens/ScreenText.h"
 #include "receipts/screens/VKRBanKID.h"
 
 #include <QButtonGroup>
@@ -24,27 +25,18 @@
 
 #include <ctime>
 
-namespace {
+using rcpt::B;
+using rcpt::CodeOf;
+using rcpt::Q;
+using rcpt::QB;
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString QB(const std::string& big5) {
-    return vkr::Big5ToQString(big5);
-}
-std::string B(const QString& s) {
-    return vkr::QStringToBig5(s);
-}
+namespace {
 
 void FillCodes(QComboBox* box, const std::vector<vkr::CodeItem>& items) {
     box->clear();
     box->addItem(QString(), QString());
     for (const auto& i : items)
         box->addItem(QB(i.Name), QB(i.Id));
-}
-
-std::string CodeOf(const QComboBox* box) {
-    return B(box->currentData().toString());
 }
 
 void ChooseCode(QComboBox* box, const std::string& id) {

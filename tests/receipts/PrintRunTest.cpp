@@ -18,13 +18,7 @@ namespace {
 using vkr::B5;
 namespace fs = std::filesystem;
 
-std::tm Day(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    return t;
-}
+using rctest::Day;
 
 int Tool(const QString& program, const QStringList& args) {
     QProcess p;
@@ -105,6 +99,8 @@ TEST_F(PrintRun, PdfRunWritesProtectedFilesUnderTheirOwnNames) {
         EXPECT_TRUE(fs::exists(f)) << f;
     ASSERT_FALSE(asked.empty());
     EXPECT_TRUE(Asked("繳款書應有三段條碼"));
+    ASSERT_EQ(ui_.ProgressTexts.size(), 2u);
+    EXPECT_EQ(ui_.ProgressTexts[1], B5("產生PDF及存檔中..."));
     // The closing message names every PDF.
     EXPECT_NE(asked.back().find(B5("PDF存檔完成!")), std::string::npos);
     for (const auto& f : expected)

@@ -6,11 +6,22 @@
 
 #include <QByteArray>
 
+#include <ctime>
+
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace rctest {
+
+// A calendar day as the reports take "today".
+inline std::tm Day(int y, int m, int d) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    return t;
+}
 
 // A record of a layout with the given field values (others blank, or "0"
 // filled where the layout fills with zeros); values are cut or padded to

@@ -17,13 +17,7 @@ namespace {
 using vkr::B5;
 using vkr::FixedRecord;
 
-std::tm Day(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    return t;
-}
+using rctest::Day;
 
 // Text without blanks: pdftotext spaces the letters of a spaced caption by
 // their positions.

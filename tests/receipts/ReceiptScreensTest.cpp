@@ -45,11 +45,6 @@ protected:
 TEST(PdfPassword, LengthConfirmationAndShownPassword) {
     App();
     vkrtest::ScriptedInteraction ui;
-    std::vector<std::string> shown;
-    ui.OnMessage = [&](const vkr::MessageRequest& r) {
-        shown.push_back(r.Text);
-        return 1;
-    };
     vkr::InteractionScope scope(ui);
     TfmAskPdfPasswd d;
     d.show();
@@ -62,14 +57,14 @@ TEST(PdfPassword, LengthConfirmationAndShownPassword) {
     d.edPasswd->setText("abcdefg");
     d.edConfirm->setText("abcdefg");
     d.Confirm();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], B5("密碼應為長度8位以上之英數字，請重新輸入！"));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, B5("密碼應為長度8位以上之英數字，請重新輸入！"));
     EXPECT_TRUE(d.edPasswd->text().isEmpty());
     EXPECT_TRUE(d.isVisible());
     d.edPasswd->setText("abcdefgh");
     d.edConfirm->setText("abcdefgX");
     d.Confirm();
-    EXPECT_EQ(shown.back(), B5("輸入的\"密碼\"與\"確認密碼\"不一致，請重新輸入！"));
+    EXPECT_EQ(ui.Messages.back().Text, B5("輸入的\"密碼\"與\"確認密碼\"不一致，請重新輸入！"));
     d.edPasswd->setText("abcdefgh");
     d.edConfirm->setText("abcdefgh");
     d.Confirm();

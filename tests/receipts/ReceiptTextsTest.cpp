@@ -18,13 +18,7 @@ FixedRecord R(const std::map<std::string, std::string>& v) {
 FixedRecord S(const std::map<std::string, std::string>& v) {
     return FixedRecord(&vkr::SlipLayout(), rctest::Slip(v));
 }
-std::tm Day(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    return t;
-}
+using rctest::Day;
 
 class Texts : public dmtest::DataModule {};
 

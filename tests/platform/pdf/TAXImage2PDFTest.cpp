@@ -109,16 +109,11 @@ TEST_F(Pdf, EmptyPasswordMakesAnOpenPdfAndFailuresAreReported) {
     EXPECT_EQ(Tool("qpdf", {"--requires-password", QString::fromStdString(out)}).code, 2);
 
     vkrtest::ScriptedInteraction ui;
-    std::vector<std::string> shown;
-    ui.OnMessage = [&](const vkr::MessageRequest& r) {
-        shown.push_back(r.Text);
-        return 1;
-    };
     vkr::InteractionScope scope(ui);
     PagedReport again(1);
     EXPECT_FALSE(QReportSavePDF(again, dir.Path() + "/no/such/folder/x.pdf", "secret12", 300, 3, 0));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find(vkr::B5("產生PDF時發生錯誤")), std::string::npos);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_NE(ui.Messages[0].Text.find(vkr::B5("產生PDF時發生錯誤")), std::string::npos);
     std::error_code ec;
     EXPECT_TRUE(fs::is_empty(vkr::PrivateTempFolder(), ec));
 }
