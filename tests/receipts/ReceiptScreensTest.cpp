@@ -6,12 +6,14 @@
 #include "entry/shell/DmFixture.h"
 
 #include "receipts/screens/AskPdfPasswd.h"
+#include "receipts/screens/VKRBanKID.h"
 #include "receipts/screens/VKRPRINTForm.h"
 #include "receipts/screens/VKRWS310.h"
 
 #include "entry/shell/ListPrint.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,6 +144,27 @@ TEST_F(Screens, PaymentFormWritesTheMarkedRows) {
     f.Update();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), B5("繳款日期有誤，繳款日期須在申報期限內，請檢查！！"));
+}
+
+TEST_F(Screens, BankPickerNarrowsAndCopiesTheChosenBranch) {
+    TfrmVKRBanKID pick;
+    ASSERT_EQ(vkr::QStringToBig5(pick.cbKind->currentText()), B5("銀行"));
+    ASSERT_EQ(pick.grid->rowCount(), 1);
+    EXPECT_EQ(pick.cbKind->findData(QStringLiteral("S")), -1); // no convenience stores here
+    pick.grid->setCurrentCell(-1, -1);
+    pick.Confirm();
+    EXPECT_EQ(pick.Kind, "B");
+    EXPECT_EQ(pick.Head, ""); // nothing chosen: empty codes
+    pick.grid->setCurrentCell(0, 0);
+    pick.Confirm();
+    EXPECT_EQ(pick.Head, "004");
+    EXPECT_EQ(pick.Branch, "0037");
+    EXPECT_EQ(pick.County, "A");
+    asked.clear();
+    pick.cbCounty->setCurrentIndex(pick.cbCounty->findData(QStringLiteral("Z")));
+    EXPECT_EQ(pick.grid->rowCount(), 0);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), B5("沒有任何分行代碼"));
 }
 
 } // namespace
