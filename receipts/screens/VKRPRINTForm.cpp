@@ -136,8 +136,16 @@ TfrmPrintFiles::TfrmPrintFiles(QWidget* parent) : QDialog(parent) {
         GsDescend = GsDescend == "MinToMax" ? "MaxToMin" : "MinToMax";
         FillList();
     });
-    connect(lbList, &QListWidget::itemClicked, this, [](QListWidgetItem* it) {
-        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    // A click beside a row's check box toggles it too (a click on the box
+    // itself has toggled it already).
+    connect(lbList, &QListWidget::itemPressed, this, [this](QListWidgetItem* it) {
+        pressed_ = it;
+        pressedState_ = it->checkState();
+    });
+    connect(lbList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+        if (it == pressed_ && it->checkState() == pressedState_)
+            it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        pressed_ = nullptr;
     });
     auto* buttons = new QHBoxLayout;
     btPdf = new QPushButton(Q("另存PDF"), this);
@@ -187,8 +195,11 @@ void TfrmPrintFiles::ChoiceChanged() {
 }
 
 std::string TfrmPrintFiles::GetDir() {
-    if (rbA->isChecked()) return GetPath("A:\\");
-    if (rbB->isChecked()) return GetPath("B:\\");
+    // The diskette drives are the folders of their settings.
+    if (rbA->isChecked())
+        return GetPath(vkr::GetEnv("VKR_DRIVE_A").empty() ? "A:\\" : vkr::GetEnv("VKR_DRIVE_A"));
+    if (rbB->isChecked())
+        return GetPath(vkr::GetEnv("VKR_DRIVE_B").empty() ? "B:\\" : vkr::GetEnv("VKR_DRIVE_B"));
     if (rbCustom->isChecked()) {
         if (edDir->text().isEmpty()) edDir->setText(QString::fromStdString(gDefault));
         return GetPath(edDir->text().toStdString());

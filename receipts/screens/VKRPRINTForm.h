@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
@@ -59,6 +60,8 @@ private:
     int iPIndex = 2;
     std::string GsDescend = "MinToMax";
     std::string pdfFolder_;
+    QListWidgetItem* pressed_ = nullptr;
+    Qt::CheckState pressedState_ = Qt::Unchecked;
 };
 
 // Runs the dialog modally, then prints for the taxpayers checked.

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,13 @@ TEST_F(Screens, PrintDialogListsReceiptsAndClosesForAnOutput) {
     EXPECT_EQ(vkr::QStringToBig5(f.windowTitle()), B5("申報回執聯、繳稅通知與繳款書列印"));
     f.OutputClick(vkr::pmPreview);
     EXPECT_EQ(asked.back(), B5("請選擇營業人統一編號!!"));
+    // A click beside the box checks the row, a click on the box once more unchecks it.
+    f.show();
+    const QRect row = f.lbList->visualItemRect(f.lbList->item(0));
+    QTest::mouseClick(f.lbList->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 10, row.center().y()));
+    EXPECT_EQ(f.SelectedCount(), 1);
+    QTest::mouseClick(f.lbList->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 10, row.center().y()));
+    EXPECT_EQ(f.SelectedCount(), 0);
     f.cbAll->click();
     EXPECT_EQ(f.SelectedCount(), 2);
     EXPECT_EQ(f.SelectedBans(), (std::vector<std::string>{"12345678", "22345678"}));
