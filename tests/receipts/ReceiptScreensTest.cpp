@@ -27,9 +27,13 @@ namespace {
 
 using vkr::B5;
 
+// The application object lives to the very end (it is not destroyed), so
+// the input devices the mouse clicks create never outlive it.
 void App() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vkrtest::SharedApp();
+    if (QCoreApplication::instance()) return;
+    static QApplication* app = new QApplication(vkrtest::TestArgc(), vkrtest::TestArgv());
+    (void)app;
 }
 
 class Screens : public dmtest::DataModule {
