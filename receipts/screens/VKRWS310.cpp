@@ -10,11 +10,13 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,7 +25,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 using rcpt::B;
 using rcpt::CodeOf;
@@ -136,6 +140,7 @@ TfrmVKRWS310::TfrmVKRWS310(QWidget* parent) : QDialog(parent) {
     memoHelp = new QPlainTextEdit(this);
     memoHelp->setReadOnly(true);
     memoHelp->setToolTip(Q("點兩下滑鼠左鍵關閉填表說明"));
+    memoHelp->setFixedHeight(152);
     memoHelp->hide();
     v->addWidget(memoHelp);
     auto* logBox = new QGroupBox(Q("更新記錄"), this);
@@ -163,6 +168,12 @@ TfrmVKRWS310::TfrmVKRWS310(QWidget* parent) : QDialog(parent) {
     connect(btUpdate, &QPushButton::clicked, this, [this] { Update(); });
     connect(btExit, &QPushButton::clicked, this, [this] { close(); });
     connect(btHelp, &QPushButton::clicked, this, [this] { memoHelp->setVisible(!memoHelp->isVisible()); });
+    memoHelp->viewport()->installEventFilter(this);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edBan, edDate, btBank, cbKind, cbCounty, edHead, edBranch})
+        w->installEventFilter(this);
+    for (QRadioButton* r : rbMode)
+        r->installEventFilter(this);
     connect(btBank, &QPushButton::clicked, this, [this] {
         btBank->setEnabled(false);
         TfrmVKRBanKID pick(this);
@@ -377,6 +388,36 @@ void TfrmVKRWS310::Update() {
     FillGrid();
     SetMode(1);
     edBan->clear();
+}
+
+bool TfrmVKRWS310::eventFilter(QObject* o, QEvent* e) {
+    if (o == memoHelp->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        memoHelp->hide();
+        return true;
+    }
+    if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return QDialog::eventFilter(o, e);
+    // Enter moves along the entry order.
+    QWidget* next = nullptr;
+    const bool bankMode = iWayStatus == 2;
+    if (o == edBan || std::find(std::begin(rbMode), std::end(rbMode), o) != std::end(rbMode))
+        next = bankMode ? static_cast<QWidget*>(edDate) : btUpdate;
+    else if (o == edDate)
+        next = bankMode ? static_cast<QWidget*>(btBank) : btUpdate;
+    else if (o == btBank)
+        next = cbKind;
+    else if (o == cbKind)
+        next = cbCounty->isVisible() ? static_cast<QWidget*>(cbCounty) : btUpdate;
+    else if (o == cbCounty)
+        next = edHead;
+    else if (o == edHead)
+        next = edBranch;
+    else if (o == edBranch)
+        next = rbSingle->isChecked() ? btUpdate : btAll;
+    if (!next) return QDialog::eventFilter(o, e);
+    next->setFocus();
+    return true;
 }
 
 void ShowVKRWS310(QWidget* parent) {

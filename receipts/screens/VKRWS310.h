@@ -52,6 +52,10 @@ public:
     void SetBank(const std::string& kind, const std::string& county, const std::string& head,
                  const std::string& branch);
 
+protected:
+    // Enter along the entry order; a double click closes the help text.
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void LoadRow(int row);
     void SelectionModeChanged();

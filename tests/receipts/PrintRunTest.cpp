@@ -163,6 +163,20 @@ TEST_F(PrintRun, MonthlyPeriodMarkedBimonthlyStopsTheCopiesButNotTheSlip) {
     EXPECT_FALSE(Asked("按期按月註記錯誤"));
 }
 
+TEST_F(PrintRun, DialogClosedByItsWindowButtonOutputsNothingButStillSays) {
+    vkrtest::RecordingViewer viewer(root.Path());
+    opt.Mode = vkr::pmNone;
+    rctest::WriteB64(folder + "1234567810209.b64", {Rec("1", "10207", "000000100{")});
+    rctest::WriteB64(folder + "1234567810209b.b64",
+                     {rctest::Slip({{"FLG_TAX_N10", "0000001000"}, {"DUEDATE", "1020915D"}})});
+    vkr::RunReceiptPrint({"12345678"}, {}, opt, Day(2013, 10, 20));
+    EXPECT_TRUE(viewer.Previews.empty());
+    EXPECT_TRUE(viewer.Prints.empty());
+    EXPECT_TRUE(Asked("按期按月註記錯誤"));
+    EXPECT_FALSE(Asked("繳款書應有三段條碼")); // the slip's messages need an output
+    EXPECT_FALSE(Asked("已逾繳款期限"));
+}
+
 TEST_F(PrintRun, MissingReceiptAndNoticeConditions) {
     vkrtest::RecordingViewer viewer(root.Path());
     opt.Mode = vkr::pmPreview;
