@@ -2440,29 +2440,46 @@ void TKDBGrid::Refresh() {
         setColumnCount(0);
         return;
     }
+    // A row being keyed stays where it is: reading the rows would move off it.
+    if (ds->State() == dsEdit || ds->State() == dsInsert) return;
     static bool reading = false;
     if (reading) return;
     reading = true;
-    const auto& fields = ds->Fields();
-    setColumnCount(int(fields.size()));
+    std::vector<TField*> fields;
     QStringList titles;
-    for (TField* f : fields)
-        titles << vkr::Big5ToQString(f->DisplayLabel());
+    if (Columns.empty()) fields = ds->Fields();
+    for (const Column& c : Columns)
+        if (TField* f = ds->FindField(c.Field)) {
+            fields.push_back(f);
+            titles << vkr::Big5ToQString(c.Title.empty() ? f->DisplayLabel() : c.Title);
+        }
+    if (Columns.empty())
+        for (TField* f : fields)
+            titles << vkr::Big5ToQString(f->DisplayLabel());
+    setColumnCount(int(fields.size()));
     setHorizontalHeaderLabels(titles);
     int current = -1;
     try {
+        const bool wasBof = ds->Bof(), wasEof = ds->Eof();
         ds->DisableControls();
         TBookmark mark = ds->GetBookmark();
         std::vector<std::vector<std::string>> rows;
         for (ds->First(); !ds->Eof(); ds->Next()) {
             std::vector<std::string> row;
-            for (TField* f : ds->Fields())
+            for (TField* f : fields)
                 row.push_back(f->IsBlob() ? std::string() : f->AsString());
             TBookmark here = ds->GetBookmark();
             if (mark.Valid() && here.Row == mark.Row) current = int(rows.size());
             rows.push_back(std::move(row));
         }
-        if (mark.Valid()) ds->GotoBookmark(mark);
+        // Back to the row, with the dataset's ends as they were, which the
+        // screens' delete and move checks read.
+        if (wasBof)
+            ds->First();
+        else if (wasEof)
+            ds->Last();
+        else if (mark.Valid())
+            ds->GotoBookmark(mark);
         ds->EnableControls();
         setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r)

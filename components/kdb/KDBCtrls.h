@@ -742,6 +742,12 @@ public:
     TKDBPanel* KDBPanel() const { return panel_; }
     // Reloads the rows from the dataset.
     void Refresh();
+    // The columns shown, in order, each with its title ("" for the field's
+    // label); none given shows every field.
+    struct Column {
+        std::string Field, Title;
+    };
+    std::vector<Column> Columns;
 
 protected:
     bool event(QEvent* e) override;

@@ -1,6 +1,7 @@
 // The data-entry panel and its bound controls on a real table: keys,
 // checks, warnings and query mode, driven through QTest events.
 
+#include "DatabaseFiles.h"
 #include "KdbTestUtil.h"
 
 #include "components/kdb/KDBCtrls.h"
@@ -8,30 +9,13 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using kdbtest::Answerer;
 using vkr::B5;
 
 namespace {
 
-// First column of the first row of a statement run straight on the file.
-std::string FileValue(const std::string& folder, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out = "<none>";
-    if (sqlite3_open_v2((folder + "/" + vkr::kDatabaseFileName).c_str(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            out = t ? reinterpret_cast<const char*>(t) : "<null>";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using vkrtest::FileValue;
 
 class KdbForm : public ::testing::Test {
 protected:
@@ -390,6 +374,29 @@ TEST_F(KdbForm, QueryConditionKeepsTypedTextOutOfTheStatement) {
     panel->BindExtendedQueryParams(q);
     q.Open();
     EXPECT_EQ(q.FieldByName("ID")->AsString(), "A003");
+}
+
+TEST_F(KdbForm, GridShowsChosenColumnsAndLeavesTheRecordAlone) {
+    Answerer answers;
+    auto* grid = new TKDBGrid(panel);
+    grid->setGeometry(310, 4, 280, 200);
+    grid->Columns = {{"NAME", ""}, {"ID", B5("代號")}};
+    grid->Refresh();
+    ASSERT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QString::fromUtf8("名稱"));
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QString::fromUtf8("代號"));
+    // Its reading keeps the dataset's ends.
+    Key(Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_TRUE(table.Bof());
+    Key(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(table.Eof());
+    // A record keyed with the grid on the panel is written.
+    Type(edID, "B009");
+    Type(edName, "X");
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(Name("B009"), "X");
+    EXPECT_EQ(grid->rowCount(), 4);
 }
 
 TEST_F(KdbForm, SuppressedWriteErrorIsNotReportedAsSuccess) {

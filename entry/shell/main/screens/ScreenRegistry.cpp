@@ -7,6 +7,9 @@
 #include "entry/invoices/screens/VKRWS161.h"
 #include "entry/invoices/screens/VKRWS184.h"
 #include "entry/invoices/screens/VKRWS185.h"
+#include "entry/master/screens/VKRWS101B.h"
+#include "entry/master/screens/VKRWS102.h"
+#include "entry/master/screens/VKRWS171B.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
 #include "entry/returns/screens/AdjustmentForms.h"
 #include "entry/returns/screens/ReturnForms.h"
@@ -102,6 +105,10 @@ void RegisterBuiltScreens() {
     RegisterScreenRunner("TfrmPrintFiles",
                          [](QWidget* p, int) { PrintFiles({"*.b64"}, vkr::B5("申報回執聯列印"), p); });
     RegisterScreenRunner("TfrmVKRWS310", [](QWidget* p, int) { ShowVKRWS310(p); });
+    // The taxpayer and agent master data screens and the taxpayer number change.
+    RegisterScreen("TFrmVKRWS101B", [](QWidget* p, int) { return new TFrmVKRWS101B(p); });
+    RegisterScreen("TfrmVKRWS171B", [](QWidget* p, int) { return new TfrmVKRWS171B(p); });
+    RegisterScreen("TFrmVKRWS102", [](QWidget* p, int) { return new TFrmVKRWS102(p); });
 }
 
 } // namespace vkr

@@ -126,6 +126,16 @@ TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
         EXPECT_EQ(w.Items[d.Name]->isEnabled(), vkr::ScreenAvailable(d.Target)) << d.Name;
         if (!w.Items[d.Name]->isEnabled()) continue;
         std::string shown;
+        if (d.Action != A::Modal) {
+            // A child window of the main window.
+            w.Run(d.Name);
+            QMdiSubWindow* sub = nullptr;
+            for (QMdiSubWindow* s : w.Mdi->subWindowList())
+                if (s->widget() && std::string(s->widget()->metaObject()->className()) == d.Target) sub = s;
+            EXPECT_NE(sub, nullptr) << d.Name;
+            delete sub;
+            continue;
+        }
         OnNextModal([&](QWidget* m) {
             shown = m->metaObject()->className();
             if (auto* dlg = qobject_cast<QDialog*>(m))
@@ -137,7 +147,6 @@ TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
         EXPECT_EQ(shown, d.Target) << d.Name;
     }
     // Screens of later work are disabled; the routines of the transfers are not.
-    EXPECT_FALSE(w.Items["VKRWS101"]->isEnabled());
     EXPECT_FALSE(w.Items["VKRWS110"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRWD160A"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRWD163A"]->isEnabled());
@@ -275,7 +284,7 @@ TEST_F(Screens, TheFlowGuidesAreasAtBothSizes) {
     EXPECT_FALSE(frmFlow->Areas["sb210"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb141"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb005"]->isEnabled());
-    EXPECT_FALSE(frmFlow->Areas["sb101"]->isEnabled());
+    EXPECT_TRUE(frmFlow->Areas["sb101"]->isEnabled());
     // A size other than the two keeps the picture and the places.
     frmFlow->PdResetFlowSize("900");
     EXPECT_EQ(frmFlow->Areas["sb101"]->geometry(), QRect(19, 144, 70, 36));

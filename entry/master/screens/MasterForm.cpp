@@ -1,0 +1,264 @@
+#include "entry/master/screens/MasterForm.h"
+
+#include "entry/master/MasterData.h"
+#include "entry/shell/StatusBar.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+#include "platform/vcl/Menus.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using vkr::B5;
+using vkr::Big5ToQString;
+
+TMasterDataForm::TMasterDataForm(QWidget* parent, const std::string& caption, std::string table)
+    : TForm(parent), table_(std::move(table)) {
+    setWindowTitle(Big5ToQString(caption));
+    resize(900, 640);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    mmhelp = new QPlainTextEdit(this);
+    mmhelp->setReadOnly(true);
+    mmhelp->hide();
+    main->addWidget(mmhelp, 1);
+
+    KDBPanel1 = new TKDBPanel(this);
+    main->addWidget(KDBPanel1, 1);
+    auto* inner = new QVBoxLayout(KDBPanel1);
+    area_ = new QWidget(KDBPanel1);
+    areaLayout_ = new QGridLayout(area_);
+    inner->addWidget(area_);
+    grid = new TKDBGrid(KDBPanel1);
+    inner->addWidget(grid, 1);
+    auto* bottom = new QHBoxLayout;
+    KDBNavigator1 = new TKDBNavigator(KDBPanel1);
+    KDBNavigator1->setMinimumSize(505, 44);
+    bottom->addWidget(KDBNavigator1);
+    btnHelp = new QToolButton(KDBPanel1);
+    btnHelp->setText("?");
+    btnHelp->setToolTip(QString::fromUtf8("顯示填表說明"));
+    bottom->addWidget(btnHelp);
+    bottom->addStretch(1);
+    inner->addLayout(bottom);
+
+    stbState = new QStatusBar(this);
+    for (int w : {90, 200, 50}) {
+        auto* l = new QLabel(stbState);
+        l->setMinimumWidth(w);
+        stbState->addWidget(l, w == 200 ? 1 : 0);
+        panels_.push_back(l);
+    }
+    main->addWidget(stbState);
+    // In the data-entry program the texts go to the main window's status bar.
+    stbState->setVisible(Application.Title != B5("建檔程式"));
+
+    connect(btnHelp, &QToolButton::clicked, this, [this] {
+        const bool show = !mmhelp->isVisible();
+        mmhelp->setVisible(show);
+        KDBPanel1->setVisible(!show);
+    });
+
+    const std::pair<TKDBActionType, TShortCut> keys[] = {
+        {cactAppend, ShortCut(VK_F2)},        {cactUpdate, ShortCut(VK_F3)},
+        {cactDelete, ShortCut(VK_F4)},        {cactClearShow, ShortCut(VK_F11)},
+        {cactQuery, ShortCut(VK_F5)},         {cactFirst, ShortCut(VK_F7, ssShift)},
+        {cactPrior, ShortCut(VK_F7)},         {cactNext, ShortCut(VK_F8)},
+        {cactLast, ShortCut(VK_F8, ssShift)}, {cactQuit, ShortCut(VK_F12)}};
+    for (auto [t, sc] : keys)
+        KDBPanel1->SetShortCut(t, sc);
+
+    // Every delete is confirmed once: at either end of the rows the screen
+    // asks, elsewhere the panel does.
+    KDBPanel1->BeforeDelete = [this](QObject*, bool& allow) {
+        if (!qry.Bof() && !qry.Eof()) return;
+        allow = MessageDlg(B5("是否刪除此筆資料？"), mtConfirmation, TMsgDlgButtons{mbYes} | mbCancel, 0) ==
+                mrYes;
+    };
+    KDBPanel1->OnCheckErrorResult = [](QObject*, QWidget*, TField*, const std::string& msg, bool& allow) {
+        MessageDlg(msg, mtError, TMsgDlgButtons{mbOK}, 0);
+        allow = false;
+    };
+    KDBPanel1->OnError = [](QObject*, const std::exception& e, bool& show) {
+        if (!vkr::IsKeyViolation(e)) return;
+        MessageDlg(vkr::KeyViolationText(), mtError, TMsgDlgButtons{mbOK}, 0);
+        show = false;
+    };
+    KDBPanel1->OnWarning = [](QWidget*, const std::string& msg) {
+        QApplication::beep();
+        ShowMessage(msg);
+    };
+    KDBPanel1->InQueryChange = [this](TKDBPanel* p, bool inQuery, bool& hasData) {
+        const std::string condition = inQuery ? p->GetExtendedQuerySQL() : std::string();
+        hasData =
+            vkr::ReopenMasterQuery(qry, table_, condition, [p](TQuery& q) { p->BindExtendedQueryParams(q); });
+    };
+    OnCloseQuery = [] {
+        return MessageDlg(B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"),
+                          mtConfirmation, TMsgDlgButtons{mbYes} | mbCancel, 0) == mrYes;
+    };
+}
+
+TMasterDataForm::~TMasterDataForm() {
+    // The panel and its controls go before the query they show.
+    delete KDBPanel1;
+    KDBPanel1 = nullptr;
+    qry.Close();
+    if (menuBar_) menuBar_->setEnabled(true);
+}
+
+void TMasterDataForm::AddGroup(const std::string& title) {
+    if (col_ != 0) ++row_;
+    col_ = 0;
+    auto* l = new QLabel(Big5ToQString(title), area_);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    areaLayout_->addWidget(l, row_++, 0, 1, 4);
+}
+
+void TMasterDataForm::Place(QWidget* w, const std::string& label, int span) {
+    if (col_ + span > 2) {
+        ++row_;
+        col_ = 0;
+    }
+    auto* l = new QLabel(Big5ToQString(label), area_);
+    l->setBuddy(w);
+    areaLayout_->addWidget(l, row_, col_ * 2);
+    areaLayout_->addWidget(w, row_, col_ * 2 + 1, 1, span * 2 - 1);
+    col_ += span;
+    if (col_ >= 2) {
+        ++row_;
+        col_ = 0;
+    }
+}
+
+void TMasterDataForm::Start(const std::vector<std::pair<std::string, std::string>>& labels,
+                            const std::string& helpFile, const std::string& missingText) {
+    qry.DatabaseName = "VKRCODE";
+    qry.RequestLive = true;
+    qry.SQL.SetText("select * from " + table_);
+    auto previous = qry.AfterOpen;
+    qry.AfterOpen = [this, labels, previous](TDataSet& ds) {
+        for (const auto& [field, label] : labels)
+            if (TField* f = ds.FindField(field)) f->SetDisplayLabel(label);
+        if (previous) previous(ds);
+    };
+    qry.Open();
+    KDBPanel1->SetDataSet(&qry);
+    KDBNavigator1->SetKDBPanel(KDBPanel1);
+    grid->SetKDBPanel(KDBPanel1);
+    for (QWidget* w : KDBPanel1->findChildren<QWidget*>())
+        if (auto* c = dynamic_cast<TKDBCodeComboBox*>(w)) c->Loaded();
+    KDBPanel1->Loaded();
+    KDBPanel1->ResetState();
+    KDBPanel1->ResetData();
+    std::string text;
+    if (vkr::LoadHelpText(helpFile, text))
+        mmhelp->setPlainText(Big5ToQString(text));
+    else
+        ShowMessage(missingText);
+}
+
+void TMasterDataForm::HintOnEnter(QWidget* w, const std::string& hint) {
+    w->setToolTip(Big5ToQString(hint));
+    hints_.emplace_back(w, hint);
+    w->installEventFilter(this);
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        hints_.emplace_back(child, hint);
+        child->installEventFilter(this);
+    }
+}
+
+bool TMasterDataForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn)
+        for (const auto& [w, hint] : hints_)
+            if (w == o) {
+                StateMessage(1, hint);
+                break;
+            }
+    return TForm::eventFilter(o, e);
+}
+
+void TMasterDataForm::showEvent(QShowEvent* e) {
+    TForm::showEvent(e);
+    // As a child window of the data-entry program the main menu waits until
+    // the screen is closed.
+    if (!menuBar_)
+        if (auto* mw = qobject_cast<QMainWindow*>(window()); mw && mw->menuBar()) {
+            menuBar_ = mw->menuBar();
+            menuBar_->setEnabled(false);
+        }
+}
+
+void TMasterDataForm::StateMessage(int kind, const std::string& text) {
+    if (!stbState->isVisibleTo(this)) {
+        StateMsg(kind, text);
+        return;
+    }
+    switch (kind) {
+    case 0:
+        panels_[0]->setText(Big5ToQString(text));
+        break;
+    case 1:
+        QApplication::beep();
+        panels_[2]->setText(Big5ToQString(text));
+        break;
+    case 2:
+        panels_[1]->setText(Big5ToQString(text));
+        break;
+    default:
+        break;
+    }
+}
+
+std::string TMasterDataForm::StateText(int panel) const {
+    return vkr::QStringToBig5(panels_.at(static_cast<size_t>(panel))->text());
+}
+
+QWidget* TMasterDataForm::ControlOf(const std::string& field) const {
+    for (QWidget* w : KDBPanel1->findChildren<QWidget*>())
+        if (auto* c = dynamic_cast<TKDBControl*>(w); c && c->KDBDataField() == field) return w;
+    return nullptr;
+}
+
+void TMasterDataForm::SaveError(const std::string& field, const std::string& message) {
+    MessageDlg(message, mtError, TMsgDlgButtons{mbOK}, 0);
+    if (QWidget* w = ControlOf(field)) w->setFocus();
+}
+
+// A code combo over a fixed list of codes and names.
+void TMasterDataForm::SetFixedCodes(TKDBCodeComboBox* c,
+                                    const std::vector<std::pair<std::string, std::string>>& codes) {
+    std::string sql;
+    for (size_t i = 0; i < codes.size(); ++i)
+        sql += (i ? " UNION ALL " : "") + std::string("SELECT :i") + std::to_string(i) + " AS ID, :n" +
+               std::to_string(i) + " AS DESCRIPTION, " + std::to_string(i) + " AS ORD";
+    c->SetCodeDatabaseName("VKRCODE");
+    c->SetCodeSQL(sql + " ORDER BY ORD");
+    c->SetCodeIDField("ID");
+    c->SetCodeNameField("DESCRIPTION");
+    c->Loaded(); // reads the statement's parameters
+    for (size_t i = 0; i < codes.size(); ++i) {
+        c->CodeParams().ParamByName("i" + std::to_string(i)).SetAsString(codes[i].first);
+        c->CodeParams().ParamByName("n" + std::to_string(i)).SetAsString(codes[i].second);
+    }
+}
+
+// The county codes of the code table.
+void TMasterDataForm::SetCountyCodes(TKDBCodeComboBox* c) {
+    c->SetCodeDatabaseName("VKRCODE");
+    c->SetCodeSQL("SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY SERIAL");
+    c->SetCodeIDField("ID");
+    c->SetCodeNameField("DESCRIPTION");
+    c->Loaded();
+    c->CodeParams().ParamByName("kind").SetAsString("CT");
+}
