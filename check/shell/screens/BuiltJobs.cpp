@@ -6,6 +6,8 @@
 #include "platform/core/Big5.h"
 #include "receipts/screens/VKRPRINTForm.h"
 #include "receipts/screens/VKRWS310.h"
+#include "entry/master/screens/VKRWS101B.h"
+#include "entry/master/screens/VKRWS171B.h"
 
 namespace chk {
 
@@ -16,6 +18,9 @@ void RegisterBuiltJobs() {
     // Menu steps five and seven: the payment method and the receipt print.
     RegisterMenuScreen(maPaymentMethod, [] { ShowVKRWS310(nullptr); });
     RegisterMenuScreen(maPrintReceipts, [] { PrintFiles({"*.b64"}, vkr::B5("申報回執聯列印"), nullptr); });
+    // The menu's taxpayer and agent master data screens.
+    RegisterMenuScreen(maTaxpayerData, [] { ShowVKRWS101BModal(); });
+    RegisterMenuScreen(maAgentData, [] { ShowVKRWS171BModal(); });
 }
 
 } // namespace chk

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using vkr::B5;
 using vkr::Big5ToQString;
 
@@ -261,4 +263,10 @@ void TMasterDataForm::SetCountyCodes(TKDBCodeComboBox* c) {
     c->SetCodeNameField("DESCRIPTION");
     c->Loaded();
     c->CodeParams().ParamByName("kind").SetAsString("CT");
+}
+
+void TMasterDataForm::ShowMaximizedModal(TMasterDataForm* form) {
+    std::unique_ptr<TMasterDataForm> owned(form);
+    form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    form->ShowModal();
 }

@@ -46,6 +46,8 @@ public:
     static void SetFixedCodes(TKDBCodeComboBox* c,
                               const std::vector<std::pair<std::string, std::string>>& codes);
     static void SetCountyCodes(TKDBCodeComboBox* c);
+    // Shows the form maximized and modally, then frees it.
+    static void ShowMaximizedModal(TMasterDataForm* form);
 
 protected:
     TMasterDataForm(QWidget* parent, const std::string& caption, std::string table);

@@ -264,3 +264,7 @@ void TFrmVKRWS101B::SaveCheck(bool& allow, bool update) {
     }
     if (chkPS_TO_HEAD_MK->isHidden()) chkPS_TO_HEAD_MK->setCheckState(Qt::Unchecked);
 }
+
+void ShowVKRWS101BModal() {
+    TMasterDataForm::ShowMaximizedModal(new TFrmVKRWS101B);
+}

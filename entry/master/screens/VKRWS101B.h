@@ -6,6 +6,9 @@
 
 class QLineEdit;
 
+// The screen maximized and modal, as the check program's menu shows it.
+void ShowVKRWS101BModal();
+
 class TFrmVKRWS101B : public TMasterDataForm {
     Q_OBJECT
 public:

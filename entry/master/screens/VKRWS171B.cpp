@@ -120,3 +120,7 @@ void TfrmVKRWS171B::SaveCheck(bool& allow) {
     // The change date moves only with a row that is written.
     edUpd_Date->SetText(GetSysDateStr());
 }
+
+void ShowVKRWS171BModal() {
+    TMasterDataForm::ShowMaximizedModal(new TfrmVKRWS171B);
+}

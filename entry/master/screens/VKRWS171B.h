@@ -4,6 +4,9 @@
 
 #include "entry/master/screens/MasterForm.h"
 
+// The screen maximized and modal, as the check program's menu shows it.
+void ShowVKRWS171BModal();
+
 class TfrmVKRWS171B : public TMasterDataForm {
     Q_OBJECT
 public:

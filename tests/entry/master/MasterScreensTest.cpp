@@ -15,6 +15,7 @@
 #include "platform/win/Registry.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using vkr::B5;
@@ -29,7 +30,6 @@ constexpr const char* kHead = "10000079";
 class Screens : public dmtest::DataModule {
 protected:
     void SetUp() override {
-        vkrtest::SharedApp();
         setenv("VKR_REGISTRY_DIR", root.Sub("registry").c_str(), 1);
         gSysDate = "1131227";
         dmtest::DataModule::SetUp();
@@ -354,6 +354,32 @@ TEST_F(Screens, AgentRowAndItsChecks) {
     EXPECT_EQ(FileValue(codeFolder, "SELECT COUNT(*) FROM VKRDB1_AgentContact"), "2");
 }
 
+TEST_F(Screens, CheckProgramShowsTheScreensMaximizedAndModal) {
+    for (auto show : {&ShowVKRWS101BModal, &ShowVKRWS171BModal}) {
+        std::string shown;
+        bool maximized = false;
+        int tries = 0;
+        std::function<void()> poll = [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                shown = w->metaObject()->className();
+                maximized = w->isMaximized();
+                answer = mrCancel; // the question before closing keeps it open
+                w->close();
+                EXPECT_TRUE(w->isVisible());
+                answer = mrYes;
+                w->close();
+                return;
+            }
+            if (++tries < 500) QTimer::singleShot(10, poll);
+        };
+        QTimer::singleShot(0, poll);
+        show();
+        EXPECT_TRUE(shown == "TFrmVKRWS101B" || shown == "TfrmVKRWS171B") << shown;
+        EXPECT_TRUE(maximized);
+        EXPECT_EQ(asked.back(), B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"));
+    }
+}
+
 TEST_F(Screens, NumberChangeDialogReadsThePeriodWithoutTheMask) {
     AddApplyer("10000004", "010000000", "2", "0", "", "C");
     dmtest::Exec("VKRWIN", "INSERT INTO VKRDB1_DEDUCT (BAN, FLG_TMS) VALUES (:p0, 1)", {kBan});
@@ -369,3 +395,7 @@ TEST_F(Screens, NumberChangeDialogReadsThePeriodWithoutTheMask) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}
