@@ -187,21 +187,15 @@ bool RunBanChange(const std::string& dataYM, const std::string& oldBan, const st
 
     BanChangeMaster master;
     {
-        TTable* t = GetApplyer(newBan);
-        struct Closer {
-            TTable* t;
-            ~Closer() {
-                if (t) t->Close();
-            }
-        } closer{t};
-        if (!t || t->IsEmpty())
+        ApplyerRow t(newBan);
+        if (!t.Row())
             return error(B5("此營業人") + "\"" + newBan + "\"" +
                          B5("基本資料不存在，請先至營業人基本資料檔建立!"));
         master.BAN = newBan;
-        master.VAT_LOSN_X9 = t->FieldByName("VAT_LOSN_X9")->AsString();
-        master.HSN_CD = t->FieldByName("HSN_CD")->AsString();
-        master.VAT_FLG_MODE = t->FieldByName("VAT_FLG_MODE")->AsString();
-        master.TOTAL_PAID_MK = t->FieldByName("TOTAL_PAID_MK")->AsString();
+        master.VAT_LOSN_X9 = t.Value("VAT_LOSN_X9");
+        master.HSN_CD = t.Value("HSN_CD");
+        master.VAT_FLG_MODE = t.Value("VAT_FLG_MODE");
+        master.TOTAL_PAID_MK = t.Value("TOTAL_PAID_MK");
     }
     BanChangeResult r;
     try {

@@ -17,6 +17,18 @@
 
 namespace vkr {
 
+ApplyerRow::ApplyerRow(const std::string& ban) : table_(GetApplyer(ban)) {
+    row_ = table_ && !table_->IsEmpty() ? table_ : nullptr;
+}
+
+ApplyerRow::~ApplyerRow() {
+    if (table_) table_->Close();
+}
+
+std::string ApplyerRow::Value(const std::string& field) const {
+    return row_ ? row_->FieldByName(field)->AsString() : std::string();
+}
+
 std::string CheckTaxpayerBan(const std::string& ban) {
     return Verify_Ban(ban) ? std::string() : GetError("ERR2102");
 }
@@ -33,22 +45,16 @@ HeadOfficeCheck CheckHeadBan(bool visible, const std::string& paidMk, const std:
         return r;
     }
     if (!Verify_Ban(headBan)) r.Error = label + GetError("ERR2102");
-    TTable* head = GetApplyer(headBan);
-    struct Closer {
-        TTable* t;
-        ~Closer() {
-            if (t) t->Close();
-        }
-    } closer{head};
-    if (!head || head->IsEmpty()) {
+    ApplyerRow head(headBan);
+    if (!head.Row()) {
         r.Error = label + GetError("ERR2100");
         return r;
     }
-    if (head->FieldByName("TOTAL_PAID_MK")->AsString() != "1") r.Error = GetError("ERR2005");
+    if (head.Value("TOTAL_PAID_MK") != "1") r.Error = GetError("ERR2005");
     r.Copy = true;
-    r.Mode = head->FieldByName("VAT_FLG_MODE")->AsString();
-    r.Dcrd = head->FieldByName("DCRD_MK")->AsString() == "Y";
-    r.PsToHead = head->FieldByName("PS_TO_HEAD_MK")->AsString() == "Y";
+    r.Mode = head.Value("VAT_FLG_MODE");
+    r.Dcrd = head.Value("DCRD_MK") == "Y";
+    r.PsToHead = head.Value("PS_TO_HEAD_MK") == "Y";
     return r;
 }
 

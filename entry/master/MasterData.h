@@ -10,8 +10,26 @@
 #include <vector>
 
 class TQuery;
+class TTable;
 
 namespace vkr {
+
+// A taxpayer's master row through the data module's look-up, whose table
+// is closed again when the holder goes.
+class ApplyerRow {
+public:
+    explicit ApplyerRow(const std::string& ban);
+    ~ApplyerRow();
+    ApplyerRow(const ApplyerRow&) = delete;
+    ApplyerRow& operator=(const ApplyerRow&) = delete;
+    // Null when the BAN has no row.
+    TTable* Row() const { return row_; }
+    std::string Value(const std::string& field) const;
+
+private:
+    TTable* table_;
+    TTable* row_;
+};
 
 // --- taxpayer field checks (each: "" when the value passes, else the message)
 

@@ -270,3 +270,14 @@ void TMasterDataForm::ShowMaximizedModal(TMasterDataForm* form) {
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
     form->ShowModal();
 }
+
+TKDBEdit* TMasterDataForm::SetupEdit(TKDBEdit* e, int max, TKDBValidTextType types, TKDBUseBig5Type big5,
+                                     bool required, bool chinese) {
+    e->SetAutoSetFormat(false);
+    e->SetValidTextType(types);
+    e->SetUseBig5Type(big5);
+    e->SetMaxLength(max);
+    e->CheckEmpty = required;
+    e->ImeChinese = chinese;
+    return e;
+}

@@ -46,6 +46,10 @@ public:
     static void SetFixedCodes(TKDBCodeComboBox* c,
                               const std::vector<std::pair<std::string, std::string>>& codes);
     static void SetCountyCodes(TKDBCodeComboBox* c);
+    // Sets a bound edit's input rule: its length in bytes, the character
+    // classes, Big5 use, whether it is required and whether it takes Chinese input.
+    static TKDBEdit* SetupEdit(TKDBEdit* e, int max, TKDBValidTextType types, TKDBUseBig5Type big5,
+                               bool required = false, bool chinese = false);
     // Shows the form maximized and modally, then frees it.
     static void ShowMaximizedModal(TMasterDataForm* form);
 

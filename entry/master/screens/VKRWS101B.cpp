@@ -18,57 +18,50 @@ namespace {
 constexpr TKDBValidTextType kDigits = 1u << ceftNumber;
 constexpr TKDBValidTextType kUpperDigits = (1u << ceftUpperCase) | (1u << ceftNumber);
 
-TKDBEdit* Setup(TKDBEdit* e, int max, TKDBValidTextType types, TKDBUseBig5Type big5, bool required = false,
-                bool chinese = false) {
-    e->SetAutoSetFormat(false);
-    e->SetValidTextType(types);
-    e->SetUseBig5Type(big5);
-    e->SetMaxLength(max);
-    e->CheckEmpty = required;
-    e->ImeChinese = chinese;
-    return e;
-}
-
 } // namespace
 
 TFrmVKRWS101B::TFrmVKRWS101B(QWidget* parent)
     : TMasterDataForm(parent, B5("[VKRWS101]營業人基本資料登錄"), "VKRDB1_APPLYER") {
     setObjectName("FrmVKRWS101B");
     const TKDBUseBig5Type anyText = cubAllow;
-    edBAN = Setup(AddControl<TKDBEdit>("BAN", B5("營利事業統一編號")), 8, kDigits, cubNo, true);
-    edBAN_NM =
-        Setup(AddControl<TKDBEdit>("BAN_NM_X30", B5("營業人名稱")), 60, AllTextTypes, cubOnly, false, true);
-    edVAT_LOSN = Setup(AddControl<TKDBEdit>("VAT_LOSN_X9", B5("營利事業稅籍編號")), 9, kDigits, cubNo, true);
+    edBAN = SetupEdit(AddControl<TKDBEdit>("BAN", B5("營利事業統一編號")), 8, kDigits, cubNo, true);
+    edBAN_NM = SetupEdit(AddControl<TKDBEdit>("BAN_NM_X30", B5("營業人名稱")), 60, AllTextTypes, cubOnly,
+                         false, true);
+    edVAT_LOSN =
+        SetupEdit(AddControl<TKDBEdit>("VAT_LOSN_X9", B5("營利事業稅籍編號")), 9, kDigits, cubNo, true);
     edVAT_LOSN->CheckAlways = true;
-    edRESP_NM = Setup(AddControl<TKDBEdit>("RESP_NM_X30", B5("負責人姓名")), 30, AllTextTypes, cubOnly);
+    edRESP_NM = SetupEdit(AddControl<TKDBEdit>("RESP_NM_X30", B5("負責人姓名")), 30, AllTextTypes, cubOnly);
     cbVAT_FLG_MODE = AddControl<TKDBCodeComboBox>("VAT_FLG_MODE", B5("申報種類"));
     cbTOTAL_PAID_MK = AddControl<TKDBCodeComboBox>("TOTAL_PAID_MK", B5("總繳代號"));
     chkDCRD_MK = AddControl<TKDBCheckBox>("DCRD_MK", B5("直接扣抵法"));
     chkPS_TO_HEAD_MK = AddControl<TKDBCheckBox>("PS_TO_HEAD_MK", B5("進銷資料併總公司合併申報"));
     chkPS_TO_HEAD_MK->setText(QString::fromUtf8("分支機構進銷資料併總公司申報"));
-    edHEAD_BAN = Setup(AddControl<TKDBEdit>("HEAD_BAN", B5("總機構統編")), 8, kDigits, cubNo);
+    edHEAD_BAN = SetupEdit(AddControl<TKDBEdit>("HEAD_BAN", B5("總機構統編")), 8, kDigits, cubNo);
     edHEAD_BAN->CheckAlways = true;
     cbHSN_CD = AddControl<TKDBCodeComboBox>("HSN_CD", B5("營業地址"));
     cbHSN_CD->CheckAlways = true;
-    edBAN_ADDR = Setup(AddControl<TKDBEdit>("BAN_ADDR_X100", B5("營業地址"), 2), 100, AllTextTypes, cubOnly);
-    edAGENT_NM = Setup(AddControl<TKDBEdit>("AGENT_NM_X30", B5("聯絡人姓名")), 30, AllTextTypes, cubOnly);
+    edBAN_ADDR =
+        SetupEdit(AddControl<TKDBEdit>("BAN_ADDR_X100", B5("營業地址"), 2), 100, AllTextTypes, cubOnly);
+    edAGENT_NM = SetupEdit(AddControl<TKDBEdit>("AGENT_NM_X30", B5("聯絡人姓名")), 30, AllTextTypes, cubOnly);
     edAGENT_TEL_AREA =
-        Setup(AddControl<TKDBEdit>("AGENT_TEL_AREA_NO", B5("聯絡人電話區域碼")), 4, kDigits, cubNo, true);
-    edAGENT_TEL = Setup(AddControl<TKDBEdit>("AGENT_TEL_NO", B5("聯絡人電話")), 11, kDigits, cubNo, true);
+        SetupEdit(AddControl<TKDBEdit>("AGENT_TEL_AREA_NO", B5("聯絡人電話區域碼")), 4, kDigits, cubNo, true);
+    edAGENT_TEL = SetupEdit(AddControl<TKDBEdit>("AGENT_TEL_NO", B5("聯絡人電話")), 11, kDigits, cubNo, true);
     edAGENT_TEL_EXT =
-        Setup(AddControl<TKDBEdit>("AGENT_TEL_EXT_NO", B5("聯絡人電話分機號碼")), 5, kDigits, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("AGENT_TEL_EXT_NO", B5("聯絡人電話分機號碼")), 5, kDigits, cubNo);
     edAGENT_BAN_IDN =
-        Setup(AddControl<TKDBEdit>("AGENT_BAN_IDN", B5("代理人統一編號")), 10, kUpperDigits, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("AGENT_BAN_IDN", B5("代理人統一編號")), 10, kUpperDigits, cubNo);
     cbDECL_MK = AddControl<TKDBCodeComboBox>("DECL_MK", B5("自行或委託辦理申報註記"));
-    edDECLNT = Setup(AddControl<TKDBEdit>("DECLNT", B5("姓名")), 12,
-                     (1u << ceftUpperCase) | (1u << ceftLowerCase) | (1u << ceftNumber), anyText, true);
-    edDECLNT_IDN = Setup(AddControl<TKDBEdit>("DECLNT_IDN", B5("身分證統一編號")), 10, kUpperDigits, cubNo);
+    edDECLNT = SetupEdit(AddControl<TKDBEdit>("DECLNT", B5("姓名")), 12,
+                         (1u << ceftUpperCase) | (1u << ceftLowerCase) | (1u << ceftNumber), anyText, true);
+    edDECLNT_IDN =
+        SetupEdit(AddControl<TKDBEdit>("DECLNT_IDN", B5("身分證統一編號")), 10, kUpperDigits, cubNo);
     edDECLNT_TEL_AREA =
-        Setup(AddControl<TKDBEdit>("DECLNT_TEL_AREA_NO", B5("電話區碼")), 4, kDigits, cubNo, true);
-    edDECLNT_TEL = Setup(AddControl<TKDBEdit>("DECLNT_TEL_NO", B5("電話")), 11, kDigits, cubNo, true);
-    edDECLNT_TEL_EXT = Setup(AddControl<TKDBEdit>("DECLNT_TEL_EXT_NO", B5("電話分機")), 5, kDigits, cubNo);
-    edDECLNT_CER = Setup(AddControl<TKDBEdit>("DECLNT_CER", B5("證書(登錄)字號"), 2), 50, AllTextTypes,
-                         anyText, false, true);
+        SetupEdit(AddControl<TKDBEdit>("DECLNT_TEL_AREA_NO", B5("電話區碼")), 4, kDigits, cubNo, true);
+    edDECLNT_TEL = SetupEdit(AddControl<TKDBEdit>("DECLNT_TEL_NO", B5("電話")), 11, kDigits, cubNo, true);
+    edDECLNT_TEL_EXT =
+        SetupEdit(AddControl<TKDBEdit>("DECLNT_TEL_EXT_NO", B5("電話分機")), 5, kDigits, cubNo);
+    edDECLNT_CER = SetupEdit(AddControl<TKDBEdit>("DECLNT_CER", B5("證書(登錄)字號"), 2), 50, AllTextTypes,
+                             anyText, false, true);
     edtRecordCount = new QLineEdit(this);
     edtRecordCount->setReadOnly(true);
     Place(edtRecordCount, B5("查詢筆數"), 1);

@@ -13,15 +13,6 @@ namespace {
 
 constexpr TKDBValidTextType kDigits = 1u << ceftNumber;
 
-TKDBEdit* Setup(TKDBEdit* e, int max, TKDBValidTextType types, TKDBUseBig5Type big5, bool required = false) {
-    e->SetAutoSetFormat(false);
-    e->SetValidTextType(types);
-    e->SetUseBig5Type(big5);
-    e->SetMaxLength(max);
-    e->CheckEmpty = required;
-    return e;
-}
-
 } // namespace
 
 TfrmVKRWS171B::TfrmVKRWS171B(QWidget* parent)
@@ -30,33 +21,34 @@ TfrmVKRWS171B::TfrmVKRWS171B(QWidget* parent)
     const TKDBValidTextType mail =
         (1u << ceftUpperCase) | (1u << ceftLowerCase) | (1u << ceftNumber) | (1u << ceftSymbol);
     AddGroup(B5("代理人基本資料"));
-    edAgent_Ban_Idn = Setup(AddControl<TKDBEdit>("Agent_Ban_Idn", B5("代理人統一編號")), 10,
-                            (1u << ceftUpperCase) | kDigits, cubNo, true);
-    edAgent_Ban_NM = Setup(AddControl<TKDBEdit>("Agent_Ban_NM", B5("代理人名稱")), 60, AllTextTypes, cubOnly);
+    edAgent_Ban_Idn = SetupEdit(AddControl<TKDBEdit>("Agent_Ban_Idn", B5("代理人統一編號")), 10,
+                                (1u << ceftUpperCase) | kDigits, cubNo, true);
+    edAgent_Ban_NM =
+        SetupEdit(AddControl<TKDBEdit>("Agent_Ban_NM", B5("代理人名稱")), 60, AllTextTypes, cubOnly);
     edAgent_Ban_NM->ImeChinese = true;
-    edAgent_BanTel_Area_No =
-        Setup(AddControl<TKDBEdit>("Agent_BanTel_Area_No", B5("代理人電話區域碼")), 4, kDigits, cubNo, true);
+    edAgent_BanTel_Area_No = SetupEdit(AddControl<TKDBEdit>("Agent_BanTel_Area_No", B5("代理人電話區域碼")),
+                                       4, kDigits, cubNo, true);
     edAgent_BanTel_No =
-        Setup(AddControl<TKDBEdit>("Agent_BanTel_No", B5("代理人電話")), 11, kDigits, cubNo, true);
+        SetupEdit(AddControl<TKDBEdit>("Agent_BanTel_No", B5("代理人電話")), 11, kDigits, cubNo, true);
     edAgent_BanTel_Ext_No =
-        Setup(AddControl<TKDBEdit>("Agent_BanTel_Ext_No", B5("代理人電話分機號碼")), 5, kDigits, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("Agent_BanTel_Ext_No", B5("代理人電話分機號碼")), 5, kDigits, cubNo);
     cbAGENT_HSNCD = AddControl<TKDBCodeComboBox>("AGENT_HSNCD", B5("縣市別代號"));
     cbAGENT_HSNCD->CheckEmpty = true;
     cbAGENT_HSNCD->CheckAlways = true;
     edAgent_BanAddr =
-        Setup(AddControl<TKDBEdit>("Agent_BanAddr", B5("代理人地址"), 2), 100, AllTextTypes, cubOnly);
-    edAgent_BanEMail = Setup(AddControl<TKDBEdit>("Agent_BanEMail", B5("電子郵件信箱")), 40, mail, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("Agent_BanAddr", B5("代理人地址"), 2), 100, AllTextTypes, cubOnly);
+    edAgent_BanEMail = SetupEdit(AddControl<TKDBEdit>("Agent_BanEMail", B5("電子郵件信箱")), 40, mail, cubNo);
     AddGroup(B5("代理人聯絡資料"));
     edAgent_ContactName =
-        Setup(AddControl<TKDBEdit>("Agent_ContactName", B5("承辦聯絡人")), 20, AllTextTypes, cubOnly);
-    edAgent_ContactTel_Area_No = Setup(
+        SetupEdit(AddControl<TKDBEdit>("Agent_ContactName", B5("承辦聯絡人")), 20, AllTextTypes, cubOnly);
+    edAgent_ContactTel_Area_No = SetupEdit(
         AddControl<TKDBEdit>("Agent_ContactTel_Area_No", B5("聯絡人電話區域碼")), 4, kDigits, cubNo, true);
     edAgent_ContactTel_No =
-        Setup(AddControl<TKDBEdit>("Agent_ContactTel_No", B5("聯絡人電話")), 11, kDigits, cubNo, true);
-    edAgent_Contacttel_Ext_No =
-        Setup(AddControl<TKDBEdit>("Agent_Contacttel_Ext_No", B5("聯絡人電話分機號碼")), 5, kDigits, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("Agent_ContactTel_No", B5("聯絡人電話")), 11, kDigits, cubNo, true);
+    edAgent_Contacttel_Ext_No = SetupEdit(
+        AddControl<TKDBEdit>("Agent_Contacttel_Ext_No", B5("聯絡人電話分機號碼")), 5, kDigits, cubNo);
     edAgent_ContactEmail =
-        Setup(AddControl<TKDBEdit>("Agent_ContactEmail", B5("電子郵件信箱")), 40, mail, cubNo);
+        SetupEdit(AddControl<TKDBEdit>("Agent_ContactEmail", B5("電子郵件信箱")), 40, mail, cubNo);
     edUpd_Date = AddControl<TKDBEdit>("Upd_Date", B5("資料異動日"));
     edUpd_Date->setReadOnly(true);
     edUpd_Date->hide();
