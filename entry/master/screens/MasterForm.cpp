@@ -145,9 +145,10 @@ void TMasterDataForm::Place(QWidget* w, const std::string& label, int span) {
 
 void TMasterDataForm::Start(const std::vector<std::pair<std::string, std::string>>& labels,
                             const std::string& helpFile, const std::string& missingText) {
-    qry.DatabaseName = "VKRCODE";
+    qry.DatabaseName = database_;
     qry.RequestLive = true;
-    qry.SQL.SetText("select * from " + table_);
+    qry.SQL.SetText(statement_.empty() ? "select * from " + table_ : statement_);
+    if (bindQuery_) bindQuery_(qry);
     auto previous = qry.AfterOpen;
     qry.AfterOpen = [this, labels, previous](TDataSet& ds) {
         for (const auto& [field, label] : labels)

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,11 @@ protected:
     QWidget* ControlOf(const std::string& field) const;
 
     std::string table_;
+    // The database and statement of the query (all rows of the table of the
+    // code database unless set), and its parameters.
+    std::string database_ = "VKRCODE";
+    std::string statement_;
+    std::function<void(TQuery&)> bindQuery_;
 
 private:
     QWidget* area_ = nullptr;

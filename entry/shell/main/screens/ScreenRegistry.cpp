@@ -10,6 +10,7 @@
 #include "entry/master/screens/VKRWS101B.h"
 #include "entry/master/screens/VKRWS102.h"
 #include "entry/master/screens/VKRWS171B.h"
+#include "entry/refunds/screens/VKRWS181.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
 #include "entry/returns/screens/AdjustmentForms.h"
 #include "entry/returns/screens/ReturnForms.h"
@@ -109,6 +110,8 @@ void RegisterBuiltScreens() {
     RegisterScreen("TFrmVKRWS101B", [](QWidget* p, int) { return new TFrmVKRWS101B(p); });
     RegisterScreen("TfrmVKRWS171B", [](QWidget* p, int) { return new TfrmVKRWS171B(p); });
     RegisterScreen("TFrmVKRWS102", [](QWidget* p, int) { return new TFrmVKRWS102(p); });
+    // The zero-rate sales list.
+    RegisterScreen("TVKRWS181_f", [](QWidget* p, int) { return new TVKRWS181_f(p); });
 }
 
 } // namespace vkr

@@ -127,8 +127,18 @@ TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
         if (!w.Items[d.Name]->isEnabled()) continue;
         std::string shown;
         if (d.Action != A::Modal) {
-            // A child window of the main window.
+            // A child window of the main window; a question it asks first is
+            // left unanswered.
+            auto asking = std::make_shared<bool>(true);
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [asking, poll] {
+                if (!*asking) return;
+                if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
+                QTimer::singleShot(10, *poll);
+            };
+            QTimer::singleShot(0, *poll);
             w.Run(d.Name);
+            *asking = false;
             QMdiSubWindow* sub = nullptr;
             for (QMdiSubWindow* s : w.Mdi->subWindowList())
                 if (s->widget() && std::string(s->widget()->metaObject()->className()) == d.Target) sub = s;

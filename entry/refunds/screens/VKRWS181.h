@@ -1,0 +1,56 @@
+#pragma once
+// The zero-rate sales list screen of one taxpayer, and the prompt that asks
+// for the taxpayer first.
+
+#include "entry/master/screens/MasterForm.h"
+#include "entry/refunds/ZeroRateList.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The taxpayer prompt: "繼續" checks the BAN, offers the copy from the sale
+// invoices to an empty list and closes with the taxpayer found.
+class TVKRWS180_f : public QDialog {
+    Q_OBJECT
+public:
+    explicit TVKRWS180_f(QWidget* parent = nullptr);
+    QLineEdit* MaskEdit1 = nullptr;
+    QPushButton* btnContinue = nullptr;
+    QPushButton* btnExit = nullptr;
+    bool Succeeded = false;
+    bool Left = false; // "離開" was chosen
+    vkr::ZeroRateTaxpayer Taxpayer;
+    void ContinueClick();
+};
+
+class TVKRWS181_f : public TMasterDataForm {
+    Q_OBJECT
+public:
+    // Runs the prompt (prompt replaces the dialog, for tests); Ready() tells
+    // whether a taxpayer was chosen.
+    explicit TVKRWS181_f(QWidget* parent = nullptr, std::function<bool(TVKRWS180_f&)> prompt = {});
+    bool Ready() const { return ready_; }
+
+    QLabel* lbHeader = nullptr;
+    TKDBCodeComboBox *cbEXPORT_MODE, *cbFORMAT_CD, *cbINVO_TRACK, *cbPCTS_MODE;
+    TKDBMaskEdit *edINVO_YM, *edBILL_OF_SIGHT_NO, *edFGN_EXCH_DATE;
+    TKDBEdit *edINVO_NO, *edBUYER_NM, *edBUYER_BAN, *edGDSV_NM, *edGDSV_QTY, *edBILL_OF_SIGHT_TP,
+        *edCERT_DOCU_NM, *edCERT_DOCU_NO, *edZTX_S_AMT, *edREMARK;
+    QLineEdit *edCustoms, *edNonCustoms, *edCount;
+    QPushButton* btnClearSight = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void ShowGroups(const std::string& pcts, const std::string& format);
+    void RefreshTracks();
+    void Totals();
+    void SaveCheck(bool& allow, bool append);
+    vkr::ZeroRateTaxpayer taxpayer_;
+    bool ready_ = false;
+    int lastItem_ = 0;
+};
