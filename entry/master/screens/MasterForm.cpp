@@ -257,13 +257,17 @@ void TMasterDataForm::SetFixedCodes(TKDBCodeComboBox* c,
 }
 
 // The county codes of the code table.
-void TMasterDataForm::SetCountyCodes(TKDBCodeComboBox* c) {
+void TMasterDataForm::SetKindCodes(TKDBCodeComboBox* c, const std::string& sql, const std::string& kind) {
     c->SetCodeDatabaseName("VKRCODE");
-    c->SetCodeSQL("SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY SERIAL");
+    c->SetCodeSQL(sql);
     c->SetCodeIDField("ID");
     c->SetCodeNameField("DESCRIPTION");
-    c->Loaded();
-    c->CodeParams().ParamByName("kind").SetAsString("CT");
+    c->Loaded(); // reads the statement's parameters
+    c->CodeParams().ParamByName("kind").SetAsString(kind);
+}
+
+void TMasterDataForm::SetCountyCodes(TKDBCodeComboBox* c) {
+    SetKindCodes(c, "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY SERIAL", "CT");
 }
 
 void TMasterDataForm::ShowMaximizedModal(TMasterDataForm* form) {

@@ -48,6 +48,9 @@ public:
     static void SetFixedCodes(TKDBCodeComboBox* c,
                               const std::vector<std::pair<std::string, std::string>>& codes);
     static void SetCountyCodes(TKDBCodeComboBox* c);
+    // A code combo over rows of VKRDB1_CODE: sql selects ID and DESCRIPTION
+    // with the parameter :kind.
+    static void SetKindCodes(TKDBCodeComboBox* c, const std::string& sql, const std::string& kind);
     // Sets a bound edit's input rule: its length in bytes, the character
     // classes, Big5 use, whether it is required and whether it takes Chinese input.
     static TKDBEdit* SetupEdit(TKDBEdit* e, int max, TKDBValidTextType types, TKDBUseBig5Type big5,

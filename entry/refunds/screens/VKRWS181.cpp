@@ -20,15 +20,6 @@ namespace {
 
 constexpr TKDBValidTextType kDigits = 1u << ceftNumber;
 
-void CodeRows(TKDBCodeComboBox* c, const std::string& sql, const std::string& kind) {
-    c->SetCodeDatabaseName("VKRCODE");
-    c->SetCodeSQL(sql);
-    c->SetCodeIDField("ID");
-    c->SetCodeNameField("DESCRIPTION");
-    c->Loaded();
-    c->CodeParams().ParamByName("kind").SetAsString(kind);
-}
-
 QString Number(double v) {
     return QString::number(v, 'f', 0);
 }
@@ -127,13 +118,15 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     Place(btnClearSight, "", 1);
     connect(btnClearSight, &QPushButton::clicked, this, [this] { edBILL_OF_SIGHT_NO->clear(); });
 
-    CodeRows(cbEXPORT_MODE, "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY ID", "XP");
-    CodeRows(cbFORMAT_CD,
-             "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind AND ID IN ('31', '32', '35', '36') "
-             "ORDER BY ID, SERIAL",
-             "PI");
-    CodeRows(cbPCTS_MODE, "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY ID DESC",
-             "TC");
+    SetKindCodes(cbEXPORT_MODE, "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY ID",
+                 "XP");
+    SetKindCodes(
+        cbFORMAT_CD,
+        "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind AND ID IN ('31', '32', '35', '36') "
+        "ORDER BY ID, SERIAL",
+        "PI");
+    SetKindCodes(cbPCTS_MODE, "SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = :kind ORDER BY ID DESC",
+                 "TC");
     cbINVO_TRACK->SetCodeDatabaseName("VKRCODE");
     cbINVO_TRACK->SetCodeSQL(
         "SELECT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD WHERE "
