@@ -251,4 +251,25 @@ std::string ZeroRateInvoiceType(const std::string& format, const std::string& de
     return {};
 }
 
+std::string ZeroRateTrackType(const std::string& track, const std::string& format, const std::string& ym) {
+    auto [lo, hi] = YMLowHigh(ym);
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.SetText("SELECT INVO_TYPE FROM VKRDB1_INVOWORD WHERE INVO_TRACK = :track AND FORMAT_CD = :fmt AND "
+                  "INVO_YYMM BETWEEN :lo AND :hi");
+    q.ParamByName("track").SetAsString(track);
+    q.ParamByName("fmt").SetAsString(format);
+    q.ParamByName("lo").SetAsString(lo);
+    q.ParamByName("hi").SetAsString(hi);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.FieldByName("INVO_TYPE")->AsString();
+}
+
+int ZeroRateFormatEntry(const std::string& format, const std::string& invoiceType) {
+    if (format == "31") return invoiceType == "5" ? 1 : 0;
+    if (format == "32") return invoiceType == "3" ? 3 : 2;
+    if (format == "35") return invoiceType == "7" ? 5 : 4;
+    return -1;
+}
+
 } // namespace vkr

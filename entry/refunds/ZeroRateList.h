@@ -59,5 +59,11 @@ std::string ZeroRateMode5Notice();
 // The invoice type of a format code and the description the format picker
 // shows ("" when none).
 std::string ZeroRateInvoiceType(const std::string& format, const std::string& description);
+// The invoice type of a track issued for the format in the two-month period
+// holding ym ("" when none).
+std::string ZeroRateTrackType(const std::string& track, const std::string& format, const std::string& ym);
+// The entry of the format list (in code-table order: 31, 31, 32, 32, 35, 35,
+// 36) that a format and invoice type select, or -1 to leave the list alone.
+int ZeroRateFormatEntry(const std::string& format, const std::string& invoiceType);
 
 } // namespace vkr

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -199,6 +200,21 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     qry.AfterOpen = [this](TDataSet&) { Totals(); };
     qry.AfterPost = [this](TDataSet&) { Totals(); };
     qry.AfterDelete = [this](TDataSet&) { Totals(); };
+    // A shown row's track tells which of the format's two descriptions it has.
+    cbINVO_TRACK->OnResetData = [this](QObject*, TField*, std::string& value) {
+        const std::string format = qry.FieldByName("FORMAT_CD")->AsString();
+        int entry = vkr::ZeroRateFormatEntry(
+            format, vkr::ZeroRateTrackType(value, format, qry.FieldByName("INVO_YM")->AsString()));
+        if (entry >= 0 && entry < cbFORMAT_CD->NameList()->count())
+            cbFORMAT_CD->NameList()->setCurrentIndex(entry);
+    };
+    KDBNavigator1->SetAfterClick(
+        [this](QObject*, TKDBBitBtnKind) { ShowGroups(cbPCTS_MODE->CodeID(), cbFORMAT_CD->CodeID()); });
+    // The track takes letters only and is kept in capitals.
+    cbINVO_TRACK->CodeEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[A-Za-z]*"), cbINVO_TRACK->CodeEdit()));
+    connect(cbINVO_TRACK->CodeEdit(), &QLineEdit::editingFinished, this,
+            [this] { cbINVO_TRACK->SetCodeID(vkr::UpperAscii(cbINVO_TRACK->CodeID())); });
     KDBPanel1->AfterResetData = [this](QObject*) {
         ShowGroups(qry.FieldByName("PCTS_MODE")->AsString(), qry.FieldByName("FORMAT_CD")->AsString());
         RefreshTracks();

@@ -10,7 +10,9 @@
 #include "entry/shell/DmFixture.h"
 #include "platform/core/Big5.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QValidator>
 #include <gtest/gtest.h>
 
 using vkr::B5;
@@ -133,6 +135,27 @@ TEST_F(ZeroRateScreen, KeyedRowIsStampedNumberedAndCounted) {
     s->KDBPanel1->DBDelete();
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(Period("SELECT COUNT(*) FROM VKRDB1_ZTX_S_AMT"), "1");
+}
+
+TEST_F(ZeroRateScreen, ShownTrackPicksTheFormatsDescription) {
+    dmtest::Exec("VKRCODE",
+                 "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE) "
+                 "VALUES ('10207', 'CD', '1', '31', '5')");
+    dmtest::Exec("VKRWIN",
+                 "INSERT INTO VKRDB1_ZTX_S_AMT (BAN, ITEM_NO, FORMAT_CD, INVO_YM, INVO_TRACK, INVO_NO, "
+                 "PCTS_MODE) VALUES (:p0, 1, '31', '10207', 'CD', '1', '2')",
+                 {kBan});
+    auto* s = Open(kBan);
+    EXPECT_EQ(s->cbFORMAT_CD->NameList()->currentIndex(), 1);
+    EXPECT_EQ(s->cbFORMAT_CD->CodeID(), "31");
+    // The track is typed in letters and kept in capitals.
+    QString typed = "x1";
+    int pos = 2;
+    ASSERT_NE(s->cbINVO_TRACK->CodeEdit()->validator(), nullptr);
+    EXPECT_EQ(s->cbINVO_TRACK->CodeEdit()->validator()->validate(typed, pos), QValidator::Invalid);
+    s->cbINVO_TRACK->CodeEdit()->setText("xy");
+    emit s->cbINVO_TRACK->CodeEdit()->editingFinished();
+    EXPECT_EQ(s->cbINVO_TRACK->CodeID(), "XY");
 }
 
 TEST_F(ZeroRateScreen, ScreenWithoutTaxpayerIsNotReady) {
