@@ -134,6 +134,9 @@ void TMasterDataForm::Place(QWidget* w, const std::string& label, int span) {
     }
     auto* l = new QLabel(Big5ToQString(label), area_);
     l->setBuddy(w);
+    // The caption comes and goes with its control.
+    captions_[w] = l;
+    w->installEventFilter(this);
     areaLayout_->addWidget(l, row_, col_ * 2);
     areaLayout_->addWidget(w, row_, col_ * 2 + 1, 1, span * 2 - 1);
     col_ += span;
@@ -181,7 +184,15 @@ void TMasterDataForm::HintOnEnter(QWidget* w, const std::string& hint) {
     }
 }
 
+QLabel* TMasterDataForm::CaptionOf(QWidget* w) const {
+    auto it = captions_.find(w);
+    return it == captions_.end() ? nullptr : it->second;
+}
+
 bool TMasterDataForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+        if (auto it = captions_.find(o); it != captions_.end())
+            it->second->setVisible(e->type() == QEvent::ShowToParent);
     if (e->type() == QEvent::FocusIn)
         for (const auto& [w, hint] : hints_)
             if (w == o) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ public:
     // main window's.
     void StateMessage(int kind, const std::string& text);
     std::string StateText(int panel) const;
+    // The caption placed beside a control.
+    QLabel* CaptionOf(QWidget* w) const;
 
     TKDBPanel* KDBPanel1 = nullptr;
     TQuery qry;
@@ -94,6 +97,7 @@ private:
     QGridLayout* areaLayout_ = nullptr;
     int row_ = 0, col_ = 0;
     std::vector<QLabel*> panels_;
+    std::map<QObject*, QLabel*> captions_;
     std::vector<std::pair<QObject*, std::string>> hints_;
     QPointer<QMenuBar> menuBar_;
 };

@@ -197,6 +197,7 @@ TEST_F(Screens, ConsolidatedCodeDecidesTheHeadOfficeFields) {
         f->cbTOTAL_PAID_MK->SetCodeID(c.code);
         EXPECT_EQ(f->chkPS_TO_HEAD_MK->isVisible(), c.box) << c.code;
         EXPECT_EQ(f->edHEAD_BAN->isVisible(), c.number) << c.code;
+        EXPECT_EQ(f->CaptionOf(f->edHEAD_BAN)->isVisible(), c.number) << c.code;
         EXPECT_EQ(f->edHEAD_BAN->Text().empty(), !c.number) << c.code;
     }
     // A head office whose branches file with it hears what that needs.
@@ -333,6 +334,7 @@ TEST_F(Screens, AgentRowAndItsChecks) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], GetError("ERR2116"));
     EXPECT_EQ(agent->edUpd_Date->Text(), ""); // a refused save changes no date
+    EXPECT_FALSE(agent->CaptionOf(agent->edUpd_Date)->isVisible());
     EXPECT_EQ(agent->StateText(2), "");
     asked.clear();
     key("A123456789", "22221111");
