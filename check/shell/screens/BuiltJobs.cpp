@@ -1,6 +1,7 @@
 #include "check/shell/screens/BuiltJobs.h"
 
 #include "check/filing/screens/FilingScreens.h"
+#include "check/invoices/screens/InvoiceForms.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/VKRMenuCore.h"
 #include "platform/core/Big5.h"
@@ -21,6 +22,8 @@ void RegisterBuiltJobs() {
     // The menu's taxpayer and agent master data screens.
     RegisterMenuScreen(maTaxpayerData, [] { ShowVKRWS101BModal(); });
     RegisterMenuScreen(maAgentData, [] { ShowVKRWS171BModal(); });
+    // The purchase/sale check, its statistics report, the renumbering and the refund-check chooser.
+    RegisterInvoiceJobs();
 }
 
 } // namespace chk

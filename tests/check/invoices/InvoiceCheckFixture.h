@@ -43,6 +43,7 @@ protected:
         AddTaxpayer(ban);
         AddTaxpayer(buyer);
         folder = tmp.Sub("media") + "/";
+        std::filesystem::create_directories(Root() + "BIN");
         chk::InvoiceCheckHooks() = {};
         chk::InvoiceCheckHooks().ShowTextFile = [this](const std::string& f) { shown.push_back(f); };
         chk::InvoiceCheckHooks().Notice = [this](const std::string& t, const std::string&, int) {
@@ -66,13 +67,14 @@ protected:
     }
     // A clean sale of the taxpayer (format 31, levy 1, 5 % tax).
     std::string Sale(int serial, const std::string& invoice, long amount, long tax,
-                     const std::string& levy = "1", const std::string& fmt = "31") {
+                     const std::string& levy = "1", const std::string& fmt = "31", std::string seller = "") {
+        if (seller.empty()) seller = ban;
         return Txt({{"FORMAT_CD", fmt},
-                    {"VAT_LOSN_X9", "1" + ban},
+                    {"VAT_LOSN_X9", "1" + seller},
                     {"SERIAL_NO_N7", Serial(serial)},
                     {"DATA_YYMM_X5", period},
                     {"P_FIELD1", buyer},
-                    {"P_FIELD2", ban},
+                    {"P_FIELD2", seller},
                     {"P_FIELD3", invoice},
                     {"SALE_AMT_N12", Num(amount, 12)},
                     {"LEVY_TP", levy},
