@@ -71,7 +71,8 @@ bool TDMVKRWD270::GET_START_NO(const std::string& folder, const std::string& BAN
                 std::snprintf(msg, sizeof msg, "%8s", BAN.c_str());
                 char cnt[32];
                 std::snprintf(cnt, sizeof cnt, "%12zu", i + 1);
-                WaitCheckProg(vkr::B5("進銷項資料[") + msg + vkr::B5("]媒體檔流水號轉換中...\r已轉換筆數:") + cnt,
+                WaitCheckProg(vkr::B5("進銷項資料[") + msg + vkr::B5("]媒體檔流水號轉換中...\r已轉換筆數:") +
+                                  cnt,
                               static_cast<int>(std::lround(static_cast<double>(i + 1) / count * 100)),
                               TDMVKRWD270::StopCheck);
             }

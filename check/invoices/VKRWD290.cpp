@@ -86,32 +86,42 @@ std::string Right(const std::string& s, size_t n) {
 
 std::vector<std::string> Template() {
     const std::string eq(134, '='), dash(134, '-');
-    return {std::string(20, ' ') + vkr::B5("***   零稅率資料檔審核錯誤清單   ***"),
-            std::string(85, ' ') + vkr::B5("所屬年月:XXX年xx月"),
-            "      [VKRWR290] *** Kelvaro ***",
-            vkr::B5("      統一編號："),
-            vkr::B5("      營業人名稱：") + std::string(99, ' ') + vkr::B5("製表日期：XXX年xx月xx日"),
-            std::string(6, ' ') + eq,
-            std::string(59, ' ') + vkr::B5("-------------   通  關  方  式  資  料    -----------"),
-            std::string(13, ' ') + vkr::B5("開 立     發  票") + std::string(43, ' ') + vkr::B5("出    口    報    單"),
-            vkr::B5("      項次   年 月     字軌號碼    買受人統一編號 適用零稅率規定 通關方式     類別     號       碼"
-                    "           金       額         輸出或結匯日期"),
-            std::string(6, ' ') + eq,
-            std::string(6, ' ') + dash,
-            std::string(41, ' ') + vkr::B5("零稅率銷售額合計         經海關     99,999 件數      9,999,999,999,999,999 元"),
-            std::string(64, ' ') + vkr::B5("非經海關     99,999 件數      9,999,999,999,999,999 元"),
-            std::string(45, ' ') + vkr::B5("銷項資料合計         經海關     99,999 件數      9,999,999,999,999,999 元"),
-            std::string(64, ' ') + vkr::B5("非經海關     99,999 件數      9,999,999,999,999,999 元"),
-            "",
-            vkr::B5("      備註：(1)加註[*]者，表示該欄項資料有誤，請核對原始憑證，釐正「登錄」錯誤資料，經核對無誤者仍可上傳網路申報。"),
-            vkr::B5("　　　　　　(2)項次加註[+]者，表示該開立年月、發票字軌號碼、買受人統一編號、通關方式、銷售金額等欄項資料與銷項明細資料有不一致，"),
-            std::string(15, ' ') +
-                vkr::B5("請核對銷項明細資料與零稅率銷售額資料內容。 銷項明細須有零稅率資料且通過零稅率資料審核，零稅率資料才會上傳。"),
-            "",
-            "",
-            "",
-            " ",
-            " "};
+    return {
+        std::string(20, ' ') + vkr::B5("***   零稅率資料檔審核錯誤清單   ***"),
+        std::string(85, ' ') + vkr::B5("所屬年月:XXX年xx月"),
+        "      [VKRWR290] *** Kelvaro ***",
+        vkr::B5("      統一編號："),
+        vkr::B5("      營業人名稱：") + std::string(99, ' ') + vkr::B5("製表日期：XXX年xx月xx日"),
+        std::string(6, ' ') + eq,
+        std::string(59, ' ') + vkr::B5("-------------   通  關  方  式  資  料    -----------"),
+        std::string(13, ' ') + vkr::B5("開 立     發  票") + std::string(43, ' ') +
+            vkr::B5("出    口    報    單"),
+        vkr::B5("      項次   年 月     字軌號碼    買受人統一編號 適用零稅率規定 通關方式     類別     號   "
+                "    碼"
+                "           金       額         輸出或結匯日期"),
+        std::string(6, ' ') + eq,
+        std::string(6, ' ') + dash,
+        std::string(41, ' ') +
+            vkr::B5("零稅率銷售額合計         經海關     99,999 件數      9,999,999,999,999,999 元"),
+        std::string(64, ' ') + vkr::B5("非經海關     99,999 件數      9,999,999,999,999,999 元"),
+        std::string(45, ' ') +
+            vkr::B5("銷項資料合計         經海關     99,999 件數      9,999,999,999,999,999 元"),
+        std::string(64, ' ') + vkr::B5("非經海關     99,999 件數      9,999,999,999,999,999 元"),
+        "",
+        vkr::B5(
+            "      "
+            "備註：(1)加註[*]"
+            "者，表示該欄項資料有誤，請核對原始憑證，釐正「登錄」錯誤資料，經核對無誤者仍可上傳網路申報。"),
+        vkr::B5("　　　　　　(2)項次加註[+]"
+                "者，表示該開立年月、發票字軌號碼、買受人統一編號、通關方式、銷售金額等欄項資料與銷項明細資料"
+                "有不一致，"),
+        std::string(15, ' ') + vkr::B5("請核對銷項明細資料與零稅率銷售額資料內容。 "
+                                       "銷項明細須有零稅率資料且通過零稅率資料審核，零稅率資料才會上傳。"),
+        "",
+        "",
+        "",
+        " ",
+        " "};
 }
 
 } // namespace
@@ -165,22 +175,26 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
     for (const auto& l : t02) {
         double v = 0;
         const bool ok = num(T(P(l, 65, 76)), v);
-        if (P(l, 48, 48) == "2") ++cnt2, amt2 += ok ? v : 0;
-        else if (P(l, 48, 48) == "1") ++cnt1, amt1 += ok ? v : 0;
+        if (P(l, 48, 48) == "2")
+            ++cnt2, amt2 += ok ? v : 0;
+        else if (P(l, 48, 48) == "1")
+            ++cnt1, amt1 += ok ? v : 0;
     }
     std::unordered_map<std::string, size_t> saleIndex;
     if (txt) {
         for (size_t i = 0; i < txt->size(); ++i) {
             const std::string& l = (*txt)[i];
             if (P(l, 1, 1) != "3") continue;
-            const std::string key = P(l, 19, 23) + "|" + P(l, 40, 49) + "|" + P(l, 24, 31) + "|" + P(l, 32, 39) + "|" +
-                                    P(l, 81, 81) + "|" + P(l, 50, 61);
+            const std::string key = P(l, 19, 23) + "|" + P(l, 40, 49) + "|" + P(l, 24, 31) + "|" +
+                                    P(l, 32, 39) + "|" + P(l, 81, 81) + "|" + P(l, 50, 61);
             saleIndex.emplace(key, i);
             if (P(l, 32, 39) != ban || P(l, 62, 62) != "2") continue;
             double v = 0;
             const bool ok = num(T(P(l, 50, 61)), v);
-            if (P(l, 81, 81) == "2") ++tcnt2, tamt2 += ok ? v : 0;
-            else if (P(l, 81, 81) == "1") ++tcnt1, tamt1 += ok ? v : 0;
+            if (P(l, 81, 81) == "2")
+                ++tcnt2, tamt2 += ok ? v : 0;
+            else if (P(l, 81, 81) == "1")
+                ++tcnt1, tamt1 += ok ? v : 0;
         }
     }
     const std::string mark2 = txt && amt2 != tamt2 ? "+" : " ";
@@ -195,7 +209,8 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
         const std::string p9 = P(l, 9, 9);
         if ((p9 == "L" || p9 == "R" || p9 == "S") && county != No) {
             if (county == NotAsked)
-                county = MessageDlgCaption(vkr::B5("零稅率資料申報檔的『縣市別』代碼尚未配合縣市改制更新，是否執行『縣市別』代碼更新？"),
+                county = MessageDlgCaption(vkr::B5("零稅率資料申報檔的『縣市別』代碼尚未配合縣市改制更新，是"
+                                                   "否執行『縣市別』代碼更新？"),
                                            vkr::B5("資料更新"), mtWarning, mbYesNo) == mrYes
                              ? Yes
                              : No;
@@ -207,55 +222,61 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                 WriteAtomic(vkr::PathJoin(folder, ban + ".T02"), text);
             }
         }
-        std::string mYM = " ", mNO = " ", mBUY = " ", mEXP = " ", mPCTS = " ", mTP = " ", mNOB = " ", mAMT = " ",
-                    mDATE = " ", item = " ";
+        std::string mYM = " ", mNO = " ", mBUY = " ", mEXP = " ", mPCTS = " ", mTP = " ", mNOB = " ",
+                    mAMT = " ", mDATE = " ", item = " ";
         bool bPCTS = false, bDATE = false;
         std::string fmt;
         if (T(P(l, 1, 8)) != ban) {
             r.passed = false;
             say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售人統一編號 ") + P(l, 1, 8) +
                 vkr::B5("\r 與零稅率媒體檔，檔名統一編號 ") + ban +
-                vkr::B5(" 有不一致情形，請檢查 !!\r 或請檢查您的檔案內是否有空白行，若有空白行請刪除空白行再審核 !! "));
+                vkr::B5(" 有不一致情形，請檢查 !!\r "
+                        "或請檢查您的檔案內是否有空白行，若有空白行請刪除空白行再審核 !! "));
         }
         if (P(l, 9, 9) != rec.HSN_CD) {
             r.passed = false;
             if (!countyShown_) {
                 countyShown_ = true;
                 say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售人縣市代碼 ") + P(l, 9, 9) +
-                    vkr::B5("\r與申報之營業人基本資料縣市代碼 ") + rec.HSN_CD + vkr::B5(" 有不一致情形，請檢查 ！"));
+                    vkr::B5("\r與申報之營業人基本資料縣市代碼 ") + rec.HSN_CD +
+                    vkr::B5(" 有不一致情形，請檢查 ！"));
             }
         }
         if (P(l, 9, 9) == "L" || P(l, 9, 9) == "R" || P(l, 9, 9) == "S") {
             r.passed = false;
             if (!oldCountyShown_) {
                 oldCountyShown_ = true;
-                say(vkr::B5("零稅率資料申報檔[") + ban + vkr::B5(".T02]縣市別與營業人基本資料設定不符。\r請釐正零稅率資料申報檔，再行審核"));
+                say(vkr::B5("零稅率資料申報檔[") + ban +
+                    vkr::B5(".T02]縣市別與營業人基本資料設定不符。\r請釐正零稅率資料申報檔，再行審核"));
             }
         }
         if (P(l, 10, 18) != rec.LOSN) {
             r.passed = false;
             say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售人稅籍編號 ") + P(l, 10, 18) +
-                vkr::B5("\r與申報之營業人基本資料稅籍編號 ") + rec.LOSN + vkr::B5(" 有不一致情形，請檢查 ！"));
+                vkr::B5("\r與申報之營業人基本資料稅籍編號 ") + rec.LOSN +
+                vkr::B5(" 有不一致情形，請檢查 ！"));
         }
-        const std::string periodMsg =
-            vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，資料所屬年月與進入系統時所屬年月不一致，請檢查 ！！");
+        const std::string periodMsg = vkr::B5("檢查出零稅率檔案第 < ") + n +
+                                      vkr::B5(" > 筆，資料所屬年月與進入系統時所屬年月不一致，請檢查 ！！");
         const size_t ymLen = T(P(l, 19, 23)).size();
         if (ymLen >= 1 && ymLen <= 4) r.passed = false, say(periodMsg);
         const std::string buyerT = T(P(l, 39, 46));
         if (!buyerT.empty() && !(buyerT.size() == 8 && All_Number(buyerT)))
-            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，含有不正確買受人統編，請檢查 ！！"));
-        if (!T(P(l, 24, 26)).empty() && (!All_Number(P(l, 24, 26)) || std::stoi(P(l, 24, 26)) == 0))
-            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，開立年資料型態有誤，請檢查 ！！"));
-        if (!T(P(l, 24, 28)).empty() && (!All_Number(P(l, 24, 28)) || T(P(l, 24, 28)).size() != 5))
             r.passed = false,
-            say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，開立年月長度或資料型態有誤，請檢查 ！！"));
+            say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，含有不正確買受人統編，請檢查 ！！"));
+        if (!T(P(l, 24, 26)).empty() && (!All_Number(P(l, 24, 26)) || std::stoi(P(l, 24, 26)) == 0))
+            r.passed = false,
+            say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，開立年資料型態有誤，請檢查 ！！"));
+        if (!T(P(l, 24, 28)).empty() && (!All_Number(P(l, 24, 28)) || T(P(l, 24, 28)).size() != 5))
+            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n +
+                                  vkr::B5(" > 筆，開立年月長度或資料型態有誤，請檢查 ！！"));
         const std::string amtT = T(P(l, 65, 76));
         if (amtT.size() == 12 && amtT.find('.') != std::string::npos)
-            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售金額 ") + P(l, 65, 76) +
-                                  vkr::B5("\r資料須為整數，不可有小數點，請檢查！"));
+            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售金額 ") +
+                                  P(l, 65, 76) + vkr::B5("\r資料須為整數，不可有小數點，請檢查！"));
         else if (amtT.size() < 12)
-            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售金額 ") + P(l, 65, 76) +
-                                  vkr::B5("\r資料含有空白，請檢查！"));
+            r.passed = false, say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售金額 ") +
+                                  P(l, 65, 76) + vkr::B5("\r資料含有空白，請檢查！"));
         const std::string invoice = T(P(l, 29, 38));
         if (CheckContainDoubleByteText(invoice)) {
             r.passed = false;
@@ -268,8 +289,8 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
         const bool headFiles = rec.PAID_MK == "2" && rec.TOHEAD_MK == "Y";
         if (!invoice.empty()) {
             if (!headFiles && txt) {
-                const std::string key = P(l, 24, 28) + "|" + P(l, 29, 38) + "|" + P(l, 39, 46) + "|" + P(l, 1, 8) + "|" +
-                                        P(l, 48, 48) + "|" + P(l, 65, 76);
+                const std::string key = P(l, 24, 28) + "|" + P(l, 29, 38) + "|" + P(l, 39, 46) + "|" +
+                                        P(l, 1, 8) + "|" + P(l, 48, 48) + "|" + P(l, 65, 76);
                 auto it = saleIndex.find(key);
                 if (it == saleIndex.end()) {
                     item = "+";
@@ -278,13 +299,15 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                     fmt = P(s, 1, 2);
                     if (T(P(l, 10, 18)) != T(P(s, 3, 11))) {
                         r.passed = false;
-                        say(vkr::B5("檢查出零稅率檔案第 < ") + n + vkr::B5(" > 筆，銷售人稅籍編號與進銷項資料的稅籍編號有不一致情形，請檢查 ！"));
+                        say(vkr::B5("檢查出零稅率檔案第 < ") + n +
+                            vkr::B5(" > 筆，銷售人稅籍編號與進銷項資料的稅籍編號有不一致情形，請檢查 ！"));
                     }
                 }
             }
             if (fmt.empty()) {
                 vkr::PrintRows w = vkr::SelectRows(
-                    "VKRCODE", "SELECT FORMAT_CD FROM VKRDB1_INVOWORD WHERE INVO_YYMM = :p0 AND INVO_TRACK = :p1",
+                    "VKRCODE",
+                    "SELECT FORMAT_CD FROM VKRDB1_INVOWORD WHERE INVO_YYMM = :p0 AND INVO_TRACK = :p1",
                     {P(l, 24, 28), P(l, 29, 30)});
                 if (!w.empty()) fmt = w.Get(0, "FORMAT_CD");
             }
@@ -323,7 +346,8 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                 bPCTS = fmt == "31" && (p47 == "8" || p47 == "9");
             }
             if (!valid("BILL_OF_SIGHT_TP", P(l, 49, 50))) mTP = "*";
-            if (!valid("BILL_OF_SIGHT_NO_X", P(l, 51, 64)) || !valid("BILL_OF_SIGHT_NO", P(l, 51, 64))) mNOB = "*";
+            if (!valid("BILL_OF_SIGHT_NO_X", P(l, 51, 64)) || !valid("BILL_OF_SIGHT_NO", P(l, 51, 64)))
+                mNOB = "*";
             if (!valid("ZTX_S_AMT_X", P(l, 65, 76))) mAMT = "*", r.passed = false;
             const std::string date = P(l, 77, 83);
             if (!T(date).empty()) {
@@ -347,21 +371,21 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
             std::string upper = track;
             for (auto& c : upper)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            if (!(p47 >= "1" && p47 <= "9" && p47.size() == 1) || (p48 != "1" && p48 != "2") || mark2 == "+" ||
-                mark1 == "+" || (!T(track).empty() && track != upper) || (mDATE == "*" && bDATE) || mTP == "*" ||
-                (mPCTS == "*" && bPCTS) || mNOB == "*")
+            if (!(p47 >= "1" && p47 <= "9" && p47.size() == 1) || (p48 != "1" && p48 != "2") ||
+                mark2 == "+" || mark1 == "+" || (!T(track).empty() && track != upper) ||
+                (mDATE == "*" && bDATE) || mTP == "*" || (mPCTS == "*" && bPCTS) || mNOB == "*")
                 r.passed = false;
         }
         if (fieldMark || item == "+") {
             double v = 0;
             const bool numeric = num(amtT, v);
-            const std::string amountPart =
-                Right(" " + mAMT + " " + (numeric ? vkr::Amount(v) : amtT), 21);
+            const std::string amountPart = Right(" " + mAMT + " " + (numeric ? vkr::Amount(v) : amtT), 21);
             std::string s = "    " + item + " " + IntToStr4(count - idx) + "  " + mYM + P(l, 24, 26) + "/" +
                             P(l, 27, 28) + "  " + mNO + P(l, 29, 38) + "    " + mBUY + P(l, 39, 46) +
-                            std::string(numeric ? 11 : 9, ' ') + mEXP + p47 + std::string(numeric ? 10 : 6, ' ') + mPCTS +
-                            p48 + std::string(8, ' ') + mTP + P(l, 49, 50) + "    " + mNOB + P(l, 51, 64) + "   " +
-                            amountPart + "      " + mDATE + P(l, 77, 79) + "/" + P(l, 80, 81) + "/" + P(l, 82, 83);
+                            std::string(numeric ? 11 : 9, ' ') + mEXP + p47 +
+                            std::string(numeric ? 10 : 6, ' ') + mPCTS + p48 + std::string(8, ' ') + mTP +
+                            P(l, 49, 50) + "    " + mNOB + P(l, 51, 64) + "   " + amountPart + "      " +
+                            mDATE + P(l, 77, 79) + "/" + P(l, 80, 81) + "/" + P(l, 82, 83);
             listLines.insert(listLines.begin(), s);
         }
     }
@@ -369,10 +393,12 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
     // Heading and totals, from the last line of the file.
     if (count > 0) {
         const std::string& last = t02.back();
-        lines[1] = lines[1].substr(0, 73) + gDATAYM.substr(0, 3) + vkr::B5("年") + gDATAYM.substr(3, 2) + vkr::B5("月");
+        lines[1] = lines[1].substr(0, 73) + gDATAYM.substr(0, 3) + vkr::B5("年") + gDATAYM.substr(3, 2) +
+                   vkr::B5("月");
         char page[16];
         std::snprintf(page, sizeof page, "%12d", 1);
-        lines[3] = vkr::B5("      統一編號：") + P(last, 1, 8) + std::string(98, ' ') + vkr::B5("頁次：") + page;
+        lines[3] =
+            vkr::B5("      統一編號：") + P(last, 1, 8) + std::string(98, ' ') + vkr::B5("頁次：") + page;
         std::string name = Pad(vkr::B5("      營業人名稱：") + Get_BAN_NAME(P(last, 1, 8)), 118);
         const std::string today = vkr::TodayYYYYMMDD();
         name += vkr::B5("製表日期：") + std::to_string(std::stoi(today.substr(0, 4)) - 1911) + vkr::B5("年") +
@@ -436,8 +462,10 @@ bool TVKRWD290::InserteDB_STAT(const std::string& ban) {
         if (sum <= 0) continue;
         TQuery q;
         q.DatabaseName = "VKRWIN";
-        q.SQL.Add("INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP, PCTS_MODE, P_S_ITEM_NUMS, INVO_NUMS, "
-                  "TXL_S_AMT, TXL_TAX, ZTX_AMT, XMP_AMT) VALUES (:p0, :p1, 'ZT', '2', :p2, 0, 0, 0, 0, :p3, 0)");
+        q.SQL.Add(
+            "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP, PCTS_MODE, P_S_ITEM_NUMS, "
+            "INVO_NUMS, "
+            "TXL_S_AMT, TXL_TAX, ZTX_AMT, XMP_AMT) VALUES (:p0, :p1, 'ZT', '2', :p2, 0, 0, 0, 0, :p3, 0)");
         q.ParamByName("p0").SetAsString(gDATAYM);
         q.ParamByName("p1").SetAsString(ban);
         q.ParamByName("p2").SetAsString(mode);
@@ -467,7 +495,8 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
             bool stop = false;
             if (!rec) {
                 passed = false;
-                ShowMessage(vkr::B5("查無統編：") + ban + vkr::B5("\r營業人基本資料,請先設定好營業人基本資料再行審核!!"));
+                ShowMessage(vkr::B5("查無統編：") + ban +
+                            vkr::B5("\r營業人基本資料,請先設定好營業人基本資料再行審核!!"));
             } else {
                 const std::string t02File = vkr::PathJoin(folder_, ban + ".T02");
                 if (rec->PAID_MK == "2" && rec->TOHEAD_MK == "Y") {
@@ -485,8 +514,14 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                     }
                     const bool t03 = !vkr::FindFileNoCase(vkr::PathJoin(folder_, ban + ".T03")).empty();
                     if (!CheckTxtHasModify(folder_, ban) || (t03 && !CheckT03HasModify(folder_, ban))) {
-                        ShowMessage(vkr::B5("統編[") + ban +
-                                    vkr::B5("]之進銷項檔執行「零稅率資料審核」失敗，其原因可能： \r (1)進銷項資料檔已被異動，請重新執行「進銷項資料審核」。 \r (2)進銷項資料審核後有重大異常，請釐正進銷項資料後重新轉出，再執行「進銷項資料審核」， \r    「進銷項資料審核」成功後，再執行「零稅率資料審核」。 "));
+                        ShowMessage(
+                            vkr::B5("統編[") + ban +
+                            vkr::B5(
+                                "]之進銷項檔執行「零稅率資料審核」失敗，其原因可能： \r "
+                                "(1)進銷項資料檔已被異動，請重新執行「進銷項資料審核」。 \r "
+                                "(2)"
+                                "進銷項資料審核後有重大異常，請釐正進銷項資料後重新轉出，再執行「進銷項資料審"
+                                "核」， \r    「進銷項資料審核」成功後，再執行「零稅率資料審核」。 "));
                         Failed.push_back(vkr::B5("零稅率資料[") + ban + vkr::B5("]審核失敗"));
                         classified = true;
                         break;
@@ -515,8 +550,7 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                         text += x + "\r\n";
                     if (!clean) {
                         WriteAtomic(gDefault + ban + ".er2", text);
-                        if (InvoiceCheckHooks().ShowText)
-                            InvoiceCheckHooks().ShowText(text);
+                        if (InvoiceCheckHooks().ShowText) InvoiceCheckHooks().ShowText(text);
                     }
                 }
                 if (stop) {
@@ -528,7 +562,8 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                 if (passed) {
                     if (!InserteDB_STAT(ban)) {
                         passed = false;
-                        ShowMessage(vkr::B5("統編[") + ban + vkr::B5("]統計檔產製失敗,請察明原因並修正錯誤後重新審核"));
+                        ShowMessage(vkr::B5("統編[") + ban +
+                                    vkr::B5("]統計檔產製失敗,請察明原因並修正錯誤後重新審核"));
                     } else if (FileIsEmpty(t02File, true)) {
                         passed = false;
                     } else {
@@ -565,9 +600,9 @@ void TVKRWD290::Finish() {
         WriteVkrLog(gLogFile, vkr::ExceptionMessage(e));
     }
     WaitEnd();
-    Summary = vkr::B5("零稅率資料審核件數有") + std::to_string(Passed.size() + Failed.size()) + vkr::B5("家\r\n成功件數") +
-              std::to_string(Passed.size()) + vkr::B5("家\r\n異常件數") + std::to_string(Failed.size()) +
-              vkr::B5("家\r\n記錄檔存放在") + vkr::Utf8ToBig5(FailFile);
+    Summary = vkr::B5("零稅率資料審核件數有") + std::to_string(Passed.size() + Failed.size()) +
+              vkr::B5("家\r\n成功件數") + std::to_string(Passed.size()) + vkr::B5("家\r\n異常件數") +
+              std::to_string(Failed.size()) + vkr::B5("家\r\n記錄檔存放在") + vkr::Utf8ToBig5(FailFile);
     ShowMessage(Summary);
 }
 

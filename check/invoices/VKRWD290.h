@@ -30,9 +30,9 @@ bool CheckT03HasModify(const std::string& folder, const std::string& ban);
 
 // The outcome of one taxpayer's records.
 struct TZtxResult {
-    bool clean = true;  // no record carries a mark
-    bool passed = true; // no blocking error
-    bool stop = false;  // the whole run stops
+    bool clean = true;              // no record carries a mark
+    bool passed = true;             // no blocking error
+    bool stop = false;              // the whole run stops
     std::vector<std::string> lines; // the error list
 };
 

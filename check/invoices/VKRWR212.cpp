@@ -58,8 +58,8 @@ std::vector<std::string> StatTaxpayerRows() {
     std::vector<std::string> out;
     int seq = 0;
     for (size_t i = 0; i < bans.size(); ++i) {
-        vkr::PrintRows m =
-            vkr::SelectRows("VKRCODE", "SELECT BAN_NM_X30 FROM VKRDB1_APPLYER WHERE BAN = :p0", {bans.Get(i, "BAN")});
+        vkr::PrintRows m = vkr::SelectRows("VKRCODE", "SELECT BAN_NM_X30 FROM VKRDB1_APPLYER WHERE BAN = :p0",
+                                           {bans.Get(i, "BAN")});
         if (m.empty()) continue;
         ++seq;
         for (size_t k = 0; k < m.size(); ++k)
@@ -76,40 +76,42 @@ std::string StatBanRefusal(const std::string& ban) {
     if (vkr::SelectRows("VKRCODE", "SELECT BAN FROM VKRDB1_APPLYER WHERE BAN = :p0", {b}).empty())
         return GetError("ERR2003");
     if (vkr::SelectRows("VKRWIN", "SELECT BAN FROM VKRDB2_STAT WHERE BAN = :p0", {b}).empty())
-        return vkr::B5("進銷項統計無法列印可能原因，如下說明:\r1.因未執行進銷審核，\r2.進銷審核有誤，\r3.進銷項資料檔為空檔。");
+        return vkr::B5("進銷項統計無法列印可能原因，如下說明:\r1.因未執行進銷審核，\r2.進銷審核有誤，\r3."
+                       "進銷項資料檔為空檔。");
     return {};
 }
 
 TStatReport BuildStatReport(const std::string& ban) {
     TStatReport m;
     m.Ban = ban;
-    vkr::PrintRows a = vkr::SelectRows(
-        "VKRCODE",
-        "SELECT BAN_NM_X30, AGENT_TEL_AREA_NO, AGENT_TEL_NO, AGENT_TEL_EXT_NO FROM VKRDB1_APPLYER WHERE BAN = :p0",
-        {ban});
+    vkr::PrintRows a = vkr::SelectRows("VKRCODE",
+                                       "SELECT BAN_NM_X30, AGENT_TEL_AREA_NO, AGENT_TEL_NO, AGENT_TEL_EXT_NO "
+                                       "FROM VKRDB1_APPLYER WHERE BAN = :p0",
+                                       {ban});
     if (!a.empty()) {
         m.Name = a.Get(0, "BAN_NM_X30");
         m.Phone = "(" + a.Get(0, "AGENT_TEL_AREA_NO") + ")" + a.Get(0, "AGENT_TEL_NO") + "#" +
                   a.Get(0, "AGENT_TEL_EXT_NO");
     }
-    vkr::PrintRows s = vkr::SelectRows(
-        "VKRWIN",
-        "SELECT FORMAT_CD, LEVY_TP, CREDIT_DED_CD, PCTS_MODE, P_S_ITEM_NUMS, INVO_NUMS, TXL_S_AMT, TXL_TAX, ZTX_AMT, "
-        "XMP_AMT FROM VKRDB2_STAT WHERE substr(BAN, 1, 8) = :p0",
-        {ban});
+    vkr::PrintRows s = vkr::SelectRows("VKRWIN",
+                                       "SELECT FORMAT_CD, LEVY_TP, CREDIT_DED_CD, PCTS_MODE, P_S_ITEM_NUMS, "
+                                       "INVO_NUMS, TXL_S_AMT, TXL_TAX, ZTX_AMT, "
+                                       "XMP_AMT FROM VKRDB2_STAT WHERE substr(BAN, 1, 8) = :p0",
+                                       {ban});
     std::vector<Row> rows;
     bool has99 = false;
     for (size_t i = 0; i < s.size(); ++i) {
-        Row r{s.Get(i, "FORMAT_CD"), s.Get(i, "LEVY_TP"), vkr::TrimBlanks(s.Get(i, "CREDIT_DED_CD")),
-              s.Get(i, "PCTS_MODE"), s.Num(i, "P_S_ITEM_NUMS"), s.Num(i, "INVO_NUMS"), s.Num(i, "TXL_S_AMT"),
-              s.Num(i, "TXL_TAX"), s.Num(i, "ZTX_AMT"), s.Num(i, "XMP_AMT")};
+        Row r{s.Get(i, "FORMAT_CD"), s.Get(i, "LEVY_TP"),       vkr::TrimBlanks(s.Get(i, "CREDIT_DED_CD")),
+              s.Get(i, "PCTS_MODE"), s.Num(i, "P_S_ITEM_NUMS"), s.Num(i, "INVO_NUMS"),
+              s.Num(i, "TXL_S_AMT"), s.Num(i, "TXL_TAX"),       s.Num(i, "ZTX_AMT"),
+              s.Num(i, "XMP_AMT")};
         has99 = has99 || r.fmt == "99";
         rows.push_back(r);
     }
     if (has99) Wider() = true;
 
-    vkr::PrintRows codes = vkr::SelectRows(
-        "VKRCODE", "SELECT KIND, ID, SERIAL FROM VKRDB1_CODE WHERE KIND IN ('PI', 'SI')", {});
+    vkr::PrintRows codes =
+        vkr::SelectRows("VKRCODE", "SELECT KIND, ID, SERIAL FROM VKRDB1_CODE WHERE KIND IN ('PI', 'SI')", {});
     struct Code {
         std::string id;
         int serial;
@@ -167,7 +169,8 @@ TStatReport BuildStatReport(const std::string& ban) {
             }
             if (l.Count == 0) l.Flag.clear();
         }
-        if (fmt == "23" || fmt == "24" || fmt == "29" || fmt == "33" || fmt == "34" || fmt == "38") l.Marker = "-";
+        if (fmt == "23" || fmt == "24" || fmt == "29" || fmt == "33" || fmt == "34" || fmt == "38")
+            l.Marker = "-";
         if (c.id == "221") l.Marker = "@";
         if (c.id == "222") l.Marker = "#";
         if (!l.Sale) {
@@ -223,8 +226,8 @@ TStatReport BuildStatReport(const std::string& ban) {
         d.Id = code.empty() ? vkr::B5("空白") : code;
         for (const auto& r : rows) {
             if (r.levy == "D" || r.ded != code) continue;
-            const bool purchase = r.fmt == "21" || r.fmt == "22" || r.fmt == "99" || r.fmt == "25" || r.fmt == "26" ||
-                                  r.fmt == "27" || r.fmt == "28";
+            const bool purchase = r.fmt == "21" || r.fmt == "22" || r.fmt == "99" || r.fmt == "25" ||
+                                  r.fmt == "26" || r.fmt == "27" || r.fmt == "28";
             const bool ret = r.fmt == "23" || r.fmt == "24" || r.fmt == "29";
             if (!purchase && !ret) continue;
             const double sign = ret ? -1 : 1;
@@ -285,32 +288,42 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
     using Cells = std::array<std::string, 9>;
     std::vector<Cells> body;
     auto line = [&](const TStatLine& l) {
-        return Cells{"(" + l.Marker, l.Id, ")", std::to_string(static_cast<long long>(l.Count)), ShowStyle(l.Amount),
-                     ShowStyle(l.Tax), l.Flag, l.Sale ? ShowStyle(l.ZeroCustoms) : std::string(),
+        return Cells{"(" + l.Marker,
+                     l.Id,
+                     ")",
+                     std::to_string(static_cast<long long>(l.Count)),
+                     ShowStyle(l.Amount),
+                     ShowStyle(l.Tax),
+                     l.Flag,
+                     l.Sale ? ShowStyle(l.ZeroCustoms) : std::string(),
                      ShowStyle(l.ZeroOther) + "\t" + ShowStyle(l.Exempt)};
     };
     bool saleHeadDone = false, purchaseHeadDone = false;
     auto totals = [&](const TStatTotals& t, bool sale) {
-        body.push_back({"", vkr::B5("合計"), "", std::to_string(static_cast<long long>(t.Count)), ShowStyle(t.Amount),
-                        ShowStyle(t.Tax), "", sale ? ShowStyle(t.ZeroCustoms) : std::string(),
+        body.push_back({"", vkr::B5("合計"), "", std::to_string(static_cast<long long>(t.Count)),
+                        ShowStyle(t.Amount), ShowStyle(t.Tax), "",
+                        sale ? ShowStyle(t.ZeroCustoms) : std::string(),
                         ShowStyle(t.ZeroOther) + "\t" + ShowStyle(t.Exempt)});
         if (sale) {
             const std::string z = ShowStyle(t.ReturnsZero);
-            body.push_back({"", vkr::B5("銷貨退回及折讓合計"), "", "", "", "", "", "", (z.empty() ? z : "-" + z) + "\t"});
+            body.push_back({"", vkr::B5("銷貨退回及折讓合計"), "", "", "", "", "", "",
+                            (z.empty() ? z : "-" + z) + "\t"});
         }
     };
     for (size_t i = 0; i < m.Lines.size(); ++i) {
         const TStatLine& l = m.Lines[i];
         if (!l.Sale && !purchaseHeadDone) {
             purchaseHeadDone = true;
-            body.push_back({"", vkr::B5("進項"), "", vkr::B5(" 件數 "), vkr::B5("可扣抵進項金額"), vkr::B5("稅額"), "", "",
+            body.push_back({"", vkr::B5("進項"), "", vkr::B5(" 件數 "), vkr::B5("可扣抵進項金額"),
+                            vkr::B5("稅額"), "", "",
                             vkr::B5("零 稅 率 金 額") + "\t" + vkr::B5("免 稅 金 額")});
         }
         if (l.Sale && !saleHeadDone) {
             if (purchaseHeadDone) totals(m.Purchases, false);
             saleHeadDone = true;
-            body.push_back({"", vkr::B5("銷項"), "", vkr::B5(" 件數 "), vkr::B5("應稅銷售額"), vkr::B5("稅額"), "",
-                            vkr::B5("經海關"), vkr::B5("非經海關") + "\t" + vkr::B5("免 稅 金 額")});
+            body.push_back({"", vkr::B5("銷項"), "", vkr::B5(" 件數 "), vkr::B5("應稅銷售額"),
+                            vkr::B5("稅額"), "", vkr::B5("經海關"),
+                            vkr::B5("非經海關") + "\t" + vkr::B5("免 稅 金 額")});
         }
         body.push_back(line(l));
     }
@@ -327,7 +340,8 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
     auto cells = std::make_shared<std::vector<Cells>>(body);
     for (int c = 0; c < 10; ++c) {
         const bool number = c >= 3 && c != 6;
-        auto* l = label(detail, lefts[c], rights[c] - lefts[c] - 1, 0, "", number ? taRightJustify : taLeftJustify);
+        auto* l =
+            label(detail, lefts[c], rights[c] - lefts[c] - 1, 0, "", number ? taRightJustify : taLeftJustify);
         l->OnPrint = [cells, current, c](TQRCustomLabel&, std::string& v) {
             const Cells& row = (*cells)[*current];
             if (c < 8) {
@@ -353,8 +367,9 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
     TQRBand* foot = rep->AddBand(rbPageFooter);
     foot->Height = 150;
     double y = 0;
-    const std::string heads[] = {vkr::B5("進項"), vkr::B5("扣抵代號"), vkr::B5(" 件數 "), vkr::B5("不可扣抵進項金額"),
-                                 vkr::B5("稅額"), vkr::B5("零 稅 率 金 額"), vkr::B5("免 稅 金 額")};
+    const std::string heads[] = {
+        vkr::B5("進項"), vkr::B5("扣抵代號"),       vkr::B5(" 件數 "),     vkr::B5("不可扣抵進項金額"),
+        vkr::B5("稅額"), vkr::B5("零 稅 率 金 額"), vkr::B5("免 稅 金 額")};
     const double fl[] = {5.3, 16.4, 33.9, 50, 80, 110, 150};
     for (int i = 0; i < 7; ++i)
         label(foot, fl[i], 30, y, heads[i]);
@@ -373,11 +388,14 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
               vkr::B5("(不含銷貨退回或折讓證明單)   ") + vkr::B5("銷項空白發票數：") +
               std::to_string(static_cast<long long>(m.InvoBlank)));
     y += 16;
-    label(foot, 5.3, 185, y, vkr::B5("銷項作廢發票數：") + std::to_string(static_cast<long long>(m.InvoVoid)));
+    label(foot, 5.3, 185, y,
+          vkr::B5("銷項作廢發票數：") + std::to_string(static_cast<long long>(m.InvoVoid)));
     y += 16;
-    label(foot, 5.3, 185, y, vkr::B5("說明：出現'@'係為購買舊乘人小汽車及機車進項憑證資料加總之金額與稅額。"));
+    label(foot, 5.3, 185, y,
+          vkr::B5("說明：出現'@'係為購買舊乘人小汽車及機車進項憑證資料加總之金額與稅額。"));
     y += 16;
-    label(foot, 5.3, 185, y, vkr::B5("出現'#'係為法院或行政執行機關拍定或承受貨物進項憑證資料加總之金額與稅額。"));
+    label(foot, 5.3, 185, y,
+          vkr::B5("出現'#'係為法院或行政執行機關拍定或承受貨物進項憑證資料加總之金額與稅額。"));
     return rep;
 }
 

@@ -150,7 +150,8 @@ std::function<void()>& FixedAssetCheckRunner() {
 TFrmVKRWS143::TFrmVKRWS143(QWidget* parent) : TForm(parent) {
     setWindowTitle(Q("(VKRWS143)零稅率/固定資產退稅資料審核作業"));
     auto* v = new QVBoxLayout(this);
-    auto* note = new QLabel(Q("請將零稅率資料檔與固定資產退稅資料檔與進銷項資料檔放置在一起，以利後續審核。"), this);
+    auto* note =
+        new QLabel(Q("請將零稅率資料檔與固定資產退稅資料檔與進銷項資料檔放置在一起，以利後續審核。"), this);
     note->setWordWrap(true);
     v->addWidget(note);
     v->addWidget(new QLabel(Q("營業稅申報資料預設存放路徑："), this));
@@ -283,7 +284,9 @@ void RegisterInvoiceJobs() {
         v.ShowDoc();
         v.ShowModal();
     };
-    h.Notice = [](const std::string& text, const std::string& caption, int) { PdShowDescription(text, caption, bkOK); };
+    h.Notice = [](const std::string& text, const std::string& caption, int) {
+        PdShowDescription(text, caption, bkOK);
+    };
     h.AskStartNumber = [](const std::string&) -> std::optional<std::string> {
         for (;;) {
             TBUYSALE_SERIAL d;

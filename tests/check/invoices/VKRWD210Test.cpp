@@ -161,15 +161,13 @@ TEST_F(StatTests, GroupsSplitsAndCounts) {
         std::vector<std::string> rows; // FORMAT|LEVY|DED|SP|INC|PCTS|items|invos|amt|tax|zero|exempt
     } cases[] = {
         // Tax-inclusive sales to a buyer without a BAN: split once on the gross sum.
-        {{noBuyer(1, "AB00000001", 105, 0), noBuyer(2, "AB00000002", 210, 0)},
-         {"31|1|||1||2|2|300|15|0|0"}},
+        {{noBuyer(1, "AB00000001", 105, 0), noBuyer(2, "AB00000002", 210, 0)}, {"31|1|||1||2|2|300|15|0|0"}},
         {{noBuyer(1, "AB00000001", 110, 5), noBuyer(2, "AB00000002", 220, 10)}, {"31|1|||1||2|2|329|16|0|0"}},
         // Returns are split record by record.
         {{ret33(1), ret33(2)}, {"33|1|||1||2|2|200|10|0|0"}},
         // A blank invoice only counts; a plain group has a blank mark (the
         // table keeps a blank text as empty), never "0".
-        {{Sale(1, "AB00000001", 1000, 50), levyD},
-         {"31|1|||||1|1|1000|50|0|0", "31|D|||||1|1|0|0|0|0"}},
+        {{Sale(1, "AB00000001", 1000, 50), levyD}, {"31|1|||||1|1|1000|50|0|0", "31|D|||||1|1|0|0|0|0"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stat(c.lines), c.rows);
@@ -186,9 +184,11 @@ TEST_F(StatTests, GroupsSplitsAndCounts) {
 }
 
 TEST_F(StatTests, DeletesEveryRowOfTheTaxpayerFirst) {
-    Exec("VKRWIN", "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, 'ZT', '2')",
+    Exec("VKRWIN",
+         "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, 'ZT', '2')",
          {period, ban});
-    Exec("VKRWIN", "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, 'ZT', '2')",
+    Exec("VKRWIN",
+         "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, 'ZT', '2')",
          {period, buyer});
     Stat({Sale(1, "AB00000001", 1000, 50)});
     EXPECT_EQ(StatRows(ban).size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(JobTests, CleanFileStoresStatisticsFingerprintAndLog) {
     // A mixed-case file name is found as on the other desktop.
     WriteLines(ban + ".txt", {Sale(2, "AB00000002", 2000, 100), Sale(1, "AB00000001", 1000, 50),
                               Purchase(3, "AB00000003", 500, 25)});
-    ui.DefaultAnswer = mrNo;
+    defaultAnswer = mrNo;
     job.RunChosen(folder, {ban}, true);
     EXPECT_EQ(job.slCheckOK.size(), 1u);
     EXPECT_EQ(Fingerprint(ban), Crc(folder + ban + ".txt"));
