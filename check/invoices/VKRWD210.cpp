@@ -442,7 +442,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
             reInvo.clear();
             const int r = CheckMain(ABan, aBanSet, hasErr15, BranchLosn);
             // The length mark keeps its column; otherwise it shows the other invoice.
-            if (errLine[elSPACE] != vkr::B5("<長度不符>")) errLine[elSPACE] = reInvo;
+            static const std::string lengthMark = vkr::B5("<長度不符>");
+            if (errLine[elSPACE] != lengthMark) errLine[elSPACE] = reInvo;
             if (r != 0) {
                 ++TotalCount;
                 ++ErrCount;
@@ -503,8 +504,10 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 std::snprintf(cnt, sizeof cnt, "%12zu", i + 1);
                 char err[64];
                 std::snprintf(err, sizeof err, "%12d", ErrCount);
-                WaitCheckProg(vkr::B5("進銷項資料[") + buf + vkr::B5("]媒體檔審核中...\r已審核筆數:") + cnt +
-                                  vkr::B5("\r  錯誤筆數:") + err + "\r",
+                static const std::string t1 = vkr::B5("進銷項資料["),
+                                         t2 = vkr::B5("]媒體檔審核中...\r已審核筆數:"),
+                                         t3 = vkr::B5("\r  錯誤筆數:");
+                WaitCheckProg(t1 + buf + t2 + cnt + t3 + err + "\r",
                               static_cast<int>(std::lround(static_cast<double>(i + 1) / n * 100)),
                               TDMVKRWD210::StopCheck);
             }

@@ -1,0 +1,161 @@
+// The purchase and sale check VKR210 on one taxpayer's generated .TXT
+// (a mix of sales, purchases and returns, 1 % of the records faulty), with
+// its statistics written to SQLite, against reading the same file through
+// TFileParsing field by field. Arguments: record counts (100,000 by
+// default; the closing note's figures use 100000 1000000 4000000). Prints
+// the seconds of each and their ratio.
+
+#include "Comm/ServicesContext.h"
+#include "Comm/ValidatorFixtures.h"
+#include "check/invoices/VKRWD210.h"
+#include "check/shell/VKRWS003.h"
+#include "components/services/InfoCenter.h"
+#include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/vkrDMData.h"
+#include "platform/bde/DBTables.h"
+#include "platform/core/Interaction.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Num(long v, size_t w) {
+    std::string s = std::to_string(v);
+    return std::string(w > s.size() ? w - s.size() : 0, '0') + s;
+}
+
+class QuietUi final : public vkr::IInteraction {
+public:
+    int Message(const vkr::MessageRequest&) override { return mrNo; }
+    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
+    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
+    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override { return nullptr; }
+};
+
+void Exec(const char* db, const std::string& sql) {
+    TQuery q;
+    q.DatabaseName = db;
+    q.SQL.Add(sql);
+    q.ExecSQL();
+}
+
+void Generate(const std::string& file, long n, const std::string& ban, const std::string& period) {
+    std::ofstream out(file, std::ios::binary);
+    vkr::MediaRecord r(vkr::MediaKind::TXT);
+    const char* tracks[] = {"AB", "CD"};
+    for (long i = 0; i < n; ++i) {
+        r.Reset();
+        const long kind = i % 20;
+        const bool sale = kind < 12;
+        const std::string fmt = kind == 19   ? "33"
+                                : kind == 18 ? "23"
+                                : sale       ? (kind % 3 == 0 ? "32" : "31")
+                                             : (kind % 2 ? "21" : "25");
+        const long amount = 1000 + (i * 37) % 90000;
+        r.Put("FORMAT_CD", i % 100 == 7 ? "30" : fmt); // 1 % faulty
+        r.Put("VAT_LOSN_X9", "1" + ban);
+        r.Put("SERIAL_NO_N7", Num(i + 1, 7));
+        r.Put("DATA_YYMM_X5", period);
+        const bool purchase = fmt[0] == '2';
+        r.Put("P_FIELD1", purchase ? ban : "04595257");
+        r.Put("P_FIELD2", purchase ? "04595257" : ban);
+        r.Put("P_FIELD3", std::string(tracks[i % 2]) + Num((i * 7919) % 99999999 + 1, 8));
+        r.Put("SALE_AMT_N12", Num(amount, 12));
+        r.Put("LEVY_TP", "1");
+        r.Put("BUSI_TAX_N10", Num(fmt == "32" ? 0 : amount / 20, 10));
+        if (purchase) r.Put("CREDIT_DED_CD", "1");
+        out << r.PlainText().substr(0, 81) << "\r\n";
+    }
+}
+
+double ReadThroughTFileParsing(const std::string& file) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TFileParsing f;
+    vkr::AddMediaFields(f, vkr::MediaKind::TXT);
+    f.SetFileName(file);
+    f.SetReadOnly(true);
+    f.Open();
+    std::vector<TParsingField*> fields;
+    for (int i = 0; i < f.Fields()->Count(); ++i)
+        fields.push_back(f.Fields()->Fields(i));
+    size_t bytes = 0;
+    const int n = f.RecordCount();
+    for (int i = 0; i < n; ++i) {
+        for (auto* fld : fields)
+            bytes += fld->AsString().size();
+        f.Next();
+    }
+    f.Close();
+    if (bytes == 0) std::puts("");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atol(argv[i]));
+    if (counts.empty()) counts = {100000};
+    const fs::path root = fs::temp_directory_path() / "bench_vkr210";
+    fs::remove_all(root);
+    fs::create_directories(root / "profile");
+    fs::create_directories(root / "reg");
+    fs::create_directories(root / "media");
+    setenv("ALLUSERSPROFILE", (root / "profile").c_str(), 1);
+    setenv("VKR_REGISTRY_DIR", (root / "reg").c_str(), 1);
+    setenv("VKR_PROGRAM_DIR", (root / "bin").c_str(), 1);
+    QuietUi ui;
+    vkr::InteractionScope scope(ui);
+    const std::string period = "11203", ban = "12345675";
+    const std::string code = GetALLUSERSPROFILEPath() + "DB/CODE";
+    fs::create_directories(code);
+    fs::create_directories(GetALLUSERSPROFILEPath() + "BIN");
+    vkr::InstallCodeData(code, vkr::CodeDataFolder());
+    if (!chk::IniCheck(period)) {
+        std::puts("period set-up failed");
+        return 1;
+    }
+    for (const std::string& b : {ban, std::string("04595257")}) {
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD, "
+                  "PS_TO_HEAD_MK, "
+                  "DECL_MK) VALUES (:p0, :p1, '1', '0', 'A', 'N', '1')");
+        q.ParamByName("p0").SetAsString(b);
+        q.ParamByName("p1").SetAsString("1" + b);
+        q.ExecSQL();
+    }
+    vkr::test::MemoryLookups lookups;
+    for (const char* t : {"AB", "CD"})
+        for (const char* f : {"21", "23", "25", "31", "32", "33"})
+            lookups.AddWord(t, f, period);
+    vkr::Services().ValidatorLookups = &lookups;
+    gTax.fill(0);
+    gTax[0] = gTax[5] = 0.05;
+    const std::string folder = (root / "media").string() + "/";
+    std::printf("%10s %12s %12s %8s\n", "records", "check (s)", "read (s)", "ratio");
+    for (long n : counts) {
+        Generate(folder + ban + ".TXT", n, ban, period);
+        const double read = ReadThroughTFileParsing(folder + ban + ".TXT");
+        chk::TDMVKRWD210 job;
+        const auto t0 = std::chrono::steady_clock::now();
+        job.RunChosen(folder, {ban}, false);
+        const double check = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%10ld %12.2f %12.2f %8.2f\n", n, check, read, check / read);
+        Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
+    }
+    vkr::Services().ValidatorLookups = nullptr;
+    fs::remove_all(root);
+    return 0;
+}
