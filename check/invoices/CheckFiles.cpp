@@ -1,7 +1,13 @@
 #include "check/invoices/CheckFiles.h"
 
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/uConstant.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Exception.h"
 #include "platform/win/Paths.h"
+
+#include <cstdio>
+#include <ctime>
 
 #include <fstream>
 #include <sstream>
@@ -36,6 +42,41 @@ std::vector<std::string> SplitLines(const std::string& data) {
         if (pos < data.size() && data[pos] == '\n') ++pos;
     }
     return out;
+}
+
+std::vector<std::string> ReadRecordLines(const std::string& path) {
+    std::string data;
+    if (!ReadBytes(path, data)) throw Exception(vkr::B5("無法讀取檔案"));
+    std::vector<std::string> lines = SplitLines(data);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+std::string Slice(std::string_view s, size_t pos, size_t len) {
+    if (pos >= s.size()) return {};
+    return std::string(s.substr(pos, len));
+}
+
+std::string ListVersionText() {
+    double v = 0;
+    try {
+        v = std::stod(gVersion);
+    } catch (...) {
+        v = 0;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v / 100.0);
+    return buf;
+}
+
+std::string RunStamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm);
+    return buf;
 }
 
 } // namespace chk

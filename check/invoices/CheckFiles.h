@@ -2,6 +2,7 @@
 // Whole-file reads and safe rewrites of the media files the checks work on.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace chk {
@@ -13,5 +14,15 @@ bool ReadBytes(const std::string& path, std::string& out);
 void WriteAtomic(const std::string& path, const std::string& data);
 // The lines of data, each without its CR LF.
 std::vector<std::string> SplitLines(const std::string& data);
+// The records of a media file, without trailing empty lines; raises
+// Exception when the file cannot be read.
+std::vector<std::string> ReadRecordLines(const std::string& path);
+// len bytes of s from pos (fewer at its end, none past it).
+std::string Slice(std::string_view s, size_t pos, size_t len);
+// The program version as the error lists head it: the version divided by
+// 100 with two decimals (0 when it is no number).
+std::string ListVersionText();
+// Now as "YYYY-MM-DD-HH-MM-SS", the name of a run's failure log.
+std::string RunStamp();
 
 } // namespace chk

@@ -38,20 +38,6 @@ void LogB5(const std::string& big5) {
     WriteVkrLog(gLogFile, big5);
 }
 
-std::string Stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm);
-    return buf;
-}
-
-std::string Sub(std::string_view s, size_t pos, size_t len) {
-    if (pos >= s.size()) return {};
-    return std::string(s.substr(pos, len));
-}
-
 // The file of the path as it lies on disk (any letter case), else the path.
 std::string OnDisk(const std::string& path) {
     return vkr::ResolveNoCase(path);
@@ -63,20 +49,8 @@ bool NonEmptyFile(const std::string& path) {
     return !p.empty() && fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0;
 }
 
-std::string VersionText() {
-    double v = 0;
-    try {
-        v = std::stod(gVersion);
-    } catch (...) {
-        v = 0;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v / 100.0);
-    return buf;
-}
-
 int FormatNo(std::string_view line) {
-    const std::string t = Sub(line, 0, 2);
+    const std::string t = Slice(line, 0, 2);
     return t.size() == 2 && All_Number(t) ? std::stoi(t) : 0;
 }
 
@@ -94,6 +68,17 @@ TInvoiceCheckHooks& InvoiceCheckHooks() {
 
 std::string CheckFailureText() {
     return vkr::B5("審核發生不明原因錯誤,請檢查檔案是否符合 < 媒體申報格式 > ,再進行審核.");
+}
+
+void RaiseCheckFailure(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const EVkrCancel& c) {
+        throw EVkrCancel(c.Message());
+    } catch (const std::exception& x) {
+        throw Exception(CheckFailureText() + vkr::ExceptionMessage(x));
+    }
+    throw Exception(CheckFailureText());
 }
 
 void AddCRCToReg(const std::string& ABan, const std::string& CRCCode) {
@@ -155,23 +140,23 @@ void TBSErrList::Report_Head() {
     TErrLine l;
     l[tfFORMAT_CD] = vkr::B5("統一編號");
     l[tfVAT_LOSN_X9] = ": " + head_.Ban + " (" + head_.Period.substr(0, 2);
-    l[tfSERIAL_NO_N7] = Sub(head_.Period, 2, 3) + ")" + vkr::B5("      聯");
+    l[tfSERIAL_NO_N7] = Slice(head_.Period, 2, 3) + ")" + vkr::B5("      聯");
     l[tfDATA_YYMM_X5] = vkr::B5("絡人電話:");
-    l[tfP_FIELD1] = Sub(head_.Phone, 0, 14);
-    l[tfP_FIELD2] = Sub(head_.Phone, 14, 7);
+    l[tfP_FIELD1] = Slice(head_.Phone, 0, 14);
+    l[tfP_FIELD2] = Slice(head_.Phone, 14, 7);
     l[tfBUSI_TAX_N10] = vkr::B5("     製表日期:");
-    l[tfCREDIT_DED_CD] = Sub(head_.Today, 0, 7);
-    l[tfSP_TAX_RATE] = Sub(head_.Today, 7, 64);
+    l[tfCREDIT_DED_CD] = Slice(head_.Today, 0, 7);
+    l[tfSP_TAX_RATE] = Slice(head_.Today, 7, 64);
     l[tfSUMY_MK] = "  PAGE:";
     l[tfPCTS_MODE] = std::to_string(page);
     Write(l.Record());
     l.Clear();
     l[tfFORMAT_CD] = vkr::B5("公司名稱");
-    l[tfVAT_LOSN_X9] = ": " + Sub(head_.Name, 0, 12);
-    l[tfSERIAL_NO_N7] = Sub(head_.Name, 12, 12);
-    l[tfDATA_YYMM_X5] = Sub(head_.Name, 24, 8);
-    l[tfP_FIELD1] = Sub(head_.Name, 32, 14);
-    l[tfP_FIELD2] = Sub(head_.Name, 46, 12);
+    l[tfVAT_LOSN_X9] = ": " + Slice(head_.Name, 0, 12);
+    l[tfSERIAL_NO_N7] = Slice(head_.Name, 12, 12);
+    l[tfDATA_YYMM_X5] = Slice(head_.Name, 24, 8);
+    l[tfP_FIELD1] = Slice(head_.Name, 32, 14);
+    l[tfP_FIELD2] = Slice(head_.Name, 46, 12);
     Write(l.Record());
     static const char* const kCaptions[4][kErrLineFields] = {
         {"  格式 ", "   申報營業人", "   流水號", "  資料所", "  買受人統編", " 銷售人統編  ",
@@ -253,7 +238,7 @@ void TDMVKRWD210::OpenErrList(const std::string& ABan) {
         h.Name = rows.Get(0, "BAN_NM_X30");
     }
     h.Today = GetSysDateStr();
-    h.Version = VersionText();
+    h.Version = ListVersionText();
     h.DateTime = DATE_TIME;
     errList.OnNewFile = [](const std::string& f) { LogB5("ErrFileName:" + vkr::Utf8ToBig5(f)); };
     errStem = gDefault + ABan;
@@ -475,8 +460,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 std::vector<std::string> v = {cur.Text(tfP_FIELD2),
                                               std::to_string(Int64Of(cur.Plain(tfSERIAL_NO_N7))),
                                               cur.Text(tfFORMAT_CD),
-                                              vkr::TrimBlanks(Sub(cur.Plain(tfP_FIELD3), 0, 2)),
-                                              vkr::TrimBlanks(Sub(cur.Plain(tfP_FIELD3), 2, 8)),
+                                              vkr::TrimBlanks(Slice(cur.Plain(tfP_FIELD3), 0, 2)),
+                                              vkr::TrimBlanks(Slice(cur.Plain(tfP_FIELD3), 2, 8)),
                                               sumy == "A" ? cur.Text(tfP_FIELD1) : std::string(),
                                               std::to_string(amt),
                                               std::to_string(sale),
@@ -594,7 +579,7 @@ void TDMVKRWD210::RunVkr210() {
 void TDMVKRWD210::RunChosen(const std::string& folder, const TArrayString& bans, bool vShowErr) {
     CanTXT = true;
     CanT03 = CanT09 = CanInsertDB = false;
-    sErrLogPath = gBHLogPath + Stamp() + ".err";
+    sErrLogPath = gBHLogPath + RunStamp() + ".err";
     slCheckOK.clear();
     slCheckFail.clear();
     gStopProcess = false;

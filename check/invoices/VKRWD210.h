@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ TInvoiceCheckHooks& InvoiceCheckHooks();
 
 // The general failure text of the record checks.
 std::string CheckFailureText();
+// Raises again what left a check: a cancel as a cancel, any other error as
+// the general failure text followed by its message.
+[[noreturn]] void RaiseCheckFailure(std::exception_ptr e);
 
 // ---- the fingerprint store ------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // duplicate-invoice scan, the validator of the format and the weights and
 // marks of the findings.
 
+#include "check/invoices/CheckFiles.h"
 #include "check/invoices/VKRWD210.h"
 
 #include "Comm/VKRWU201.h"
@@ -17,19 +18,14 @@ namespace chk {
 
 namespace {
 
-struct Slice {
+struct Span {
     unsigned pos, len;
 };
-constexpr Slice kTxt[kTxtFieldCount] = {{0, 2},  {2, 9},   {11, 7},  {18, 5}, {23, 8},
-                                        {31, 8}, {39, 10}, {49, 12}, {61, 1}, {62, 10},
-                                        {72, 1}, {73, 5},  {78, 1},  {79, 1}, {80, 1}};
+constexpr Span kTxt[kTxtFieldCount] = {{0, 2},  {2, 9},   {11, 7},  {18, 5}, {23, 8},
+                                       {31, 8}, {39, 10}, {49, 12}, {61, 1}, {62, 10},
+                                       {72, 1}, {73, 5},  {78, 1},  {79, 1}, {80, 1}};
 
 constexpr int kErrWidth[kErrLineFields] = {8, 14, 12, 8, 14, 13, 16, 17, 8, 15, 7, 0, 8, 8, 8, 8, 10};
-
-std::string Sub(std::string_view s, size_t pos, size_t len) {
-    if (pos >= s.size()) return {};
-    return std::string(s.substr(pos, len));
-}
 
 bool IsUpper(char c) {
     return c >= 'A' && c <= 'Z';
@@ -80,7 +76,7 @@ bool IsPurchase(int fmt) {
 // ---- record and error line ----------------------------------------------------------
 
 std::string TTxtRecord::Plain(TTxtField f) const {
-    return Sub(line_, kTxt[f].pos, kTxt[f].len);
+    return Slice(line_, kTxt[f].pos, kTxt[f].len);
 }
 
 std::string TTxtRecord::Text(TTxtField f) const {
@@ -153,7 +149,7 @@ void TDMVKRWD210::setFields() {
     const int fmt = FormatNo(cur);
     if (fmt == 28 || fmt == 29) {
         errLine[tfP_FIELD2].clear();
-        errLine[tfP_FIELD3] = Sub(cur.Plain(tfP_FIELD2), 4, 4) + cur.Plain(tfP_FIELD3);
+        errLine[tfP_FIELD3] = Slice(cur.Plain(tfP_FIELD2), 4, 4) + cur.Plain(tfP_FIELD3);
     }
 }
 
@@ -184,9 +180,9 @@ int TDMVKRWD210::CheckMain(const std::string& ABan, TBanRec& aBanSet, bool& hasE
 }
 
 void TDMVKRWD210::DuplicateScan() {
-    const std::string track = Sub(cur.Plain(tfP_FIELD3), 0, 2);
-    const std::string number = Sub(cur.Plain(tfP_FIELD3), 2, 8);
-    const bool summary = Sub(cur.Text(tfSUMY_MK), 0, 1) == "A";
+    const std::string track = Slice(cur.Plain(tfP_FIELD3), 0, 2);
+    const std::string number = Slice(cur.Plain(tfP_FIELD3), 2, 8);
+    const bool summary = Slice(cur.Text(tfSUMY_MK), 0, 1) == "A";
     const int fmt = FormatNo(cur);
     const std::string endNo = summary && fmt != 36 ? cur.Plain(tfP_FIELD1) : std::string();
     const std::string levy = cur.Text(tfLEVY_TP);
@@ -200,12 +196,12 @@ void TDMVKRWD210::DuplicateScan() {
         for (size_t j = fpRecNo + 1; j < slBuySale.size(); ++j) {
             slRecNo = j;
             const std::string_view l = slBuySale[j];
-            const int f2 = static_cast<int>(IntOr(Sub(l, 0, 2), 0));
-            const std::string t2 = Sub(l, 39, 2);
-            const std::string n2 = Sub(l, 41, 8);
-            const std::string e2 = Sub(l, 23, 8);
+            const int f2 = static_cast<int>(IntOr(Slice(l, 0, 2), 0));
+            const std::string t2 = Slice(l, 39, 2);
+            const std::string n2 = Slice(l, 41, 8);
+            const std::string e2 = Slice(l, 23, 8);
             const char L2 = l.size() > 61 ? l[61] : ' ';
-            const std::string s2 = Sub(l, 11, 7);
+            const std::string s2 = Slice(l, 11, 7);
             const bool sum2 = l.size() > 79 && l[79] == 'A';
             const std::int64_t B2 = IntOr(n2, -1);
             std::int64_t E2 = IntOr(e2, B2);
@@ -246,7 +242,7 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
     };
 
     const std::string p1 = cur.Plain(tfP_FIELD1), p2 = cur.Plain(tfP_FIELD2), p3 = cur.Plain(tfP_FIELD3);
-    const bool summary = Sub(cur.Text(tfSUMY_MK), 0, 1) == "A";
+    const bool summary = Slice(cur.Text(tfSUMY_MK), 0, 1) == "A";
     std::string track, number, other;
     if (fmt != 28 && fmt != 29) {
         static const int kSplit[] = {22, 23, 24, 25, 27, 34, 36, 37, 38};
@@ -259,8 +255,8 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
                 other = vkr::RightTrim(cur.Text(tfP_FIELD3));
             }
         } else {
-            track = Sub(p3, 0, 2);
-            number = Sub(p3, 2, 8);
+            track = Slice(p3, 0, 2);
+            number = Slice(p3, 2, 8);
             checkInvo(number, -902);
         }
     }
@@ -271,8 +267,8 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         buyer = p1;
         seller = countKind ? std::string() : p2;
         if (countKind) sumCount = p2.substr(0, 4);
-        if (fmt == 26 || fmt == 27 || ((fmt == 22 || fmt == 25) && summary)) secondHalf = Sub(p2, 4, 4);
-        if (fmt == 28 || fmt == 29) customs = Sub(p2, 4, 4) + p3;
+        if (fmt == 26 || fmt == 27 || ((fmt == 22 || fmt == 25) && summary)) secondHalf = Slice(p2, 4, 4);
+        if (fmt == 28 || fmt == 29) customs = Slice(p2, 4, 4) + p3;
         checkBan(buyer, -904);
         if (!Blank(cur.Text(tfSP_TAX_RATE))) codes.push_back(-16);
         if (!Blank(cur.Text(tfPCTS_MODE))) codes.push_back(-18);
@@ -428,7 +424,7 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
     auto mark = [&](TTxtField f) { errLine[f] = "  *" + cur.Plain(f); };
     const std::string p2 = cur.Plain(tfP_FIELD2);
     const std::string p3 = cur.Plain(tfP_FIELD3);
-    const std::string star3 = "*" + Sub(p2, 4, 4) + p3;
+    const std::string star3 = "*" + Slice(p2, 4, 4) + p3;
     const int x100 = code * 100, abs = -code;
     switch (code) {
     case -1:
@@ -461,14 +457,14 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
     }
     case -8:
         if (fmt == 28 || fmt == 29) {
-            errLine[tfP_FIELD2] = "  *" + Sub(p2, 0, 4);
+            errLine[tfP_FIELD2] = "  *" + Slice(p2, 0, 4);
             return abs;
         }
         mark(tfP_FIELD2);
         return cur.Plain(tfSUMY_MK) == "A" ? abs : x100;
     case -9: {
         mark(tfP_FIELD3);
-        const std::string track = Trim(Sub(p3, 0, 2));
+        const std::string track = Trim(Slice(p3, 0, 2));
         const bool ok = track.size() == 2 && IsUpper(track[0]) && IsUpper(track[1]) &&
                         Trim(cur.Text(tfP_FIELD3)).size() == 10;
         return ok ? abs : x100;
@@ -540,13 +536,13 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
         mark(tfSUMY_MK);
         return abs;
     case -32:
-        errLine[tfP_FIELD2] = " " + Sub(p2, 0, 4) + " *" + Sub(p2, 4, 4);
+        errLine[tfP_FIELD2] = " " + Slice(p2, 0, 4) + " *" + Slice(p2, 4, 4);
         return x100;
     case -33:
-        errLine[tfP_FIELD2] = " *" + Sub(p2, 0, 4) + " *" + Sub(p2, 4, 4);
+        errLine[tfP_FIELD2] = " *" + Slice(p2, 0, 4) + " *" + Slice(p2, 4, 4);
         return x100;
     case -34:
-        errLine[tfP_FIELD2] = "  *" + Sub(p2, 0, 4);
+        errLine[tfP_FIELD2] = "  *" + Slice(p2, 0, 4);
         errLine[tfP_FIELD3] = star3;
         return x100;
     case -35:
@@ -568,7 +564,7 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
         mark(tfP_FIELD3);
         return x100;
     case -43:
-        errLine[tfP_FIELD2] = "  *" + Sub(p2, 0, 4);
+        errLine[tfP_FIELD2] = "  *" + Slice(p2, 0, 4);
         return x100;
     case -70:
         mark(tfSALE_AMT_N12);

@@ -26,27 +26,10 @@ namespace chk {
 
 namespace {
 
-std::string Sub(std::string_view s, size_t pos, size_t len) {
-    if (pos >= s.size()) return {};
-    return std::string(s.substr(pos, len));
-}
-
 std::string Cut(std::string s, size_t w) {
     s = s.substr(0, w);
     s.resize(w, ' ');
     return s;
-}
-
-std::string VersionText() {
-    double v = 0;
-    try {
-        v = std::stod(gVersion);
-    } catch (...) {
-        v = 0;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v / 100.0);
-    return buf;
 }
 
 double Num(const std::string& s) {
@@ -132,7 +115,7 @@ constexpr S kHSN{0, 1}, kLOSN{1, 9}, kSEQ{10, 7}, kYM{17, 5}, kSELLER{22, 8}, kT
     kPTAX{122, 12}, kPTCRD{134, 12}, kVTP{146, 1}, kVNM{147, 20}, kCTYPE{167, 1};
 
 std::string F(const std::string& l, S s) {
-    return Sub(l, s.p, s.n);
+    return Slice(l, s.p, s.n);
 }
 
 struct MotoLine {
@@ -239,11 +222,7 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
     deleteErrLog(stem);
     std::ofstream out;
     try {
-        std::string data;
-        if (!ReadBytes(file, data)) throw Exception(vkr::B5("無法讀取檔案"));
-        std::vector<std::string> lines = SplitLines(data);
-        while (!lines.empty() && lines.back().empty())
-            lines.pop_back();
+        std::vector<std::string> lines = ReadRecordLines(file);
         out.open(stem + ".ERR", std::ios::binary | std::ios::trunc);
         if (!out) throw Exception(vkr::B5("無法開啟指定的檔案"));
 
@@ -285,8 +264,8 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
             std::string t;
             if (ReadBytes(txt, t))
                 for (const std::string& l : SplitLines(t)) {
-                    const std::string levy = vkr::TrimBlanks(Sub(l, 61, 1));
-                    if (levy == "D" || levy == "F") voided.insert(Sub(l, 39, 10) + levy);
+                    const std::string levy = vkr::TrimBlanks(Slice(l, 61, 1));
+                    if (levy == "D" || levy == "F") voided.insert(Slice(l, 39, 10) + levy);
                 }
         }
 
@@ -323,8 +302,8 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
             rec.BAN = seller;
             rec.VAT_LOSN = F(l, kLOSN);
             rec.DATA_YYMM_X5 = F(l, kYM);
-            rec.INVO_TRACK = Sub(F(l, kTRACKNO), 0, 2);
-            rec.INVO_NO = Sub(F(l, kTRACKNO), 2, 8);
+            rec.INVO_TRACK = Slice(F(l, kTRACKNO), 0, 2);
+            rec.INVO_NO = Slice(F(l, kTRACKNO), 2, 8);
             rec.CAR_NO = F(l, kCAR);
             rec.INVO_DATE = F(l, kIDATE);
             rec.SALE_AMT = F(l, kSAMT);
@@ -351,8 +330,8 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
             Row row;
             row.ban = seller;
             row.ym = F(l, kYM);
-            row.track = vkr::TrimBlanks(Sub(trackNo, 0, 2));
-            row.no = vkr::TrimBlanks(Sub(trackNo, 2, 8));
+            row.track = vkr::TrimBlanks(Slice(trackNo, 0, 2));
+            row.no = vkr::TrimBlanks(Slice(trackNo, 2, 8));
             bool c28 = false, c29 = false;
             for (auto c : codes) {
                 row.errnum += std::to_string(c) + ",";
@@ -451,7 +430,7 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
                 w(WholeT03("", "\r\n"));
                 w(WholeT03("", "\f "));
             }
-            w(WholeT03(vkr::B5("版本 ") + VersionText() + DATE_TIME + std::string(20, ' ') +
+            w(WholeT03(vkr::B5("版本 ") + ListVersionText() + DATE_TIME + std::string(20, ' ') +
                            vkr::B5("***  舊乘人小汽車及機車進項憑證明細資料檔審核錯誤清單  ***") + "\r\n" +
                            "[VKRWR210] *** Kelvaro ***            ",
                        "\r\n"));
@@ -460,21 +439,21 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
             h.c[mcVAT_LOSN] = vkr::B5("號: ") + ABan;
             h.c[mcSEQ_NO] = " (" + gDATAYM + ") ";
             h.c[mcDATA_YM] = vkr::B5("    聯絡");
-            h.c[mcINVO_TRACK_NO] = vkr::B5("人電話:") + Sub(phone, 0, 7);
-            h.c[mcINVO_DATE] = Sub(phone, 7, 9);
-            h.c[mcSALE_AMT] = Sub(phone, 16, 14);
+            h.c[mcINVO_TRACK_NO] = vkr::B5("人電話:") + Slice(phone, 0, 7);
+            h.c[mcINVO_DATE] = Slice(phone, 7, 9);
+            h.c[mcSALE_AMT] = Slice(phone, 16, 14);
             h.c[mcPT_CRD_PURCHS] = vkr::B5("　　　　　　製");
             h.c[mcVOUCH_TP] = vkr::B5("表日期：") + GetSysDateStr();
             h.c[mcPLACE_NO_N4] = "PAGE:" + std::to_string(Page_No);
             w(h.Record());
             h = MotoLine();
             h.c[mcHSN_CD] = vkr::B5("公司名");
-            h.c[mcVAT_LOSN] = vkr::B5("稱: ") + Sub(name, 0, 8);
-            h.c[mcSEQ_NO] = Sub(name, 8, 9);
-            h.c[mcDATA_YM] = Sub(name, 17, 8);
-            h.c[mcINVO_TRACK_NO] = Sub(name, 25, 14);
-            h.c[mcINVO_DATE] = Sub(name, 39, 9);
-            h.c[mcSALE_AMT] = Sub(name, 48, 12);
+            h.c[mcVAT_LOSN] = vkr::B5("稱: ") + Slice(name, 0, 8);
+            h.c[mcSEQ_NO] = Slice(name, 8, 9);
+            h.c[mcDATA_YM] = Slice(name, 17, 8);
+            h.c[mcINVO_TRACK_NO] = Slice(name, 25, 14);
+            h.c[mcINVO_DATE] = Slice(name, 39, 9);
+            h.c[mcSALE_AMT] = Slice(name, 48, 12);
             w(h.Record());
             static const char* const t4[kT03Cols] = {"縣市  ",
                                                      "申報營業人  ",
@@ -595,15 +574,10 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
             }
         }
         if (ErrCount > 0) result = false;
-        if (ErrCount > 0 && InvoiceCheckHooks().ShowTextFile)
-            for (const auto& f : GetErrFile(stem))
-                InvoiceCheckHooks().ShowTextFile(gDefault + f);
-    } catch (const EVkrCancel& e) {
+        PreviewErrList(ErrCount, vkr::ExtractFileName(stem));
+    } catch (...) {
         if (out.is_open()) out.close();
-        throw EVkrCancel(e.Message());
-    } catch (const std::exception& e) {
-        if (out.is_open()) out.close();
-        throw Exception(CheckFailureText() + vkr::ExceptionMessage(e));
+        RaiseCheckFailure(std::current_exception());
     }
     return result;
 }
@@ -676,11 +650,7 @@ bool TDMVKRWD210::CheckAUCFile(const std::string& APath, const std::string& ABan
     };
     auto write = [&](const std::string& r) { out.write(r.data(), static_cast<std::streamsize>(r.size())); };
     try {
-        std::string data;
-        if (!ReadBytes(file, data)) throw Exception(vkr::B5("無法讀取檔案"));
-        std::vector<std::string> lines = SplitLines(data);
-        while (!lines.empty() && lines.back().empty())
-            lines.pop_back();
+        std::vector<std::string> lines = ReadRecordLines(file);
         out.open(stem + ".ERR", std::ios::binary | std::ios::trunc);
         if (!out) throw Exception(vkr::B5("無法開啟指定的檔案"));
         CountyQuestion county;
@@ -758,17 +728,17 @@ bool TDMVKRWD210::CheckAUCFile(const std::string& APath, const std::string& ABan
                     write(whole("", "\f "));
                 }
                 write(whole(
-                    vkr::B5("版本 ") + VersionText() + "   " + DATE_TIME + "     " +
+                    vkr::B5("版本 ") + ListVersionText() + "   " + DATE_TIME + "     " +
                         vkr::B5(
                             "***  法院或行政執行機關拍定或承受貨物申報進項憑證明細資料檔審核錯誤清單  ***") +
                         "\r\n" + "[VKRWR210] *** Kelvaro ***  ",
                     "\r\n"));
                 write(whole(vkr::B5("統一編號: ") + ABan + " (" + gDATAYM + ") " + vkr::B5("     聯絡") +
-                                vkr::B5("人電話:") + Sub(phone, 0, 30) + vkr::B5("　　　　　　製") +
+                                vkr::B5("人電話:") + Slice(phone, 0, 30) + vkr::B5("　　　　　　製") +
                                 vkr::B5("表日期：") + GetSysDateStr() +
                                 "        PAGE:" + std::to_string(Page_No),
                             "\r\n"));
-                write(whole(vkr::B5("公司名稱: ") + Sub(name, 0, 60), "\r\n"));
+                write(whole(vkr::B5("公司名稱: ") + Slice(name, 0, 60), "\r\n"));
                 write(whole(vkr::B5("縣市  所屬        營業人(拍定人/      稅籍          執行               "
                                     "執行          "
                                     "執行       執行        應稅貨物            原物主      原物主名稱       "
@@ -828,15 +798,10 @@ bool TDMVKRWD210::CheckAUCFile(const std::string& APath, const std::string& ABan
                 AddCRCToReg(ABan + "AUC", crcCheck.CalcFileByName(file));
         }
         if (ErrCount > 0) result = false;
-        if (ErrCount > 0 && InvoiceCheckHooks().ShowTextFile)
-            for (const auto& f : GetErrFile(stem))
-                InvoiceCheckHooks().ShowTextFile(gDefault + f);
-    } catch (const EVkrCancel& e) {
+        PreviewErrList(ErrCount, vkr::ExtractFileName(stem));
+    } catch (...) {
         if (out.is_open()) out.close();
-        throw EVkrCancel(e.Message());
-    } catch (const std::exception& e) {
-        if (out.is_open()) out.close();
-        throw Exception(CheckFailureText() + vkr::ExceptionMessage(e));
+        RaiseCheckFailure(std::current_exception());
     }
     return result;
 }

@@ -25,11 +25,6 @@ void Log(const std::string& utf8) {
     WriteVkrLog(gLogFile, vkr::B5(utf8));
 }
 
-std::string Sub(std::string_view s, size_t pos, size_t len) {
-    if (pos >= s.size()) return {};
-    return std::string(s.substr(pos, len));
-}
-
 std::int64_t Int64Of(std::string_view s) {
     std::int64_t v = 0;
     return vkr::ReadPlainInteger(vkr::TrimBlanks(s), v) ? v : 0;
@@ -136,7 +131,7 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
         const std::string p1 = r.Plain(tfP_FIELD1), p2 = r.Plain(tfP_FIELD2), p3 = r.Plain(tfP_FIELD3);
         const bool trackLetters = p3.size() >= 2 && IsUpper(p3[0]) && IsUpper(p3[1]);
         const bool IsInvoTrack =
-            trackLetters && vkr::TrimBlanks(p3).size() == 10 && All_Number(Sub(p3, 2, 8));
+            trackLetters && vkr::TrimBlanks(p3).size() == 10 && All_Number(Slice(p3, 2, 8));
         const std::string levy = r.Text(tfLEVY_TP), sp = r.Text(tfSP_TAX_RATE),
                           sumy = vkr::TrimBlanks(r.Plain(tfSUMY_MK));
         const std::int64_t A = Int64Of(r.Plain(tfSALE_AMT_N12)), T = Int64Of(r.Plain(tfBUSI_TAX_N10));
@@ -173,9 +168,9 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
                 ++g.INVO_NUMS;
             } else {
                 if (fmt[0] == '2')
-                    lastCount = IntOr1(Sub(p2, 0, 4));
+                    lastCount = IntOr1(Slice(p2, 0, 4));
                 else if (fmt[0] == '3')
-                    lastCount = IntOr1(p1) - IntOr1(Sub(p3, 2, 8)) + 1;
+                    lastCount = IntOr1(p1) - IntOr1(Slice(p3, 2, 8)) + 1;
                 g.INVO_NUMS += static_cast<std::int32_t>(lastCount);
             }
         }
@@ -313,7 +308,7 @@ void TDMVKRWD210::PdInsertDB_STAT(const std::string& FileName) {
     };
     for (const std::string& line : SplitLines(data)) {
         if (line.empty()) continue;
-        const std::string ban = Sub(line, 6, 8), ded = Sub(line, 340, 1);
+        const std::string ban = Slice(line, 6, 8), ded = Slice(line, 340, 1);
         const std::string key = ban + ded;
         auto it = index.find(key);
         if (it == index.end()) {
@@ -321,8 +316,8 @@ void TDMVKRWD210::PdInsertDB_STAT(const std::string& FileName) {
             it = index.emplace(key, sums.size() - 1).first;
         }
         Sum& s = sums[it->second];
-        s.amt += money(Sub(line, 312, 14));
-        s.tax += money(Sub(line, 326, 14));
+        s.amt += money(Slice(line, 312, 14));
+        s.tax += money(Slice(line, 326, 14));
         ++s.count;
     }
     TQuery q;

@@ -48,27 +48,6 @@ bool NonEmpty(const std::string& file) {
     return !file.empty() && fs::file_size(file, ec) > 0 && !ec;
 }
 
-std::string VersionText() {
-    double v = 0;
-    try {
-        v = std::stod(gVersion);
-    } catch (...) {
-        v = 0;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v / 100.0);
-    return buf;
-}
-
-std::string Stamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm);
-    return buf;
-}
-
 std::string Pad(std::string s, size_t n) {
     if (s.size() < n) s.resize(n, ' ');
     return s;
@@ -166,7 +145,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
         messages.clear();
     };
     std::vector<std::string> lines = Template();
-    lines[0] = "      " + vkr::B5("版本 ") + VersionText() + DATE_TIME + lines[0];
+    lines[0] = "      " + vkr::B5("版本 ") + ListVersionText() + DATE_TIME + lines[0];
 
     // Totals of both files.
     long cnt2 = 0, cnt1 = 0, tcnt2 = 0, tcnt1 = 0;
@@ -480,7 +459,7 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
     Passed.clear();
     Failed.clear();
     countyShown_ = oldCountyShown_ = false;
-    FailFile = gBHLogPath + Stamp() + ".err";
+    FailFile = gBHLogPath + RunStamp() + ".err";
     std::string current;
     bool classified = true;
     try {

@@ -45,15 +45,15 @@ protected:
 };
 
 TEST_F(Program, JobRunWritesTheStartStepsAndSaysTheJobIsNotBuilt) {
-    auto boxes = Run({"VKR210", "11203"});
-    EXPECT_EQ(boxes, std::vector<std::string>{Utf8(chk::JobMissingMessage("VKR210"))});
+    auto boxes = Run({"VKR230", "11203"});
+    EXPECT_EQ(boxes, std::vector<std::string>{Utf8(chk::JobMissingMessage("VKR230"))});
     auto lines = Lines(chk::StartLogFile());
     std::vector<std::string> steps;
     for (int i = 0; i <= 12; ++i)
         steps.push_back("vkrCheckInit Step-" + std::to_string(i));
     EXPECT_TRUE(InOrder(lines, steps));
     EXPECT_TRUE(
-        InOrder(Lines(Root() + "Log/vkr.log"), {"IniCheck step-18End", "VkrCheck_Open_0", "<VKR210>"}));
+        InOrder(Lines(Root() + "Log/vkr.log"), {"IniCheck step-18End", "VkrCheck_Open_0", "<VKR230>"}));
     EXPECT_TRUE(fs::is_directory(Root() + "DB/11203"));
 }
 
