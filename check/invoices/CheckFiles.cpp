@@ -44,6 +44,13 @@ std::vector<std::string> SplitLines(const std::string& data) {
     return out;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
 std::vector<std::string> ReadRecordLines(const std::string& path) {
     std::string data;
     if (!ReadBytes(path, data)) throw Exception(vkr::B5("無法讀取檔案"));

@@ -14,6 +14,8 @@ bool ReadBytes(const std::string& path, std::string& out);
 void WriteAtomic(const std::string& path, const std::string& data);
 // The lines of data, each without its CR LF.
 std::vector<std::string> SplitLines(const std::string& data);
+// The lines joined, each followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
 // The records of a media file, without trailing empty lines; raises
 // Exception when the file cannot be read.
 std::vector<std::string> ReadRecordLines(const std::string& path);

@@ -644,8 +644,7 @@ void TDMVKRWD210::RunChosen(const std::string& folder, const TArrayString& bans,
             text += vkr::B5("本次進銷項資料檔審核均無誤") + "\r\n" +
                     vkr::B5("[*****錯誤總筆數*****]：        0  筆") + "\r\n";
         } else {
-            for (const auto& l : slCheckFail)
-                text += l + "\r\n";
+            text += JoinLines(slCheckFail);
         }
         try {
             fs::create_directories(vkr::ExtractFilePath(sErrLogPath));

@@ -350,9 +350,7 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
         }
         // The county codes are written back only after a whole pass.
         if (changed) {
-            std::string text;
-            for (const auto& l : lines)
-                text += l + "\r\n";
+            const std::string text = JoinLines(lines);
             WriteAtomic(file, text);
         }
 
@@ -712,9 +710,7 @@ bool TDMVKRWD210::CheckAUCFile(const std::string& APath, const std::string& ABan
             codeLists.push_back(list.empty() ? "0" : list);
         }
         if (changed) {
-            std::string text;
-            for (const auto& l : lines)
-                text += l + "\r\n";
+            const std::string text = JoinLines(lines);
             WriteAtomic(file, text);
         }
         std::string name;

@@ -195,9 +195,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                              : No;
             if (county == Yes) {
                 l[8] = ChangeHSN_CD(p9)[0];
-                std::string text;
-                for (const auto& x : t02)
-                    text += x + "\r\n";
+                const std::string text = JoinLines(t02);
                 WriteAtomic(vkr::PathJoin(folder, ban + ".T02"), text);
             }
         }
@@ -524,9 +522,7 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                 passed = passed && z.passed;
                 stop = z.stop;
                 if (!stop) {
-                    std::string text;
-                    for (const auto& x : z.lines)
-                        text += x + "\r\n";
+                    const std::string text = JoinLines(z.lines);
                     if (!clean) {
                         WriteAtomic(gDefault + ban + ".er2", text);
                         if (InvoiceCheckHooks().ShowText) InvoiceCheckHooks().ShowText(text);
@@ -569,9 +565,7 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
 void TVKRWD290::Finish() {
     try {
         if (!Failed.empty()) {
-            std::string text;
-            for (const auto& l : Failed)
-                text += l + "\r\n";
+            const std::string text = JoinLines(Failed);
             fs::create_directories(vkr::ExtractFilePath(FailFile));
             WriteAtomic(FailFile, text);
         }
