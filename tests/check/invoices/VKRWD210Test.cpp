@@ -195,6 +195,35 @@ TEST_F(StatTests, DeletesEveryRowOfTheTaxpayerFirst) {
     EXPECT_EQ(StatRows(buyer).size(), 1u);
 }
 
+// A group of another levy type with a special-rate code has no rate to
+// split by: its sums stay numbers.
+TEST_F(StatTests, NoRateNeverDivides) {
+    std::string l = Sale(1, "AB00000001", 0, 0, "D");
+    l.replace(23, 8, "        ");
+    l[78] = '1';
+    const auto rows = Stat({l});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "31|D||1|1||1|1|0|0|0|0");
+}
+
+// The used cars are added to one "22" row of the taxpayer, not to each.
+TEST_F(StatTests, UsedCarsAddToOneRow) {
+    for (const char* levy : {"1", "2"})
+        Exec("VKRWIN",
+             "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP, CREDIT_DED_CD, INCLUDE_TAX, "
+             "P_S_ITEM_NUMS, TXL_S_AMT, TXL_TAX) VALUES (:p0, :p1, '22', :p2, '1', '1', 1, 100, 5)",
+             {period, ban, levy});
+    Exec("VKRWIN",
+         "INSERT INTO VKRDB1_T03TP (BAN, SERIAL_NO_N7, PRS_AMT, PT_CRD_PURCHS) VALUES (:p0, 1, 1000, 50)",
+         {ban});
+    job.AddUsedCarStat();
+    const auto rows = StatRows(ban);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "22|1|1||1||2||1100|55||");
+    EXPECT_EQ(rows[1], "22|2|1||1||1||100|5||");
+    EXPECT_EQ(rows[2], "99|1|1||1||1||1000|50|0|0");
+}
+
 // ---- the whole job --------------------------------------------------------------------------
 
 class JobTests : public InvoiceCheck {
@@ -251,6 +280,22 @@ TEST_F(JobTests, WarningsOnlyStillStoreStatisticsButFail) {
     EXPECT_EQ(job.slCheckFail.size(), 1u);
     EXPECT_EQ(StatRows(ban).size(), 1u);
     EXPECT_FALSE(Fingerprint(ban).empty());
+}
+
+// A statistics row that cannot be stored fails the taxpayer with a message
+// and stores no fingerprint.
+TEST_F(JobTests, StatisticsWriteFailureStopsTheTaxpayer) {
+    Exec("VKRWIN",
+         "CREATE TRIGGER refuse BEFORE INSERT ON VKRDB2_STAT WHEN NEW.FORMAT_CD = '32' BEGIN SELECT "
+         "RAISE(ABORT, 'disk I/O error'); END");
+    WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50), Sale(2, "AB00000002", 1050, 0, "1", "32")});
+    job.RunChosen(folder, {ban}, false);
+    EXPECT_EQ(job.slCheckFail.size(), 1u);
+    EXPECT_EQ(Fingerprint(ban), "");
+    bool said = false;
+    for (const auto& t : ui.Texts())
+        said = said || t.find(vkr::B5("統計檔產製失敗")) != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 // Page heads come every 38 counted lines, and after 1,000 pages the list

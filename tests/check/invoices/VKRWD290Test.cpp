@@ -107,6 +107,25 @@ TEST_F(ZeroRate, ChangedSalesFileEndsTheRun) {
     EXPECT_NE(ui.Texts().back().find(vkr::B5("零稅率資料審核件數有1家")), std::string::npos);
 }
 
+// The findings of a taxpayer's records come in one message box.
+TEST_F(ZeroRate, OneMessageForTheFaultyRecords) {
+    CheckedTxt(ban, "AB00000001", 1000);
+    std::string a = T02("AB00000001", 1000), b = T02("AB00000001", 1000);
+    a.replace(9, 9, "199999999");
+    b.replace(9, 9, "199999999");
+    WriteLines(ban + ".T02", {a, b});
+    job.Run(folder, {ban});
+    size_t boxes = 0;
+    for (const auto& t : ui.Texts())
+        if (t.find(vkr::B5("銷售人稅籍編號 199999999")) != std::string::npos) {
+            ++boxes;
+            EXPECT_NE(t.find(vkr::B5("第 < 1 > 筆")), std::string::npos);
+            EXPECT_NE(t.find(vkr::B5("第 < 2 > 筆")), std::string::npos);
+        }
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_EQ(job.Failed.size(), 1u);
+}
+
 TEST_F(ZeroRate, DoubleByteInvoiceStopsTheRun) {
     CheckedTxt(ban, "AB00000001", 1000);
     WriteLines(ban + ".T02", {T02("AB" + vkr::B5("１") + "000001", 1000)});
