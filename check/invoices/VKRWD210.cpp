@@ -298,11 +298,12 @@ void TDMVKRWD210::PrintFoot(const std::vector<std::string>& ErrTax, int PrintCnt
         char buf[128];
         std::snprintf(buf, sizeof buf, "%12d", static_cast<int>(lines.size()));
         errList.PrintLn(vkr::B5(title) + buf + vkr::B5(" 筆"));
+        const std::string wait = vkr::B5("進銷項資料[") + curBan + vkr::B5("]錯誤資料清單產製中...");
         for (size_t k = 0; k < lines.size(); ++k) {
             const int d = static_cast<int>(k) - r;
             if (d % 38 == 0 && !(k == 0 && r == 38)) errList.Report_Head();
             errList.Write(lines[k]);
-            WaitCheck(vkr::B5("進銷項資料[") + curBan + vkr::B5("]錯誤資料清單產製中..."));
+            WaitCheck(wait);
         }
     };
     list(ErrTax, "【稅額差異在1元內筆數】：");

@@ -40,9 +40,16 @@ std::string Trim(std::string_view s) {
 }
 
 int FormatNo(const TTxtRecord& r) {
-    const std::string t = r.Text(tfFORMAT_CD);
-    if (t.empty() || !All_Number(t)) return 0;
-    return std::stoi(t);
+    // the FORMAT_CD text as a number: its digits without blanks, 0 otherwise
+    const std::string_view l = r.Line();
+    int v = 0, digits = 0;
+    for (size_t i = 0; i < 2 && i < l.size(); ++i) {
+        if (l[i] == ' ') continue;
+        if (l[i] < '0' || l[i] > '9') return 0;
+        v = v * 10 + (l[i] - '0');
+        ++digits;
+    }
+    return digits ? v : 0;
 }
 
 // A well-formed invoice in P_FIELD3: two capital letters, ten characters,
@@ -144,8 +151,12 @@ void TDMVKRWD210::SetCurrent(size_t i) {
 
 void TDMVKRWD210::setFields() {
     errLine.Clear();
-    for (int f = 0; f < kTxtFieldCount; ++f)
-        errLine[f] = "   " + cur.Plain(static_cast<TTxtField>(f));
+    const std::string_view line = cur.Line();
+    for (int f = 0; f < kTxtFieldCount; ++f) {
+        std::string& field = errLine[f];
+        field.assign("   ");
+        if (kTxt[f].pos < line.size()) field.append(line.substr(kTxt[f].pos, kTxt[f].len));
+    }
     const int fmt = FormatNo(cur);
     if (fmt == 28 || fmt == 29) {
         errLine[tfP_FIELD2].clear();
