@@ -238,6 +238,10 @@ HttpResponse Perform(const HttpRequest& request) {
         }
     }
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_slist* connectTo = nullptr;
+    for (const auto& c : request.connectTo)
+        connectTo = curl_slist_append(connectTo, c.c_str());
+    if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -268,8 +272,9 @@ HttpResponse Perform(const HttpRequest& request) {
         res.error = kErrConnectionAborted;
         res.errorText = "transfer closed before the whole body arrived";
     }
-    curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(connectTo);
     return res;
 }
 

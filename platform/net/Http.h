@@ -56,6 +56,10 @@ struct HttpRequest {
     std::string password;
     std::string userAgent;
     std::string referer;
+    // "host:port:connect-host:connect-port" entries: the named address is
+    // reached at another place while its name is still what TLS verifies
+    // (a local stand-in of a remote service in the tests).
+    std::vector<std::string> connectTo;
     // Time limits in milliseconds; 0 means none. idleTimeoutMs ends a transfer
     // during which no byte arrived for that long.
     long connectTimeoutMs = 0;

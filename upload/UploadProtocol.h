@@ -1,0 +1,100 @@
+#pragma once
+// How the upload program speaks with the filing service: form fields and
+// request bodies, the posts themselves, the reply texts and the result codes
+// with what the program says about them.
+//
+// Texts are Big5. Every form value is URL-encoded, so a password with "&",
+// "=", "%" or "+" reaches the service as typed.
+
+#include "platform/win/OsInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace upl {
+
+// The four service paths.
+inline constexpr const char* kFirstUpload = "/vkr/vkrfirstupload";
+inline constexpr const char* kSecondUpload = "/vkr/vkrsecondupload";
+inline constexpr const char* kReissue = "/vkr/vkrregetchkcode";
+inline constexpr const char* kBatchCheck = "/vkr/vkrbatchcheck";
+
+// "https://" + the service host + path + "?".
+std::string ServiceUrl(const char* path);
+
+// A form value with everything but letters, digits and "-_.~" written as
+// "%XX".
+std::string FormValue(const std::string& text);
+
+// The posts a body is made for.
+enum class Post { First, Second, Reissue, BatchList, BatchArchive };
+
+// The values that go into the form fields of a body.
+struct BodyValues {
+    std::string ban;      // the taxpayer (or, for the batch list, the agent)
+    std::string kind;     // credential kind "0" to "3"
+    std::string password; // kind "1"
+    std::string version;
+    std::string debugMode = "0";
+    std::string successNo; // second post
+    std::string count;     // batch list
+    std::string agent;     // batch archive
+    std::string batchSeq;  // batch archive
+    std::string taxpayerSeq;
+};
+
+// The fields before and after the payload; ok is false for a combination
+// that has no body (kind "3" outside a batch, kind "0" outside the upload of
+// one taxpayer).
+struct BodyFields {
+    bool ok = false;
+    std::string prefix;
+    std::string suffix;
+};
+BodyFields MakeBodyFields(Post post, const BodyValues& v);
+
+// The reply of the first and second posts and of the re-issue.
+struct Reply {
+    std::string id, data, dateTime, url, checkcode, dueday;
+};
+Reply ParsingString(const std::string& reply);
+
+// The reply of the batch-list post.
+struct BatchReply {
+    std::string id, data, errData, dateTime, seq, bhcnt;
+};
+BatchReply ParsingBHString(const std::string& reply);
+
+// A result code as a number; empty or not a number counts as -1.
+int ResultNumber(const std::string& id);
+
+// The letters and digits of text only: what may go into a file name built
+// from a reply.
+std::string NameSafe(const std::string& text);
+
+// The error number of the last post (0 after a post that got a reply).
+extern int gErrno;
+
+// Posts the body made of memoryPrefix and the lines of fileName (joined
+// without line ends) to url. The reply text, or "" after any failure, which
+// has then been shown. A reply whose status is not 200 is a failure. For a
+// second post (any path other than the first post, the re-issue and the batch
+// list) the taxpayer's re-issue mark is set before the post; it is cleared
+// only once a receipt has been written.
+std::string HttpPost(const std::string& url, const std::string& fileName,
+                     const std::string& memoryPrefix = {});
+
+// The text of a negative result code.
+std::string WriteUpLoadError(int code);
+// Shows data + "(錯誤碼:<code>)" (or only the code part when data is blank).
+void ShowUpLoadError(int code, const std::string& data);
+// Shows the message of each complete group of four characters of data.
+void ParsingResultNo5Code(const std::string& data);
+// "(<code>)" + the description of the message table, or "(<code>)錯誤代碼尚未建立".
+std::string GetError(const std::string& code);
+
+// The operating-system texts sent with every post (never with a comma).
+std::string GetOSVersionShort(const vkr::OsFacts& facts);
+std::string GetOSVersionShortV2(const vkr::OsFacts& facts);
+
+} // namespace upl
