@@ -282,19 +282,21 @@ std::string SlipDataFromPacket(const std::string& packet, const std::string& che
 
 std::string ReceiptDataFromRow(const std::string& decoded, const StoredCounts& c,
                                const std::string& checkcode) {
-    auto count = [](const std::string& v, int width) {
-        std::string t = vkr::TrimWhiteSpace(v);
-        return static_cast<int>(t.size()) >= width ? t : LPad(t, width, "0");
+    // A stored value of its full width is taken as it is; a shorter one (or
+    // none) is filled to its width so that no later field moves.
+    auto fill = [](const std::string& v, int width, bool left, const char* with) {
+        if (static_cast<int>(v.size()) >= width) return v;
+        const std::string t = vkr::TrimWhiteSpace(v);
+        return left ? LPad(t, width, with) : RPad(t, width, with);
     };
-    auto moto = [](const std::string& v) {
-        std::string t = vkr::TrimWhiteSpace(v);
-        return t.size() >= 8 ? t : RPad(t, 8, "0");
-    };
-    auto crc = [](const std::string& v) { return v.size() >= 8 ? v : RPad(v, 8, " "); };
+    auto count = [&](const std::string& v, int width) { return fill(v, width, true, "0"); };
+    auto padded = [](const std::string& v, int width) { return LPad(vkr::TrimWhiteSpace(v), width, "0"); };
+    auto moto = [&](const std::string& v) { return fill(v, 8, false, "0"); };
+    auto crc = [&](const std::string& v) { return fill(v, 8, false, " "); };
     return WithoutLast(decoded) + count(c.P_S_ITEM_NUMS, 8) + count(c.DCRD_NUMS, 1) +
            count(c.ZTX_S_ITEM_NUM, 8) + moto(c.MOTO_PS_NUMS) + CheckcodeField(checkcode) + LastChar(decoded) +
            count(c.REFUND_NUMS, 8) + count(c.REFUND_DEBIT_NUMS, 8) + count(c.REFUND_PAY_NUMS, 8) +
-           count(c.ADJU_TAX_NUMS, 2) + count(c.FAR_APLY_NUMS, 8) + count(c.AUC_APLY_NUMS, 8) +
+           padded(c.ADJU_TAX_NUMS, 2) + padded(c.FAR_APLY_NUMS, 8) + padded(c.AUC_APLY_NUMS, 8) +
            crc(c.T02_CRC) + crc(c.T08_CRC);
 }
 
@@ -647,7 +649,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             ++entries;
             const std::string ban = r.data.substr(at, 8), seq = r.data.substr(at + 8, 10);
             lastBan = ban;
-            if (gDebug) status.Timed(B5("統一編號：【") + ban + B5("】異動序號：【") + seq + "】");
+            if (gDebug) status.Timed(B5("統一編號：【") + ban + B5("】異動序號：【") + seq + B5("】"));
             WaitTrans(B5("開始傳送申報資料，請稍候..."), true);
             if (CheckStop()) {
                 status.Timed(B5("使用者停止傳送申報資料！"));
@@ -718,7 +720,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             in.reply = a;
             in.decoded = decoded;
             in.packet = packet;
-            const std::string head = B5("申報單位：【") + ban + B5("】異動序號：【") + seq + "】";
+            const std::string head = B5("申報單位：【") + ban + B5("】異動序號：【") + seq + B5("】");
             const std::string replyBan = decoded.substr(0, 8);
             ReceiptResult rr = WriteReceipt(in);
             if (rr == ReceiptResult::BanMismatch) {

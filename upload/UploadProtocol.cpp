@@ -406,7 +406,7 @@ std::string OsCore(const vkr::OsFacts& f, bool v2) {
         if (f.productType == 1) t += std::string("_W") + (wow ? "1" : "0");
         if (f.productType == 3) t += std::string("_S") + (wow ? "1" : "0");
     }
-    const bool is64 = wow || sizeof(void*) == 8;
+    const bool is64 = wow || (f.wow64 != vkr::OsFacts::Wow64::No && sizeof(void*) == 8);
     t += is64 ? "_x64" : "_x86";
     const std::string& sp = f.csdVersion;
     if (!sp.empty()) {
