@@ -16,7 +16,7 @@ const std::string kBan = "12345678";
 std::string ReceiptData(const std::string& ban) {
     return DecodedReply(ban).substr(8, 102) + "00000012" + "1" + "00000003" + "0000000 " + "CK12345678" +
            "W" + "00000004" + "00000005" + "00000006" + "07" + "00000008" + "00000009" + "  ABCDEF" +
-           "  123456";
+           "  0F1E2D";
 }
 
 std::string Decode64(const std::string& file) {

@@ -68,7 +68,7 @@ inline std::string Packet(const std::string& ban, const std::string& ym = "11411
     Put(r, 314, "00000008");
     Put(r, 322, "00000009");
     Put(r, 330, "  ABCDEF");
-    Put(r, 338, "  123456");
+    Put(r, 338, "  0F1E2D");
     return r;
 }
 
@@ -298,7 +298,7 @@ protected:
              "VALUES ('" +
                  ban +
                  "', 'A', '11411', '0', '00000012', '1', '00000003', '0000000 ', '00000004', "
-                 "'00000005', '00000006', '7', '8', '9', '  ABCDEF', '  123456')");
+                 "'00000005', '00000006', '7', '8', '9', '  ABCDEF', '  0F1E2D')");
         if (slip) Exec(root + "DB/11411/", "INSERT INTO VKRDB1_ATBANKPAY VALUES ('" + ban + "', 'Y')");
         const std::string t = Temp();
         vkrtest::WriteAll(t + ban + ".PKT", Packet(ban));

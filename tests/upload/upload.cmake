@@ -3,3 +3,7 @@
 # program started as a process.
 vkr_test(test_upload_protocol SOURCES ProtocolTest.cpp LIBS VkrUpload)
 vkr_test(test_upload_service SOURCES ServiceTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
+vkr_test(test_upload_card SOURCES CardTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
+pkg_check_modules(VKR_UPLOAD_TEST_P11KIT REQUIRED p11-kit-1)
+target_include_directories(test_upload_card PRIVATE ${VKR_UPLOAD_TEST_P11KIT_INCLUDE_DIRS})
+add_dependencies(test_upload_card VortakSecurityClient FakePcsc)
