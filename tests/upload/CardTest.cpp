@@ -144,4 +144,15 @@ TEST_F(CardUploadTest, AgentBatchOfThreeClientsSignedWithOnePin) {
     EXPECT_EQ(f["seq_no"], "0000000003");
 }
 
+TEST_F(CardUploadTest, TheProgramSignsOnTheCardWhenStartedAsAProcess) {
+    Taxpayer(kCardBan);
+    const std::string receipts = ReceiptFolder();
+    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN8")));
+    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
+                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    EXPECT_EQ(RunProcess({kCardBan, "2"}, "123456"), 0);
+    EXPECT_TRUE(fs::exists(receipts + kCardBan + "11412.b64"));
+    EXPECT_EQ(One(root + "DB/11411/", "SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD"), "0");
+}
+
 } // namespace

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -334,13 +337,38 @@ protected:
         return hits;
     }
 
+    // Starts the program VKRUpLoad as the check program does and waits for
+    // it: its boxes go to the file interaction (answered as closed), its text
+    // questions are answered from texts. Answers the exit code.
+    int RunProcess(const std::vector<std::string>& args, const std::string& texts) {
+        const std::string program = std::string(VKR_BINARY_DIR) + "/bin/VKRUpLoad";
+        boxes = base + "boxes.txt";
+        setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
+        setenv("VKR_TEST_TEXTS", texts.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        unsetenv("VKR_TEST_INTERACTION");
+        unsetenv("VKR_TEST_TEXTS");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Boxes() { return vkrtest::ReadAll(boxes); }
+
     // Runs the program as the check program would start it.
     int Run(const std::vector<std::string>& args) {
         return upl::RunUploadProgram(args, base + "home/Bin/VKRUpLoad");
     }
 
     vkrtest::TempFolder tmp{"vkr-upl"};
-    std::string base, root, opened;
+    std::string base, root, opened, boxes;
     std::unique_ptr<FilingService> service;
     vkrtest::ScriptedInteraction ui;
 };

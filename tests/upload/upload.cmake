@@ -7,3 +7,6 @@ vkr_test(test_upload_card SOURCES CardTest.cpp UploadFixture.h LIBS VkrUpload Op
 pkg_check_modules(VKR_UPLOAD_TEST_P11KIT REQUIRED p11-kit-1)
 target_include_directories(test_upload_card PRIVATE ${VKR_UPLOAD_TEST_P11KIT_INCLUDE_DIRS})
 add_dependencies(test_upload_card VortakSecurityClient FakePcsc)
+vkr_test(test_upload_process SOURCES ProcessTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
+add_dependencies(test_upload_process VKRUpLoad)
+add_dependencies(test_upload_card VKRUpLoad)
