@@ -484,9 +484,25 @@ bool IsSamePack(const std::string& BAN, const std::string& fileName) {
     }
 }
 
+void onUpLoadExcept(const std::exception& e) {
+    const std::string msg = vkr::ExceptionMessage(e);
+    if (msg.find("Access violation") != std::string::npos)
+        ShowMessage(B5("系統錯誤：記憶體存取違規\r可能為作業系統之記憶體不夠使用而導致，\r請開啟系統之工作管"
+                       "理員，檢查是否"
+                       "有過多之應用程式正在執行\r原錯誤訊息為：") +
+                    msg);
+    else
+        ShowMessage(B5("系統錯誤：不明原因之系統錯誤\r原錯誤訊息為：") + msg);
+    Log("onUpLoadExcept: " + msg);
+}
+
 // ---- start-up ------------------------------------------------------------------------------
 
 namespace {
+
+// A start-up that ends at once (a cancelled password, a changed packet)
+// writes no final log line.
+bool gEndAtOnce = false;
 
 bool RunJob(TDMVKRWD240& dm) {
     if (gBHCnt.empty()) return dm.Upload(tmpBan);
@@ -497,6 +513,7 @@ bool RunJob(TDMVKRWD240& dm) {
 bool PackOk() {
     if (IsSamePack(tmpBan, gUpLoadPath + tmpBan + ".PKT")) return true;
     ShowMessage(B5("上傳報表記錄檔被異動，無法啟動上傳程式！"));
+    gEndAtOnce = true;
     return false;
 }
 
@@ -523,7 +540,10 @@ bool Dispatch() {
         StartLog("vkrUpload Step-13");
         std::optional<std::string> pw = gAskAccountPassword(tmpBan);
         StartLog("vkrUpload Step-14");
-        if (!pw) return false;
+        if (!pw) {
+            gEndAtOnce = true;
+            return false;
+        }
         gCAPassWd = std::move(*pw);
         StartLog("vkrUpload Step-15");
     } else if (kind == "2" || kind == "3") {
@@ -582,6 +602,7 @@ int RunUploadProgram(const std::vector<std::string>& args, const std::string& pr
     // Only an identity that can name a work file goes on; any other counts as none.
     if (!SafeJobId(tmpBan)) tmpBan.clear();
     StartLog("vkrUpload Step-8");
+    gEndAtOnce = false;
     try {
         ok = Dispatch();
     } catch (const std::exception& e) {
@@ -595,7 +616,7 @@ int RunUploadProgram(const std::vector<std::string>& args, const std::string& pr
     gCAPassWd.clear();
     ClearJobPin();
     StopStrans();
-    StartLog("vkrUpload Step-21End");
+    if (!gEndAtOnce) StartLog("vkrUpload Step-21End");
     return ok ? 0 : 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ extern std::function<std::optional<std::string>(const std::string& ban)> gAskAcc
 // The certificate-diskette dialog of kind "0": loads and checks the user's
 // certificate and key; false when the user gave up. No default.
 extern std::function<bool(const std::string& title, const std::string& checkId)> gRunDisketteDialog;
+
+// The handler of errors raised while window messages are processed: says
+// what happened and logs it; the program goes on.
+void onUpLoadExcept(const std::exception& e);
 
 // ---- start-up --------------------------------------------------------------
 // Runs the program for args (without the program name): 0 when the job (or

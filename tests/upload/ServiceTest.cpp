@@ -154,6 +154,19 @@ TEST_F(UploadJobTest, FirstReplyResults) {
     EXPECT_FALSE(fs::exists(opened));
 }
 
+TEST_F(UploadJobTest, OtherNonNegativeFirstResultsOpenThePortal) {
+    Taxpayer(kBan);
+    for (const char* id : {"1", "100", "7"}) {
+        fs::remove(opened);
+        ui.TextAnswers.push_back(std::string("Pw12ab"));
+        service->Reply(upl::kFirstUpload, ReplyText(id, "note"));
+        EXPECT_EQ(Run({kBan, "1"}), 1) << id;
+        EXPECT_EQ(Opened(), "https://portal.test/home\n") << id;
+    }
+    EXPECT_TRUE(ui.Texts().empty());
+    EXPECT_TRUE(service->To(upl::kSecondUpload).empty());
+}
+
 TEST_F(UploadJobTest, UnpaidTaxThroughAHandOffPathWithBlanks) {
     Taxpayer(kBan);
     fs::create_directories(base + "my downloads");
@@ -298,6 +311,9 @@ TEST_F(UploadJobTest, AccountPasswordIsAskedAgainUntilItIsValidAndACancelEndsThe
     EXPECT_TRUE(ui.TextQuestions[0].Secret);
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>(2, B5("密碼應為長度4~10位之英數字，請重新輸入！"))));
     EXPECT_TRUE(service->To(upl::kFirstUpload).empty());
+    const std::string log = vkrtest::ReadAll(root + "Log/vkrUpload.log");
+    EXPECT_NE(log.find("vkrUpload Step-14"), std::string::npos);
+    EXPECT_EQ(log.find("vkrUpload Step-21End"), std::string::npos);
 }
 
 // ---- agent batch ---------------------------------------------------------------------------
@@ -373,6 +389,18 @@ TEST_F(BatchTest, AnArchiveTheServiceRefusesIsNotCountedAndTheBatchGoesOn) {
     EXPECT_EQ(Qry(a), "0");
 }
 
+TEST_F(BatchTest, TheAgencyCheckRefusingEveryTaxpayerSendsNoArchive) {
+    service->Reply(upl::kBatchCheck, "result_id=-555\r\nresult_data=\r\nresult_errdata=" + a + "0101" + b +
+                                         "0202" + "\r\ndate_time=1\r\nresult_seq=Q3\r\nresult_bhcnt=0\r\n");
+    EXPECT_EQ(Run({agent, "1", "3"}), 1);
+    EXPECT_TRUE(service->To(upl::kSecondUpload).empty());
+    const std::string status = Status("Q3");
+    EXPECT_NE(status.find("統一編號：" + b + " --> (ERR0202)bad purchase count"), std::string::npos);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(vkr::Big5ToUtf8(ui.Texts()[0]).find("server端核對代理資料與繳稅資料失敗件數：2"),
+              std::string::npos);
+}
+
 TEST_F(BatchTest, EveryTaxpayerAcceptedAndFiledIsASuccess) {
     service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a + "0000000001" + b + "0000000002" + c +
                                          "0000000003\r\ndate_time=1\r\nresult_seq=Q2\r\nresult_bhcnt=3\r\n");
@@ -418,6 +446,22 @@ TEST_F(ReissueTest, TheReceiptComesBackWithTheStoredCountsAtTheirWidths) {
     EXPECT_EQ(Qry(kBan), "0");
     EXPECT_TRUE(HasMessage("補發收執聯成功"));
     EXPECT_FALSE(fs::exists(Temp() + kBan + ".RGD"));
+}
+
+TEST_F(ReissueTest, RefusedReissues) {
+    // -5: the code, then the detail codes of the decoded text from character 9
+    service->Reply(upl::kReissue, ReplyText("-5", B64(kBan + "0101")));
+    EXPECT_EQ(Run({kBan, "1", "L"}), 1);
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[1], "(ERR0101)bad sales count");
+    // 100 with a payment page: a re-issue always has three arguments
+    ui.Clear();
+    ui.TextAnswers.push_back(std::string("Pw12ab"));
+    service->Reply(upl::kReissue, ReplyText("100", "", "", "https://portal.test/pay"));
+    EXPECT_EQ(Run({kBan, "1", "L"}), 1);
+    EXPECT_TRUE(HasMessage("經查核已繳稅額小於應納稅額"));
+    EXPECT_TRUE(fs::is_empty(receipts));
+    EXPECT_EQ(Qry(kBan), "1");
 }
 
 TEST_F(ReissueTest, WithoutAStoredUploadNothingIsAskedOfTheService) {
@@ -494,6 +538,14 @@ TEST_F(UploadTest, OnlyHttpsPagesOfTheServiceOrPortalAreOpened) {
     for (const char* bad : {"http://portal.test/home", "https://evil.test/", "https://portal.test@evil.test/",
                             "file:///etc/passwd", "https://portal.test/a b", "-https://portal.test/"})
         EXPECT_FALSE(upl::OpenServicePage(bad)) << bad;
+}
+
+TEST_F(UploadTest, ErrorsAtTheEventLoopAreShownAndTheProgramGoesOn) {
+    upl::onUpLoadExcept(Exception("Access violation at address 0"));
+    upl::onUpLoadExcept(std::runtime_error("boom"));
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[0].find(B5("系統錯誤：記憶體存取違規")), 0u);
+    EXPECT_EQ(ui.Texts()[1], B5("系統錯誤：不明原因之系統錯誤\r原錯誤訊息為：") + "boom");
 }
 
 TEST_F(UploadTest, ACancelDeletesOnlyThisJobsWorkFilesAfterTheJob) {

@@ -14,6 +14,7 @@
 #include "components/services/screens/GCAInitForm.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Paths.h"
 #include "upload/UploadCredentials.h"
 #include "upload/UploadRun.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     else
         ui = std::make_unique<vkr::QtInteraction>();
     vkr::ServicesContext services(*ui);
+    Application.OnException = [](QObject*, const std::exception& e) { upl::onUpLoadExcept(e); };
 
     if (!scripted) {
         upl::gAskAccountPassword = [](const std::string&) -> std::optional<std::string> {
