@@ -236,7 +236,34 @@ void DeleteFirstReplyFiles(const std::vector<std::string>& srFiles) {
             TDMVKRWD240::DeleteTempFile(sr + ext);
 }
 
-// The job's result for the process: set where a job ends.
+// The form values of the running job for the identity ban.
+BodyValues JobValues(const std::string& ban) {
+    BodyValues v;
+    v.ban = ban;
+    v.kind = gCAMK;
+    v.password = gCAPassWd;
+    v.version = gVersion;
+    v.debugMode = gDebug ? "1" : "0";
+    return v;
+}
+
+// Posts a prepared body; the fields kept in memory are wiped whatever
+// happens. False with the error's text when the post raised.
+bool PostBody(const std::string& url, const std::string& en64, std::string& prefix, std::string& reply,
+              std::string& why) {
+    bool ok = true;
+    try {
+        reply = HttpPost(url, en64, prefix);
+    } catch (const std::exception& e) {
+        why = vkr::ExceptionMessage(e);
+        ok = false;
+    }
+    std::fill(prefix.begin(), prefix.end(), '\0');
+    prefix.clear();
+    return ok;
+}
+
+// Forgets the job's PIN at its start and end.
 struct JobPin {
     JobPin() { ClearJobPin(); }
     ~JobPin() { ClearJobPin(); }
@@ -405,11 +432,7 @@ bool UploadSteps(const std::string& BAN) {
     const std::string pkt = WorkFile(BAN, ".PKT"), en64 = WorkFile(BAN, ".En64");
     Log("Upload: fpApplyRec.FileName=" + pkt);
     TDMVKRWD240::DeleteTempFile(en64); // a body of an earlier run is never posted
-    BodyValues v;
-    v.ban = BAN;
-    v.kind = kind;
-    v.password = gCAPassWd;
-    v.version = gVersion;
+    BodyValues v = JobValues(BAN);
     std::string prefix;
     std::string err = PrepareBody(kind, MakeBodyFields(Post::First, v), pkt, en64, prefix);
     if (!err.empty()) {
@@ -423,14 +446,12 @@ bool UploadSteps(const std::string& BAN) {
     DATAYM = Field(packet, 2, 5);
     if (CheckStop()) return false;
 
-    Reply r;
-    try {
-        r = ParsingString(HttpPost(url, en64, prefix));
-    } catch (const std::exception& e) {
-        Log("Post Exception 1 " + vkr::ExceptionMessage(e));
+    std::string text, why;
+    if (!PostBody(url, en64, prefix, text, why)) {
+        Log("Post Exception 1 " + why);
         return false;
     }
-    std::fill(prefix.begin(), prefix.end(), '\0');
+    const Reply r = ParsingString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
     Log("ResultData : " + r.data);
@@ -482,19 +503,16 @@ bool UploadSteps(const std::string& BAN) {
     if (CheckStop()) return false;
     const std::string url2 = ServiceUrl(kSecondUpload);
     Log("Post 2: " + url2);
-    Reply r2;
-    try {
-        r2 = ParsingString(HttpPost(url2, en64, prefix));
-    } catch (const std::exception& e) {
-        Log("Post Exception e.Message : " + vkr::ExceptionMessage(e));
+    if (!PostBody(url2, en64, prefix, text, why)) {
+        Log("Post Exception e.Message : " + why);
         Log("Post Exception 2 ");
         Log("En64 : " + en64);
         Log("CmdLine : " + url2);
-        LogReply(r2);
+        LogReply(Reply{});
         Log("----Post Exception 2----END ");
         return false;
     }
-    std::fill(prefix.begin(), prefix.end(), '\0');
+    const Reply r2 = ParsingString(text);
     Log(B5("大包資料上傳回傳資料部份 --> "));
     Log("CmdLine : " + url2);
     LogReply(r2);
@@ -583,15 +601,9 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
         return false;
     }
     JobPin pin;
-    const std::string d = gDebug ? "1" : "0";
     const std::string en64 = WorkFile(agent, ".En64");
     DeleteTempFile(en64);
-    BodyValues v;
-    v.ban = agent;
-    v.kind = kind;
-    v.password = gCAPassWd;
-    v.version = gVersion;
-    v.debugMode = d;
+    BodyValues v = JobValues(agent);
     v.count = gBHCnt;
     std::string prefix;
     std::string err =
@@ -603,14 +615,12 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     DATAYM = GetDataYM();
     const std::string url = ServiceUrl(kBatchCheck);
     Log("Upload: BHAgentPackage Post URL=" + url);
-    BatchReply r;
-    try {
-        r = ParsingBHString(HttpPost(url, en64, prefix));
-    } catch (const std::exception& e) {
-        Log("BHAgentPackage Post Exception 1 " + vkr::ExceptionMessage(e));
+    std::string text, why;
+    if (!PostBody(url, en64, prefix, text, why)) {
+        Log("BHAgentPackage Post Exception 1 " + why);
         return false;
     }
-    std::fill(prefix.begin(), prefix.end(), '\0');
+    const BatchReply r = ParsingBHString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
     Log("BHResultData : " + r.data);
@@ -678,16 +688,13 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             const std::string aurl = ServiceUrl(kSecondUpload);
             Log(B5("上傳程式：") + aurl);
             if (gDebug) status.Timed(B5("上傳程式：") + aurl);
-            Reply a;
-            try {
-                a = ParsingString(HttpPost(aurl, ben64, bprefix));
-            } catch (const std::exception& e) {
-                Log(vkr::ExceptionMessage(e));
+            if (!PostBody(aurl, ben64, bprefix, text, why)) {
+                Log(why);
                 status.Timed(B5("傳輸過程發生錯誤，無法解開回傳資料！"));
                 ended = true;
                 break;
             }
-            std::fill(bprefix.begin(), bprefix.end(), '\0');
+            const Reply a = ParsingString(text);
             const int aid = ResultNumber(a.id);
             if (aid < 0) status.Timed(B5("資料上傳失敗原因：") + WriteUpLoadError(aid));
             Log(B5("大包資料上傳回傳資料："));
@@ -808,12 +815,7 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     DATAYM = Field(record, 9, 5);
     Log("Upload: fpLastUpload.FileName=" + rgd);
     DeleteTempFile(en64);
-    BodyValues v;
-    v.ban = BAN;
-    v.kind = kind;
-    v.password = gCAPassWd;
-    v.version = gVersion;
-    v.debugMode = gDebug ? "1" : "0";
+    BodyValues v = JobValues(BAN);
     std::string prefix;
     std::string err = PrepareBody(kind, MakeBodyFields(Post::Reissue, v), rgd, en64, prefix);
     if (!err.empty()) {
@@ -853,14 +855,12 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     }
     const std::string url = ServiceUrl(kReissue);
     Log("Upload: Post URL=" + url);
-    Reply r;
-    try {
-        r = ParsingString(HttpPost(url, en64, prefix));
-    } catch (const std::exception& e) {
-        Log("Post Exception 1 " + vkr::ExceptionMessage(e));
+    std::string text, why;
+    if (!PostBody(url, en64, prefix, text, why)) {
+        Log("Post Exception 1 " + why);
         return false;
     }
-    std::fill(prefix.begin(), prefix.end(), '\0');
+    const Reply r = ParsingString(text);
     Log(B5("補發資料回傳資料部份 --> "));
     LogReply(r);
     if (r.id.empty()) {

@@ -118,13 +118,8 @@ TEST_F(CardUploadTest, ACardOfAnotherHolderIsRefused) {
 
 TEST_F(CardUploadTest, AgentBatchOfThreeClientsSignedWithOnePin) {
     const std::vector<std::string> clients = {"11111111", "22222222", "33333333"};
-    std::string list = "AGENT LINE\r\n", data;
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        Taxpayer(clients[i]);
-        list += Packet(clients[i]);
-        data += clients[i] + "000000000" + std::to_string(i + 1);
-    }
-    vkrtest::WriteAll(Temp() + kCardBan + ".lst", list);
+    std::string list;
+    const std::string data = Batch(kCardBan, clients, list);
     const std::string receipts = ReceiptFolder();
     service->Answer(upl::kBatchCheck,
                     Checked(list, "result_id=0\r\nresult_data=" + data +

@@ -32,13 +32,8 @@ TEST_F(UploadTest, TheProgramFilesOneTaxpayerAndTellsTheOutcomeByItsExitCode) {
 TEST_F(UploadTest, TheProgramFilesAnAgentsBatchOfThree) {
     const std::string agent = "A123456789";
     const std::vector<std::string> clients = {"11111111", "22222222", "33333333"};
-    std::string list = "AGENT LINE\r\n", data;
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        Taxpayer(clients[i]);
-        list += Packet(clients[i]);
-        data += clients[i] + "000000000" + std::to_string(i + 1);
-    }
-    vkrtest::WriteAll(Temp() + agent + ".lst", list);
+    std::string list;
+    const std::string data = Batch(agent, clients, list);
     const std::string receipts = ReceiptFolder();
     service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + data +
                                          "\r\ndate_time=1\r\nresult_seq=77\r\nresult_bhcnt=3\r\n");

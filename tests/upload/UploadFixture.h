@@ -314,6 +314,20 @@ protected:
         reg.WriteString(ban + "sml", crc.CalcFileByName(t + ban + ".PKT"));
     }
 
+    // An agent's batch of taxpayers: their files, the batch list (whose text
+    // list gets) and the batch check's result_data with their sequences.
+    std::string Batch(const std::string& agent, const std::vector<std::string>& clients, std::string& list) {
+        list = "AGENT LINE\r\n";
+        std::string data;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Taxpayer(clients[i]);
+            list += Packet(clients[i]);
+            data += clients[i] + "000000000" + std::to_string(i + 1);
+        }
+        vkrtest::WriteAll(Temp() + agent + ".lst", list);
+        return data;
+    }
+
     std::string Temp() { return vkr::PrivateTempFolder(); }
     // The receipt folder of the previous month (the data-entry program makes it).
     std::string ReceiptFolder() {
