@@ -248,19 +248,62 @@ BodyValues JobValues(const std::string& ban) {
 }
 
 // Posts a prepared body; the fields kept in memory are wiped whatever
-// happens. False with the error's text when the post raised.
+// happens. False when the post raised, which is logged after failLabel.
 bool PostBody(const std::string& url, const std::string& en64, std::string& prefix, std::string& reply,
-              std::string& why) {
+              const std::string& failLabel) {
     bool ok = true;
     try {
         reply = HttpPost(url, en64, prefix);
     } catch (const std::exception& e) {
-        why = vkr::ExceptionMessage(e);
+        Log(failLabel + vkr::ExceptionMessage(e));
         ok = false;
     }
     std::fill(prefix.begin(), prefix.end(), '\0');
     prefix.clear();
     return ok;
+}
+
+// Keeps the reply's receipt data in the taxpayer's .En64 and decodes it into
+// its .De64; false after saying what failed (the work files then go unless
+// in debug mode, the re-issue record with them when withRgd).
+bool StoreAndDecode(const std::string& BAN, const Reply& r, bool withRgd, std::string& decoded) {
+    if (!WriteWhole(WorkFile(BAN, ".En64"), r.data)) {
+        ShowMessage(B5("無法產生回傳檔案"));
+        if (!gDebug) TDMVKRWD240::DeleteWorkFiles(BAN, false, withRgd);
+        return false;
+    }
+    if (!DecodeReply(r.data, WorkFile(BAN, ".De64"), decoded)) {
+        ShowMessage(B5("回傳資料解碼失敗 (Base64)"));
+        return false;
+    }
+    return true;
+}
+
+ReceiptInput Input(Who who, const std::string& BAN, const Reply& r, const std::string& decoded) {
+    ReceiptInput in;
+    in.who = who;
+    in.BAN = BAN;
+    in.reply = r;
+    in.decoded = decoded;
+    return in;
+}
+
+// The start of every job: logs kind and identity; false (after saying so and
+// opening the portal) when there is no identity.
+bool JobStart(const std::string& id, const char* missing) {
+    Log("Upload: CAType=" + gCAMK);
+    Log("Upload: CheckID=" + id);
+    if (!vkr::TrimWhiteSpace(id).empty()) return true;
+    ShowMessage(B5(missing));
+    OpenPortalPage();
+    return false;
+}
+
+// True (after the empty-reply dialog) when a reply has no result.
+bool NoReply(const std::string& id) {
+    if (!id.empty()) return false;
+    PdShowResultNullErr(B5(kNoReply));
+    return true;
 }
 
 // Forgets the job's PIN at its start and end.
@@ -421,13 +464,7 @@ namespace {
 bool UploadSteps(const std::string& BAN) {
     gErrno = 0;
     const std::string kind = gCAMK;
-    Log("Upload: CAType=" + kind);
-    Log("Upload: CheckID=" + BAN);
-    if (vkr::TrimWhiteSpace(BAN).empty()) {
-        ShowMessage(B5("找不到上傳統編"));
-        OpenPortalPage();
-        return false;
-    }
+    if (!JobStart(BAN, "找不到上傳統編")) return false;
     JobPin pin;
     const std::string pkt = WorkFile(BAN, ".PKT"), en64 = WorkFile(BAN, ".En64");
     Log("Upload: fpApplyRec.FileName=" + pkt);
@@ -446,21 +483,15 @@ bool UploadSteps(const std::string& BAN) {
     DATAYM = Field(packet, 2, 5);
     if (CheckStop()) return false;
 
-    std::string text, why;
-    if (!PostBody(url, en64, prefix, text, why)) {
-        Log("Post Exception 1 " + why);
-        return false;
-    }
+    std::string text;
+    if (!PostBody(url, en64, prefix, text, "Post Exception 1 ")) return false;
     const Reply r = ParsingString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
     Log("ResultData : " + r.data);
     Log("DateTime : " + r.dateTime);
     Log("URL : " + r.url);
-    if (r.id.empty()) {
-        PdShowResultNullErr(B5(kNoReply));
-        return false;
-    }
+    if (NoReply(r.id)) return false;
     std::vector<std::string> srFiles;
     const std::string sr = GetNewTempFileName("SR");
     srFiles.push_back(sr);
@@ -503,8 +534,7 @@ bool UploadSteps(const std::string& BAN) {
     if (CheckStop()) return false;
     const std::string url2 = ServiceUrl(kSecondUpload);
     Log("Post 2: " + url2);
-    if (!PostBody(url2, en64, prefix, text, why)) {
-        Log("Post Exception e.Message : " + why);
+    if (!PostBody(url2, en64, prefix, text, "Post Exception e.Message : ")) {
         Log("Post Exception 2 ");
         Log("En64 : " + en64);
         Log("CmdLine : " + url2);
@@ -524,21 +554,9 @@ bool UploadSteps(const std::string& BAN) {
         if (id2 == 1) ShowMessage(B5(kNotRecorded));
         return false;
     }
-    if (!WriteWhole(en64, r2.data)) {
-        ShowMessage(B5("無法產生回傳檔案"));
-        if (!gDebug) TDMVKRWD240::DeleteWorkFiles(BAN, false, false);
-        return false;
-    }
     std::string decoded;
-    if (!DecodeReply(r2.data, WorkFile(BAN, ".De64"), decoded)) {
-        ShowMessage(B5("回傳資料解碼失敗 (Base64)"));
-        return false;
-    }
-    ReceiptInput in;
-    in.who = Who::U;
-    in.BAN = BAN;
-    in.reply = r2;
-    in.decoded = decoded;
+    if (!StoreAndDecode(BAN, r2, false, decoded)) return false;
+    ReceiptInput in = Input(Who::U, BAN, r2, decoded);
     in.packet = packet;
     if (WriteReceipt(in) != ReceiptResult::Written) return false;
     vkr::BringWindowClassToFront("TVKRMainForm");
@@ -592,14 +610,8 @@ private:
 
 bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     const std::string kind = gCAMK;
-    Log("Upload: CAType=" + kind);
-    Log("Upload: CheckID=" + agent);
     Log("BH Upload Count: " + gBHCnt);
-    if (vkr::TrimWhiteSpace(agent).empty()) {
-        ShowMessage(B5("找不到代理人統編"));
-        OpenPortalPage();
-        return false;
-    }
+    if (!JobStart(agent, "找不到代理人統編")) return false;
     JobPin pin;
     const std::string en64 = WorkFile(agent, ".En64");
     DeleteTempFile(en64);
@@ -615,11 +627,8 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     DATAYM = GetDataYM();
     const std::string url = ServiceUrl(kBatchCheck);
     Log("Upload: BHAgentPackage Post URL=" + url);
-    std::string text, why;
-    if (!PostBody(url, en64, prefix, text, why)) {
-        Log("BHAgentPackage Post Exception 1 " + why);
-        return false;
-    }
+    std::string text;
+    if (!PostBody(url, en64, prefix, text, "BHAgentPackage Post Exception 1 ")) return false;
     const BatchReply r = ParsingBHString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
@@ -628,10 +637,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     Log("DateTime : " + r.dateTime);
     Log("ResultSeq : " + r.seq);
     Log("ResultBHCnt : " + r.bhcnt);
-    if (r.id.empty()) {
-        PdShowResultNullErr(B5(kNoReply));
-        return false;
-    }
+    if (NoReply(r.id)) return false;
     Log("BHCheckResultData: " + r.data);
     // The batch sequence names the status file: only its letters and digits.
     StatusFile status(gBHLogPath + agent + "_" + NameSafe(r.seq) + ".TXT");
@@ -688,8 +694,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             const std::string aurl = ServiceUrl(kSecondUpload);
             Log(B5("上傳程式：") + aurl);
             if (gDebug) status.Timed(B5("上傳程式：") + aurl);
-            if (!PostBody(aurl, ben64, bprefix, text, why)) {
-                Log(why);
+            if (!PostBody(aurl, ben64, bprefix, text, "BH Post Exception ")) {
                 status.Timed(B5("傳輸過程發生錯誤，無法解開回傳資料！"));
                 ended = true;
                 break;
@@ -721,11 +726,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             }
             std::string packet;
             ReadBytes(WorkFile(ban, ".PKT"), packet);
-            ReceiptInput in;
-            in.who = Who::B;
-            in.BAN = ban;
-            in.reply = a;
-            in.decoded = decoded;
+            ReceiptInput in = Input(Who::B, ban, a, decoded);
             in.packet = packet;
             const std::string head = B5("申報單位：【") + ban + B5("】異動序號：【") + seq + B5("】");
             const std::string replyBan = decoded.substr(0, 8);
@@ -801,13 +802,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
 
 bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     const std::string kind = gCAMK;
-    Log("Upload: CAType=" + kind);
-    Log("Upload: CheckID=" + BAN);
-    if (vkr::TrimWhiteSpace(BAN).empty()) {
-        ShowMessage(B5("找不到上傳統編"));
-        OpenPortalPage();
-        return false;
-    }
+    if (!JobStart(BAN, "找不到上傳統編")) return false;
     JobPin pin;
     const std::string rgd = WorkFile(BAN, ".RGD"), en64 = WorkFile(BAN, ".En64");
     std::string record;
@@ -855,18 +850,12 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     }
     const std::string url = ServiceUrl(kReissue);
     Log("Upload: Post URL=" + url);
-    std::string text, why;
-    if (!PostBody(url, en64, prefix, text, why)) {
-        Log("Post Exception 1 " + why);
-        return false;
-    }
+    std::string text;
+    if (!PostBody(url, en64, prefix, text, "Post Exception 1 ")) return false;
     const Reply r = ParsingString(text);
     Log(B5("補發資料回傳資料部份 --> "));
     LogReply(r);
-    if (r.id.empty()) {
-        PdShowResultNullErr(B5(kNoReply));
-        return false;
-    }
+    if (NoReply(r.id)) return false;
     const int id = ResultNumber(r.id);
     if (id < 0) ShowUpLoadError(id, r.data);
     if (r.id != "0") {
@@ -880,21 +869,9 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
         }
         return false;
     }
-    if (!WriteWhole(en64, r.data)) {
-        ShowMessage(B5("無法產生回傳檔案"));
-        if (!gDebug) DeleteWorkFiles(BAN, false, true);
-        return false;
-    }
     std::string decoded;
-    if (!DecodeReply(r.data, WorkFile(BAN, ".De64"), decoded)) {
-        ShowMessage(B5("回傳資料解碼失敗 (Base64)"));
-        return false;
-    }
-    ReceiptInput in;
-    in.who = Who::R;
-    in.BAN = BAN;
-    in.reply = r;
-    in.decoded = decoded;
+    if (!StoreAndDecode(BAN, r, true, decoded)) return false;
+    ReceiptInput in = Input(Who::R, BAN, r, decoded);
     in.counts = counts;
     if (WriteReceipt(in) != ReceiptResult::Written) return false;
     if (!gDebug) DeleteWorkFiles(BAN, true, true);

@@ -1,7 +1,10 @@
 #include "platform/vcl/Dialogs.h"
 
 #include "platform/core/Big5.h"
+#include "platform/core/FileInteraction.h"
 #include "platform/vcl/Forms.h"
+
+#include <cstdlib>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -182,6 +185,18 @@ private:
 
 std::unique_ptr<IProgress> QtInteraction::Progress(const ProgressRequest& req) {
     return std::make_unique<QtProgress>(req);
+}
+
+std::unique_ptr<IInteraction> ProgramInteraction(bool& scripted) {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    const std::string file = env("VKR_TEST_INTERACTION");
+    scripted = !file.empty();
+    if (scripted)
+        return std::make_unique<FileInteraction>(file, env("VKR_TEST_ANSWERS"), env("VKR_TEST_TEXTS"));
+    return std::make_unique<QtInteraction>();
 }
 
 } // namespace vkr

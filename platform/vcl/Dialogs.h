@@ -10,6 +10,7 @@
 
 #include "platform/core/Interaction.h"
 
+#include <memory>
 #include <string>
 
 namespace vkr {
@@ -28,5 +29,10 @@ public:
     std::optional<int> PickItem(const ItemRequest& req) override;
     std::unique_ptr<IProgress> Progress(const ProgressRequest& req) override;
 };
+
+// The interaction of a program: the Qt one, or, when the test setting
+// VKR_TEST_INTERACTION names a file, the file interaction of a test run
+// (answers VKR_TEST_ANSWERS, texts VKR_TEST_TEXTS). scripted tells which.
+std::unique_ptr<IInteraction> ProgramInteraction(bool& scripted);
 
 } // namespace vkr

@@ -22,50 +22,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
 
-#include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
-
-namespace {
-
-// The answers of a test run started as a process.
-class RecordedInteraction final : public vkr::IInteraction {
-public:
-    RecordedInteraction(std::string file, const std::string& answers) : file_(std::move(file)) {
-        std::stringstream ss(answers);
-        std::string a;
-        while (std::getline(ss, a, ','))
-            if (!a.empty()) answers_.push_back(std::stoi(a));
-    }
-    int Message(const vkr::MessageRequest& req) override {
-        std::string line = vkr::Big5ToUtf8(req.Text);
-        for (char& c : line)
-            if (c == '\r' || c == '\n') c = '|';
-        std::ofstream(file_, std::ios::app) << line << "\n";
-        if (answers_.empty()) return vkr::CloseAnswer(req.Buttons);
-        int a = answers_.front();
-        answers_.pop_front();
-        return a;
-    }
-    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
-    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override {
-        struct None final : vkr::IProgress {
-            void Step(long, long, const std::string&) override {}
-            bool Cancelled() override { return false; }
-        };
-        return std::make_unique<None>();
-    }
-
-private:
-    std::string file_;
-    std::deque<int> answers_;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     vkr::VclApplication app(argc, argv);
@@ -73,13 +30,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
 
-    std::unique_ptr<vkr::IInteraction> ui;
-    const std::string recordFile = vkr::GetEnv("VKR_TEST_INTERACTION");
-    const bool scripted = !recordFile.empty();
-    if (scripted)
-        ui = std::make_unique<RecordedInteraction>(recordFile, vkr::GetEnv("VKR_TEST_ANSWERS"));
-    else
-        ui = std::make_unique<vkr::QtInteraction>();
+    bool scripted = false;
+    std::unique_ptr<vkr::IInteraction> ui = vkr::ProgramInteraction(scripted);
     vkr::ServicesContext services(*ui);
 
     std::unique_ptr<chk::TVKRMainForm> mainForm;
