@@ -255,6 +255,9 @@ std::vector<FixedRecord> ReadReceiptFile(const std::string& b64Path) {
     for (std::string line : SplitTextLines(DecodeFile(b64Path))) {
         ++n;
         if (TrimControlView(line).empty()) continue;
+        // The upload writes the service's two file fingerprints after the
+        // receipt fields; the receipt reads its first 1,446 characters.
+        if (line.size() > kReceiptLineLength) line.resize(kReceiptLineLength);
         if (!NormaliseReceiptLine(line) || line.size() != kReceiptLineLength)
             throw EReceiptFileError(B5("回執檔第 ") + std::to_string(n) + B5(" 筆資料長度 ") +
                                     std::to_string(line.size()) + B5(" 不符回執聯格式：") + b64Path);

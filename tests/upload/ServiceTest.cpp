@@ -4,6 +4,7 @@
 // the start-up's command line, hand-off and registration.
 #include "UploadFixture.h"
 
+#include "receipts/ReceiptRecords.h"
 #include "upload/UploadCredentials.h"
 #include "upload/UploadProtocol.h"
 
@@ -74,6 +75,11 @@ TEST_F(UploadJobTest, AccountUploadWritesTheReceiptAndSlipAndLeavesNoPassword) {
     const std::string line = ReturnLine(kBan) + ReceiptData(kBan);
     ASSERT_EQ(line.size(), 1462u);
     EXPECT_EQ(Decode64(receipts + kBan + "11412.b64"), line + "\r\n");
+    // The receipt print reads what the upload wrote.
+    const auto printed = vkr::ReadReceiptFile(receipts + kBan + "11412.b64");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].Text(), line.substr(0, 1446));
+    EXPECT_EQ(printed[0].Str("BAN"), kBan);
     EXPECT_EQ(Decode64(receipts + kBan + "11412b.b64"),
               "11411" + kBan + "123456789" + "0000001500" + "CK12345678" + "1150115\r\n");
     EXPECT_EQ(vkrtest::ReadAll(BackupFolder() + kBan + "11412.b64"),

@@ -2,7 +2,7 @@
 # local filing service over HTTPS, card signing on SoftHSM2 tokens, and the
 # program started as a process.
 vkr_test(test_upload_protocol SOURCES ProtocolTest.cpp LIBS VkrUpload)
-vkr_test(test_upload_service SOURCES ServiceTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
+vkr_test(test_upload_service SOURCES ServiceTest.cpp UploadFixture.h LIBS VkrUpload VkrReceipts OpenSSL::SSL)
 vkr_test(test_upload_card SOURCES CardTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
 pkg_check_modules(VKR_UPLOAD_TEST_P11KIT REQUIRED p11-kit-1)
 target_include_directories(test_upload_card PRIVATE ${VKR_UPLOAD_TEST_P11KIT_INCLUDE_DIRS})
