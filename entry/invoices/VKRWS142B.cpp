@@ -435,6 +435,12 @@ bool ReturnFieldPlace(const std::string& ext, const std::string& name, unsigned&
     return false;
 }
 
+void AddReturnFields(TCustomInfoParsing& p, const std::string& ext, bool blankFill) {
+    ReturnLayout l = LayoutOf(ext);
+    for (std::size_t i = 0; i < l.count; ++i)
+        p.FieldDefs()->Add(l.fields[i].name, l.fields[i].width, l.fields[i].align, blankFill ? ' ' : l.fields[i].fill);
+}
+
 std::string FnDcrdMk(const std::string& PsDcrdMk) {
     if (PsDcrdMk == "Y") return "0";
     if (PsDcrdMk == "N") return "1";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TCustomInfoParsing;
+
 namespace vkr {
 
 class TReturnExport {
@@ -38,6 +40,12 @@ unsigned ReturnRecordLength(const std::string& ext);
 // Where a named field lies in a return record (".TET", ".T01", ".T07");
 // false when the layout has no such field.
 bool ReturnFieldPlace(const std::string& ext, const std::string& name, unsigned& start, unsigned& width);
+
+// Adds the fields of a return layout (".TET", ".T01", ".T07") to a record
+// buffer or record file, so that readers name the fields the writer wrote.
+// With blankFill a field's text keeps its "0" fill (a reader's view: a zoned
+// "00000000001{" reads as it stands).
+void AddReturnFields(TCustomInfoParsing& p, const std::string& ext, bool blankFill = false);
 
 // One run: a BAN of 8 characters, or every BAN of the return table; ends with
 // "轉檔作業結束", also after an error, which then reaches the caller.

@@ -9,6 +9,8 @@
 #include "receipts/screens/VKRWS310.h"
 #include "entry/master/screens/VKRWS101B.h"
 #include "entry/master/screens/VKRWS171B.h"
+#include "check/returns/VKRWD220.h"
+#include "check/returns/screens/ReturnJobWindows.h"
 
 namespace chk {
 
@@ -24,6 +26,9 @@ void RegisterBuiltJobs() {
     RegisterMenuScreen(maAgentData, [] { ShowVKRWS171BModal(); });
     // The purchase/sale check, its statistics report, the renumbering and the refund-check chooser.
     RegisterInvoiceJobs();
+    // the return check VKR220 and the cross-check VKR230
+    RegisterReturnJobs();
+    InstallReturnJobWindows();
 }
 
 } // namespace chk

@@ -1,0 +1,72 @@
+#include "check/returns/ReturnJobHooks.h"
+
+#include "Comm/VkrFolders.h"
+#include "entry/invoices/MediaLayouts.h"
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+namespace chk {
+
+namespace {
+
+TMediaPicker& Picker() {
+    static TMediaPicker p;
+    return p;
+}
+
+TTextFileViewer& Viewer() {
+    static TTextFileViewer v;
+    return v;
+}
+
+} // namespace
+
+void SetMediaPicker(TMediaPicker picker) {
+    Picker() = std::move(picker);
+}
+
+void SetTextFileViewer(TTextFileViewer viewer) {
+    Viewer() = std::move(viewer);
+}
+
+TArrayString PickMediaFiles(int pathIndex, const std::vector<std::string>& masks,
+                            const std::string& caption) {
+    if (!Picker()) return {};
+    return Picker()(pathIndex, masks, caption);
+}
+
+void ShowTextFile(const std::string& file) {
+    if (Viewer()) Viewer()(file);
+}
+
+std::string NewFailureLogName() {
+    static std::set<std::string> given;
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &tm);
+    const std::string base = gBHLogPath + stamp;
+    std::string name = base + ".err";
+    for (int n = 2; given.count(name) || std::filesystem::exists(name); ++n)
+        name = base + "-" + std::to_string(n) + ".err";
+    given.insert(name);
+    return name;
+}
+
+void SaveFailureLog(const std::string& path, const TArrayString& entries) {
+    if (entries.empty()) return;
+    std::string bytes;
+    for (const std::string& e : entries)
+        bytes += e + "\r\n";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    vkr::MediaFileWriter out;
+    out.Open(path);
+    out.Write(bytes);
+    out.Commit();
+}
+
+} // namespace chk

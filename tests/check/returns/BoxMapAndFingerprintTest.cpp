@@ -1,0 +1,133 @@
+#include "ReturnFixture.h"
+
+#include "check/returns/CrcRegister.h"
+#include "check/returns/ReturnBoxMap.h"
+#include "components/services/InfoCenter.h"
+#include "platform/win/Registry.h"
+
+#include <algorithm>
+
+using namespace rtntest;
+
+namespace {
+
+TEST(ReturnBoxMap, FieldsLandOnTheirBoxes) {
+    auto rec = chk::NewReturnRecord(".TET");
+    rec->SetPlainText(std::string(1266, '0') + "\r\n");
+    // every amount a zoned zero first
+    for (int e = 1; e < 117; ++e)
+        if (*chk::BoxField(e)) {
+            TParsingField* f = rec->FieldByName(chk::BoxField(e));
+            f->SetPlainText(std::string(f->Size() - 1, '0') + "{");
+        }
+    rec->FieldByName("NO_CREDIT_RATE")->SetPlainText("020");
+    TRtn want(118, 0);
+    want[50] = 20;
+    EXPECT_EQ(chk::InitTAX_RTN(*rec), want);
+    struct Case {
+        const char* field;
+        std::string value;
+        int element;
+        std::int64_t want;
+    } cases[] = {
+        {"RTN_PE_AMT", "00000000012}", 40, -120}, {"FIP_NISP_S_AMT", "00000000005E", 58, 55},
+        {"SP_BK_5_AMT", "00000000000A", 84, 1},   {"TXL_TAX_TOT1", "000000001{", 101, 10},
+        {"ZSP_SH_REF", "000000002{", 114, 20},
+    };
+    for (const Case& c : cases) {
+        rec->FieldByName(c.field)->SetPlainText(c.value);
+        EXPECT_EQ(chk::InitTAX_RTN(*rec)[c.element], c.want) << c.field;
+    }
+    rec->FieldByName("PE_PRS_T_AMT")->SetPlainText("00000000100{");
+    rec->FieldByName("FA_PRS_T_AMT")->SetPlainText("00000000025}");
+    TRtn v = chk::InitTAX_RTN(*rec);
+    EXPECT_EQ(v[117], 1000 - 250);
+    for (int e : {0, 3, 11, 77, 82, 83, 86, 100, 102})
+        EXPECT_EQ(v[e], 0) << e;
+}
+
+TEST(ReturnBoxMap, UnreadableAmountReachesTheCaller) {
+    auto rec = chk::NewReturnRecord(".TET");
+    rec->SetPlainText(std::string(1266, '0') + "\r\n");
+    rec->FieldByName("VEV3_TXL_S_AMT")->SetPlainText("00000000ABC{");
+    EXPECT_THROW(chk::InitTAX_RTN(*rec), ERtnIniErr);
+}
+
+class Fingerprints : public Period {
+protected:
+    std::string Put(const std::string& name, const std::string& bytes) {
+        WriteBytes(media + name, bytes);
+        return media + name;
+    }
+};
+
+TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
+    const std::string txt = Put(kSingle + ".txt", "abc\r\n");
+    chk::AddCRCToReg(kSingle, chk::FileFingerprint(txt));
+    EXPECT_TRUE(chk::CheckTxtHasModify(media, kSingle)); // found in any letter case
+    Put(kSingle + ".txt", "abd\r\n");
+    EXPECT_FALSE(chk::CheckTxtHasModify(media, kSingle)); // one byte changed
+
+    struct Case {
+        const char* ext;
+        bool (*test)(const std::string&, const std::string&);
+        std::string value; // "" none
+        bool empty, want;
+    } cases[] = {
+        {"TXT", chk::CheckTxtHasModify, "", true, true}, // empty file, value deleted by the check
+        {"T03", chk::CheckT03HasModify, "XXXXXXXX", true, true},
+        {"T09", chk::CheckT09HasModify, "", true, true},
+        {"T02", chk::CheckZtxHasModify, "00000000", true, false},
+        {"T07", chk::CheckT07HasModify, "00000000", true, true},
+        {"T07", chk::CheckT07HasModify, "", true, false},
+    };
+    const char* names[] = {"", "m", "AUC", "ZTX", ".T07", ".T07"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        vkr::RemoveFile(media + kHead + "." + c.ext);
+        Put(kHead + "." + c.ext, "");
+        chk::DelCRCReg(kHead + names[i]);
+        if (!c.value.empty()) chk::AddCRCToReg(kHead + names[i], c.value);
+        EXPECT_EQ(c.test(media, kHead), c.want) << c.ext << " " << c.value;
+    }
+    EXPECT_FALSE(chk::CheckT03HasModify(media, kDirect)); // no file
+}
+
+TEST_F(Fingerprints, RefundFileTestIsTheOtherWayRound) {
+    const std::string t08 = Put(kSingle + ".T08", "x\r\n");
+    chk::AddCRCToReg(kSingle + "FAR", chk::FileFingerprint(t08));
+    EXPECT_FALSE(chk::CheckT08HasModify(media, kSingle));
+    EXPECT_FALSE(chk::GetT08RegData(media, kSingle).empty());
+    vkr::Registry().DeleteKey(chk::kCrcKey); // the menu window closed
+    EXPECT_TRUE(chk::CheckT08HasModify(media, kSingle));
+    EXPECT_TRUE(chk::GetT08RegData(media, kSingle).empty());
+}
+
+TEST_F(Fingerprints, TextFormHasLeadingBlanksAndOtherFormsNeverMatch) {
+    // find a content whose checksum is below 0x10000000
+    std::string file, fp;
+    for (int i = 0; i < 1000 && fp.empty(); ++i) {
+        file = Put(kSingle + ".TXT", "line " + std::to_string(i) + "\r\n");
+        std::string f = chk::FileFingerprint(file);
+        if (f[0] == ' ') fp = f;
+    }
+    ASSERT_FALSE(fp.empty());
+    EXPECT_EQ(fp.size(), 8u);
+    std::string zeroPadded = fp;
+    std::replace(zeroPadded.begin(), zeroPadded.end(), ' ', '0');
+    chk::AddCRCToReg(kSingle, zeroPadded);
+    EXPECT_FALSE(chk::CheckTxtHasModify(media, kSingle));
+    chk::AddCRCToReg(kSingle, fp);
+    EXPECT_TRUE(chk::CheckTxtHasModify(media, kSingle));
+}
+
+TEST_F(Fingerprints, DeletingAMissingValueChangesNothing) {
+    vkr::Registry().DeleteKey(chk::kCrcKey);
+    EXPECT_NO_THROW(chk::DelCRCReg("nothing"));
+    EXPECT_FALSE(vkr::Registry().KeyExists(chk::kCrcKey));
+    chk::AddCRCToReg("a", "1");
+    EXPECT_NO_THROW(chk::DelCRCReg("nothing"));
+    EXPECT_EQ(chk::ReadCRCReg("a"), "1");
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "ReturnFixture.h"
+
+#include "check/returns/CrcRegister.h"
+#include "check/returns/VKRWD220.h"
+#include "check/returns/VKRWD230.h"
+#include "check/returns/VKRWD300.h"
+#include "entry/shell/vkrDMLookups.h"
+
+#include <filesystem>
+
+using namespace rtntest;
+
+namespace {
+
+class CrossCheck : public Period {
+protected:
+    void SetUp() override {
+        Period::SetUp();
+        gUpLoadPath = root.Sub("upload") + "/";
+    }
+    // A statistics row of the period.
+    void Stat(const std::string& ban, const std::string& fmt, double items, double amount = 0, double tax = 0,
+              const std::string& pcts = " ") {
+        dmtest::Exec(
+            "VKRWIN",
+            "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE,"
+            " INCLUDE_TAX, PCTS_MODE, P_S_ITEM_NUMS, TXL_S_AMT, TXL_TAX, ZTX_AMT, XMP_AMT)"
+            " VALUES ('10208', :p0, :p1, '1', ' ', ' ', ' ', :p2, :p3, :p4, :p5, 0, 0)",
+            {ban, fmt, pcts, std::to_string(items), std::to_string(amount), std::to_string(tax)});
+    }
+    // A purchase/sale file of n records that passed its check.
+    void Txt(const std::string& ban, int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += "31" + kLosn + std::string(70, '0') + "\r\n";
+        WriteBytes(media + ban + ".TXT", b);
+        chk::AddCRCToReg(ban, chk::FileFingerprint(media + ban + ".TXT"));
+    }
+    TArrayString Run(const std::string& ban) {
+        auto m = GetBanRec(ban);
+        return cross.CheckData(media, ban, *m);
+    }
+    chk::TDMVKRWD220 returns;
+    chk::TdmVKRWD230 cross{returns};
+};
+
+TEST_F(CrossCheck, PassingTaxpayerGetsItsPackageList) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 1);
+    Txt(kSingle, 1);
+    const TArrayString list = Run(kSingle);
+    ASSERT_EQ(list.size(), 14u) << AllAsked();
+    EXPECT_EQ(list[0], media + kSingle + ".TET");
+    EXPECT_EQ(list[1], media + kSingle + ".TXT");
+    EXPECT_EQ(list[2], gUpLoadPath + kSingle + ".PAY");
+    for (size_t i = 3; i < 14; ++i)
+        EXPECT_EQ(list[i], "") << i;
+}
+
+TEST_F(CrossCheck, PurchaseSaleFileChangedByOneByteIsCaught) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 1);
+    Txt(kSingle, 1);
+    Patch(media + kSingle + ".TXT", 20, "9");
+    EXPECT_TRUE(Run(kSingle).empty());
+    EXPECT_TRUE(Asked("之進銷項資料檔執行勾稽審核失敗")) << AllAsked();
+}
+
+TEST_F(CrossCheck, ZeroReturnWithoutPurchaseSaleFileGetsAnEmptyOne) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 0);
+    auto m = GetBanRec(kSingle);
+    EXPECT_TRUE(cross.NotNeedTxt(media, kSingle, *m));
+    EXPECT_TRUE(std::filesystem::exists(media + kSingle + ".TXT"));
+    EXPECT_EQ(std::filesystem::file_size(media + kSingle + ".TXT"), 0u);
+}
+
+TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
+    struct Case {
+        const char* amount;
+        const char* tax;
+        bool same;
+    } cases[] = {{"10100", "505", true}, {"10101", "505", false}, {"10000", "506", false}};
+    Stat(kSingle, "31", 1, 10000, 500);
+    auto m = GetBanRec(kSingle);
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        Return(kSingle, "1", "1", "0", {{"VEV3_TXL_S_AMT", c.amount}, {"VEV3_TXL_TAX", c.tax}});
+        Export(kSingle);
+        const size_t shown = viewer->Previews.size();
+        chk::TdmVKRWD230 x{returns};
+        EXPECT_EQ(x.CompareBoxes(media, kSingle, *m, 1), c.same) << c.amount << "/" << c.tax;
+        EXPECT_EQ(viewer->Previews.size(), shown + (c.same ? 0 : 1));
+    }
+    const std::string text = vkrtest::PdfText(viewer->Previews.back().Pdf);
+    EXPECT_NE(text.find("500*/506*"), std::string::npos) << text;
+    EXPECT_NE(text.find("10000/10000"), std::string::npos) << text;
+    EXPECT_EQ(chk::BoxTolerance(9, "1"), 2000);
+    EXPECT_EQ(chk::BoxTolerance(9, "2"), 100);
+    EXPECT_EQ(chk::BoxTolerance(78, "0"), 1);
+}
+
+TEST_F(CrossCheck, RecordCountOfMediaFilesAgainstStatistics) {
+    Stat(kSingle, "31", 10);
+    Stat(kSingle, "99", 3);
+    WriteBytes(media + kSingle + ".T03", std::string(510, 'x'));
+    WriteBytes(media + kSingle + ".TXT", std::string(581, 'x'));
+    EXPECT_TRUE(cross.CheckTXTCnt(media, {kSingle}));
+    WriteBytes(media + kSingle + ".TXT", std::string(664, 'x'));
+    EXPECT_FALSE(cross.CheckTXTCnt(media, {kSingle}));
+}
+
+TEST_F(CrossCheck, OlderRefundRecordsAreWidenedInACopy) {
+    const std::string old = std::string(40, 'A') + std::string(484, 'B');
+    WriteBytes(media + kSingle + ".T08", old + "\r\n");
+    const std::string out = cross.FnTransT0528(media + kSingle + ".T08");
+    EXPECT_NE(out, media + kSingle + ".T08");
+    EXPECT_EQ(ReadBytes(out), std::string(40, 'A') + "    " + std::string(484, 'B') + "\r\n");
+    EXPECT_EQ(ReadBytes(media + kSingle + ".T08"), old + "\r\n"); // the user's file stays
+
+    WriteBytes(media + kSingle + ".T08", std::string(528, 'C') + "\r\n");
+    EXPECT_EQ(cross.FnTransT0528(media + kSingle + ".T08"), media + kSingle + ".T08");
+
+    WriteBytes(media + kSingle + ".T08", std::string(500, 'C') + "\r\n");
+    EXPECT_EQ(cross.FnTransT0528(media + kSingle + ".T08"), "");
+    EXPECT_TRUE(Asked("筆資料長度有誤"));
+}
+
+TEST_F(CrossCheck, AdjustmentFileBesideA401IsRefusedOnCancel) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 1);
+    Txt(kSingle, 1);
+    WriteBytes(media + kSingle + ".T07", "");
+    answers = {mrCancel};
+    EXPECT_TRUE(Run(kSingle).empty());
+    EXPECT_TRUE(Asked("，但申報書不是403申報書。")) << AllAsked();
+    EXPECT_TRUE(std::filesystem::exists(media + kSingle + ".T07"));
+}
+
+TEST_F(CrossCheck, JobChecksEveryChosenTaxpayer) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 1);
+    Txt(kSingle, 1);
+    picked = {media, "99999999", kSingle};
+    cross.RunVkr230();
+    EXPECT_TRUE(Asked("選擇的統編(99999999),查無基本資料,無法執行勾稽審核!"));
+    const std::string summary = vkr::Big5ToUtf8(asked.back());
+    EXPECT_NE(summary.find("勾稽審核件數有2家\r\n成功件數1家\r\n異常件數1家"), std::string::npos) << summary;
+
+    // a purchase/sale file whose size disagrees with the statistics ends the run
+    Txt(kSingle, 2);
+    asked.clear();
+    picked = {media, kSingle};
+    cross.RunVkr230();
+    EXPECT_TRUE(Asked("進銷項媒體檔筆數與統計資料檔不符"));
+    EXPECT_FALSE(Asked("勾稽審核件數有"));
+}
+
+TEST_F(CrossCheck, TravellerRefundFilesAreOnlyCounted) {
+    chk::TDMVKRWD300 refunds;
+    WriteBytes(media + kSingle + ".T04", std::string(63, '0') + "\r\n" + std::string(63, '0') + "\r\n");
+    WriteBytes(media + kSingle + ".T05", "");
+    EXPECT_EQ(chk::TDMVKRWD300::RefundRecordCount(refunds.fpRefundTotal, media + kSingle + ".T04"), 2);
+    EXPECT_EQ(chk::TDMVKRWD300::RefundRecordCount(refunds.fpRefundDeb, media + kSingle + ".T05"), 0);
+    EXPECT_EQ(chk::TDMVKRWD300::RefundRecordCount(refunds.fpRefundPay, media + kSingle + ".T06"), 0);
+    EXPECT_EQ(refunds.fpRefundTotal.RecordSize(), 65u);
+    EXPECT_EQ(refunds.fpRefundDeb.RecordSize(), 251u);
+    EXPECT_EQ(refunds.fpRefundPay.RecordSize(), 259u);
+    EXPECT_FALSE(chk::HasRefundRow(kSingle));
+    EXPECT_EQ(ReadBytes(media + kSingle + ".T05"), ""); // read only, never created or changed
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "ReturnFixture.h"
+
+#include "QtTestMain.h"
+#include "check/returns/CrcRegister.h"
+#include "check/returns/VKRWD292.h"
+#include "check/returns/screens/VKRWD292Form.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <filesystem>
+
+using namespace rtntest;
+
+namespace {
+
+class FixedAssetCheck : public Period {
+protected:
+    // A purchase of fixed assets (deduction code 2) of format 21.
+    static std::string Purchase(const std::string& invoice, const std::string& amount12,
+                                const std::string& tax10) {
+        std::string l = "21" + kLosn + "0000001" + "10208" + kSingle + "99999999" + invoice + amount12 + "1" +
+                        tax10 + "2" + "     " + " " + " " + " ";
+        return l;
+    }
+    // A refund record of 528 characters.
+    static std::string Refund(const std::string& invoice, const std::string& amountZoned,
+                              const std::string& taxZoned) {
+        std::string r = "10208C" + kSingle + kLosn + "1020801";
+        r += invoice + std::string(14 - invoice.size(), ' ');
+        r += vkr::B5("機器設備") + std::string(150 - 8, ' ');
+        r += "000000000001" + amountZoned + taxZoned;
+        r += vkr::B5("生產使用") + std::string(300 - 8, ' ');
+        return r;
+    }
+    void Files(const std::vector<std::string>& refunds) {
+        WriteBytes(media + kSingle + ".TXT", Purchase("AB12345678", "000000010000", "0000000500") + "\r\n" +
+                                                 Purchase("AB12345679", "000000010000", "0000000500") +
+                                                 "\r\n");
+        chk::AddCRCToReg(kSingle, chk::FileFingerprint(media + kSingle + ".TXT"));
+        std::string b;
+        for (const auto& r : refunds)
+            b += r + "\r\n";
+        WriteBytes(media + kSingle + ".T08", b);
+    }
+};
+
+TEST_F(FixedAssetCheck, RefundMatchingItsPurchasePassesAndIsFingerprinted) {
+    Files({Refund("AB12345678", "00000001000{", "000000050{")});
+    ASSERT_EQ(ReadBytes(media + kSingle + ".T08").size(), 530u);
+    EXPECT_TRUE(chk::RunFixedAssetRefundCheck(media, kSingle)) << AllAsked();
+    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), chk::FileFingerprint(media + kSingle + ".T08"));
+    EXPECT_TRUE(viewed.empty());
+    EXPECT_TRUE(Asked("1.固定資產退稅資料審核件數有1家\r\n　成功件數1家\r\n　異常件數0家"));
+}
+
+TEST_F(FixedAssetCheck, FaultyRecordsAreListedInFileOrderAndTheFingerprintIsDropped) {
+    chk::AddCRCToReg(kSingle + "FAR", "12345678");
+    Files({Refund("AB12345678", "00000001100{", "000000050{"), // more than the purchase
+           Refund("AB12345679", "00000001000{", "000000050{"),
+           Refund("ZZ99999999", "00000001000{", "000000050{")}); // no purchase
+    EXPECT_FALSE(chk::RunFixedAssetRefundCheck(media, kSingle));
+    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), "");
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0], gDefault + kSingle + ".er2");
+    const std::string list = vkr::Big5ToUtf8(ReadBytes(viewed[0]));
+    const size_t first = list.find("+ 0003"), third = list.find("+ 0001");
+    ASSERT_NE(first, std::string::npos) << list;
+    ASSERT_NE(third, std::string::npos) << list;
+    EXPECT_LT(first, third);
+    EXPECT_EQ(list.find("+ 0002"), std::string::npos);
+    EXPECT_NE(list.find("所屬年月:102年08月"), std::string::npos);
+    EXPECT_NE(list.find("頁次：1"), std::string::npos);
+    // the first record's amount column carries the arrow, the third its number's
+    const std::string row1 = list.substr(first, list.find('\n', first) - first);
+    EXPECT_NE(row1.find("11,000<--"), std::string::npos) << row1;
+    const std::string row3 = list.substr(third, list.find('\n', third) - third);
+    EXPECT_NE(row3.find("ZZ99999999    <--"), std::string::npos) << row3;
+}
+
+TEST_F(FixedAssetCheck, ChangedPurchaseFileEndsTheRunWithoutEntry) {
+    Files({Refund("AB12345678", "00000001000{", "000000050{")});
+    Patch(media + kSingle + ".TXT", 30, "8");
+    EXPECT_FALSE(chk::RunFixedAssetRefundCheck(media, kSingle));
+    EXPECT_TRUE(Asked("之進銷項檔執行「固定資產退稅資料審核」失敗"));
+    EXPECT_TRUE(Asked("審核件數有0家"));
+}
+
+TEST_F(FixedAssetCheck, ListsTheTaxpayersOfAFolder) {
+    WriteBytes(media + "12345678.t08", "");
+    WriteBytes(media + "abc.T08", "");
+    WriteBytes(media + kSingle + ".T08", "");
+    EXPECT_EQ(chk::TFixedAssetRefundCheck::T08Taxpayers(media), (TArrayString{kSingle, "12345678"}));
+}
+
+TEST_F(FixedAssetCheck, TaxIncludedPurchaseAcceptsAmountPlusTaxUpToIt) {
+    const std::string line = "22" + std::string(47, '0') + "000000001050" + "1" + "0000000000" + "2";
+    EXPECT_EQ(chk::TFixedAssetRefundCheck::Check_BuySale(line, "AMT", "", 1000, 50), " ");
+    EXPECT_EQ(chk::TFixedAssetRefundCheck::Check_BuySale(line, "TAX", "", 1000, 51), "+");
+}
+
+TEST_F(FixedAssetCheck, WindowChecksTheTickedTaxpayersOfTheDefaultFolder) {
+    gDefault = media;
+    Files({Refund("AB12345678", "00000001000{", "000000050{")});
+    WriteBytes(media + kHead + ".T08", "");
+    chk::TVKRWD292_f w;
+    ASSERT_EQ(w.clbSelectBAN->count(), 2);
+    EXPECT_FALSE(w.btnOk->isEnabled());
+    w.clbSelectBAN->item(0)->setCheckState(Qt::Checked); // the first BAN in name order
+    EXPECT_TRUE(w.btnOk->isEnabled());
+    w.btnOkClick();
+    EXPECT_TRUE(Asked("審核件數有1家\r\n　成功件數1家")) << AllAsked();
+    EXPECT_FALSE(chk::ReadCRCReg(kSingle + "FAR").empty());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}

@@ -1,0 +1,225 @@
+#include "ReturnFixture.h"
+
+#include "check/returns/VKRWD220.h"
+#include "check/shell/VKRMenuCore.h"
+#include "entry/shell/vkrDMLookups.h"
+
+#include <filesystem>
+
+using namespace rtntest;
+
+namespace {
+
+class ReturnCheck : public Period {
+protected:
+    bool Check(const std::string& ban) {
+        auto rec = GetBanRec(ban);
+        chk::GiDATA_TP = 999;
+        return dm220.CheckData(media, ban, rec.get());
+    }
+    chk::TDMVKRWD220 dm220;
+};
+
+TEST_F(ReturnCheck, ReturnWrittenByTheExportPasses) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    ASSERT_EQ(ReadBytes(Tet(kSingle)).size(), 1268u);
+    EXPECT_TRUE(Check(kSingle)) << AllAsked();
+    EXPECT_EQ(chk::GiDATA_TP, 1);
+    EXPECT_EQ(dm220.LastTotalPaidMk(), "0");
+    EXPECT_TRUE(viewer->Previews.empty());
+}
+
+// Each record test once: one field of a passing record changed, the check
+// fails with the test's own text in the return's error box.
+TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
+    struct Case {
+        size_t pos;
+        std::string bytes; // Big5 / ASCII
+        std::string text;  // UTF-8
+    } cases[] = {
+        {1082, "9", "申辦方式註記有誤！"},
+        {1083, "A123456788", "(代理)申報人身分證統一編號有誤！"},
+        {1093, std::string(12, ' '), "(代理)申報人姓名空白！"},
+        {1105, std::string(20, ' '), "(代理)申報人電話空白！"},
+        {1105, "02-23456789         ", "(代理)申報人電話需為數字且不可為全形字！"},
+        {1082, "2", "代理申報人證書(登錄)字號空白！"},
+        {779, "A00", "不得扣抵比例欄位值錯誤"},
+        {1, "2", "申報書資料別有誤！"},
+        {12, kHead, "內含統編與申報書檔名不符！"},
+        {25, "3", "申報次數有誤！"},
+        {25, "5", "申報次數設定與總繳代號設定不符！"},
+        {47, "0000000 01", "使用發票份數資料型態有誤！"},
+        {1073, "3", "申報種類資料有誤！"},
+        {26, "010012346", "稅籍編號與營業人基本資料設定不符！"},
+        {1075, "D", "縣市別與營業人基本資料設定不符！"},
+        {40, "2", "此營業人繳稅方式為單一機構報繳"},
+        {1073, "2", "與申報書之申報種類不一致"},
+        {57, "00000000010{", "發票份數不應為0"},
+        {511, "00000000010{", "401申報書[26欄]金額應為零！"},
+    };
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    const std::string good = ReadBytes(Tet(kSingle));
+    for (const Case& c : cases) {
+        WriteBytes(Tet(kSingle), good);
+        Patch(Tet(kSingle), c.pos, c.bytes);
+        asked.clear();
+        EXPECT_FALSE(Check(kSingle)) << c.text;
+        EXPECT_TRUE(Asked(c.text)) << c.text << "\n" << AllAsked();
+        EXPECT_TRUE(Asked("申報書[" + kSingle + ".TET]")) << c.text;
+    }
+}
+
+TEST_F(ReturnCheck, UnsignedAmountFailsTheSignColumnTest) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Patch(Tet(kSingle), 68, "0");
+    EXPECT_FALSE(Check(kSingle));
+    EXPECT_FALSE(asked.empty());
+}
+
+TEST_F(ReturnCheck, ReturnOfAnotherPeriodShowsItsReportAndFails) {
+    Return(kSingle, "1", "1", "0", {{"VEV3_TXL_S_AMT", "1000"}, {"USE_INVO_COPY_N10", "3"}});
+    Export(kSingle);
+    Patch(Tet(kSingle), 20, "10207");
+    EXPECT_FALSE(Check(kSingle));
+    EXPECT_TRUE(Asked("非本期資料"));
+    EXPECT_FALSE(Asked("請釐正申報書檔"));
+    ASSERT_EQ(viewer->Previews.size(), 1u);
+    const std::string text = vkrtest::PdfText(viewer->Previews[0].Pdf);
+    EXPECT_NE(text.find("(401)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(1) 1000"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0*"), std::string::npos) << text; // no rule has run yet
+}
+
+TEST_F(ReturnCheck, OldLayoutIsConvertedAndReplacesTheFileOnlyAfterItPassed) {
+    gDATAYM = "09912";
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    const std::string now = ReadBytes(Tet(kSingle));
+    // the older record: a four-digit period and no declarant block
+    const std::string old = now.substr(0, 19) + now.substr(20, 1080 - 19) + "\r\n";
+    ASSERT_EQ(old.size(), 1082u);
+    WriteBytes(Tet(kSingle), old);
+    EXPECT_TRUE(Check(kSingle)) << AllAsked();
+    EXPECT_TRUE(Asked("申報書資料長度為舊版格式"));
+    const std::string converted = ReadBytes(Tet(kSingle));
+    ASSERT_EQ(converted.size(), 1268u);
+    EXPECT_EQ(converted.substr(19, 5), "09912");
+    EXPECT_EQ(converted.substr(1081, 1), "1");             // declarant mark of the master data
+    EXPECT_EQ(converted.substr(1174, 12), "00000000000{"); // a zoned zero, not bare "0"s
+
+    // without the master's declarant mark the file stays as it was
+    dmtest::Exec("VKRCODE", "UPDATE VKRDB1_APPLYER SET DECL_MK = NULL WHERE BAN = :p0", {kSingle});
+    WriteBytes(Tet(kSingle), old);
+    asked.clear();
+    EXPECT_FALSE(Check(kSingle));
+    EXPECT_TRUE(Asked("申辦情形欄項未填寫"));
+    EXPECT_EQ(ReadBytes(Tet(kSingle)), old);
+}
+
+TEST_F(ReturnCheck, RefundNoticeOnlyForTheReturnCheckAndAtMost200) {
+    struct Case {
+        bool fromReturnCheck;
+        const char* refund;
+        bool notice;
+    } cases[] = {{true, "200", true}, {true, "201", false}, {false, "200", false}};
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        Return(kSingle, "1", "1", "0", {{"ZSP_SH_REF", c.refund}});
+        Export(kSingle);
+        GblVKRWD220 = c.fromReturnCheck;
+        asked.clear();
+        Check(kSingle);
+        EXPECT_EQ(Asked("本期申報應退金額在200元（含）以下"), c.notice) << c.refund;
+    }
+    GblVKRWD220 = false;
+}
+
+TEST_F(ReturnCheck, HeadOfficeNeedsItsOwnAndTheConsolidatedReturn) {
+    Return(kHead, "3", "1", "2");
+    Export(kHead);
+    EXPECT_FALSE(Check(kHead));
+    EXPECT_TRUE(Asked("總機構應填寫本身與彙總兩張申報書"));
+
+    Return(kHead, "3", "5", "1");
+    Export(kHead);
+    asked.clear();
+    EXPECT_TRUE(Check(kHead)) << AllAsked();
+    EXPECT_EQ(dm220.LastTotalPaidMk(), "1"); // the file's last record
+}
+
+TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
+    Return(kDirect, "3", "1", "0");
+    Export(kDirect);
+    Insert("VKRDB1_DEDUCT", {{"BAN", kDirect},
+                             {"FLG_TMS", "1"},
+                             {"VAT_LOSN_X9", kLosn},
+                             {"NO_CREDIT_RATE", "0"},
+                             {"INVO_PE_TAX", "100"},
+                             {"MJTXL_INV_PE_TAX", "100"}});
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataDEDU(kDirect);
+    EXPECT_FALSE(Check(kDirect));
+    // the schedule's own arithmetic holds; box 29 of the return differs
+    EXPECT_TRUE(Asked("統編[" + kDirect + "]"));
+    ASSERT_EQ(viewer->Previews.size(), 2u) << AllAsked();
+    const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
+    EXPECT_NE(sched.find("INVO_PE_TAX 100*"), std::string::npos) << sched;
+    const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
+    EXPECT_NE(rtn.find("(29) 0*"), std::string::npos) << rtn;
+    EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report
+}
+
+TEST_F(ReturnCheck, ScheduleWithoutTheReturnsRecordSaysSo) {
+    Return(kDirect, "3", "1", "0");
+    Export(kDirect);
+    Insert("VKRDB1_DEDUCT",
+           {{"BAN", kDirect}, {"FLG_TMS", "5"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataDEDU(kDirect);
+    EXPECT_FALSE(Check(kDirect));
+    EXPECT_TRUE(Asked("附表檔中沒有與申報書申報次數(1)相同的附表資料")) << AllAsked();
+    EXPECT_FALSE(Asked("ERR9998"));
+}
+
+TEST_F(ReturnCheck, JobListsFailuresAndSumsItsCounts) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Return(kHead, "3", "1", "2");
+    Export(kHead);
+    picked = {media, kSingle, kHead, "99999999"};
+    dm220.RunVkr220();
+    ASSERT_FALSE(asked.empty());
+    const std::string summary = vkr::Big5ToUtf8(asked.back());
+    EXPECT_NE(
+        summary.find("申報書資料審核件數有3家\r\n成功件數1家\r\n異常件數2家\r\n記錄檔存放在" + gBHLogPath),
+        std::string::npos)
+        << summary;
+    const std::string log = summary.substr(summary.find(gBHLogPath));
+    EXPECT_EQ(vkr::Big5ToUtf8(ReadBytes(log)),
+              "申報書檔[" + kHead +
+                  "]審核失敗\r\n統編：99999999\r營業人基本資料檔找不到此營業人資料,"
+                  "請先設定好基本資料再行審核\r\n");
+}
+
+TEST_F(ReturnCheck, PickingNothingEndsWithoutSummary) {
+    picked = {};
+    dm220.RunVkr220();
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(FailureLogNames, TwoListsOfOneSecondGetTheirOwnNames) {
+    vkrtest::TempFolder tmp{"errnames"};
+    gBHLogPath = tmp.Path() + "/";
+    const std::string a = chk::NewFailureLogName();
+    chk::SaveFailureLog(a, {"x"});
+    const std::string b = chk::NewFailureLogName();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b.substr(b.size() - 4), ".err");
+}
+
+} // namespace
