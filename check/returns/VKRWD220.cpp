@@ -1327,7 +1327,8 @@ void TDMVKRWD220::RunVkr220() {
             try {
                 WaitCheck(B5("申報書檔[") + ban + B5("]審核中..."));
                 auto rec = GetBanRec(ban);
-                if (!rec) {
+                // in debug mode the check runs without master data and says so itself
+                if (!rec && !gDebug) {
                     failed.push_back(B5("統編：") + ban + "\r" +
                                      B5("營業人基本資料檔找不到此營業人資料,請先設定好基本資料再行審核"));
                     continue;

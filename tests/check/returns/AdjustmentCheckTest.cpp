@@ -210,6 +210,25 @@ TEST_F(AdjustmentCheck, StaleFileOfAnotherYearIsMovedAside) {
     EXPECT_TRUE(std::filesystem::exists(media + kSingle + "T07.old"));
 }
 
+TEST_F(AdjustmentCheck, StaleFileStaysWhenItCannotBeMovedAside) {
+    Write({T07Line{}.Set("DATA_ED_MM", "07")});
+    std::filesystem::create_directories(media + kSingle + "T07.old/in-the-way");
+    Return(kSingle, "3", "1", "0");
+    Export(kSingle);
+    auto m = GetBanRec(kSingle);
+    dm220.CheckData(media, kSingle, m.get());
+    EXPECT_TRUE(std::filesystem::exists(T07()));
+}
+
+TEST_F(AdjustmentCheck, DebugRunWithoutMasterDataSaysSo) {
+    gDebug = true;
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    EXPECT_FALSE(dm220.CheckData(media, kSingle, nullptr));
+    EXPECT_TRUE(Asked("營業人基本資料檔找不到此營業人資料"));
+    gDebug = false;
+}
+
 TEST_F(AdjustmentCheck, AdjustmentTaxAndRatioOfTheFile) {
     Write({T07Line{}.Set("RATIO_CRD_PURCHS", "0000000000100{")});
     // ratio (0 + 200) / 1000 = 20; tax NewRound(0 - 80 / 100 x 1000 + 0 - 0) = -800

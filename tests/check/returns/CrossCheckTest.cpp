@@ -86,6 +86,7 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
     } cases[] = {{"10100", "505", true}, {"10101", "505", false}, {"10000", "506", false}};
     Stat(kSingle, "31", 1, 10000, 500);
     auto m = GetBanRec(kSingle);
+    gBranchBan = {kSingle}; // as the check sets it before the comparison
     for (const Case& c : cases) {
         dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
         Return(kSingle, "1", "1", "0", {{"VEV3_TXL_S_AMT", c.amount}, {"VEV3_TXL_TAX", c.tax}});
@@ -159,6 +160,45 @@ TEST_F(CrossCheck, JobChecksEveryChosenTaxpayer) {
     cross.RunVkr230();
     EXPECT_TRUE(Asked("進銷項媒體檔筆數與統計資料檔不符"));
     EXPECT_FALSE(Asked("勾稽審核件數有"));
+}
+
+TEST_F(CrossCheck, UsedCarFileOfTheWrongLengthFailsThePackage) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    Stat(kSingle, "31", 1);
+    Txt(kSingle, 1);
+    WriteBytes(media + kSingle + ".T03", std::string(100, '0') + "\r\n");
+    chk::AddCRCToReg(kSingle + "m", chk::FileFingerprint(media + kSingle + ".T03"));
+    EXPECT_TRUE(Run(kSingle).empty());
+    EXPECT_TRUE(Asked("之汽車憑證資料檔(" + kSingle + ".T03)長度有誤")) << AllAsked();
+}
+
+TEST_F(CrossCheck, TaxIncludedRefundIsSplitBeforeItMeetsTheReturn) {
+    Return(kSingle, "1", "1", "0", {{"FA_AMT_TOT", "999"}, {"FA_TAX_TOT", "50"}});
+    Export(kSingle);
+    // a format-22 purchase of fixed assets, 1,050 with the tax in it
+    const std::string txt = "22" + kLosn + "0000001" + "10208" + kSingle + "99999999" + "AB12345678" +
+                            "000000001050" + "1" + "0000000000" + "2" + std::string(8, ' ');
+    ASSERT_EQ(txt.size(), 81u);
+    WriteBytes(media + kSingle + ".TXT", txt + "\r\n");
+    std::string t08 = "10208C" + kSingle + kLosn + "1020801" + "AB12345678    " + std::string(150, ' ') +
+                      "000000000001" + "00000000105{" + "000000000{" + std::string(300, ' ');
+    ASSERT_EQ(t08.size(), 528u);
+    WriteBytes(media + kSingle + ".T08", t08 + "\r\n");
+    auto m = GetBanRec(kSingle);
+    EXPECT_EQ(vkr::Big5ToUtf8(cross.FnChkRTN46And47(media, kSingle, *m)),
+              " 固定資產退稅資料的內容摘要金額總計( 1,000 )大於申報書(42+46)欄( 999 )。");
+}
+
+TEST_F(CrossCheck, ZeroRateAmountsOfAUnitFilingAloneAreCompared) {
+    Return(kSingle, "1", "1", "0", {{"NO_CS_Z_TAX_S_AMT", "300"}});
+    Export(kSingle);
+    EXPECT_TRUE(cross.CheckZtxAmt(media, kSingle, "1")); // no zero-rate rows at all
+    Stat(kSingle, "ZT", 1, 0, 0, "1");
+    dmtest::Exec("VKRWIN", "UPDATE VKRDB2_STAT SET ZTX_AMT = 300 WHERE FORMAT_CD = 'ZT'");
+    EXPECT_TRUE(cross.CheckZtxAmt(media, kSingle, "1"));
+    dmtest::Exec("VKRWIN", "UPDATE VKRDB2_STAT SET ZTX_AMT = 299 WHERE FORMAT_CD = 'ZT'");
+    EXPECT_FALSE(cross.CheckZtxAmt(media, kSingle, "1"));
 }
 
 TEST_F(CrossCheck, TravellerRefundFilesAreOnlyCounted) {
