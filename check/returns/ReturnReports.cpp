@@ -106,6 +106,12 @@ const std::vector<int>& ReportBoxes(int dataTp) {
     return dataTp == 1 ? b401 : dataTp == 3 ? b403 : dataTp == 4 ? b404 : none;
 }
 
+int NameFontSize(int dataTp, const std::string& name) {
+    const size_t limit = dataTp == 1 ? 15 : dataTp == 3 ? 10 : 18;
+    if (name.size() <= limit) return 9;
+    return dataTp == 4 ? 8 : 5;
+}
+
 void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& errors) {
     const std::string tp = F(rec, "DATA_TP");
     const int itp = tp == "1" ? 1 : tp == "3" ? 3 : tp == "4" ? 4 : 0;
@@ -125,8 +131,14 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
     const std::string addr = MasterText(ban, "BAN_ADDR_X100");
     p.Line(B5("統一編號：") + ban + B5("  稅籍編號：") + F(rec, "VAT_LOSN_X9") + B5("  使用發票份數：") +
            F(rec, "USE_INVO_COPY_N10"));
-    p.Line(B5("營業人名稱：") + name + B5("  負責人姓名：") + resp + B5("  營業地址：") +
-           (hsn.empty() ? std::string() : county + " " + addr));
+    {
+        TQRLabel* n = p.Label(0, 300, B5("營業人名稱：") + CutChineseWrap(name, 30), NameFontSize(itp, name));
+        n->WordWrap = true;
+        p.Label(300, 700,
+                B5("  負責人姓名：") + resp + B5("  營業地址：") +
+                    (hsn.empty() ? std::string() : county + " " + addr));
+        p.y += 18;
+    }
     if (itp != 4) {
         const std::string tpm = F(rec, "TOTAL_PAID_MK");
         p.Line(B5("總機構彙總報繳：") + (tpm == "1" ? "V" : " ") + B5("  各單位分別申報：") +

@@ -22,6 +22,10 @@ std::string ReportVersionLine();
 // The boxes a form's error list shows, by form type 1, 3 or 4.
 const std::vector<int>& ReportBoxes(int dataTp);
 
+// The font size of the taxpayer's name on a form's error list: smaller for a
+// name longer than 15 (401), 10 (403) or 18 (404) bytes.
+int NameFontSize(int dataTp, const std::string& name);
+
 // Opens the error list of the form type of the return record rec holds
 // (nothing for another type).
 void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& TaxRtnData, const TRtn& Errors);

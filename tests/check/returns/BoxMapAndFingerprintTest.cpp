@@ -2,6 +2,7 @@
 
 #include "check/returns/CrcRegister.h"
 #include "check/returns/ReturnBoxMap.h"
+#include "check/returns/ReturnReports.h"
 #include "components/services/InfoCenter.h"
 #include "platform/win/Registry.h"
 
@@ -51,6 +52,15 @@ TEST(ReturnBoxMap, UnreadableAmountReachesTheCaller) {
     rec->SetPlainText(std::string(1266, '0') + "\r\n");
     rec->FieldByName("VEV3_TXL_S_AMT")->SetPlainText("00000000ABC{");
     EXPECT_THROW(chk::InitTAX_RTN(*rec), ERtnIniErr);
+}
+
+TEST(ReturnReports, LongNamesPrintSmaller) {
+    const std::string n16(16, 'x'), n11(11, 'x'), n19(19, 'x');
+    EXPECT_EQ(chk::NameFontSize(1, std::string(15, 'x')), 9);
+    EXPECT_EQ(chk::NameFontSize(1, n16), 5);
+    EXPECT_EQ(chk::NameFontSize(3, n11), 5);
+    EXPECT_EQ(chk::NameFontSize(4, std::string(18, 'x')), 9);
+    EXPECT_EQ(chk::NameFontSize(4, n19), 8);
 }
 
 class Fingerprints : public Period {
