@@ -59,6 +59,25 @@ struct OnePage {
         Label(0, 1000, text, size);
         y += 18;
     }
+    // A grid of cells, perRow to a row of width w each.
+    int col = 0;
+    TQRLabel* Cell(int perRow, double w, const std::string& text, int size, int tag) {
+        TQRLabel* l = Label(col * w, w - 4, text, size);
+        l->Tag = tag;
+        if (++col == perRow) EndRow();
+        return l;
+    }
+    void EndRow() {
+        if (col) y += 18;
+        col = 0;
+    }
+    // The note under the list, then the preview.
+    void FootAndPreview(const std::string& note) {
+        EndRow();
+        y += 6;
+        Line(note);
+        rep.Preview();
+    }
 };
 
 std::string MasterText(const std::string& ban, const char* field) {
@@ -146,22 +165,13 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
                (F(rec, "VAT_FLG_MODE") == "2" ? "V" : " "));
     }
     p.y += 6;
-    int col = 0;
     for (int box : ReportBoxes(itp)) {
         bool bad = std::find(errors.begin(), errors.end(), box) != errors.end() && box != 0;
         const std::string v =
             std::to_string(box < static_cast<int>(data.size()) ? data[box] : 0) + (bad ? "*" : "");
-        TQRLabel* l = p.Label(col * 125.0, 122, "(" + std::to_string(box) + ") " + v, 8);
-        l->Tag = box;
-        if (++col == 8) {
-            col = 0;
-            p.y += 18;
-        }
+        p.Cell(8, 125, "(" + std::to_string(box) + ") " + v, 8, box);
     }
-    if (col) p.y += 18;
-    p.y += 6;
-    p.Line(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
-    p.rep.Preview();
+    p.FootAndPreview(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
 }
 
 void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
@@ -173,7 +183,6 @@ void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
     p.Line(ReportVersionLine() + "    [VKRWR222]    " + B5("製表日期：") + GetSysDateStr());
     p.Line(ban + B5("    資料所屬年月：") + F(errRec, "DATA_YYMM_X5"));
     p.y += 6;
-    int col = 0;
     TParsingFields* fields = const_cast<TCustomInfoParsing&>(errRec).Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         TParsingField* f = fields->Fields(i);
@@ -181,24 +190,15 @@ void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
         if (name == "BAN" || name == "DATA_YYMM_X5" || name == "FLG_TMS" || name.rfind("SPACE", 0) == 0)
             continue;
         if (name == "IM_SERV_PRS_AMT") {
-            if (col) p.y += 18;
-            col = 0;
+            p.EndRow();
             p.y += 6;
             p.Line(B5("  403  附表二      購買國外勞務應納營業稅額計算表  正誤清單"), 11);
         }
         std::string v = vkr::TrimBlanks(f->PlainText());
         if (v == "*") v = "0*";
-        TQRLabel* l = p.Label(col * 250.0, 246, name + " " + v, 7);
-        l->Tag = 99;
-        if (++col == 4) {
-            col = 0;
-            p.y += 18;
-        }
+        p.Cell(4, 250, name + " " + v, 7, 99);
     }
-    if (col) p.y += 18;
-    p.y += 6;
-    p.Line(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
-    p.rep.Preview();
+    p.FootAndPreview(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
 }
 
 void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>& RptData) {
@@ -259,9 +259,8 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
                 {"(28)", 78, 79},    {"-(23+24+29)", 40, 41}, {"合  計:", 44, 45}};
     for (const auto& r : prow)
         p.Line(B5(r.row) + "    " + at(r.a) + "/" + at(r.a + 100) + "    " + at(r.b) + "/" + at(r.b + 100));
-    p.y += 6;
-    p.Line(B5("備註：金額後註記[*]者，表示媒體檔與申報書間資料有差異，請核對釐正後，再上傳網路申報‧"));
-    p.rep.Preview();
+    p.FootAndPreview(
+        B5("備註：金額後註記[*]者，表示媒體檔與申報書間資料有差異，請核對釐正後，再上傳網路申報‧"));
 }
 
 } // namespace chk

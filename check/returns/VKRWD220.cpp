@@ -7,6 +7,7 @@
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 #include "check/returns/CrcRegister.h"
+#include "check/returns/MediaFiles.h"
 #include "check/returns/ReturnBoxMap.h"
 #include "check/returns/ReturnJobHooks.h"
 #include "check/returns/ReturnReports.h"
@@ -41,17 +42,9 @@ std::vector<std::string> slDataYM;
 
 namespace {
 
+using namespace media;
 using vkr::B5;
 namespace fs = std::filesystem;
-
-std::string Trimmed(std::string_view s) {
-    return vkr::TrimBlanks(s);
-}
-
-bool AllDigits(std::string_view s) {
-    if (s.empty()) return false;
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-}
 
 std::string PadRight(const std::string& s, size_t n) {
     std::string t(vkr::Big5Prefix(s, n));
@@ -61,16 +54,6 @@ std::string PadRight(const std::string& s, size_t n) {
 
 std::string Dec(std::int64_t v) {
     return std::to_string(v);
-}
-
-std::string MediaPath(const std::string& folder, const std::string& name) {
-    const std::string p = vkr::JoinPath(folder, name);
-    const std::string found = vkr::ExistingFile(p);
-    return found.empty() ? p : found;
-}
-
-bool Exists(const std::string& folder, const std::string& name) {
-    return !vkr::ExistingFile(vkr::JoinPath(folder, name)).empty();
 }
 
 // A record file of a return layout on a file.

@@ -6,6 +6,7 @@
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 #include "check/returns/CrcRegister.h"
+#include "check/returns/MediaFiles.h"
 #include "check/returns/ReturnBoxMap.h"
 #include "check/returns/ReturnJobHooks.h"
 #include "check/returns/ReturnReports.h"
@@ -37,30 +38,11 @@ std::string sNeedFAR;
 
 namespace {
 
+using namespace media;
 using vkr::B5;
 namespace fs = std::filesystem;
 
 const std::string CR = "\r";
-
-std::string Trimmed(std::string_view s) {
-    return vkr::TrimBlanks(s);
-}
-
-std::string MediaPath(const std::string& folder, const std::string& name) {
-    const std::string p = vkr::JoinPath(folder, name);
-    const std::string found = vkr::ExistingFile(p);
-    return found.empty() ? p : found;
-}
-
-bool Exists(const std::string& folder, const std::string& name) {
-    return !vkr::ExistingFile(vkr::JoinPath(folder, name)).empty();
-}
-
-std::uintmax_t SizeOf(const std::string& file) {
-    std::error_code ec;
-    auto s = fs::file_size(file, ec);
-    return ec ? 0 : s;
-}
 
 bool IsEmpty(const std::string& folder, const std::string& name) {
     return Exists(folder, name) && SizeOf(MediaPath(folder, name)) == 0;
@@ -68,15 +50,6 @@ bool IsEmpty(const std::string& folder, const std::string& name) {
 
 std::string F(const TCustomInfoParsing& r, const char* name) {
     return r.FieldByName(name)->PlainText();
-}
-
-std::string Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[16];
-    std::strftime(b, sizeof b, "%Y%m%d", &tm);
-    return b;
 }
 
 bool YesCancel(const std::string& text) {
@@ -136,11 +109,6 @@ double Currency(std::string_view text) {
 
 std::string Money(double v) {
     return ListMoneyF(vkr::Currency::FromRaw(std::llround(v * 10000)));
-}
-
-std::string Pos(const std::string& line, size_t from, size_t len) {
-    if (from - 1 >= line.size()) return std::string();
-    return line.substr(from - 1, len);
 }
 
 const std::string kM1 =
@@ -257,8 +225,8 @@ std::vector<std::string> TdmVKRWD230::Records(const std::string& folder, const s
 
 bool TdmVKRWD230::RenameAside(const std::string& folder, const std::string& ban, const std::string& ext) {
     const std::string from = MediaPath(folder, ban + "." + ext);
-    const std::string to = vkr::JoinPath(folder, ban + "." + ext + "." + Today());
-    if (ext == "T08") vkr::RemoveFile(vkr::JoinPath(folder, ban + ".t08." + Today()));
+    const std::string to = vkr::JoinPath(folder, ban + "." + ext + "." + vkr::TodayYYYYMMDD());
+    if (ext == "T08") vkr::RemoveFile(vkr::JoinPath(folder, ban + ".t08." + vkr::TodayYYYYMMDD()));
     if (vkr::MoveOver(from, to)) return true;
     Msg(B5(ext + "檔更名失敗(檔案可能被鎖住)，請手動處理。"));
     return false;

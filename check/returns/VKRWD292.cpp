@@ -4,6 +4,7 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "check/returns/CrcRegister.h"
+#include "check/returns/MediaFiles.h"
 #include "check/returns/ReturnJobHooks.h"
 #include "check/returns/ReturnReports.h"
 #include "check/shell/CheckDM.h"
@@ -26,33 +27,10 @@ namespace chk {
 
 namespace {
 
+using namespace media;
 using vkr::B5;
 namespace fs = std::filesystem;
 const std::string CR = "\r";
-
-std::string Trimmed(std::string_view s) {
-    return vkr::TrimBlanks(s);
-}
-
-std::string Pos(const std::string& s, size_t from, size_t len) {
-    if (from == 0 || from - 1 >= s.size()) return std::string();
-    return s.substr(from - 1, len);
-}
-
-bool AllDigits(const std::string& s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-}
-
-bool Exists(const std::string& folder, const std::string& name) {
-    return !vkr::ExistingFile(vkr::JoinPath(folder, name)).empty();
-}
-
-std::string MediaPath(const std::string& folder, const std::string& name) {
-    const std::string p = vkr::JoinPath(folder, name);
-    const std::string f = vkr::ExistingFile(p);
-    return f.empty() ? p : f;
-}
 
 double Number(const std::string& text) {
     const std::string t = Trimmed(text);
@@ -90,15 +68,6 @@ std::string Right21(const std::string& v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%21s", ("   " + v).c_str());
     return buf;
-}
-
-std::string Today(const char* fmt) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[32];
-    std::strftime(b, sizeof b, fmt, &tm);
-    return b;
 }
 
 std::string VersionHead() {
@@ -459,7 +428,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
                                      B5("2、如不申報固定資產退稅，請按〔Yes〕繼續執行審核，") + CR +
                                      B5("　 將由系統自動排除T08檔審核。");
             if (MessageDlg(text, mtConfirmation, mbYes | mbCancel, 0) == mrYes) {
-                if (!vkr::MoveOver(t08, vkr::JoinPath(folder, ban + ".T08." + Today("%Y%m%d")))) {
+                if (!vkr::MoveOver(t08, vkr::JoinPath(folder, ban + ".T08." + vkr::TodayYYYYMMDD()))) {
                     ShowMessage(B5("T08檔更名失敗(檔案可能被鎖住)，請手動處理。"));
                     pass = false;
                 }
