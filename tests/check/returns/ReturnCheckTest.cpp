@@ -1,6 +1,7 @@
 #include "ReturnFixture.h"
 
 #include "check/returns/VKRWD220.h"
+#include "check/shell/VKRCheckStart.h"
 #include "check/shell/VKRMenuCore.h"
 #include "entry/shell/vkrDMLookups.h"
 
@@ -186,6 +187,22 @@ TEST_F(ReturnCheck, ScheduleWithoutTheReturnsRecordSaysSo) {
     EXPECT_FALSE(Asked("ERR9998"));
 }
 
+TEST_F(ReturnCheck, UnsignedForeignServiceAmountOfTheScheduleIsNamed) {
+    Return(kDirect, "3", "1", "0");
+    Export(kDirect);
+    Insert("VKRDB1_DEDUCT",
+           {{"BAN", kDirect}, {"FLG_TMS", "1"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataDEDU(kDirect);
+    unsigned start = 0, width = 0;
+    ASSERT_TRUE(vkr::ReturnFieldPlace(".T01", "MJXMP_IM_SRV_AMT", start, width));
+    Patch(media + kDirect + ".T01", start + width - 1, "0");
+    EXPECT_FALSE(Check(kDirect));
+    EXPECT_TRUE(Asked("附表欄位 MJXMP_IM_SRV_AMT 之數值格式有誤")) << AllAsked();
+    EXPECT_FALSE(Asked("ERR9998"));
+}
+
 TEST_F(ReturnCheck, JobListsFailuresAndSumsItsCounts) {
     Return(kSingle, "1", "1", "0");
     Export(kSingle);
@@ -204,6 +221,19 @@ TEST_F(ReturnCheck, JobListsFailuresAndSumsItsCounts) {
               "申報書檔[" + kHead +
                   "]審核失敗\r\n統編：99999999\r營業人基本資料檔找不到此營業人資料,"
                   "請先設定好基本資料再行審核\r\n");
+}
+
+TEST_F(ReturnCheck, BothJobsAreBuiltIntoTheCheckProgram) {
+    chk::RegisterReturnJobs();
+    EXPECT_TRUE(chk::JobAvailable("VKR220"));
+    EXPECT_TRUE(chk::JobAvailable("vkr230"));
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    picked = {media, kSingle};
+    chk::JobMarks marks(chk::JobLogLines("VKR220"));
+    chk::RunRegisteredJob("VKR220", marks);
+    EXPECT_TRUE(Asked("申報書資料審核件數有1家\r\n成功件數1家")) << AllAsked();
+    GblVKRWD220 = false;
 }
 
 TEST_F(ReturnCheck, PickingNothingEndsWithoutSummary) {
