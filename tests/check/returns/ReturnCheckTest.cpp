@@ -31,6 +31,26 @@ TEST_F(ReturnCheck, ReturnWrittenByTheExportPasses) {
     EXPECT_TRUE(viewer->Previews.empty());
 }
 
+TEST_F(ReturnCheck, A404AndA403WithItsScheduleFromTheExportPass) {
+    Return(kSingle, "4", "1", "0");
+    Export(kSingle);
+    EXPECT_TRUE(Check(kSingle)) << AllAsked();
+    EXPECT_EQ(chk::GiDATA_TP, 4);
+
+    Return(kDirect, "3", "1", "0");
+    Export(kDirect);
+    Insert("VKRDB1_DEDUCT",
+           {{"BAN", kDirect}, {"FLG_TMS", "1"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataDEDU(kDirect);
+    ASSERT_EQ(ReadBytes(media + kDirect + ".T01").size(), 1011u);
+    asked.clear();
+    EXPECT_TRUE(Check(kDirect)) << AllAsked();
+    EXPECT_EQ(chk::GiDATA_TP, 3);
+    EXPECT_TRUE(viewer->Previews.empty());
+}
+
 // Each record test once: one field of a passing record changed, the check
 // fails with the test's own text in the return's error box.
 TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
