@@ -843,7 +843,8 @@ bool CheckDeduDatas(const TCustomInfoParsing& dedu, TCustomInfoParsing& err) {
         ShowMessage(B5("直接扣抵資料檔(") + F(dedu, "BAN") +
                     B5(".T01)之\"不得扣抵比例\"欄位，含有非數字或空白的資料:") + "\"" + rateRaw + "\"" +
                     "\r" + B5("請更正後，重新執行審核!"));
-        throw EDeduErr(B5("直接扣抵資料檔之\"不得扣抵比例\"欄位有誤：\"") + rateRaw + "\"");
+        // after its own notice the schedule check ends as an unexpected failure
+        throw EDeduErr(GetError("ERR9998"));
     }
     // The foreign-service amounts have no place in the sign-column test of
     // the file; a value without its sign is named here.

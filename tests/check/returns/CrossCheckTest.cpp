@@ -104,6 +104,17 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
     EXPECT_EQ(chk::BoxTolerance(78, "0"), 1);
 }
 
+TEST_F(CrossCheck, HeadOfficeComparesItsOwnReturnAndTestsTheConsolidatedBox64) {
+    Return(kHead, "3", "1", "2");
+    Return(kHead, "3", "5", "1", {{"SP_RTN_S_TAX", "1"}}); // box 64 without an amount in box 63
+    Export(kHead);
+    auto m = GetBanRec(kHead);
+    gBranchBan = {kHead};
+    EXPECT_FALSE(cross.CompareBoxes(media, kHead, *m, 3));
+    EXPECT_TRUE(Asked("申報書(總機構彙總報繳)的64 欄金額有誤!")) << AllAsked();
+    EXPECT_TRUE(viewer->Previews.empty()); // the unit's own record agrees
+}
+
 TEST_F(CrossCheck, RecordCountOfMediaFilesAgainstStatistics) {
     Stat(kSingle, "31", 10);
     Stat(kSingle, "99", 3);
