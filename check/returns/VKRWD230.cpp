@@ -471,21 +471,22 @@ std::string TdmVKRWD230::CheckNeedT08(const std::string& folder, const std::stri
 }
 
 int TdmVKRWD230::DataInBuySale(const std::string& t08, const std::vector<std::string>& txt) {
+    auto at = [](std::string_view s, size_t from, size_t len) {
+        return from - 1 >= s.size() ? std::string_view() : s.substr(from - 1, len);
+    };
+    const std::string_view ban = at(t08, 7, 8), losn = at(t08, 15, 9), ym = at(t08, 24, 5);
+    const std::string_view no10 = at(t08, 31, 10), no14 = at(t08, 31, 14);
+    const bool blankYm = vkr::TrimSpaces(ym).empty();
     for (size_t i = 0; i < txt.size(); ++i) {
-        const std::string& l = txt[i];
-        if (Pos(l, 73, 1) != "2") continue;
-        const std::string fmt = Pos(l, 1, 2);
-        const bool banLosn = Pos(t08, 7, 8) == Pos(l, 24, 8) && Pos(t08, 15, 9) == Pos(l, 3, 9);
+        const std::string_view l = txt[i];
+        if (at(l, 73, 1) != "2" || ban != at(l, 24, 8) || losn != at(l, 3, 9)) continue;
+        const std::string_view fmt = at(l, 1, 2);
         if (fmt == "21" || fmt == "25" || fmt == "26") {
-            if (Pos(t08, 24, 5) == Pos(l, 19, 5) && Pos(t08, 31, 10) == Pos(l, 40, 10) && banLosn)
-                return static_cast<int>(i);
+            if (ym == at(l, 19, 5) && no10 == at(l, 40, 10)) return static_cast<int>(i);
         } else if (fmt == "22" || fmt == "27") {
-            const bool blankYm = Trimmed(Pos(t08, 24, 5)).empty();
-            if ((blankYm || Pos(t08, 24, 5) == Pos(l, 19, 5)) && Pos(t08, 31, 10) == Pos(l, 40, 10) &&
-                banLosn)
-                return static_cast<int>(i);
+            if ((blankYm || ym == at(l, 19, 5)) && no10 == at(l, 40, 10)) return static_cast<int>(i);
         } else if (fmt == "28") {
-            if (Pos(t08, 31, 14) == Pos(l, 36, 14) && banLosn) return static_cast<int>(i);
+            if (no14 == at(l, 36, 14)) return static_cast<int>(i);
         }
     }
     return -1;

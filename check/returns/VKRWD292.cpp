@@ -124,27 +124,39 @@ TArrayString TFixedAssetRefundCheck::T08Taxpayers(const std::string& folder) {
     return out;
 }
 
+namespace {
+
+// A slice by 1-based position without copying ("" beyond the line).
+std::string_view At(std::string_view s, size_t from, size_t len) {
+    if (from == 0 || from - 1 >= s.size()) return {};
+    return s.substr(from - 1, len);
+}
+
+std::string_view TrimView(std::string_view s) {
+    return vkr::TrimSpaces(s);
+}
+
+} // namespace
+
 int TFixedAssetRefundCheck::DataInBuySale(const std::string& r, const std::vector<std::string>& p) {
+    const std::string_view ban = At(r, 7, 8), losn = At(r, 15, 9), ym = At(r, 24, 5);
+    const std::string_view no10 = TrimView(At(r, 31, 10)), no14 = TrimView(At(r, 31, 14));
     for (size_t i = 0; i < p.size(); ++i) {
-        const std::string& l = p[i];
+        const std::string_view l = p[i];
         if (!l.empty() && l[0] == '*') {
             // a court-auction voucher: its positions are one place further
-            if (Pos(r, 1, 5) == Pos(l, 3, 5) && Trimmed(Pos(r, 31, 14)) == Trimmed(Pos(l, 70, 6)) &&
-                Trimmed(Pos(r, 45, 150)) == Trimmed(Pos(l, 76, 150)) && Pos(l, 342, 1) == "2")
+            if (At(l, 342, 1) == "2" && At(r, 1, 5) == At(l, 3, 5) && no14 == TrimView(At(l, 70, 6)) &&
+                TrimView(At(r, 45, 150)) == TrimView(At(l, 76, 150)))
                 return static_cast<int>(i);
             continue;
         }
-        const std::string fmt = Pos(l, 1, 2);
-        const bool common =
-            Pos(r, 7, 8) == Pos(l, 24, 8) && Pos(r, 15, 9) == Pos(l, 3, 9) && Pos(l, 73, 1) == "2";
-        if ((fmt == "21" || fmt == "25" || fmt == "26") && Pos(r, 24, 5) == Pos(l, 19, 5) &&
-            Trimmed(Pos(r, 31, 10)) == Trimmed(Pos(l, 40, 10)) && common)
+        // only purchases of fixed assets of the same buyer and tax number
+        if (At(l, 73, 1) != "2" || ban != At(l, 24, 8) || losn != At(l, 3, 9)) continue;
+        const std::string_view fmt = At(l, 1, 2);
+        if ((fmt == "21" || fmt == "25" || fmt == "26" || fmt == "22" || fmt == "27") && ym == At(l, 19, 5) &&
+            no10 == TrimView(At(l, 40, 10)))
             return static_cast<int>(i);
-        if ((fmt == "22" || fmt == "27") && Pos(r, 24, 5) == Pos(l, 19, 5) &&
-            Trimmed(Pos(r, 31, 10)) == Trimmed(Pos(l, 40, 10)) && common)
-            return static_cast<int>(i);
-        if (fmt == "28" && Trimmed(Pos(r, 31, 14)) == Trimmed(Pos(l, 36, 14)) && common)
-            return static_cast<int>(i);
+        if (fmt == "28" && no14 == TrimView(At(l, 36, 14))) return static_cast<int>(i);
     }
     return -1;
 }
