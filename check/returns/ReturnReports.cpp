@@ -148,8 +148,14 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
     std::string county = hsn.empty() ? std::string() : GetDESCByID("CT", hsn);
     if (county == "null") county.clear();
     const std::string addr = MasterText(ban, "BAN_ADDR_X100");
-    p.Line(B5("統一編號：") + ban + B5("  稅籍編號：") + F(rec, "VAT_LOSN_X9") + B5("  使用發票份數：") +
-           F(rec, "USE_INVO_COPY_N10"));
+    // the 404 list shows the tax number and the invoice count without their fill
+    const std::string losn = itp == 4 ? vkr::TrimBlanks(F(rec, "VAT_LOSN_X9")) : F(rec, "VAT_LOSN_X9");
+    std::string copies = F(rec, "USE_INVO_COPY_N10");
+    if (itp == 4) {
+        const size_t k = copies.find_first_not_of('0');
+        copies = k == std::string::npos ? std::string("0") : copies.substr(k);
+    }
+    p.Line(B5("統一編號：") + ban + B5("  稅籍編號：") + losn + B5("  使用發票份數：") + copies);
     {
         TQRLabel* n = p.Label(0, 300, B5("營業人名稱：") + CutChineseWrap(name, 30), NameFontSize(itp, name));
         n->WordWrap = true;

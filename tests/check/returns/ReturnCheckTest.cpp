@@ -114,6 +114,20 @@ TEST_F(ReturnCheck, ReturnOfAnotherPeriodShowsItsReportAndFails) {
     EXPECT_EQ(text.find("0*"), std::string::npos) << text; // no rule has run yet
 }
 
+TEST_F(ReturnCheck, ReportMarksHowTheUnitPays) {
+    Return(kHead, "3", "1", "2", {{"USE_INVO_COPY_N10", "12"}});
+    Return(kHead, "3", "5", "1");
+    Export(kHead);
+    Patch(Tet(kHead), 20, "10207"); // the first record, the unit's own return
+    EXPECT_FALSE(Check(kHead));
+    ASSERT_EQ(viewer->Previews.size(), 1u);
+    const std::string text = vkrtest::PdfText(viewer->Previews[0].Pdf);
+    EXPECT_NE(text.find("(403)"), std::string::npos) << text;
+    EXPECT_NE(text.find("各單位分別申報：V"), std::string::npos) << text;
+    EXPECT_EQ(text.find("彙總報繳：V"), std::string::npos) << text;
+    EXPECT_NE(text.find("使用發票份數：0000000012"), std::string::npos) << text;
+}
+
 TEST_F(ReturnCheck, OldLayoutIsConvertedAndReplacesTheFileOnlyAfterItPassed) {
     gDATAYM = "09912";
     Return(kSingle, "1", "1", "0");
