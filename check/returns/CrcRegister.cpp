@@ -33,7 +33,7 @@ bool Unchanged(const std::string& folder, const std::string& ban, const std::str
             if (emptyValue) return value == emptyValue;
             if (emptyAnswer >= 0) return emptyAnswer == 1;
         }
-        return value == FileFingerprint(file);
+        return value == CrcOfFile(file);
     } catch (...) {
         return false;
     }
@@ -41,7 +41,7 @@ bool Unchanged(const std::string& folder, const std::string& ban, const std::str
 
 } // namespace
 
-std::string FileFingerprint(const std::string& file) {
+std::string CrcOfFile(const std::string& file) {
     try {
         TCRC32Calc crc;
         crc.SetBufferSize(4096);
@@ -96,7 +96,7 @@ bool CheckT08HasModify(const std::string& folder, const std::string& ban) {
     try {
         const std::string file = MediaFile(folder, ban, "T08");
         if (file.empty() || IsEmptyFile(file)) return false;
-        return ReadCRCReg(ban + "FAR") != FileFingerprint(file);
+        return ReadCRCReg(ban + "FAR") != CrcOfFile(file);
     } catch (...) {
         return false;
     }

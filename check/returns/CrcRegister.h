@@ -20,7 +20,7 @@ inline constexpr const char* kCrcKey = "Software\\Quvo\\Vkr\\CRC";
 
 // The fingerprint text of a file ("%8X": eight places, leading blanks); ""
 // when it cannot be computed (a missing or empty file).
-std::string FileFingerprint(const std::string& file);
+std::string CrcOfFile(const std::string& file);
 
 // Writes the value (the key is created when missing).
 void AddCRCToReg(const std::string& name, const std::string& fingerprint);

@@ -1047,7 +1047,7 @@ bool TDMVKRWD220::CheckDataT07(const std::string& APath, const std::string& ABan
             ShowMessage(msg);
             result = false;
         } else if (CheckFile(APath, ABan, *aBanSet)) {
-            AddCRCToReg(ABan + ".T07", FileFingerprint(MediaPath(APath, ABan + ".T07")));
+            AddCRCToReg(ABan + ".T07", CrcOfFile(MediaPath(APath, ABan + ".T07")));
             result = true;
         } else {
             DelCRCFromReg(ABan + ".T07");

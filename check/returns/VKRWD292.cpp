@@ -449,7 +449,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             }
         } else if (clean) {
             // the fingerprint only of a file that passed every test
-            AddCRCToReg(ban + "FAR", FileFingerprint(t08));
+            AddCRCToReg(ban + "FAR", CrcOfFile(t08));
         }
     }
     return pass && clean;

@@ -134,7 +134,7 @@ TEST_F(AdjustmentCheck, AcceptedFileStoresItsFingerprintAndAnEmptyList) {
     Write({T07Line{}});
     auto m = GetBanRec(kSingle);
     EXPECT_TRUE(dm220.CheckDataT07(media, kSingle, m.get())) << AllAsked();
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07"), chk::FileFingerprint(T07()));
+    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07"), chk::CrcOfFile(T07()));
     EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07").size(), 8u);
     const std::string list = ReadBytes(gDefault + kSingle + ".ERR");
     ASSERT_FALSE(list.empty());

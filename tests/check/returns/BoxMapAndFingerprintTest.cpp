@@ -73,7 +73,7 @@ protected:
 
 TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
     const std::string txt = Put(kSingle + ".txt", "abc\r\n");
-    chk::AddCRCToReg(kSingle, chk::FileFingerprint(txt));
+    chk::AddCRCToReg(kSingle, chk::CrcOfFile(txt));
     EXPECT_TRUE(chk::CheckTxtHasModify(media, kSingle)); // found in any letter case
     Put(kSingle + ".txt", "abd\r\n");
     EXPECT_FALSE(chk::CheckTxtHasModify(media, kSingle)); // one byte changed
@@ -105,7 +105,7 @@ TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
 
 TEST_F(Fingerprints, RefundFileTestIsTheOtherWayRound) {
     const std::string t08 = Put(kSingle + ".T08", "x\r\n");
-    chk::AddCRCToReg(kSingle + "FAR", chk::FileFingerprint(t08));
+    chk::AddCRCToReg(kSingle + "FAR", chk::CrcOfFile(t08));
     EXPECT_FALSE(chk::CheckT08HasModify(media, kSingle));
     EXPECT_FALSE(chk::GetT08RegData(media, kSingle).empty());
     vkr::Registry().DeleteKey(chk::kCrcKey); // the menu window closed
@@ -118,7 +118,7 @@ TEST_F(Fingerprints, TextFormHasLeadingBlanksAndOtherFormsNeverMatch) {
     std::string file, fp;
     for (int i = 0; i < 1000 && fp.empty(); ++i) {
         file = Put(kSingle + ".TXT", "line " + std::to_string(i) + "\r\n");
-        std::string f = chk::FileFingerprint(file);
+        std::string f = chk::CrcOfFile(file);
         if (f[0] == ' ') fp = f;
     }
     ASSERT_FALSE(fp.empty());

@@ -34,7 +34,7 @@ protected:
         for (int i = 0; i < n; ++i)
             b += "31" + kLosn + std::string(70, '0') + "\r\n";
         WriteBytes(media + ban + ".TXT", b);
-        chk::AddCRCToReg(ban, chk::FileFingerprint(media + ban + ".TXT"));
+        chk::AddCRCToReg(ban, chk::CrcOfFile(media + ban + ".TXT"));
     }
     TArrayString Run(const std::string& ban) {
         auto m = GetBanRec(ban);
@@ -179,7 +179,7 @@ TEST_F(CrossCheck, UsedCarFileOfTheWrongLengthFailsThePackage) {
     Stat(kSingle, "31", 1);
     Txt(kSingle, 1);
     WriteBytes(media + kSingle + ".T03", std::string(100, '0') + "\r\n");
-    chk::AddCRCToReg(kSingle + "m", chk::FileFingerprint(media + kSingle + ".T03"));
+    chk::AddCRCToReg(kSingle + "m", chk::CrcOfFile(media + kSingle + ".T03"));
     EXPECT_TRUE(Run(kSingle).empty());
     EXPECT_TRUE(Asked("之汽車憑證資料檔(" + kSingle + ".T03)長度有誤")) << AllAsked();
 }

@@ -37,7 +37,7 @@ protected:
         WriteBytes(media + kSingle + ".TXT", Purchase("AB12345678", "000000010000", "0000000500") + "\r\n" +
                                                  Purchase("AB12345679", "000000010000", "0000000500") +
                                                  "\r\n");
-        chk::AddCRCToReg(kSingle, chk::FileFingerprint(media + kSingle + ".TXT"));
+        chk::AddCRCToReg(kSingle, chk::CrcOfFile(media + kSingle + ".TXT"));
         std::string b;
         for (const auto& r : refunds)
             b += r + "\r\n";
@@ -49,7 +49,7 @@ TEST_F(FixedAssetCheck, RefundMatchingItsPurchasePassesAndIsFingerprinted) {
     Files({Refund("AB12345678", "00000001000{", "000000050{")});
     ASSERT_EQ(ReadBytes(media + kSingle + ".T08").size(), 530u);
     EXPECT_TRUE(chk::RunFixedAssetRefundCheck(media, kSingle)) << AllAsked();
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), chk::FileFingerprint(media + kSingle + ".T08"));
+    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), chk::CrcOfFile(media + kSingle + ".T08"));
     EXPECT_TRUE(viewed.empty());
     EXPECT_TRUE(Asked("1.固定資產退稅資料審核件數有1家\r\n　成功件數1家\r\n　異常件數0家"));
 }

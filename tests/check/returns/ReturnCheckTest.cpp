@@ -1,5 +1,6 @@
 #include "ReturnFixture.h"
 
+#include "check/filing/FilingHooks.h"
 #include "check/returns/VKRWD220.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/VKRMenuCore.h"
@@ -261,6 +262,13 @@ TEST_F(ReturnCheck, BothJobsAreBuiltIntoTheCheckProgram) {
     chk::RegisterReturnJobs();
     EXPECT_TRUE(chk::JobAvailable("VKR220"));
     EXPECT_TRUE(chk::JobAvailable("vkr230"));
+    // the filing preparation's cross-check is this one
+    ASSERT_NE(chk::FilingChecks(), nullptr);
+    Return(kHead, "1", "1", "2");
+    Export(kHead);
+    EXPECT_TRUE(chk::FilingChecks()->CheckData(media, kHead, *GetBanRec(kHead)).empty());
+    EXPECT_TRUE(Asked("總機構應填寫本身與彙總兩張申報書")) << AllAsked();
+    asked.clear();
     Return(kSingle, "1", "1", "0");
     Export(kSingle);
     picked = {media, kSingle};
