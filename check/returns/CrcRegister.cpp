@@ -1,6 +1,6 @@
 #include "check/returns/CrcRegister.h"
 
-#include "components/kdb/Crc32calc.h"
+#include "check/filing/FilingRecords.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "platform/win/Registry.h"
 
@@ -43,9 +43,7 @@ bool Unchanged(const std::string& folder, const std::string& ban, const std::str
 
 std::string CrcOfFile(const std::string& file) {
     try {
-        TCRC32Calc crc;
-        crc.SetBufferSize(4096);
-        return crc.CalcFileByName(file);
+        return FileFingerprint(file, std::string());
     } catch (...) {
         return std::string();
     }
