@@ -278,6 +278,24 @@ TEST_F(ReturnCheck, BothJobsAreBuiltIntoTheCheckProgram) {
     GblVKRWD220 = false;
 }
 
+TEST_F(ReturnCheck, AdjustmentFileOnlyForA403FiledAloneOrConsolidated) {
+    const std::string branch = "10000089";
+    Applyer(branch, "2", "N", kHead);
+    Return(branch, "3", "1", "2");
+    Export(branch);
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    // adjustment files of this year that would fail their check
+    const std::string bad = std::string(5, '1') + "10208" + std::string(216, 'X') + "\r\n";
+    for (const std::string& b : {branch, kSingle})
+        WriteBytes(media + b + ".T07", bad);
+    picked = {media, branch, kSingle};
+    dm220.RunVkr220();
+    EXPECT_TRUE(Asked("申報書資料審核件數有2家\r\n成功件數2家\r\n異常件數0家")) << AllAsked();
+    EXPECT_FALSE(Asked("年底調整"));
+    EXPECT_EQ(ReadBytes(media + branch + ".T07"), bad);
+}
+
 TEST_F(ReturnCheck, PickingNothingEndsWithoutSummary) {
     picked = {};
     dm220.RunVkr220();
