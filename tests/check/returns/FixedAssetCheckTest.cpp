@@ -78,6 +78,31 @@ TEST_F(FixedAssetCheck, FaultyRecordsAreListedInFileOrderAndTheFingerprintIsDrop
     EXPECT_NE(row3.find("ZZ99999999    <--"), std::string::npos) << row3;
 }
 
+TEST_F(FixedAssetCheck, LongListsGetAHeadEveryFiftyLines) {
+    std::vector<std::string> refunds;
+    for (int i = 0; i < 45; ++i)
+        refunds.push_back(Refund("ZZ" + std::to_string(10000000 + i), "00000001000{", "000000050{"));
+    Files(refunds);
+    EXPECT_FALSE(chk::RunFixedAssetRefundCheck(media, kSingle));
+    ASSERT_EQ(viewed.size(), 1u);
+    std::vector<std::string> lines;
+    const std::string text = ReadBytes(viewed[0]);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines[50].substr(0, 1), "\f");
+    std::vector<std::string> heads;
+    for (const auto& l : lines)
+        if (l.rfind(vkr::B5("      統一編號："), 0) == 0) heads.push_back(vkr::Big5ToUtf8(l));
+    ASSERT_EQ(heads.size(), 2u);
+    const std::string page1 = "頁次：1", page2 = "頁次：2";
+    EXPECT_EQ(heads[0].substr(heads[0].size() - page1.size()), page1);
+    EXPECT_EQ(heads[1].substr(heads[1].size() - page2.size()), page2);
+}
+
 TEST_F(FixedAssetCheck, ChangedPurchaseFileEndsTheRunWithoutEntry) {
     Files({Refund("AB12345678", "00000001000{", "000000050{")});
     Patch(media + kSingle + ".TXT", 30, "8");
