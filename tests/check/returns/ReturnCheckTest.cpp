@@ -93,6 +93,23 @@ TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
     }
 }
 
+TEST_F(ReturnCheck, OldCountyCodeIsUpdatedInTheFileOnYes) {
+    Return(kSingle, "1", "1", "0");
+    Export(kSingle);
+    const std::string good = ReadBytes(Tet(kSingle));
+    Patch(Tet(kSingle), 1075, "L");
+    answers = {mrNo};
+    EXPECT_FALSE(Check(kSingle));
+    EXPECT_TRUE(Asked("『縣市別』代碼尚未配合縣市改制更新"));
+    EXPECT_EQ(ReadBytes(Tet(kSingle)).substr(1074, 1), "L");
+
+    answers = {mrYes};
+    asked.clear();
+    EXPECT_FALSE(Check(kSingle)); // "B" is not the master's county
+    EXPECT_TRUE(Asked("縣市別與營業人基本資料設定不符"));
+    EXPECT_EQ(ReadBytes(Tet(kSingle)).substr(1074, 1), "B"); // written back although the check failed
+}
+
 TEST_F(ReturnCheck, UnsignedAmountFailsTheSignColumnTest) {
     Return(kSingle, "1", "1", "0");
     Export(kSingle);
