@@ -14,6 +14,18 @@ namespace {
 
 class ReturnCheck : public Period {
 protected:
+    // A 403 of the direct-deduction taxpayer with its schedule row, both
+    // written by the return export.
+    void DirectDeductionReturn(const Row& schedule) {
+        Return(kDirect, "3", "1", "0");
+        Export(kDirect);
+        Row r = {{"BAN", kDirect}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}};
+        r.insert(r.end(), schedule.begin(), schedule.end());
+        Insert("VKRDB1_DEDUCT", r);
+        vkr::TReturnExport ex;
+        ex.Dir = media;
+        ex.TranDataDEDU(kDirect);
+    }
     bool Check(const std::string& ban) {
         auto rec = GetBanRec(ban);
         chk::GiDATA_TP = 999;
@@ -38,13 +50,7 @@ TEST_F(ReturnCheck, A404AndA403WithItsScheduleFromTheExportPass) {
     EXPECT_TRUE(Check(kSingle)) << AllAsked();
     EXPECT_EQ(chk::GiDATA_TP, 4);
 
-    Return(kDirect, "3", "1", "0");
-    Export(kDirect);
-    Insert("VKRDB1_DEDUCT",
-           {{"BAN", kDirect}, {"FLG_TMS", "1"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataDEDU(kDirect);
+    DirectDeductionReturn({{"FLG_TMS", "1"}});
     ASSERT_EQ(ReadBytes(media + kDirect + ".T01").size(), 1011u);
     asked.clear();
     EXPECT_TRUE(Check(kDirect)) << AllAsked();
@@ -204,17 +210,7 @@ TEST_F(ReturnCheck, HeadOfficeNeedsItsOwnAndTheConsolidatedReturn) {
 }
 
 TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
-    Return(kDirect, "3", "1", "0");
-    Export(kDirect);
-    Insert("VKRDB1_DEDUCT", {{"BAN", kDirect},
-                             {"FLG_TMS", "1"},
-                             {"VAT_LOSN_X9", kLosn},
-                             {"NO_CREDIT_RATE", "0"},
-                             {"INVO_PE_TAX", "100"},
-                             {"MJTXL_INV_PE_TAX", "100"}});
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataDEDU(kDirect);
+    DirectDeductionReturn({{"FLG_TMS", "1"}, {"INVO_PE_TAX", "100"}, {"MJTXL_INV_PE_TAX", "100"}});
     EXPECT_FALSE(Check(kDirect));
     // the schedule's own arithmetic holds; box 29 of the return differs
     EXPECT_TRUE(Asked("統編[" + kDirect + "]"));
@@ -227,26 +223,14 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
 }
 
 TEST_F(ReturnCheck, ScheduleWithoutTheReturnsRecordSaysSo) {
-    Return(kDirect, "3", "1", "0");
-    Export(kDirect);
-    Insert("VKRDB1_DEDUCT",
-           {{"BAN", kDirect}, {"FLG_TMS", "5"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataDEDU(kDirect);
+    DirectDeductionReturn({{"FLG_TMS", "5"}});
     EXPECT_FALSE(Check(kDirect));
     EXPECT_TRUE(Asked("附表檔中沒有與申報書申報次數(1)相同的附表資料")) << AllAsked();
     EXPECT_FALSE(Asked("ERR9998"));
 }
 
 TEST_F(ReturnCheck, UnsignedForeignServiceAmountOfTheScheduleIsNamed) {
-    Return(kDirect, "3", "1", "0");
-    Export(kDirect);
-    Insert("VKRDB1_DEDUCT",
-           {{"BAN", kDirect}, {"FLG_TMS", "1"}, {"VAT_LOSN_X9", kLosn}, {"NO_CREDIT_RATE", "0"}});
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataDEDU(kDirect);
+    DirectDeductionReturn({{"FLG_TMS", "1"}});
     unsigned start = 0, width = 0;
     ASSERT_TRUE(vkr::ReturnFieldPlace(".T01", "MJXMP_IM_SRV_AMT", start, width));
     Patch(media + kDirect + ".T01", start + width - 1, "0");
