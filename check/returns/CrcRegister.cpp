@@ -49,11 +49,6 @@ std::string CrcOfFile(const std::string& file) {
     }
 }
 
-void AddCRCToReg(const std::string& name, const std::string& fingerprint) {
-    vkr::Registry reg(vkr::RegRoot::CurrentUser);
-    if (reg.OpenKey(kCrcKey, true)) reg.WriteString(name, fingerprint);
-}
-
 void DelCRCReg(const std::string& name) {
     try {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
@@ -67,15 +62,6 @@ std::string ReadCRCReg(const std::string& name) {
     vkr::Registry reg(vkr::RegRoot::CurrentUser);
     if (!reg.KeyExists(kCrcKey) || !reg.OpenKey(kCrcKey, false)) return std::string();
     return reg.ValueExists(name) ? reg.ReadString(name) : std::string();
-}
-
-bool CheckTxtHasModify(const std::string& folder, const std::string& ban) {
-    // an empty file has no fingerprint: it matches a missing value
-    return Unchanged(folder, ban, "TXT", ban, -1);
-}
-
-bool CheckT03HasModify(const std::string& folder, const std::string& ban) {
-    return Unchanged(folder, ban, "T03", ban + "m", 1);
 }
 
 bool CheckZtxHasModify(const std::string& folder, const std::string& ban) {

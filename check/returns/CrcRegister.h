@@ -11,7 +11,13 @@
 // register's errors through, except DelCRCReg, which changes nothing and
 // raises nothing when the key or the value is missing.
 
+#include "check/invoices/VKRWD210.h"
+#include "check/invoices/VKRWD290.h"
+
 #include <string>
+
+// AddCRCToReg (write a value), CheckTxtHasModify and CheckT03HasModify are the
+// purchase/sale check's (check/invoices); this register adds the rest.
 
 namespace chk {
 
@@ -22,8 +28,6 @@ inline constexpr const char* kCrcKey = "Software\\Quvo\\Vkr\\CRC";
 // when it cannot be computed (a missing or empty file).
 std::string CrcOfFile(const std::string& file);
 
-// Writes the value (the key is created when missing).
-void AddCRCToReg(const std::string& name, const std::string& fingerprint);
 // Deletes the value when the key and the value exist; otherwise nothing.
 void DelCRCReg(const std::string& name);
 // The value's text, "" when there is none.
@@ -32,8 +36,6 @@ std::string ReadCRCReg(const std::string& name);
 // The modification tests of one taxpayer's files in folder (ending in "/"
 // or "\"): the file is <folder><BAN>.<ext> in any letter case. True means
 // unchanged since its check, except for CheckT08HasModify (true: changed).
-bool CheckTxtHasModify(const std::string& folder, const std::string& ban);
-bool CheckT03HasModify(const std::string& folder, const std::string& ban);
 bool CheckZtxHasModify(const std::string& folder, const std::string& ban);
 bool CheckT07HasModify(const std::string& folder, const std::string& ban);
 bool CheckT08HasModify(const std::string& folder, const std::string& ban);

@@ -84,7 +84,7 @@ TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
         std::string value; // "" none
         bool empty, want;
     } cases[] = {
-        {"TXT", chk::CheckTxtHasModify, "", true, true}, // empty file, value deleted by the check
+        {"TXT", chk::CheckTxtHasModify, "", true, false}, // an empty file never counts as checked
         {"T03", chk::CheckT03HasModify, "XXXXXXXX", true, true},
         {"T09", chk::CheckT09HasModify, "", true, true},
         {"T02", chk::CheckZtxHasModify, "00000000", true, false},

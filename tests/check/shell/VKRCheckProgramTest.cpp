@@ -44,16 +44,19 @@ protected:
     }
 };
 
-TEST_F(Program, JobRunWritesTheStartStepsAndSaysTheJobIsNotBuilt) {
-    auto boxes = Run({"VKR230", "11203"});
-    EXPECT_EQ(boxes, std::vector<std::string>{Utf8(chk::JobMissingMessage("VKR230"))});
+// Every job code has its body now; a job whose first notice, closed, ends
+// the run shows the start steps (the message of a job without a body is a
+// test of the dispatcher).
+TEST_F(Program, JobRunWritesTheStartSteps) {
+    auto boxes = Run({"VKR250", "11203"});
+    EXPECT_EQ(boxes.size(), 1u);
     auto lines = Lines(chk::StartLogFile());
     std::vector<std::string> steps;
     for (int i = 0; i <= 12; ++i)
         steps.push_back("vkrCheckInit Step-" + std::to_string(i));
     EXPECT_TRUE(InOrder(lines, steps));
     EXPECT_TRUE(
-        InOrder(Lines(Root() + "Log/vkr.log"), {"IniCheck step-18End", "VkrCheck_Open_0", "<VKR230>"}));
+        InOrder(Lines(Root() + "Log/vkr.log"), {"IniCheck step-18End", "VkrCheck_Open_0", "<VKR250>"}));
     EXPECT_TRUE(fs::is_directory(Root() + "DB/11203"));
 }
 
