@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrPeriod.h"
+#include "check/invoices/CheckFiles.h"
 #include "check/returns/ReturnBoxMap.h"
 #include "components/services/InfoCenter.h"
 #include "entry/invoices/MediaLayouts.h"
@@ -90,15 +91,7 @@ std::string MasterText(const std::string& ban, const char* field) {
 } // namespace
 
 std::string ReportVersionLine() {
-    double v = 0;
-    try {
-        v = std::stod(gVersion);
-    } catch (...) {
-        v = 0;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v / 100);
-    return B5("版本 ") + buf + DATE_TIME;
+    return B5("版本 ") + ListVersionText() + DATE_TIME;
 }
 
 const std::vector<int>& ReportBoxes(int dataTp) {
