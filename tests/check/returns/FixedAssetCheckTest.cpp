@@ -1,8 +1,10 @@
 #include "ReturnFixture.h"
 
 #include "QtTestMain.h"
+#include "check/invoices/screens/InvoiceForms.h"
 #include "check/returns/CrcRegister.h"
 #include "check/returns/VKRWD292.h"
+#include "check/returns/screens/ReturnJobWindows.h"
 #include "check/returns/screens/VKRWD292Form.h"
 
 #include <QListWidget>
@@ -109,6 +111,13 @@ TEST_F(FixedAssetCheck, ChangedPurchaseFileEndsTheRunWithoutEntry) {
     EXPECT_FALSE(chk::RunFixedAssetRefundCheck(media, kSingle));
     EXPECT_TRUE(Asked("之進銷項檔執行「固定資產退稅資料審核」失敗"));
     EXPECT_TRUE(Asked("審核件數有0家"));
+}
+
+TEST_F(FixedAssetCheck, RefundCheckChooserReachesTheWindow) {
+    EXPECT_FALSE(static_cast<bool>(chk::FixedAssetCheckRunner()));
+    chk::InstallReturnJobWindows();
+    EXPECT_TRUE(static_cast<bool>(chk::FixedAssetCheckRunner()));
+    chk::FixedAssetCheckRunner() = nullptr;
 }
 
 TEST_F(FixedAssetCheck, ListsTheTaxpayersOfAFolder) {
