@@ -107,8 +107,10 @@ std::vector<std::string> Template() {
 
 bool CheckTxtHasModify(const std::string& folder, const std::string& ban) {
     const std::string f = vkr::FindFileNoCase(vkr::PathJoin(folder, ban + ".TXT"));
-    if (f.empty() || !NonEmpty(f)) return false;
+    if (f.empty()) return false;
     const std::string stored = ReadCRCFromReg(ban);
+    // An empty file has no fingerprint: it matches a missing value only.
+    if (!NonEmpty(f)) return stored.empty();
     return !stored.empty() && stored == Fingerprint(f);
 }
 

@@ -84,14 +84,15 @@ TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
         std::string value; // "" none
         bool empty, want;
     } cases[] = {
-        {"TXT", chk::CheckTxtHasModify, "", true, false}, // an empty file never counts as checked
+        {"TXT", chk::CheckTxtHasModify, "", true, true}, // an empty file matches a missing value
+        {"TXT", chk::CheckTxtHasModify, "XXXXXXXX", true, false},
         {"T03", chk::CheckT03HasModify, "XXXXXXXX", true, true},
         {"T09", chk::CheckT09HasModify, "", true, true},
         {"T02", chk::CheckZtxHasModify, "00000000", true, false},
         {"T07", chk::CheckT07HasModify, "00000000", true, true},
         {"T07", chk::CheckT07HasModify, "", true, false},
     };
-    const char* names[] = {"", "m", "AUC", "ZTX", ".T07", ".T07"};
+    const char* names[] = {"", "", "m", "AUC", "ZTX", ".T07", ".T07"};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         vkr::RemoveFile(media + kHead + "." + c.ext);
