@@ -1,0 +1,134 @@
+#pragma once
+// The save sequences of the voucher entry screens: a purchase, a sale, a
+// used-car voucher or a purchased booklet as keyed (the controls' texts) is
+// checked field by field, against the stored rows and by the record
+// validator, every finding is put to the user through vkr::UI(), and the row
+// is stored only when every finding was forced. A refused or failed save
+// stores nothing, says so and names the field to focus; the caller keeps the
+// keyed values. Texts are Big5; rows go to the period database VKRWIN with
+// bound parameters.
+
+#include "Comm/TBanRec.h"
+#include "Comm/VkrCommonErrors.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vkr {
+
+struct ErrorRule;
+
+// What a save came to.
+struct SaveOutcome {
+    bool saved = false;
+    std::string focus;  // the field to focus when refused ("" none)
+    double serial = -1; // the stored row's serial number
+};
+
+// Puts each finding of the list (repeats and zeros dropped) to the user in
+// order; true when every one was forced, else false with the field of the
+// first finding that was not.
+bool AskFindings(const TRtn& list, const std::function<ErrorRule(int)>& rule, std::string& focus);
+
+// The taxpayer an entry screen works for: master data, tax registration
+// number and the registration numbers parallel to gBranchBan (which it sets).
+struct EntryTaxpayer {
+    std::string Ban;
+    TBanRec Rec;
+    TArrayString BranchLosn;
+    bool found = false;
+    // Reads the taxpayer; a head office that reports for its branches gets
+    // their list.
+    void Load(const std::string& ban);
+};
+
+// --- purchases ------------------------------------------------------------------
+
+struct PurchaseInput {
+    std::string DATA_YYMM_X5, FORMAT_CD, CREDIT_DED_CD, INVO_TRACK, INVO_B_NO, OTH_VOUCH_NO, SALE_AMT_N12,
+        BUSI_TAX_N10, SUMY_COPY, SELLER_BAN, LEVY_TP, CS_COLL_VAT_NO;
+    bool summary = false, sharing = false;
+};
+
+class TPurchaseEntry {
+public:
+    EntryTaxpayer Taxpayer;
+    // The format codes of the list (KIND "SI" without the used-car and
+    // court-auction entries), in list order.
+    std::vector<std::string> FormatCodes;
+    // Loads the taxpayer and the format list.
+    void Load(const std::string& ban);
+
+    // Appends (serial < 0) or changes the row of that serial.
+    SaveOutcome Save(PurchaseInput& in, double serial = -1);
+    // Runs the validator of the format and puts its findings to the user.
+    bool CheckData(const PurchaseInput& in, std::string& focus);
+    bool Delete(double serial);
+};
+
+// --- sales ------------------------------------------------------------------------
+
+struct SaleInput {
+    std::string DATA_YYMM_X5, FORMAT_CD, DESCRIPTION, INVO_TRACK, INVO_B_NO, INVO_E_NO, OTH_VOUCH_NO,
+        BUYER_BAN, SALE_AMT_N12, BUSI_TAX_N10, LEVY_TP, SP_TAX_RATE, PCTS_MODE;
+    bool summary = false;
+};
+
+class TSaleEntry {
+public:
+    EntryTaxpayer Taxpayer;
+    void Load(const std::string& ban);
+    // Hidden fields are emptied (a hidden tax becomes "0") by the layout
+    // before the checks run.
+    SaveOutcome Save(SaleInput& in, double serial = -1);
+    bool CheckData(const SaleInput& in, std::string& focus);
+    bool Delete(double serial);
+    // The begin number's field check ("" when it passes).
+    static std::string BeginNumberError(SaleInput& in);
+    // Blank-invoice rows for every purchased booklet of the taxpayer.
+    void CreateBlankInvoices();
+};
+
+// --- used-car vouchers ---------------------------------------------------------------
+
+struct UsedCarInput {
+    std::string DATA_YYMM_X5, INVO_TRACK, INVO_NO, CAR_NO, INVO_DATE, SALE_AMT, S_ITEM_TAX, O_C_OWNER_NAME,
+        O_C_OWNER_BAN, BUY_DATE, BUYER_AMT, PRS_AMT, PRS_TAX, PT_CRD_PURCHS, VOUCH_TP, OTH_VOUCH_NM, CAR_TYPE;
+};
+
+class TUsedCarEntry {
+public:
+    EntryTaxpayer Taxpayer;
+    void Load(const std::string& ban);
+    // The taxpayer's own sale invoice of track and number: false when there
+    // is none; amount and tax as the voucher takes them.
+    bool LookupSale(const std::string& track, const std::string& no, std::int64_t& amount, std::int64_t& tax);
+    SaveOutcome Save(UsedCarInput& in, double serial = -1);
+    bool Delete(double serial);
+};
+
+// --- purchased booklets -----------------------------------------------------------------
+
+struct BookletInput {
+    std::string FORMAT_CD, DESCRIPTION, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH, PACK_NUM;
+};
+
+class TBookletEntry {
+public:
+    std::string Ban;
+    // The tracks the list offers for a format entry in the period.
+    std::vector<std::string> TrackList(const std::string& format, const std::string& description) const;
+    // The BAN of a stored booklet (any taxpayer) whose range shares a number
+    // with the range; "" when none. keepTrack/keepBegin/keepEnd: a stored
+    // booklet left out (the one being changed).
+    std::string FindOverlap(const std::string& track, const std::string& begin, const std::string& end,
+                            const std::string& keepBegin = {}, const std::string& keepEnd = {}) const;
+    // Appends (original empty) or changes the booklet stored as track
+    // original[0], begin original[1], end original[2].
+    SaveOutcome Save(BookletInput& in, const std::vector<std::string>& original = {});
+    bool Delete(const std::string& track, const std::string& begin, const std::string& end);
+};
+
+} // namespace vkr
