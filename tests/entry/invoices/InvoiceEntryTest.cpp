@@ -4,6 +4,7 @@
 #include "EntryFixture.h"
 
 #include "entry/invoices/InvoiceEntry.h"
+#include "entry/shell/vkrDMLookups.h"
 
 using entrytest::kBan;
 using vkr::B5;
@@ -154,6 +155,287 @@ TEST_F(PurchaseSave, ACustomsCertificateIsADuplicateOnlyOfAnotherRow) {
     auto second = in;
     EXPECT_FALSE(entry.Save(second).saved);
     EXPECT_TRUE(Shown("輸入資料有誤:海關代徵營業稅繳納證號碼已有輸入!是否強迫存檔?"));
+}
+
+class SaleSave : public entrytest::Period {
+protected:
+    void SetUp() override {
+        Period::SetUp();
+        entry.Load(kBan);
+        Booklet("31", "CD", "00000050", "00000099");
+    }
+    void Booklet(const char* f, const char* track, const char* b, const char* e) {
+        dmtest::Exec(
+            "VKRWIN",
+            "INSERT INTO VKRDB1_BUY_INVO (BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH,"
+            " PACK_NUM) VALUES (:p0, :p1, :p2, :p3, :p4, '0', 50)",
+            {kBan, f, track, b, e});
+    }
+    vkr::SaleInput Valid31(const char* no = "00000050") const {
+        vkr::SaleInput in;
+        in.DATA_YYMM_X5 = "10207";
+        in.FORMAT_CD = "31";
+        in.DESCRIPTION = B5("銷項三聯式");
+        in.INVO_TRACK = "CD";
+        in.INVO_B_NO = no;
+        in.BUYER_BAN = entrytest::kBuyer;
+        in.SALE_AMT_N12 = "10000";
+        in.BUSI_TAX_N10 = "500";
+        in.LEVY_TP = "1";
+        return in;
+    }
+    vkr::TSaleEntry entry;
+};
+
+TEST_F(SaleSave, AnInvoiceOfAPurchasedBookletIsStored) {
+    auto in = Valid31();
+    auto out = entry.Save(in);
+    ASSERT_TRUE(out.saved) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.front()));
+    EXPECT_EQ(FileValue("SELECT SELLER_BAN || BUYER_BAN || INVO_TRACK || INVO_B_NO FROM VKRDB1_BUYSALE"),
+              "1234567522099131CD00000050");
+}
+
+TEST_F(SaleSave, RefusalsBeforeTheValidatorLeaveNothingStored) {
+    struct Case {
+        const char* no;
+        const char* buyer;
+        const char* amt;
+        const char* tax;
+        const char* levy;
+        const char* message;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"00000100", entrytest::kBuyer, "10000", "500", "1", "發票號碼不在已購買發票設定檔之範圍內",
+         "INVO_B_NO"},
+        {"00000051", "1234", "10000", "500", "1", "[買受人統編]輸入資料有誤，請重新輸入。", "BUYER_BAN"},
+        {"00000051", "00000000", "10000", "500", "1", "[買受人統編]輸入資料有誤，應為空白，請修改。",
+         "BUYER_BAN"},
+        {"00000051", "", "100", "0", "D", "作廢與空白發票的銷售額不得大於零。", "SALE_AMT_N12"},
+        {"00000051", "", "0", "5", "F", "作廢與空白發票的營業稅額不得大於零。", "BUSI_TAX_N10"},
+        {"00000051", entrytest::kBuyer, "0", "0", "D", "作廢或空白發票的買受人統編應為空白。", "BUYER_BAN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        asked.clear();
+        auto in = Valid31(c.no);
+        in.BUYER_BAN = c.buyer;
+        in.SALE_AMT_N12 = c.amt;
+        in.BUSI_TAX_N10 = c.tax;
+        in.LEVY_TP = c.levy;
+        auto out = entry.Save(in);
+        EXPECT_FALSE(out.saved);
+        ASSERT_EQ(asked.size(), 1u); // no validator message follows
+        EXPECT_EQ(asked[0], B5(c.message));
+        EXPECT_EQ(out.focus, c.focus);
+    }
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "BAN = '12345675'"), "0");
+}
+
+TEST_F(SaleSave, VoidAndBlankRangesAndDuplicates) {
+    // A blank range 00000060~00000069.
+    auto blank = Valid31("00000060");
+    blank.summary = true;
+    blank.INVO_E_NO = "00000069";
+    blank.BUYER_BAN.clear();
+    blank.SALE_AMT_N12 = "0";
+    blank.LEVY_TP = "D";
+    answers = {mrYes, mrYes, mrYes};
+    ASSERT_TRUE(entry.Save(blank).saved) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    EXPECT_EQ(FileValue("SELECT LEVY_TP || SUMY_MK || CAST(BUSI_TAX_N10 AS INTEGER) FROM VKRDB1_BUYSALE"),
+              "DA0");
+    // A taxable invoice inside it is refused with the stored range named.
+    asked.clear();
+    answers.clear();
+    auto inside = Valid31("00000065");
+    EXPECT_FALSE(entry.Save(inside).saved);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              B5("您輸入的發票字軌號碼（CD00000065~）有誤，與已經輸入的發票字軌號碼（CD00000060~00000069"
+                 "）重覆，請修改。"));
+    // A second identical invoice asks; Yes goes on to the validator and stores.
+    auto first = Valid31("00000051");
+    ASSERT_TRUE(entry.Save(first).saved);
+    asked.clear();
+    answers = {mrYes};
+    auto again = Valid31("00000051");
+    EXPECT_TRUE(entry.Save(again).saved);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find(B5("重覆，是否強迫存檔？")), std::string::npos);
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "INVO_B_NO = '00000051'"), "2");
+}
+
+TEST_F(SaleSave, HiddenFieldsAreEmptiedAndABlankBeginNumberIsRefused) {
+    // Format 32: buyer BAN and tax hidden, the tax stored as 0.
+    Booklet("32", "GH", "00000000", "00000049");
+    vkr::SaleInput in;
+    in.DATA_YYMM_X5 = "10207";
+    in.FORMAT_CD = "32";
+    in.DESCRIPTION = B5("銷項二聯式");
+    in.INVO_TRACK = "GH";
+    in.INVO_B_NO = "00000001";
+    in.BUYER_BAN = entrytest::kBuyer;
+    in.SALE_AMT_N12 = "1050";
+    in.BUSI_TAX_N10 = "50";
+    in.LEVY_TP = "1";
+    answers = {mrYes, mrYes, mrYes};
+    ASSERT_TRUE(entry.Save(in).saved) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    EXPECT_EQ(FileValue("SELECT COALESCE(NULLIF(BUYER_BAN, ''), '-') || CAST(BUSI_TAX_N10 AS INTEGER) FROM "
+                        "VKRDB1_BUYSALE"),
+              "-0");
+    asked.clear();
+    auto none = Valid31("");
+    none.INVO_TRACK.clear();
+    auto out = entry.Save(none);
+    EXPECT_FALSE(out.saved);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], GetError("ERR2114"));
+}
+
+TEST_F(SaleSave, BlankInvoicesFillTheUnusedNumbersOfEachBooklet) {
+    auto in = Valid31("00000050");
+    ASSERT_TRUE(entry.Save(in).saved);
+    entry.CreateBlankInvoices();
+    EXPECT_EQ(
+        FileValue("SELECT INVO_B_NO || '~' || INVO_E_NO || LEVY_TP FROM VKRDB1_BUYSALE WHERE LEVY_TP = 'D'"),
+        "00000051~00000099D");
+    entry.CreateBlankInvoices(); // a second run adds nothing
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "LEVY_TP = 'D'"), "1");
+}
+
+class UsedCarSave : public entrytest::Period {
+protected:
+    void SetUp() override {
+        Period::SetUp();
+        entry.Load(kBan);
+        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                             {"SERIAL_NO_N7", "0"},
+                                             {"FORMAT_CD", "31"},
+                                             {"DATA_YYMM_X5", "10207"},
+                                             {"INVO_TRACK", "CD"},
+                                             {"INVO_B_NO", "00000050"},
+                                             {"BUYER_BAN", ""},
+                                             {"SALE_AMT_N12", "315000"},
+                                             {"BUSI_TAX_N10", "0"},
+                                             {"LEVY_TP", "1"}});
+    }
+    vkr::UsedCarInput Voucher() const {
+        vkr::UsedCarInput in;
+        in.DATA_YYMM_X5 = "10208";
+        in.INVO_TRACK = "CD";
+        in.INVO_NO = "00000050";
+        in.CAR_NO = "ABC-1234";
+        in.INVO_DATE = "1020715";
+        in.SALE_AMT = "300000";
+        in.S_ITEM_TAX = "15000";
+        in.O_C_OWNER_BAN = "A123456789";
+        in.O_C_OWNER_NAME = B5("王小明");
+        in.BUY_DATE = "1020101";
+        in.BUYER_AMT = "250000";
+        in.PRS_AMT = "238095";
+        in.PRS_TAX = "11905";
+        in.PT_CRD_PURCHS = "11905";
+        in.VOUCH_TP = "1";
+        in.CAR_TYPE = "1";
+        return in;
+    }
+    vkr::TUsedCarEntry entry;
+};
+
+TEST_F(UsedCarSave, TheSaleLookUpAndTheCrossCheckAgainstIt) {
+    std::int64_t amount = -1, tax = -1;
+    ASSERT_TRUE(entry.LookupSale("CD", "00000050", amount, tax));
+    EXPECT_EQ(amount, 300000); // the amount without buyer holds the tax
+    EXPECT_EQ(tax, 15000);
+    EXPECT_FALSE(entry.LookupSale("CD", "00000051", amount, tax));
+    EXPECT_EQ(amount, 0);
+
+    auto in = Voucher();
+    auto out = entry.Save(in);
+    ASSERT_TRUE(out.saved) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    EXPECT_EQ(
+        FileValue(
+            "SELECT CAST(SERIAL_NO_N7 AS INTEGER) || HSN_CD || VAT_LOSN || CREATE_DATE FROM VKRDB1_MOTOPRS"
+            " WHERE BAN = '12345675'"),
+        "0A1034567891020820");
+
+    // More than the sale invoice: -28 after the validator's codes, OK only;
+    // the first finding forced does not store the voucher.
+    asked.clear();
+    auto more = Voucher();
+    more.CAR_NO = "XYZ-999";
+    more.SALE_AMT = "315001";
+    answers = {mrYes}; // the validator's forceable tax finding comes first
+    out = entry.Save(more);
+    EXPECT_FALSE(out.saved);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], B5("[銷項稅額]輸入資料有誤,是否強迫存檔?"));
+    EXPECT_EQ(asked[1], B5("[銷售額]輸入資料有誤"));
+    EXPECT_EQ(out.focus, "SALE_AMT");
+    EXPECT_EQ(more.SALE_AMT, "315001");
+    EXPECT_EQ(Count("VKRDB1_MOTOPRS", "BAN = '12345675'"), "1");
+}
+
+class BookletSave : public entrytest::Period {
+protected:
+    void SetUp() override {
+        Period::SetUp();
+        entry.Ban = kBan;
+    }
+    vkr::BookletInput Book(const char* b, const char* e) const {
+        return {"31", B5("銷項三聯式"), "cd", b, e, "0", "50"};
+    }
+    vkr::TBookletEntry entry;
+};
+
+TEST_F(BookletSave, StoredUpperCaseAndOverlapsAreRefusedFromEitherSide) {
+    auto in = Book("100", "149");
+    ASSERT_TRUE(entry.Save(in).saved) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    EXPECT_EQ(FileValue("SELECT INVO_TRACK || INVO_B_NO || INVO_E_NO FROM VKRDB1_BUY_INVO"),
+              "CD0000010000000149");
+    // starts inside the stored booklet
+    asked.clear();
+    auto inside = Book("00000100", "00000149");
+    EXPECT_FALSE(entry.Save(inside).saved);
+    EXPECT_TRUE(Shown("發票號碼重覆輸入"));
+    // starts before it and reaches into it
+    asked.clear();
+    auto before = Book("00000050", "00000149");
+    before.OVER_MONTH = "1";
+    gApplyByMonth = true;
+    EXPECT_FALSE(entry.Save(before).saved);
+    EXPECT_TRUE(Shown("發票號碼重覆輸入"));
+    gApplyByMonth = false;
+    // another taxpayer's booklet is named
+    asked.clear();
+    entry.Ban = entrytest::kBuyer;
+    auto other = Book("00000130", "00000149");
+    other.OVER_MONTH = "2";
+    gApplyByMonth = true;
+    EXPECT_FALSE(entry.Save(other).saved);
+    gApplyByMonth = false;
+    EXPECT_TRUE(Shown("發票號碼重覆輸入，已存在於統編 12345675 的發票資料中．"));
+    EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "1");
+}
+
+TEST_F(BookletSave, FieldRulesAndTheTrackOutsideTheList) {
+    auto bimonthly = Book("00000100", "00000149");
+    bimonthly.OVER_MONTH = "1";
+    EXPECT_FALSE(entry.Save(bimonthly).saved);
+    EXPECT_TRUE(Shown("非按月申報營業人，購買發票需當期用畢！"));
+    asked.clear();
+    auto zero = Book("00000100", "00000149");
+    zero.PACK_NUM = "0";
+    EXPECT_FALSE(entry.Save(zero).saved);
+    EXPECT_TRUE(Shown("裝訂數量不可為 0，請重新輸入!"));
+    asked.clear();
+    auto unlisted = Book("00000100", "00000149");
+    unlisted.INVO_TRACK = "ZZ";
+    EXPECT_FALSE(entry.Save(unlisted).saved); // answered No
+    EXPECT_TRUE(Shown("輸入的發票字軌不在字軌選單中 ,是否強迫存檔?"));
+    answers = {mrYes};
+    EXPECT_TRUE(entry.Save(unlisted).saved);
+    EXPECT_EQ(entry.TrackList("31", B5("銷項三聯式")), std::vector<std::string>{"CD"});
 }
 
 } // namespace
