@@ -8,6 +8,7 @@
 #include "entry/invoices/InvoiceEntryRules.h"
 #include "entry/invoices/VKRWS122.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -503,6 +504,37 @@ SaveOutcome TSaleEntry::Save(SaleInput& in, double serial) {
 
 bool TSaleEntry::Delete(double serial) {
     return StoredDelete("VKRDB1_BUYSALE", {{"BAN", Taxpayer.Ban}, {"SERIAL_NO_N7", SerialText(serial)}});
+}
+
+std::string TSaleEntry::VariantOfTrack(const std::string& format, const std::string& track,
+                                       const std::string& ym) const {
+    if (format != "31" && format != "32" && format != "35") return {};
+    const auto window = YMLowHighAPPY(ym, Taxpayer.Rec.APPY_MK);
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add("SELECT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T"
+              " AND INVO_YYMM BETWEEN :LOW AND :HIGH");
+    q.ParamByName("F").SetAsString(format);
+    q.ParamByName("T").SetAsString(track);
+    q.ParamByName("LOW").SetAsString(window[0]);
+    q.ParamByName("HIGH").SetAsString(window[1]);
+    q.Open();
+    const std::string type = q.Eof() ? std::string() : Trim(q.FieldByName("INVO_TYPE")->AsString());
+    q.Close();
+    return SaleVariantForInvoiceType(format, type);
+}
+
+std::vector<std::pair<std::string, std::string>> TSaleEntry::FormatList() const {
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add("SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = 'PI' ORDER BY ID, SERIAL");
+    q.Open();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (; !q.Eof(); q.Next())
+        out.emplace_back(Trim(q.FieldByName("ID")->AsString()),
+                         Trim(q.FieldByName("DESCRIPTION")->AsString()));
+    q.Close();
+    return out;
 }
 
 void TSaleEntry::CreateBlankInvoices() {

@@ -87,6 +87,13 @@ public:
     bool Delete(double serial);
     // The begin number's field check ("" when it passes).
     static std::string BeginNumberError(SaleInput& in);
+    // The description of the format variant a stored row of format 31, 32
+    // or 35 was keyed with, by the invoice type of its track in the period
+    // ("" when the track names no variant).
+    std::string VariantOfTrack(const std::string& format, const std::string& track,
+                               const std::string& ym) const;
+    // The sale format list (KIND "PI") in list order: code and description.
+    std::vector<std::pair<std::string, std::string>> FormatList() const;
     // Blank-invoice rows for every purchased booklet of the taxpayer.
     void CreateBlankInvoices();
 };

@@ -6,11 +6,14 @@
 #include "entry/invoices/screens/VKRWS152.h"
 #include "entry/invoices/screens/VKRWS161.h"
 #include "entry/invoices/screens/VKRWS184.h"
+#include "entry/invoices/screens/VKRWS110.h"
+#include "entry/invoices/screens/VKRWS120.h"
 #include "entry/invoices/screens/VKRWS185.h"
 #include "entry/master/screens/VKRWS101B.h"
 #include "entry/master/screens/VKRWS102.h"
 #include "entry/master/screens/VKRWS171B.h"
 #include "entry/refunds/screens/VKRWS181.h"
+#include "entry/shell/main/screens/VKRMENUFM.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
 #include "entry/returns/screens/AdjustmentForms.h"
 #include "entry/returns/screens/ReturnForms.h"
@@ -112,6 +115,24 @@ void RegisterBuiltScreens() {
     RegisterScreen("TFrmVKRWS102", [](QWidget* p, int) { return new TFrmVKRWS102(p); });
     // The zero-rate sales list.
     RegisterScreen("TVKRWS181_f", [](QWidget* p, int) { return new TVKRWS181_f(p); });
+    // The voucher entry prompts (purchases with used-car vouchers, sales with
+    // booklets); their screens open as children of the main window.
+    EntryHost& host = TheEntryHost();
+    host.OpenMdi = [](QWidget* w) {
+        if (VKRMainForm)
+            VKRMainForm->OpenMDIChildren(w);
+        else
+            w->show();
+    };
+    host.MenuSwitch = [](bool on) {
+        if (VKRMainForm) VKRMainForm->MainMenu1Switch(on);
+    };
+    host.BanFormExist = [](const std::string& c, const std::string& b) {
+        return VKRMainForm && VKRMainForm->BanFormExist(c, b);
+    };
+    host.CreateScreen = [](const std::string& c) { return CreateScreen(c, nullptr, 0); };
+    RegisterScreenRunner("TFrmVKRWS110", [](QWidget* p, int) { TFrmVKRWS110(p).exec(); });
+    RegisterScreenRunner("TFrmVKRWS120", [](QWidget* p, int) { TFrmVKRWS120(p).exec(); });
 }
 
 } // namespace vkr

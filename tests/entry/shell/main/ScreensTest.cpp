@@ -6,6 +6,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "QtTestMain.h"
+#include "entry/invoices/screens/VKRWS110.h"
 #include "entry/shell/main/StartUp.h"
 #include "entry/shell/main/screens/AskCertType.h"
 #include "entry/shell/main/screens/FlowPicture.h"
@@ -157,7 +158,7 @@ TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
         EXPECT_EQ(shown, d.Target) << d.Name;
     }
     // Screens of later work are disabled; the routines of the transfers are not.
-    EXPECT_FALSE(w.Items["VKRWS110"]->isEnabled());
+    EXPECT_TRUE(w.Items["VKRWS110"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRWD160A"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRWD163A"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRMergeBuySale"]->isEnabled());
@@ -213,21 +214,18 @@ TEST_F(Screens, MdiOnceAndMdiEachTime) {
     vkr::UnregisterScreen("TVKRWS181_f");
 }
 
-// A purchase entry window as the per-taxpayer test sees it.
-class TfrmVKRWS111B : public QWidget {
-    Q_OBJECT
-public:
-    explicit TfrmVKRWS111B(const char* ban) {
-        auto* ed = new QLineEdit(QString::fromLatin1(ban), this);
-        ed->setObjectName("edBAN");
-    }
-};
+// A purchase entry window of a taxpayer.
+QWidget* PurchaseWindow(const char* ban) {
+    auto* f = new TfrmVKRWS111B;
+    f->edBAN->setText(QString::fromLatin1(ban));
+    return f;
+}
 
 TEST_F(Screens, OneEntryWindowPerTaxpayer) {
     TVKRMainForm w;
     w.show();
-    QMdiSubWindow* a = w.OpenMDIChildren(new TfrmVKRWS111B("12345678"));
-    w.OpenMDIChildren(new TfrmVKRWS111B("87654321"));
+    QMdiSubWindow* a = w.OpenMDIChildren(PurchaseWindow("12345678"));
+    w.OpenMDIChildren(PurchaseWindow("87654321"));
     a->showNormal();
     EXPECT_TRUE(w.BanForm111BExist("12345678"));
     EXPECT_TRUE(a->isMaximized());
@@ -542,4 +540,3 @@ int main(int argc, char** argv) {
     return vkrtest::RunWidgetTests(argc, argv);
 }
 
-#include "ScreensTest.moc"

@@ -1,0 +1,59 @@
+#pragma once
+// Sale entry: the BAN prompt that opens the sale screen or the purchased
+// booklets of a taxpayer, and the sale entry screen.
+
+#include "entry/invoices/InvoiceEntry.h"
+#include "entry/invoices/screens/VoucherForm.h"
+
+#include <QDialog>
+
+class TfrmVKRWS121B : public TVoucherForm {
+    Q_OBJECT
+public:
+    explicit TfrmVKRWS121B(QWidget* parent = nullptr);
+    void Open(const std::string& ban);
+
+    // The variant of the format code (the description of its list entry).
+    QComboBox* cbFormatVariant;
+    QCheckBox* cckbSUMY_MK;
+    QLabel* lab_SpecDesc;
+    QPushButton* BitBtn1; // blank invoices
+    vkr::TSaleEntry Entry;
+
+    void DBAppend() override;
+    void DBUpdate() override;
+    void DBDelete() override;
+    // The fields shown for format, variant, summary box and levy type.
+    void SetControls();
+    // Blank-invoice rows for the taxpayer's booklets.
+    void BitBtn3Click();
+
+protected:
+    void RowShown(const std::map<std::string, std::string>& row) override;
+
+private:
+    vkr::SaleInput Input() const;
+    void Reload();
+    void FormatChanged();
+    void FillVariants();
+    void LevyChanged();
+    std::vector<std::pair<std::string, std::string>> formats_;
+    bool busy_ = false;
+};
+
+class TFrmVKRWS120 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmVKRWS120(QWidget* parent = nullptr);
+    ~TFrmVKRWS120() override;
+    QLineEdit* MaskEdit1;
+    QPushButton* BitBtn3; // purchased booklets
+    QPushButton* BitBtn1; // continue
+    QPushButton* BitBtn2; // leave
+    void BitBtn1Click();
+    void BitBtn3Click();
+    QWidget* Opened = nullptr;
+
+private:
+    bool CheckBan(std::string& ban);
+};

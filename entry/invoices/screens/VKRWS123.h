@@ -1,0 +1,35 @@
+#pragma once
+// The taxpayer's purchased invoice booklets and rolls of the period.
+
+#include "entry/invoices/InvoiceEntry.h"
+#include "entry/invoices/screens/VoucherForm.h"
+
+class QEventLoop;
+
+class TFrmVKRWS123 : public TVoucherForm {
+    Q_OBJECT
+public:
+    explicit TFrmVKRWS123(QWidget* parent = nullptr);
+    void Open(const std::string& ban, const std::string& name);
+    // Shows the screen and returns when it closes.
+    void ShowModal();
+
+    QComboBox* cbFormatVariant;
+    vkr::TBookletEntry Entry;
+    std::string GsBan, ActiveBan;
+
+    void DBAppend() override;
+    void DBUpdate() override;
+    void DBDelete() override;
+
+protected:
+    void RowShown(const std::map<std::string, std::string>& row) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    vkr::BookletInput Input() const;
+    void Reload();
+    void FillVariants();
+    std::vector<std::pair<std::string, std::string>> formats_;
+    QEventLoop* loop_ = nullptr;
+};

@@ -1,0 +1,246 @@
+#include "entry/invoices/screens/VoucherForm.h"
+
+#include "platform/bde/DBTables.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace vkr {
+EntryHost& TheEntryHost() {
+    static EntryHost host;
+    return host;
+}
+} // namespace vkr
+
+using vkr::B5;
+using vkr::Big5ToQString;
+using vkr::QStringToBig5;
+
+TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    lbApplyer = new QLabel(this);
+    lbApplyer->setObjectName("lbApplyer");
+    outer->addWidget(lbApplyer);
+    edBAN = new QLineEdit(this);
+    edBAN->setObjectName("edBAN");
+    edBAN->setReadOnly(true);
+    edBAN->hide();
+    edLOSN = new QLineEdit(this);
+    edLOSN->setObjectName("edLOSN");
+    edLOSN->setReadOnly(true);
+    edLOSN->hide();
+    auto* panel = new QWidget(this);
+    panel->setObjectName("KDBPanel1");
+    fields_ = new QGridLayout(panel);
+    outer->addWidget(panel);
+    mmExplanation = new QLabel(this);
+    mmExplanation->setObjectName("mmExplanation");
+    mmExplanation->setWordWrap(true);
+    mmExplanation->setStyleSheet("color: red");
+    mmExplanation->hide();
+    outer->addWidget(mmExplanation);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(Big5ToQString(B5("查詢筆數")), this));
+    edtRecordCount = new QLineEdit(this);
+    edtRecordCount->setObjectName("edtRecordCount");
+    edtRecordCount->setReadOnly(true);
+    countRow->addWidget(edtRecordCount);
+    countRow->addStretch();
+    outer->addLayout(countRow);
+    DBGrid1 = new QTableWidget(this);
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int r, int) { ShowRow(r); });
+    outer->addWidget(DBGrid1, 1);
+}
+
+QLineEdit* TVoucherForm::Edit(const std::string& field) const {
+    auto it = edits_.find(field);
+    return it == edits_.end() ? nullptr : it->second;
+}
+
+std::string TVoucherForm::Text(const std::string& field) const {
+    QLineEdit* e = Edit(field);
+    return e ? QStringToBig5(e->text()) : std::string();
+}
+
+void TVoucherForm::SetText(const std::string& field, const std::string& big5) {
+    if (QLineEdit* e = Edit(field)) e->setText(Big5ToQString(big5));
+}
+
+void TVoucherForm::ShowField(const std::string& field, bool shown) {
+    auto it = controls_.find(field);
+    if (it != controls_.end()) it->second->setVisible(shown);
+    auto c = captions_.find(field);
+    if (c != captions_.end()) c->second->setVisible(shown);
+}
+
+void TVoucherForm::SetCaption(const std::string& field, const std::string& big5) {
+    auto c = captions_.find(field);
+    if (c != captions_.end()) c->second->setText(Big5ToQString(big5));
+}
+
+void TVoucherForm::FocusField(const std::string& field) {
+    auto it = controls_.find(field);
+    if (it == controls_.end()) return;
+    QWidget* w = it->second;
+    if (w->isVisible() && w->isEnabled()) w->setFocus();
+}
+
+const std::map<std::string, std::string>& TVoucherForm::CurrentRow() const {
+    static const std::map<std::string, std::string> none;
+    return current_ >= 0 && current_ < RowCount() ? rows_[current_] : none;
+}
+
+void TVoucherForm::AddControl(QWidget* w, const char* captionUtf8, const std::string& field) {
+    const int row = fields_->rowCount();
+    auto* cap = new QLabel(Big5ToQString(B5(captionUtf8)), w->parentWidget());
+    fields_->addWidget(cap, row, 0);
+    fields_->addWidget(w, row, 1);
+    cap->setBuddy(w);
+    order_.push_back(w);
+    w->installEventFilter(this);
+    if (!field.empty()) {
+        controls_[field] = w;
+        captions_[field] = cap;
+    }
+}
+
+QLineEdit* TVoucherForm::AddEdit(const std::string& field, const char* captionUtf8, int maxLength) {
+    auto* e = new QLineEdit(fields_->parentWidget());
+    e->setObjectName(QString::fromStdString("ced" + field));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    edits_[field] = e;
+    AddControl(e, captionUtf8, field);
+    return e;
+}
+
+QCheckBox* TVoucherForm::AddCheck(QCheckBox* box) {
+    const int row = fields_->rowCount();
+    fields_->addWidget(box, row, 1);
+    order_.push_back(box);
+    box->installEventFilter(this);
+    return box;
+}
+
+void TVoucherForm::FocusNext(QWidget* w) {
+    bool after = false;
+    for (QWidget* c : order_) {
+        if (after && c->isVisible() && c->isEnabled()) {
+            c->setFocus();
+            return;
+        }
+        if (c == w) after = true;
+    }
+}
+
+bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool shift = k->modifiers() & Qt::ShiftModifier;
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        FocusNext(static_cast<QWidget*>(o));
+        return true;
+    case Qt::Key_F2:
+        DBAppend();
+        return true;
+    case Qt::Key_F3:
+        DBUpdate();
+        return true;
+    case Qt::Key_F4:
+        DBDelete();
+        return true;
+    case Qt::Key_F7:
+        ShowRow(shift ? 0 : current_ - 1);
+        return true;
+    case Qt::Key_F8:
+        ShowRow(shift ? RowCount() - 1 : current_ + 1);
+        return true;
+    case Qt::Key_F12:
+        close();
+        return true;
+    default:
+        return QWidget::eventFilter(o, e);
+    }
+}
+
+void TVoucherForm::ShowRow(int index) {
+    if (index < 0 || index >= RowCount()) return;
+    current_ = index;
+    DBGrid1->selectRow(index);
+    RowShown(rows_[index]);
+}
+
+void TVoucherForm::ReloadGrid(const std::string& sql,
+                              const std::vector<std::pair<std::string, std::string>>& params,
+                              const std::vector<std::pair<std::string, const char*>>& columns,
+                              const std::function<void(std::map<std::string, std::string>&)>& calc) {
+    rows_.clear();
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.SQL.Add(sql);
+    for (const auto& [name, value] : params)
+        q.ParamByName(name).SetAsString(value);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        std::map<std::string, std::string> row;
+        for (TField* f : q.Fields())
+            row[f->FieldName()] = f->IsNull() ? std::string() : f->AsString();
+        if (calc) calc(row);
+        rows_.push_back(std::move(row));
+    }
+    q.Close();
+    DBGrid1->clear();
+    DBGrid1->setColumnCount(static_cast<int>(columns.size()));
+    DBGrid1->setRowCount(RowCount());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        DBGrid1->setHorizontalHeaderItem(static_cast<int>(c),
+                                         new QTableWidgetItem(QString::fromUtf8(columns[c].second)));
+        for (int r = 0; r < RowCount(); ++r)
+            DBGrid1->setItem(r, static_cast<int>(c),
+                             new QTableWidgetItem(Big5ToQString(rows_[r][columns[c].first])));
+    }
+    edtRecordCount->setText(QString::number(RowCount()));
+    current_ = RowCount() - 1; // the list stands at its last row
+    if (current_ >= 0) DBGrid1->selectRow(current_);
+}
+
+void TVoucherForm::SetHeading(const std::string& ban, const std::string& name, const std::string& losn) {
+    lbApplyer->setText(
+        Big5ToQString(B5("統一編號:") + ban + " " + B5("營業人名稱:") + name + B5("  稅籍編號:") + losn));
+    QFont f = lbApplyer->font();
+    if (name.size() > 50) {
+        f.setPointSize(10);
+        lbApplyer->setFont(f);
+    }
+}
+
+void TVoucherForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(false);
+    // Activation puts the focus on the first field that takes input.
+    for (QWidget* c : order_)
+        if (c->isVisibleTo(this) && c->isEnabled()) {
+            c->setFocus();
+            break;
+        }
+}
+
+void TVoucherForm::closeEvent(QCloseEvent* e) {
+    if (!closing_ && MessageDlg(B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"),
+                                mtConfirmation, mbYes | mbCancel, 0) != mrYes) {
+        e->ignore();
+        return;
+    }
+    closing_ = true;
+    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
+    e->accept();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The frame of the voucher entry screens: a heading, one edit per column in
+// tab order (Return moves to the next shown field), the panel keys (F2 add,
+// F3 change, F4 delete, F7/F8 prior/next row, F12 quit), a read-only grid
+// of the taxpayer's rows and a row counter. The screen's work object does the
+// checks and the storing; the frame only moves texts.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vkr {
+
+// What the main window does for the entry screens; the program fills it in,
+// tests may replace it.
+struct EntryHost {
+    // Shows a screen as a child window of the main window.
+    std::function<void(QWidget*)> OpenMdi;
+    // Switches the main menu on or off.
+    std::function<void(bool)> MenuSwitch;
+    // Brings an open screen of that class for the BAN to the front; false
+    // when there is none.
+    std::function<bool(const std::string& className, const std::string& ban)> BanFormExist;
+    // A registered screen by class name (nullptr when there is none).
+    std::function<QWidget*(const std::string& className)> CreateScreen;
+};
+EntryHost& TheEntryHost();
+
+} // namespace vkr
+
+class TVoucherForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVoucherForm(QWidget* parent = nullptr);
+
+    QLineEdit* edBAN;
+    QLineEdit* edLOSN;
+    QLabel* lbApplyer;
+    QLineEdit* edtRecordCount;
+    QLabel* mmExplanation;
+    QTableWidget* DBGrid1;
+
+    // The edit of a column (nullptr for none).
+    QLineEdit* Edit(const std::string& field) const;
+    // The texts in Big5.
+    std::string Text(const std::string& field) const;
+    void SetText(const std::string& field, const std::string& big5);
+    void ShowField(const std::string& field, bool shown);
+    void SetCaption(const std::string& field, const std::string& big5);
+    // Focuses the control of a field, when it can take the focus.
+    void FocusField(const std::string& field);
+    // The values of the grid row shown (by column), empty without one.
+    const std::map<std::string, std::string>& CurrentRow() const;
+    int CurrentIndex() const { return current_; }
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+
+    // The panel's operations.
+    virtual void DBAppend() = 0;
+    virtual void DBUpdate() = 0;
+    virtual void DBDelete() = 0;
+    // Shows the row at that index of the grid.
+    void ShowRow(int index);
+
+protected:
+    QLineEdit* AddEdit(const std::string& field, const char* captionUtf8, int maxLength);
+    QCheckBox* AddCheck(QCheckBox* box);
+    void AddControl(QWidget* w, const char* captionUtf8, const std::string& field = {});
+    // Reads the rows of the statement (parameters by name) into the grid.
+    void ReloadGrid(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
+                    const std::vector<std::pair<std::string, const char*>>& columns,
+                    const std::function<void(std::map<std::string, std::string>&)>& calc = {});
+    // Fills the fields from a stored row.
+    virtual void RowShown(const std::map<std::string, std::string>& row) = 0;
+    // The next shown, enabled field after w in tab order.
+    void FocusNext(QWidget* w);
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    // The heading of the taxpayer; names of more than 50 bytes get a smaller font.
+    void SetHeading(const std::string& ban, const std::string& name, const std::string& losn);
+
+    QGridLayout* fields_;
+    std::vector<QWidget*> order_;
+    std::map<std::string, QLineEdit*> edits_;
+    std::map<std::string, QWidget*> controls_;
+    std::map<std::string, QLabel*> captions_;
+    std::vector<std::map<std::string, std::string>> rows_;
+    int current_ = -1;
+    bool closing_ = false;
+};

@@ -1,0 +1,333 @@
+// The voucher entry screens driven by keys offscreen on a real period
+// database: Return through the fields, F2 to add, F3 to change; the rows are
+// read back from the file and written out through the media export.
+
+#include "EntryFixture.h"
+
+#include "QtTestMain.h"
+#include "entry/invoices/VKRWS141.h"
+#include "entry/invoices/screens/VKRWS110.h"
+#include "entry/invoices/screens/VKRWS120.h"
+#include "entry/invoices/screens/VKRWS123.h"
+#include "entry/invoices/screens/VKRWS194.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <sstream>
+
+using entrytest::kBan;
+using vkr::B5;
+
+namespace {
+
+class EntryScreens : public entrytest::Period {
+protected:
+    void SetUp() override {
+        vkrtest::SharedApp();
+        Period::SetUp();
+        vkr::TheEntryHost() = {};
+    }
+    void Activate(QWidget& w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    // Types into the focused field and goes on with Return.
+    void Key(const char* text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        const QString t = QString::fromUtf8(text);
+        bool ascii = true;
+        for (QChar c : t)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(w, t);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->insert(t); // what an input method commits
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    void Press(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    bool Focused(TVoucherForm& f, const char* field) { return QApplication::focusWidget() == f.Edit(field); }
+    void AddBooklet(const char* f, const char* track, const char* b, const char* e) {
+        dmtest::Exec(
+            "VKRWIN",
+            "INSERT INTO VKRDB1_BUY_INVO (BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH,"
+            " PACK_NUM) VALUES (:p0, :p1, :p2, :p3, :p4, '0', 50)",
+            {kBan, f, track, b, e});
+    }
+    std::vector<std::string> ExportedLines() {
+        vkr::TMediaExport exporter;
+        exporter.Dir = media;
+        exporter.TranData(kBan);
+        std::string bytes = mediatest::ReadBytes(media + "/" + kBan + ".TXT");
+        std::vector<std::string> lines;
+        for (size_t p = 0; p < bytes.size();) {
+            size_t q = bytes.find("\r\n", p);
+            if (q == std::string::npos) q = bytes.size();
+            lines.push_back(bytes.substr(p, q - p));
+            p = q + 2;
+        }
+        return lines;
+    }
+};
+
+TEST_F(EntryScreens, APurchaseAndASaleKeyedWithKeysAreStoredAndExported) {
+    AddBooklet("31", "CD", "00000050", "00000099");
+    {
+        TfrmVKRWS111B buy;
+        buy.Open(kBan);
+        Activate(buy);
+        ASSERT_TRUE(Focused(buy, "DATA_YYMM_X5"));
+        for (const char* t : {"10207", "21", "1", "ab", "12345678", entrytest::kSeller, "10000", "500"})
+            Key(t);
+        ASSERT_TRUE(Focused(buy, "LEVY_TP"));
+        QTest::keyClicks(QApplication::focusWidget(), "1");
+        Press(Qt::Key_F2);
+        EXPECT_TRUE(asked.empty()) << vkr::Big5ToUtf8(asked.front());
+        EXPECT_EQ(buy.edtRecordCount->text(), "1");
+        // Ready for the next voucher: year-month, format and deduction code stay.
+        EXPECT_TRUE(Focused(buy, "INVO_TRACK"));
+        EXPECT_EQ(buy.Text("FORMAT_CD"), "21");
+        EXPECT_EQ(buy.Text("SALE_AMT_N12"), "");
+    }
+    {
+        TfrmVKRWS121B sale;
+        sale.Open(kBan);
+        Activate(sale);
+        for (const char* t : {"10207", "31", "", "", "CD", "00000050", entrytest::kBuyer, "10000", "500"})
+            Key(t);
+        ASSERT_TRUE(Focused(sale, "LEVY_TP"));
+        QTest::keyClicks(QApplication::focusWidget(), "1");
+        Press(Qt::Key_F2);
+        EXPECT_TRUE(asked.empty()) << vkr::Big5ToUtf8(asked.front());
+        // the next number, the buyer BAN focused
+        EXPECT_EQ(sale.Text("INVO_B_NO"), "00000051");
+        EXPECT_TRUE(Focused(sale, "BUYER_BAN"));
+    }
+    EXPECT_EQ(FileValue("SELECT FORMAT_CD || INVO_TRACK || INVO_B_NO || CAST(SERIAL_NO_N7 AS INTEGER) FROM "
+                        "VKRDB1_BUYSALE WHERE FORMAT_CD = '21'"),
+              "21AB123456780");
+    EXPECT_EQ(FileValue("SELECT FORMAT_CD || INVO_TRACK || INVO_B_NO || CAST(SERIAL_NO_N7 AS INTEGER) FROM "
+                        "VKRDB1_BUYSALE WHERE FORMAT_CD = '31'"),
+              "31CD000000501");
+    // format, registration number, counter, year-month, buyer, seller,
+    // invoice, amount, levy type, tax, deduction code, blanks and marks
+    const std::vector<std::string> expected = {
+        std::string("21") + "103456789" + "0000001" + "10207" + "12345675" + "04595257" + "AB12345678" +
+            "000000010000" + "1" + "0000000500" + "1" + "        ",
+        std::string("31") + "103456789" + "0000002" + "10207" + "22099131" + "12345675" + "CD00000050" +
+            "000000010000" + "1" + "0000000500" + " " + "        ",
+    };
+    auto lines = ExportedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], expected[0]);
+    EXPECT_EQ(lines[1], expected[1]);
+}
+
+TEST_F(EntryScreens, AValidatorFindingNamesItsFieldAndKeepsTheRecordUntilForced) {
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    for (const char* t : {"10207", "21", "1", "AB", "12345678", entrytest::kSeller, "10000", "900"})
+        Key(t);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    Press(Qt::Key_F2);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], B5("[營業稅額]輸入資料有誤,是否強迫存檔?"));
+    EXPECT_TRUE(Focused(buy, "BUSI_TAX_N10"));
+    EXPECT_EQ(buy.Text("BUSI_TAX_N10"), "900");
+    EXPECT_EQ(buy.Text("INVO_B_NO"), "12345678");
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
+    answers = {mrYes};
+    Press(Qt::Key_F2);
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "1");
+    // F3 on the shown row changes it in place.
+    buy.ShowRow(0);
+    buy.SetText("BUSI_TAX_N10", "500");
+    answers = {mrYes};
+    buy.FocusField("BUSI_TAX_N10");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(FileValue("SELECT CAST(BUSI_TAX_N10 AS INTEGER) FROM VKRDB1_BUYSALE"), "500");
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "1");
+}
+
+TEST_F(EntryScreens, PurchaseFormatsShowTheirFields) {
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    buy.SetText("DATA_YYMM_X5", "10412");
+    buy.SetText("FORMAT_CD", "25");
+    EXPECT_FALSE(buy.Edit("OTH_VOUCH_NO")->isVisible());
+    buy.SetText("DATA_YYMM_X5", "10501");
+    EXPECT_TRUE(buy.Edit("OTH_VOUCH_NO")->isVisible());
+    EXPECT_EQ(buy.Text("OTH_VOUCH_NO"), "BB"); // the carrier prefix
+    buy.SetText("INVO_TRACK", "A");
+    EXPECT_EQ(buy.Text("OTH_VOUCH_NO"), ""); // a track empties it
+    // summary then sharing leaves only sharing
+    buy.cckbSUMY_MK->click();
+    buy.cckbSUMY_MK_B->click();
+    EXPECT_FALSE(buy.cckbSUMY_MK->isChecked());
+    EXPECT_TRUE(buy.cckbSUMY_MK_B->isChecked());
+    buy.SetText("FORMAT_CD", "26");
+    EXPECT_TRUE(buy.cckbSUMY_MK->isChecked());
+    EXPECT_FALSE(buy.cckbSUMY_MK->isEnabled());
+    EXPECT_FALSE(buy.Edit("SELLER_BAN")->isVisible());
+    EXPECT_TRUE(buy.Edit("SUMY_COPY")->isVisible());
+    buy.SetText("FORMAT_CD", "28");
+    EXPECT_TRUE(buy.Edit("CS_COLL_VAT_NO")->isVisible());
+    EXPECT_FALSE(buy.Edit("INVO_TRACK")->isVisible());
+}
+
+TEST_F(EntryScreens, VoidAndBlankSalesAndTheBlankInvoiceButton) {
+    AddBooklet("31", "CD", "00000050", "00000099");
+    TfrmVKRWS121B sale;
+    sale.Open(kBan);
+    Activate(sale);
+    sale.SetText("DATA_YYMM_X5", "10207");
+    sale.SetText("FORMAT_CD", "31");
+    sale.SetText("INVO_TRACK", "CD");
+    sale.SetText("INVO_B_NO", "00000050");
+    sale.SetText("LEVY_TP", "F"); // void: amount and tax forced to 0
+    EXPECT_EQ(sale.Text("SALE_AMT_N12"), "0");
+    EXPECT_EQ(sale.Text("BUSI_TAX_N10"), "0");
+    answers = {mrYes, mrYes, mrYes};
+    sale.FocusField("LEVY_TP");
+    Press(Qt::Key_F2);
+    ASSERT_EQ(Count("VKRDB1_BUYSALE", "LEVY_TP = 'F'"), "1")
+        << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    asked.clear();
+    sale.BitBtn1->click();
+    EXPECT_EQ(FileValue("SELECT INVO_B_NO || '~' || INVO_E_NO FROM VKRDB1_BUYSALE WHERE LEVY_TP = 'D'"),
+              "00000051~00000099");
+    EXPECT_EQ(sale.edtRecordCount->text(), "2");
+    // a taxable invoice inside the blank range is refused
+    sale.SetText("INVO_B_NO", "00000060");
+    sale.SetText("BUYER_BAN", entrytest::kBuyer);
+    sale.SetText("SALE_AMT_N12", "10000");
+    sale.SetText("LEVY_TP", "1");
+    sale.SetText("BUSI_TAX_N10", "500");
+    Press(Qt::Key_F2);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find(B5("CD00000051~00000099")), std::string::npos);
+    EXPECT_EQ(sale.Text("INVO_B_NO"), "00000060");
+}
+
+TEST_F(EntryScreens, ARowOfTheSecondVariantShowsItAgain) {
+    mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                         {"SERIAL_NO_N7", "0"},
+                                         {"FORMAT_CD", "31"},
+                                         {"DATA_YYMM_X5", "10207"},
+                                         {"INVO_TRACK", "EF"},
+                                         {"INVO_B_NO", "00000001"},
+                                         {"LEVY_TP", "1"}});
+    TfrmVKRWS121B sale;
+    sale.Open(kBan);
+    sale.ShowRow(0);
+    EXPECT_EQ(vkr::QStringToBig5(sale.cbFormatVariant->currentText()), B5("銷項電子計算機統一發票"));
+}
+
+TEST_F(EntryScreens, AUsedCarVoucherTakesItsSaleAmounts) {
+    mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                         {"SERIAL_NO_N7", "0"},
+                                         {"FORMAT_CD", "31"},
+                                         {"DATA_YYMM_X5", "10207"},
+                                         {"INVO_TRACK", "CD"},
+                                         {"INVO_B_NO", "00000050"},
+                                         {"BUYER_BAN", entrytest::kBuyer},
+                                         {"SALE_AMT_N12", "300000"},
+                                         {"BUSI_TAX_N10", "15000"},
+                                         {"LEVY_TP", "1"}});
+    TfrmVKRWS194 car;
+    car.Open(kBan);
+    Activate(car);
+    EXPECT_EQ(car.Text("DATA_YYMM_X5"), "10208");
+    ASSERT_TRUE(Focused(car, "INVO_TRACK"));
+    Key("cd");
+    Key("00000050");
+    EXPECT_EQ(car.Text("INVO_TRACK"), "CD");
+    EXPECT_EQ(car.Text("SALE_AMT"), "300000");
+    EXPECT_EQ(car.Text("S_ITEM_TAX"), "15000");
+    // typed amounts stay when the number is passed again unchanged
+    car.SetText("SALE_AMT", "299000");
+    car.FocusField("INVO_NO");
+    Key("");
+    EXPECT_EQ(car.Text("SALE_AMT"), "299000");
+    car.SetText("SALE_AMT", "300000");
+    for (const char* t : {"abc-1234", "1020715"})
+        Key(t);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // sale amount
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // output tax
+    for (const char* t : {"王小明", "a123456789", "1020101", "250000", "238095", "11905", "11905", "1", "1"})
+        Key(t);
+    car.FocusField("CAR_TYPE");
+    Press(Qt::Key_F2);
+    EXPECT_EQ(Count("VKRDB1_MOTOPRS", "BAN = '12345675'"), "1")
+        << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+    EXPECT_EQ(FileValue("SELECT CAR_NO || O_C_OWNER_BAN FROM VKRDB1_MOTOPRS"), "ABC-1234A123456789");
+    // voucher type 5 shows the voucher name
+    car.SetText("VOUCH_TP", "5");
+    EXPECT_TRUE(car.Edit("OTH_VOUCH_NM")->isVisible());
+    car.SetText("VOUCH_TP", "3");
+    EXPECT_FALSE(car.Edit("OTH_VOUCH_NM")->isVisible());
+}
+
+TEST_F(EntryScreens, BookletsAreKeyedAndAnOverlapIsRefused) {
+    TFrmVKRWS123 book;
+    book.Open(kBan, B5("測試商行"));
+    Activate(book);
+    ASSERT_TRUE(Focused(book, "FORMAT_CD"));
+    for (const char* t : {"31", "", "cd", "100", "149", "0"})
+        Key(t);
+    QTest::keyClicks(QApplication::focusWidget(), "50");
+    Press(Qt::Key_F2);
+    EXPECT_TRUE(asked.empty()) << vkr::Big5ToUtf8(asked.front());
+    EXPECT_EQ(FileValue("SELECT INVO_TRACK || INVO_B_NO || INVO_E_NO FROM VKRDB1_BUY_INVO"),
+              "CD0000010000000149");
+    // a range that starts before the stored one and reaches into it
+    book.SetText("INVO_B_NO", "00000050");
+    book.SetText("INVO_E_NO", "00000149");
+    book.SetText("OVER_MONTH", "0");
+    Press(Qt::Key_F2);
+    EXPECT_TRUE(Shown("發票號碼重覆輸入"));
+    EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "1");
+}
+
+TEST_F(EntryScreens, ThePromptsOpenTheScreensOncePerTaxpayer) {
+    std::vector<QWidget*> opened;
+    vkr::TheEntryHost().OpenMdi = [&](QWidget* w) { opened.push_back(w); };
+    vkr::TheEntryHost().BanFormExist = [&](const std::string& cls, const std::string& ban) {
+        for (QWidget* w : opened)
+            if (cls == w->metaObject()->className() &&
+                vkr::QStringToBig5(w->findChild<QLineEdit*>("edBAN")->text()) == ban)
+                return true;
+        return false;
+    };
+    {
+        TFrmVKRWS110 prompt;
+        prompt.MaskEdit1->setText("12345678"); // fails the check digit
+        prompt.BitBtn1->click();
+        EXPECT_EQ(asked.back(), GetError("ERR2102"));
+        prompt.MaskEdit1->setText(kBan);
+        prompt.BitBtn1->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_STREQ(opened[0]->metaObject()->className(), "TfrmVKRWS111B");
+    }
+    {
+        TFrmVKRWS110 prompt;
+        prompt.MaskEdit1->setText(kBan);
+        prompt.Button2->click(); // the purchase screen of this BAN is open: nothing more
+        EXPECT_EQ(opened.size(), 1u);
+    }
+    {
+        TFrmVKRWS120 prompt;
+        prompt.MaskEdit1->setText(entrytest::kSeller);
+        prompt.BitBtn1->click();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_STREQ(opened[1]->metaObject()->className(), "TfrmVKRWS121B");
+    }
+    for (QWidget* w : opened)
+        delete w;
+}
+
+} // namespace
