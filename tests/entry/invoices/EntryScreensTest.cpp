@@ -4,7 +4,7 @@
 
 #include "EntryFixture.h"
 
-#include "QtTestMain.h"
+#include "components/kdb/KdbTestUtil.h"
 #include "entry/invoices/VKRWS141.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/invoices/screens/VKRWS120.h"
@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <sstream>
 
 using entrytest::kBan;
 using vkr::B5;
@@ -24,7 +23,7 @@ namespace {
 class EntryScreens : public entrytest::Period {
 protected:
     void SetUp() override {
-        vkrtest::SharedApp();
+        kdbtest::App();
         Period::SetUp();
         vkr::TheEntryHost() = {};
     }
@@ -37,14 +36,7 @@ protected:
     void Key(const char* text) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
-        const QString t = QString::fromUtf8(text);
-        bool ascii = true;
-        for (QChar c : t)
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii)
-            QTest::keyClicks(w, t);
-        else if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->insert(t); // what an input method commits
+        kdbtest::TypeText(w, QString::fromUtf8(text));
         QTest::keyClick(w, Qt::Key_Return);
     }
     void Press(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
