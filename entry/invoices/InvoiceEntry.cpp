@@ -19,6 +19,7 @@
 #include "platform/core/Strings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -174,6 +175,95 @@ bool AskFindings(const TRtn& list, const std::function<ErrorRule(int)>& rule, st
         return false;
     }
     return true;
+}
+
+namespace {
+// "#,##0.00" right-aligned in 14 places.
+std::string Money14(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string digits = buf, out;
+    const size_t dot = digits.find('.');
+    std::string whole = digits.substr(0, dot), frac = digits.substr(dot);
+    const bool neg = !whole.empty() && whole[0] == '-';
+    if (neg) whole.erase(0, 1);
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i && (whole.size() - i) % 3 == 0) out += ',';
+        out += whole[i];
+    }
+    out = (neg ? "-" : "") + out + frac;
+    return out.size() < 14 ? std::string(14 - out.size(), ' ') + out : out;
+}
+
+const char* const kKindRows = " FROM VKRDB1_BUYSALE WHERE BAN = :PBAN AND FORMAT_CD LIKE :PKIND";
+} // namespace
+
+void BulkTools::Count() const {
+    try {
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.SQL.Add(std::string("SELECT SUM(SALE_AMT_N12) AS AMT, SUM(BUSI_TAX_N10) AS TAX") + kKindRows);
+        q.ParamByName("PBAN").SetAsString(Ban);
+        q.ParamByName("PKIND").SetAsString(Kind + "%");
+        q.Open();
+        if (!q.Eof())
+            ShowMessage(B5("銷售額->") + Money14(q.FieldByName("AMT")->AsFloat()) + B5(" 稅額->") +
+                        Money14(q.FieldByName("TAX")->AsFloat()));
+        q.Close();
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception&) {
+        ShowMessage(B5("查詢失敗!!"));
+    }
+}
+
+bool BulkTools::DeleteAll() const {
+    if (MessageDlg(B5("是否確認刪除全部資料？"), mtConfirmation, mbYes | mbCancel, 0) != mrYes) return false;
+    try {
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.SQL.Add(std::string("DELETE") + kKindRows);
+        q.ParamByName("PBAN").SetAsString(Ban);
+        q.ParamByName("PKIND").SetAsString(Kind + "%");
+        q.ExecSQL();
+        ShowMessage(B5("刪除成功!!"));
+        return true;
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception&) {
+        ShowMessage(B5("刪除失敗!!"));
+        return false;
+    }
+}
+
+bool BulkTools::UpdateAll(const std::vector<std::pair<std::string, std::string>>& assignments) const {
+    if (MessageDlg(B5("是否確認異動全部資料？"), mtConfirmation, mbYes | mbCancel, 0) != mrYes) return false;
+    if (assignments.empty()) return false;
+    for (const auto& a : assignments)
+        for (char c : a.first)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+                throw Exception("Not a column name: " + a.first);
+    try {
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        std::string sql = "UPDATE VKRDB1_BUYSALE SET BAN = :PBAN";
+        for (size_t i = 0; i < assignments.size(); ++i)
+            sql += ", " + assignments[i].first + " = :v" + std::to_string(i);
+        sql += " WHERE BAN = :PBAN AND FORMAT_CD LIKE :PKIND";
+        q.SQL.Add(sql);
+        q.ParamByName("PBAN").SetAsString(Ban);
+        q.ParamByName("PKIND").SetAsString(Kind + "%");
+        for (size_t i = 0; i < assignments.size(); ++i)
+            q.ParamByName("v" + std::to_string(i)).SetAsString(assignments[i].second);
+        q.ExecSQL();
+        ShowMessage(B5("異動成功!!"));
+        return true;
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception&) {
+        ShowMessage(B5("異動失敗!!"));
+        return false;
+    }
 }
 
 void EntryTaxpayer::Load(const std::string& ban) {

@@ -44,6 +44,20 @@ struct EntryTaxpayer {
     void Load(const std::string& ban);
 };
 
+// The debug-only tools over all of a taxpayer's purchase (kind "2") or sale
+// (kind "3") rows; every value is a bound parameter and the two that change
+// rows ask first. Each says how it went.
+struct BulkTools {
+    std::string Ban, Kind;
+    // Shows the sums of amount and tax.
+    void Count() const;
+    // Deletes the rows after a confirmation; true when rows went.
+    bool DeleteAll() const;
+    // Sets the columns to the values on every row after a confirmation;
+    // nothing happens without an assignment.
+    bool UpdateAll(const std::vector<std::pair<std::string, std::string>>& assignments) const;
+};
+
 // --- purchases ------------------------------------------------------------------
 
 struct PurchaseInput {

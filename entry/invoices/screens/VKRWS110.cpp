@@ -67,6 +67,13 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     connect(cckbSUMY_MK, &QCheckBox::clicked, this, [this] { MarkClicked(cckbSUMY_MK); });
     connect(cckbSUMY_MK_B, &QCheckBox::clicked, this, [this] { MarkClicked(cckbSUMY_MK_B); });
     SetFormatCDState();
+    AddBulkTools(
+        "2",
+        [this](std::vector<std::pair<std::string, std::string>>& set) {
+            const std::string mk = vkr::PurchaseMark(cckbSUMY_MK->isChecked(), cckbSUMY_MK_B->isChecked());
+            if (!mk.empty()) set.emplace_back(fld::SUMY_MK, mk);
+        },
+        [this] { Reload(); });
 }
 
 std::string TfrmVKRWS111B::OwnBan() const {

@@ -80,6 +80,12 @@ TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
         }
     });
     SetControls();
+    AddBulkTools(
+        "3",
+        [this](std::vector<std::pair<std::string, std::string>>& set) {
+            if (cckbSUMY_MK->isChecked()) set.emplace_back(fld::SUMY_MK, "A");
+        },
+        [this] { Reload(); });
 }
 
 void TfrmVKRWS121B::Open(const std::string& ban) {

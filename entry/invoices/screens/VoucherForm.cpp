@@ -1,5 +1,7 @@
 #include "entry/invoices/screens/VoucherForm.h"
 
+#include "Comm/VkrSettings.h"
+#include "entry/invoices/InvoiceEntry.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -211,6 +213,34 @@ void TVoucherForm::ReloadGrid(const std::string& sql,
     edtRecordCount->setText(QString::number(RowCount()));
     current_ = RowCount() - 1; // the list stands at its last row
     if (current_ >= 0) DBGrid1->selectRow(current_);
+}
+
+void TVoucherForm::AddBulkTools(const std::string& kind,
+                                std::function<void(std::vector<std::pair<std::string, std::string>>&)> marks,
+                                std::function<void()> refresh) {
+    plOther = new QWidget(this);
+    plOther->setObjectName("plOther");
+    auto* row = new QHBoxLayout(plOther);
+    BtnCount = new QPushButton(Big5ToQString(B5("計算符合查詢條件")), plOther);
+    BiBnUpdAll = new QPushButton(Big5ToQString(B5("異動符合查詢條件")), plOther);
+    BiBnDelAll = new QPushButton(Big5ToQString(B5("刪除符合查詢條件")), plOther);
+    for (QPushButton* b : {BtnCount, BiBnUpdAll, BiBnDelAll})
+        row->addWidget(b);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, plOther);
+    plOther->setVisible(gDebug);
+    auto tools = [this, kind] { return vkr::BulkTools{QStringToBig5(edBAN->text()), kind}; };
+    connect(BtnCount, &QPushButton::clicked, this, [tools] { tools().Count(); });
+    connect(BiBnDelAll, &QPushButton::clicked, this, [tools, refresh] {
+        if (tools().DeleteAll()) refresh();
+    });
+    connect(BiBnUpdAll, &QPushButton::clicked, this, [this, tools, marks, refresh] {
+        // One assignment per filled field of the screen.
+        std::vector<std::pair<std::string, std::string>> set;
+        for (const auto& [field, edit] : edits_)
+            if (!edit->text().isEmpty()) set.emplace_back(field, QStringToBig5(edit->text()));
+        if (marks) marks(set);
+        if (tools().UpdateAll(set)) refresh();
+    });
 }
 
 void TVoucherForm::SetHeading(const std::string& ban, const std::string& name, const std::string& losn) {

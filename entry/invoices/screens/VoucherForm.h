@@ -49,6 +49,8 @@ public:
     QLineEdit* edtRecordCount;
     QLabel* mmExplanation;
     QTableWidget* DBGrid1;
+    QWidget* plOther = nullptr;
+    QPushButton *BtnCount = nullptr, *BiBnUpdAll = nullptr, *BiBnDelAll = nullptr;
 
     // The edit of a column (nullptr for none).
     QLineEdit* Edit(const std::string& field) const;
@@ -86,6 +88,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The debug-only panel plOther with the bulk tools over the rows of the
+    // kind ("2" purchases, "3" sales); marks adds the check boxes' values to
+    // the assignments, refresh reloads the screen.
+    void AddBulkTools(const std::string& kind,
+                      std::function<void(std::vector<std::pair<std::string, std::string>>&)> marks,
+                      std::function<void()> refresh);
     // The heading of the taxpayer; names of more than 50 bytes get a smaller font.
     void SetHeading(const std::string& ban, const std::string& name, const std::string& losn);
 

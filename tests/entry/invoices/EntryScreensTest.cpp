@@ -4,6 +4,7 @@
 
 #include "EntryFixture.h"
 
+#include "Comm/VkrSettings.h"
 #include "components/kdb/KdbTestUtil.h"
 #include "entry/invoices/VKRWS141.h"
 #include "entry/invoices/screens/VKRWS110.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 
 using entrytest::kBan;
 using vkr::B5;
@@ -283,6 +283,42 @@ TEST_F(EntryScreens, BookletsAreKeyedAndAnOverlapIsRefused) {
     Press(Qt::Key_F2);
     EXPECT_TRUE(Shown("發票號碼重覆輸入"));
     EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "1");
+}
+
+TEST_F(EntryScreens, DebugToolsAskFirstAndTouchOnlyTheTaxpayersRowsOfTheirKind) {
+    for (const char* row : {"21", "22", "31"})
+        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                             {"SERIAL_NO_N7", std::string(row, 1) + row},
+                                             {"FORMAT_CD", row},
+                                             {"SALE_AMT_N12", "1000"},
+                                             {"BUSI_TAX_N10", "50"}});
+    mediatest::Insert("VKRDB1_BUYSALE",
+                      {{"BAN", entrytest::kSeller}, {"SERIAL_NO_N7", "0"}, {"FORMAT_CD", "21"}});
+    {
+        TfrmVKRWS111B buy; // not in debug mode: no tools
+        EXPECT_FALSE(buy.plOther->isVisibleTo(&buy));
+    }
+    gDebug = true;
+    TfrmVKRWS111B buy;
+    gDebug = false;
+    buy.Open(kBan);
+    EXPECT_TRUE(buy.plOther->isVisibleTo(&buy));
+    buy.BtnCount->click();
+    EXPECT_EQ(asked.back(), B5("銷售額->      2,000.00 稅額->        100.00"));
+    buy.SetText("CREDIT_DED_CD", "3");
+    buy.BiBnUpdAll->click(); // answered No
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "CREDIT_DED_CD = '3'"), "0");
+    answers = {mrYes};
+    buy.SetText("CREDIT_DED_CD", "3");
+    buy.BiBnUpdAll->click();
+    EXPECT_EQ(asked.back(), B5("異動成功!!"));
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "CREDIT_DED_CD = '3'"), "2");
+    answers = {mrYes};
+    buy.BiBnDelAll->click();
+    EXPECT_EQ(asked.back(), B5("刪除成功!!"));
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD LIKE '2%'"), "1"); // another taxpayer's row stays
+    EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD = '31'"), "1");
+    EXPECT_EQ(buy.edtRecordCount->text(), "0");
 }
 
 TEST_F(EntryScreens, ThePromptsOpenTheScreensOncePerTaxpayer) {
