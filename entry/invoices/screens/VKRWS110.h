@@ -27,6 +27,7 @@ public:
     void SetFormatCDState();
 
 protected:
+    void Requery() override { Reload(); }
     void RowShown(const std::map<std::string, std::string>& row) override;
 
 private:

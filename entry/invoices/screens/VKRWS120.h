@@ -29,6 +29,7 @@ public:
     void BitBtn3Click();
 
 protected:
+    void Requery() override { Reload(); }
     void RowShown(const std::map<std::string, std::string>& row) override;
 
 private:

@@ -18,6 +18,7 @@ const char* const kFields[] = {"FORMAT_CD", "INVO_TRACK", "INVO_B_NO", "INVO_E_N
 
 TFrmVKRWS123::TFrmVKRWS123(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS123]營業人購買發票設定檔維護")));
+    queryable_ = false; // the booklets have no query mode
     auto* format = AddEdit("FORMAT_CD", "格式代號", 2);
     cbFormatVariant = new QComboBox(this);
     cbFormatVariant->setObjectName("cbFormatVariant");

@@ -23,6 +23,7 @@ public:
     void DBDelete() override;
 
 protected:
+    void Requery() override { Reload(); }
     void RowShown(const std::map<std::string, std::string>& row) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -19,6 +19,7 @@ public:
     void SaleLookUp();
 
 protected:
+    void Requery() override { Reload(); }
     void RowShown(const std::map<std::string, std::string>& row) override;
 
 private:

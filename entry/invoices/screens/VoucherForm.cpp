@@ -2,6 +2,7 @@
 
 #include "Comm/VkrSettings.h"
 #include "entry/invoices/InvoiceEntry.h"
+#include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -58,6 +59,7 @@ TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->installEventFilter(this); // the panel keys work from the list too
     connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int r, int) { ShowRow(r); });
     outer->addWidget(DBGrid1, 1);
 }
@@ -143,12 +145,21 @@ void TVoucherForm::FocusNext(QWidget* w) {
 }
 
 bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // The panel keys stay with the screen whatever else binds them.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key >= Qt::Key_F2 && key <= Qt::Key_F12) {
+            e->accept();
+            return true;
+        }
+    }
     if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool shift = k->modifiers() & Qt::ShiftModifier;
     switch (k->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (o == DBGrid1) return QWidget::eventFilter(o, e);
         FocusNext(static_cast<QWidget*>(o));
         return true;
     case Qt::Key_F2:
@@ -159,6 +170,9 @@ bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
         return true;
     case Qt::Key_F4:
         DBDelete();
+        return true;
+    case Qt::Key_F5:
+        if (queryable_) DBQuery();
         return true;
     case Qt::Key_F7:
         ShowRow(shift ? 0 : current_ - 1);
@@ -172,6 +186,23 @@ bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
     default:
         return QWidget::eventFilter(o, e);
     }
+}
+
+void TVoucherForm::DBQuery() {
+    query_.clear();
+    inQuery_ = !inQuery_;
+    if (inQuery_)
+        for (const auto& [field, edit] : edits_)
+            if (edit->isVisibleTo(this) && !edit->text().isEmpty())
+                query_.emplace_back(field, QStringToBig5(edit->text()));
+    Requery();
+    if (inQuery_ && RowCount() == 0) {
+        ShowMessage(GetError("ERR2208"));
+        query_.clear();
+        inQuery_ = false;
+        Requery();
+    }
+    if (!inQuery_ || RowCount() > 0) ShowRow(inQuery_ ? 0 : CurrentIndex());
 }
 
 void TVoucherForm::ShowRow(int index) {
@@ -188,9 +219,17 @@ void TVoucherForm::ReloadGrid(const std::string& sql,
     rows_.clear();
     TQuery q;
     q.DatabaseName = "VKRWIN";
-    q.SQL.Add(sql);
+    // The query condition goes before the order, each value bound.
+    std::string text = sql, cond;
+    for (size_t i = 0; i < query_.size(); ++i)
+        cond += " AND " + query_[i].first + " = :KDBQ" + std::to_string(i);
+    const size_t order = text.find(" ORDER BY");
+    text.insert(order == std::string::npos ? text.size() : order, cond);
+    q.SQL.Add(text);
     for (const auto& [name, value] : params)
         q.ParamByName(name).SetAsString(value);
+    for (size_t i = 0; i < query_.size(); ++i)
+        q.ParamByName("KDBQ" + std::to_string(i)).SetAsString(query_[i].second);
     q.Open();
     for (; !q.Eof(); q.Next()) {
         std::map<std::string, std::string> row;

@@ -70,6 +70,11 @@ public:
     virtual void DBAppend() = 0;
     virtual void DBUpdate() = 0;
     virtual void DBDelete() = 0;
+    // Query mode (F5): the filled fields restrict the list to rows holding
+    // those values; a query without rows says so and shows the whole list
+    // again. F5 again leaves it.
+    void DBQuery();
+    bool InQuery() const { return inQuery_; }
     // Shows the row at that index of the grid.
     void ShowRow(int index);
 
@@ -81,6 +86,8 @@ protected:
     void ReloadGrid(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
                     const std::vector<std::pair<std::string, const char*>>& columns,
                     const std::function<void(std::map<std::string, std::string>&)>& calc = {});
+    // Reads the list again.
+    virtual void Requery() = 0;
     // Fills the fields from a stored row.
     virtual void RowShown(const std::map<std::string, std::string>& row) = 0;
     // The next shown, enabled field after w in tab order.
@@ -104,5 +111,8 @@ protected:
     std::map<std::string, QLabel*> captions_;
     std::vector<std::map<std::string, std::string>> rows_;
     int current_ = -1;
+    bool inQuery_ = false;
+    bool queryable_ = true;
+    std::vector<std::pair<std::string, std::string>> query_;
     bool closing_ = false;
 };

@@ -11,6 +11,7 @@
 #include "entry/invoices/screens/VKRWS120.h"
 #include "entry/invoices/screens/VKRWS123.h"
 #include "entry/invoices/screens/VKRWS194.h"
+#include "entry/shell/vkrDMLookups.h"
 
 #include <QApplication>
 #include <QTest>
@@ -142,6 +143,33 @@ TEST_F(EntryScreens, AValidatorFindingNamesItsFieldAndKeepsTheRecordUntilForced)
     Press(Qt::Key_F3);
     EXPECT_EQ(FileValue("SELECT CAST(BUSI_TAX_N10 AS INTEGER) FROM VKRDB1_BUYSALE"), "500");
     EXPECT_EQ(Count("VKRDB1_BUYSALE"), "1");
+}
+
+TEST_F(EntryScreens, QueryModeListsTheMatchingRowsOrSaysThereAreNone) {
+    for (const char* no : {"00000001", "00000002"})
+        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                             {"SERIAL_NO_N7", no},
+                                             {"FORMAT_CD", "21"},
+                                             {"DATA_YYMM_X5", "10207"},
+                                             {"INVO_TRACK", "AB"},
+                                             {"INVO_B_NO", no},
+                                             {"LEVY_TP", "1"}});
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    EXPECT_EQ(buy.edtRecordCount->text(), "2");
+    buy.SetText("INVO_B_NO", "00000002");
+    Press(Qt::Key_F5);
+    EXPECT_TRUE(buy.InQuery());
+    EXPECT_EQ(buy.edtRecordCount->text(), "1");
+    EXPECT_EQ(buy.CurrentRow().at("INVO_B_NO"), "00000002");
+    Press(Qt::Key_F5); // leaves the query
+    EXPECT_EQ(buy.edtRecordCount->text(), "2");
+    buy.SetText("INVO_B_NO", "00000009");
+    Press(Qt::Key_F5);
+    EXPECT_EQ(asked.back(), GetError("ERR2208"));
+    EXPECT_FALSE(buy.InQuery());
+    EXPECT_EQ(buy.edtRecordCount->text(), "2");
 }
 
 TEST_F(EntryScreens, PurchaseFormatsShowTheirFields) {
