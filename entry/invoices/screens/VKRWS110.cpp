@@ -199,12 +199,7 @@ vkr::PurchaseInput TfrmVKRWS111B::Input() const {
 
 void TfrmVKRWS111B::DBAppend() {
     auto in = Input();
-    const auto out = Entry.Save(in);
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("新增成功"));
+    if (!Saved(Entry.Save(in), false)) return;
     Reload();
     // The next voucher keeps year-month, format, deduction code and marks.
     const std::string f = Text(fld::FORMAT_CD);
@@ -228,21 +223,14 @@ void TfrmVKRWS111B::DBAppend() {
 void TfrmVKRWS111B::DBUpdate() {
     if (CurrentRow().empty()) return;
     auto in = Input();
-    const auto out = Entry.Save(in, std::stod(CurrentRow().at("SERIAL_NO_N7")));
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("修改成功"));
+    if (!Saved(Entry.Save(in, CurrentSerial()), true)) return;
     const int keep = CurrentIndex();
     Reload();
     ShowRow(keep);
 }
 
 void TfrmVKRWS111B::DBDelete() {
-    if (CurrentRow().empty()) return;
-    if (MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) != mrYes) return;
-    if (Entry.Delete(std::stod(CurrentRow().at("SERIAL_NO_N7")))) Reload();
+    if (ConfirmDelete() && Entry.Delete(CurrentSerial())) Reload();
 }
 
 void TfrmVKRWS111B::RowShown(const std::map<std::string, std::string>& row) {
@@ -251,10 +239,9 @@ void TfrmVKRWS111B::RowShown(const std::map<std::string, std::string>& row) {
         auto it = row.find(c);
         return it == row.end() ? std::string() : Trim(it->second);
     };
-    for (const char* c : {fld::DATA_YYMM_X5, fld::FORMAT_CD, fld::CREDIT_DED_CD, fld::INVO_TRACK,
-                          fld::INVO_B_NO, fld::OTH_VOUCH_NO, fld::SALE_AMT_N12, fld::BUSI_TAX_N10,
-                          fld::SUMY_COPY, fld::SELLER_BAN, fld::LEVY_TP, fld::CS_COLL_VAT_NO})
-        SetText(c, get(c));
+    FillFields(row, {fld::DATA_YYMM_X5, fld::FORMAT_CD, fld::CREDIT_DED_CD, fld::INVO_TRACK, fld::INVO_B_NO,
+                     fld::OTH_VOUCH_NO, fld::SALE_AMT_N12, fld::BUSI_TAX_N10, fld::SUMY_COPY, fld::SELLER_BAN,
+                     fld::LEVY_TP, fld::CS_COLL_VAT_NO});
     cckbSUMY_MK->setChecked(get(fld::SUMY_MK) == "A");
     cckbSUMY_MK_B->setChecked(get(fld::SUMY_MK) == "B");
     SetFormatCDState();

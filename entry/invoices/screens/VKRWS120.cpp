@@ -190,12 +190,7 @@ vkr::SaleInput TfrmVKRWS121B::Input() const {
 
 void TfrmVKRWS121B::DBAppend() {
     auto in = Input();
-    const auto out = Entry.Save(in);
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("新增成功"));
+    if (!Saved(Entry.Save(in), false)) return;
     Reload();
     // The next invoice: focus and the number after the one saved.
     auto shown = [&](const char* f) { return Edit(f)->isVisibleTo(this); };
@@ -231,21 +226,14 @@ void TfrmVKRWS121B::DBAppend() {
 void TfrmVKRWS121B::DBUpdate() {
     if (CurrentRow().empty()) return;
     auto in = Input();
-    const auto out = Entry.Save(in, std::stod(CurrentRow().at("SERIAL_NO_N7")));
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("修改成功"));
+    if (!Saved(Entry.Save(in, CurrentSerial()), true)) return;
     const int keep = CurrentIndex();
     Reload();
     ShowRow(keep);
 }
 
 void TfrmVKRWS121B::DBDelete() {
-    if (CurrentRow().empty()) return;
-    if (MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) != mrYes) return;
-    if (Entry.Delete(std::stod(CurrentRow().at("SERIAL_NO_N7")))) Reload();
+    if (ConfirmDelete() && Entry.Delete(CurrentSerial())) Reload();
 }
 
 void TfrmVKRWS121B::BitBtn3Click() {
@@ -255,10 +243,7 @@ void TfrmVKRWS121B::BitBtn3Click() {
 
 void TfrmVKRWS121B::RowShown(const std::map<std::string, std::string>& row) {
     busy_ = true;
-    for (const char* c : kFields) {
-        auto it = row.find(c);
-        SetText(c, it == row.end() ? std::string() : Trim(it->second));
-    }
+    FillFields(row, {std::begin(kFields), std::end(kFields)});
     auto mk = row.find(fld::SUMY_MK);
     cckbSUMY_MK->setChecked(mk != row.end() && Trim(mk->second) == "A");
     FillVariants();

@@ -100,12 +100,7 @@ vkr::BookletInput TFrmVKRWS123::Input() const {
 
 void TFrmVKRWS123::DBAppend() {
     auto in = Input();
-    const auto out = Entry.Save(in);
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("新增成功"));
+    if (!Saved(Entry.Save(in), false)) return;
     Reload();
 }
 
@@ -113,25 +108,17 @@ void TFrmVKRWS123::DBUpdate() {
     if (CurrentRow().empty()) return;
     auto in = Input();
     const auto& row = CurrentRow();
-    const auto out = Entry.Save(in, {row.at("INVO_TRACK"), row.at("INVO_B_NO"), row.at("INVO_E_NO")});
-    if (!out.saved) {
-        FocusField(out.focus);
+    if (!Saved(Entry.Save(in, {row.at("INVO_TRACK"), row.at("INVO_B_NO"), row.at("INVO_E_NO")}), true))
         return;
-    }
-    StateMsg(0, B5("修改成功"));
     Reload();
 }
 
 void TFrmVKRWS123::DBDelete() {
-    if (CurrentRow().empty()) return;
-    if (MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) != mrYes) return;
+    if (!ConfirmDelete()) return;
     const auto& row = CurrentRow();
     if (Entry.Delete(row.at("INVO_TRACK"), row.at("INVO_B_NO"), row.at("INVO_E_NO"))) Reload();
 }
 
 void TFrmVKRWS123::RowShown(const std::map<std::string, std::string>& row) {
-    for (const char* c : kFields) {
-        auto it = row.find(c);
-        SetText(c, it == row.end() ? std::string() : vkr::TrimControlChars(it->second));
-    }
+    FillFields(row, {std::begin(kFields), std::end(kFields)});
 }

@@ -138,38 +138,23 @@ void TfrmVKRWS194::DBAppend() {
     for (const char* a : kAmounts)
         if (Text(a).empty()) SetText(a, "0");
     auto in = Input();
-    const auto out = Entry.Save(in);
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("新增成功"));
+    if (!Saved(Entry.Save(in), false)) return;
     AfterSave();
 }
 
 void TfrmVKRWS194::DBUpdate() {
     if (CurrentRow().empty()) return;
     auto in = Input();
-    const auto out = Entry.Save(in, std::stod(CurrentRow().at("SERIAL_NO_N7")));
-    if (!out.saved) {
-        FocusField(out.focus);
-        return;
-    }
-    StateMsg(0, B5("修改成功"));
+    if (!Saved(Entry.Save(in, CurrentSerial()), true)) return;
     AfterSave();
 }
 
 void TfrmVKRWS194::DBDelete() {
-    if (CurrentRow().empty()) return;
-    if (MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) != mrYes) return;
-    if (Entry.Delete(std::stod(CurrentRow().at("SERIAL_NO_N7")))) AfterSave();
+    if (ConfirmDelete() && Entry.Delete(CurrentSerial())) AfterSave();
 }
 
 void TfrmVKRWS194::RowShown(const std::map<std::string, std::string>& row) {
-    for (const char* c : kColumns) {
-        auto it = row.find(c);
-        SetText(c, it == row.end() ? std::string() : vkr::TrimControlChars(it->second));
-    }
+    FillFields(row, {std::begin(kColumns), std::end(kColumns)});
     VoucherTypeChanged();
     INVO_TRACK_NO = Text("INVO_TRACK") + Text("INVO_NO");
 }

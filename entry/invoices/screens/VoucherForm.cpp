@@ -2,15 +2,19 @@
 
 #include "Comm/VkrSettings.h"
 #include "entry/invoices/InvoiceEntry.h"
+#include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 
 #include <QCloseEvent>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace vkr {
 EntryHost& TheEntryHost() {
@@ -280,6 +284,33 @@ void TVoucherForm::AddBulkTools(const std::string& kind,
         if (marks) marks(set);
         if (tools().UpdateAll(set)) refresh();
     });
+}
+
+bool TVoucherForm::Saved(const vkr::SaveOutcome& out, bool update) {
+    if (!out.saved) {
+        FocusField(out.focus);
+        return false;
+    }
+    StateMsg(0, B5(update ? "修改成功" : "新增成功"));
+    return true;
+}
+
+bool TVoucherForm::ConfirmDelete() const {
+    return !CurrentRow().empty() &&
+           MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) == mrYes;
+}
+
+double TVoucherForm::CurrentSerial() const {
+    auto it = CurrentRow().find("SERIAL_NO_N7");
+    return it == CurrentRow().end() ? -1 : std::strtod(it->second.c_str(), nullptr);
+}
+
+void TVoucherForm::FillFields(const std::map<std::string, std::string>& row,
+                              const std::vector<const char*>& fields) {
+    for (const char* c : fields) {
+        auto it = row.find(c);
+        SetText(c, it == row.end() ? std::string() : vkr::TrimControlChars(it->second));
+    }
 }
 
 void TVoucherForm::SetHeading(const std::string& ban, const std::string& name, const std::string& losn) {

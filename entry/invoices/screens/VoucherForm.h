@@ -5,6 +5,8 @@
 // of the taxpayer's rows and a row counter. The screen's work object does the
 // checks and the storing; the frame only moves texts.
 
+#include "entry/invoices/InvoiceEntry.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -86,6 +88,15 @@ protected:
     void ReloadGrid(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
                     const std::vector<std::pair<std::string, const char*>>& columns,
                     const std::function<void(std::map<std::string, std::string>&)>& calc = {});
+    // What a save came to: the success text (true), or the refused field
+    // focused (false).
+    bool Saved(const vkr::SaveOutcome& out, bool update);
+    // A row is shown and the user confirms its deletion.
+    bool ConfirmDelete() const;
+    // The serial number of the row shown.
+    double CurrentSerial() const;
+    // Fills the fields from the row's columns of the same names (trimmed).
+    void FillFields(const std::map<std::string, std::string>& row, const std::vector<const char*>& fields);
     // Reads the list again.
     virtual void Requery() = 0;
     // Fills the fields from a stored row.

@@ -82,6 +82,14 @@ protected:
         sqlite3_close(db);
         return out;
     }
+    // A purchased booklet of the taxpayer (OVER_MONTH "0", pack 50).
+    void AddBooklet(const char* f, const char* track, const char* b, const char* e) const {
+        dmtest::Exec(
+            "VKRWIN",
+            "INSERT INTO VKRDB1_BUY_INVO (BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH,"
+            " PACK_NUM) VALUES (:p0, :p1, :p2, :p3, :p4, '0', 50)",
+            {kBan, f, track, b, e});
+    }
     std::string Count(const std::string& table, const std::string& where = "1=1") const {
         return FileValue("SELECT COUNT(*) FROM " + table + " WHERE " + where);
     }

@@ -42,13 +42,6 @@ protected:
     }
     void Press(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
     bool Focused(TVoucherForm& f, const char* field) { return QApplication::focusWidget() == f.Edit(field); }
-    void AddBooklet(const char* f, const char* track, const char* b, const char* e) {
-        dmtest::Exec(
-            "VKRWIN",
-            "INSERT INTO VKRDB1_BUY_INVO (BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH,"
-            " PACK_NUM) VALUES (:p0, :p1, :p2, :p3, :p4, '0', 50)",
-            {kBan, f, track, b, e});
-    }
     std::vector<std::string> ExportedLines() {
         vkr::TMediaExport exporter;
         exporter.Dir = media;

@@ -162,14 +162,7 @@ protected:
     void SetUp() override {
         Period::SetUp();
         entry.Load(kBan);
-        Booklet("31", "CD", "00000050", "00000099");
-    }
-    void Booklet(const char* f, const char* track, const char* b, const char* e) {
-        dmtest::Exec(
-            "VKRWIN",
-            "INSERT INTO VKRDB1_BUY_INVO (BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, INVO_E_NO, OVER_MONTH,"
-            " PACK_NUM) VALUES (:p0, :p1, :p2, :p3, :p4, '0', 50)",
-            {kBan, f, track, b, e});
+        AddBooklet("31", "CD", "00000050", "00000099");
     }
     vkr::SaleInput Valid31(const char* no = "00000050") const {
         vkr::SaleInput in;
@@ -267,7 +260,7 @@ TEST_F(SaleSave, VoidAndBlankRangesAndDuplicates) {
 
 TEST_F(SaleSave, HiddenFieldsAreEmptiedAndABlankBeginNumberIsRefused) {
     // Format 32: buyer BAN and tax hidden, the tax stored as 0.
-    Booklet("32", "GH", "00000000", "00000049");
+    AddBooklet("32", "GH", "00000000", "00000049");
     vkr::SaleInput in;
     in.DATA_YYMM_X5 = "10207";
     in.FORMAT_CD = "32";
