@@ -82,9 +82,7 @@ std::string TfrmVKRWS111B::OwnBan() const {
 
 void TfrmVKRWS111B::Open(const std::string& ban) {
     Entry.Load(ban);
-    edBAN->setText(Big5ToQString(ban));
-    edLOSN->setText(Big5ToQString(Entry.Taxpayer.Rec.LOSN));
-    SetHeading(ban, Trim(Entry.Taxpayer.Rec.Name), Entry.Taxpayer.Rec.LOSN);
+    ShowTaxpayer(Entry.Taxpayer);
     Reload();
     FocusField(fld::DATA_YYMM_X5);
 }

@@ -90,9 +90,7 @@ TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
 
 void TfrmVKRWS121B::Open(const std::string& ban) {
     Entry.Load(ban);
-    edBAN->setText(Big5ToQString(ban));
-    edLOSN->setText(Big5ToQString(Entry.Taxpayer.Rec.LOSN));
-    SetHeading(ban, Trim(Entry.Taxpayer.Rec.Name), Entry.Taxpayer.Rec.LOSN);
+    ShowTaxpayer(Entry.Taxpayer);
     Reload();
     FocusField(fld::DATA_YYMM_X5);
 }

@@ -61,9 +61,7 @@ TfrmVKRWS194::TfrmVKRWS194(QWidget* parent) : TVoucherForm(parent) {
 
 void TfrmVKRWS194::Open(const std::string& ban) {
     Entry.Load(ban);
-    edBAN->setText(Big5ToQString(ban));
-    edLOSN->setText(Big5ToQString(Entry.Taxpayer.Rec.LOSN));
-    SetHeading(ban, vkr::TrimControlChars(Entry.Taxpayer.Rec.Name), Entry.Taxpayer.Rec.LOSN);
+    ShowTaxpayer(Entry.Taxpayer);
     SetText("DATA_YYMM_X5", gDATAYM);
     Reload();
     FocusField("INVO_TRACK");

@@ -313,6 +313,12 @@ void TVoucherForm::FillFields(const std::map<std::string, std::string>& row,
     }
 }
 
+void TVoucherForm::ShowTaxpayer(const vkr::EntryTaxpayer& t) {
+    edBAN->setText(Big5ToQString(t.Ban));
+    edLOSN->setText(Big5ToQString(t.Rec.LOSN));
+    SetHeading(t.Ban, vkr::TrimControlChars(t.Rec.Name), t.Rec.LOSN);
+}
+
 void TVoucherForm::SetHeading(const std::string& ban, const std::string& name, const std::string& losn) {
     lbApplyer->setText(
         Big5ToQString(B5("統一編號:") + ban + " " + B5("營業人名稱:") + name + B5("  稅籍編號:") + losn));

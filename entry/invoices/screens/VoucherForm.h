@@ -112,6 +112,8 @@ protected:
     void AddBulkTools(const std::string& kind,
                       std::function<void(std::vector<std::pair<std::string, std::string>>&)> marks,
                       std::function<void()> refresh);
+    // The taxpayer in edBAN, edLOSN and the heading.
+    void ShowTaxpayer(const vkr::EntryTaxpayer& t);
     // The heading of the taxpayer; names of more than 50 bytes get a smaller font.
     void SetHeading(const std::string& ban, const std::string& name, const std::string& losn);
 
