@@ -124,14 +124,26 @@ TEST_F(PurchaseSave, UpdateAnsweredNoRunsNothingAndAChangedRowKeepsItsSerial) {
 }
 
 TEST_F(PurchaseSave, AFailedWriteIsNeverReportedAsSaved) {
-    dmtest::Exec("VKRWIN", "CREATE TRIGGER full_disk BEFORE INSERT ON VKRDB1_BUYSALE"
-                           " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-    auto in = Valid21();
-    auto out = entry.Save(in);
-    EXPECT_FALSE(out.saved);
-    EXPECT_TRUE(ShownPart("新增資料時, 產生非預期錯誤"));
-    EXPECT_EQ(in.INVO_B_NO, "12345678");
-    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
+    // database error raised by the write | message shown
+    const std::pair<const char*, const char*> cases[] = {
+        {"database or disk is full", "新增資料時, 產生非預期錯誤"},
+        {"Key violation.", "鍵值重複.\r此筆資料可能已經存在,\r請用修改方式異動資料"},
+    };
+    for (const auto& [error, message] : cases) {
+        SCOPED_TRACE(error);
+        dmtest::Exec("VKRWIN", std::string("CREATE TRIGGER failing BEFORE INSERT ON VKRDB1_BUYSALE"
+                                           " BEGIN SELECT RAISE(ABORT, '") +
+                                   error + "'); END");
+        asked.clear();
+        auto in = Valid21();
+        auto out = entry.Save(in);
+        EXPECT_FALSE(out.saved);
+        EXPECT_TRUE(ShownPart(message));
+        EXPECT_FALSE(ShownPart("新增成功"));
+        EXPECT_EQ(in.INVO_B_NO, "12345678");
+        EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
+        dmtest::Exec("VKRWIN", "DROP TRIGGER failing");
+    }
 }
 
 TEST_F(PurchaseSave, ACustomsCertificateIsADuplicateOnlyOfAnotherRow) {
