@@ -116,6 +116,30 @@ std::string PurchaseExplanation(const std::string& id, bool summary, bool sharin
     return {};
 }
 
+std::vector<std::string> PurchaseHints(const std::string& id, const std::string& issueYM) {
+    std::vector<std::string> out;
+    if (id == "22") {
+        out.push_back(
+            B5("1.104年12月31日以前載有買受人名稱、地址及統一編號之水、電、瓦斯等公用事業開立之「收據扣抵"
+               "聯」，申報格式為「22」。"));
+        out.push_back(
+            B5("2.105年1月1日以後公用事業「電子發票證明聯」、「已繳納之繳費通知單」或「已繳費憑證」，申報"
+               "格式為「25」。"));
+    }
+    if ((id == "23" || id == "25") && issueYM >= "10501")
+        out.push_back(id == "23"
+                          ? B5("如申報屬公用事業開立電子發票之進貨退出或折讓證明單，請依證明單所載發票字軌號"
+                               "碼或載具流水號登錄。")
+                          : B5("如申報屬公用事業開立之進項電子發票，其發票字軌號碼得以公用事業產製帳單抬頭為"
+                               "105年1月以後已繳納之繳費通知單或已繳費憑證之載具流水號替代登錄，請於「發票字"
+                               "軌號碼」與「公用事業載具流水號」欄位擇一登錄。"));
+    if (id == "25" && issueYM >= "10501") {
+        out.push_back(B5("如選擇登錄載具流水號，　　　　請登錄載具號碼前5位之　　　。"));
+        out.push_back(B5("開立年月　　　　　　　　　　 年期別。"));
+    }
+    return out;
+}
+
 std::string PurchaseMark(bool summary, bool sharing) {
     return summary ? "A" : sharing ? "B" : "";
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vkr {
 
@@ -72,6 +73,10 @@ PurchaseLayout PurchaseFormatLayout(const std::string& format, const std::string
 
 // The explanation shown for a purchase format ("" hides it).
 std::string PurchaseExplanation(const std::string& format, bool summary, bool sharing);
+
+// The red hints of the purchase screen for a format and issue year-month, in
+// their order on the screen (none for most formats).
+std::vector<std::string> PurchaseHints(const std::string& format, const std::string& issueYM);
 
 // The purchase mark: "A" summary, "B" sharing, "" none.
 std::string PurchaseMark(bool summary, bool sharing);

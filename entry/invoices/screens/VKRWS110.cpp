@@ -47,6 +47,11 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     AddEdit(fld::LEVY_TP, "課稅別", 1);
     AddEdit(fld::CS_COLL_VAT_NO, "海關代徵營業稅繳納證號碼", 14);
 
+    lbHints = new QLabel(this);
+    lbHints->setObjectName("lbHints");
+    lbHints->setStyleSheet("color: red");
+    lbHints->setWordWrap(true);
+    fields_->addWidget(lbHints, fields_->rowCount(), 0, 1, 2);
     connect(format, &QLineEdit::textChanged, this, [this] { FormatChanged(); });
     connect(ym, &QLineEdit::textChanged, this, [this] {
         if (busy_) return;
@@ -142,6 +147,11 @@ void TfrmVKRWS111B::SetFormatCDState() {
         vkr::PurchaseExplanation(f, cckbSUMY_MK->isChecked(), cckbSUMY_MK_B->isChecked());
     mmExplanation->setText(Big5ToQString(text));
     mmExplanation->setVisible(!text.empty());
+    std::string hints;
+    for (const auto& h : vkr::PurchaseHints(f, Text(fld::DATA_YYMM_X5)))
+        hints += (hints.empty() ? "" : "\n") + h;
+    lbHints->setText(Big5ToQString(hints));
+    lbHints->setVisible(!hints.empty());
     busy_ = keep;
 }
 

@@ -18,6 +18,7 @@ public:
 
     QCheckBox* cckbSUMY_MK;
     QCheckBox* cckbSUMY_MK_B;
+    QLabel* lbHints; // the red hints of the format
     vkr::TPurchaseEntry Entry;
 
     void DBAppend() override;

@@ -53,6 +53,11 @@ TEST(PurchaseLayoutTable, FieldsShownPerFormat) {
     EXPECT_EQ(vkr::PurchaseMark(false, true), "B");
     EXPECT_EQ(vkr::PurchaseMark(false, false), "");
     EXPECT_TRUE(vkr::PurchaseExplanation("25", false, false).empty());
+    EXPECT_EQ(vkr::PurchaseHints("22", "10412").size(), 2u);
+    EXPECT_TRUE(vkr::PurchaseHints("23", "10412").empty()); // only from 10501 on
+    EXPECT_EQ(vkr::PurchaseHints("23", "10501").size(), 1u);
+    EXPECT_EQ(vkr::PurchaseHints("25", "10501").size(), 3u);
+    EXPECT_TRUE(vkr::PurchaseHints("21", "10501").empty());
     EXPECT_NE(vkr::PurchaseExplanation("25", false, true).find(B5("分攤")), std::string::npos);
 }
 
