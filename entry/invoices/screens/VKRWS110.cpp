@@ -131,16 +131,12 @@ void TfrmVKRWS111B::SetFormatCDState() {
     cckbSUMY_MK->setEnabled(l.summaryEnabled);
     cckbSUMY_MK_B->setVisible(l.sharingBox);
     if (!l.sharingBox) cckbSUMY_MK_B->setChecked(false);
-    auto show = [&](const char* field, bool shown) {
-        ShowField(field, shown);
-        if (!shown) SetText(field, "");
-    };
-    show(fld::INVO_TRACK, l.track);
-    show(fld::INVO_B_NO, l.track);
-    show(fld::OTH_VOUCH_NO, l.otherVoucher);
-    show(fld::SUMY_COPY, l.summaryCount);
-    show(fld::SELLER_BAN, l.sellerBan);
-    show(fld::CS_COLL_VAT_NO, l.customsNo);
+    ShowOrEmpty(fld::INVO_TRACK, l.track);
+    ShowOrEmpty(fld::INVO_B_NO, l.track);
+    ShowOrEmpty(fld::OTH_VOUCH_NO, l.otherVoucher);
+    ShowOrEmpty(fld::SUMY_COPY, l.summaryCount);
+    ShowOrEmpty(fld::SELLER_BAN, l.sellerBan);
+    ShowOrEmpty(fld::CS_COLL_VAT_NO, l.customsNo);
     SetCaption(fld::OTH_VOUCH_NO, l.otherCaption);
     SetCaption(fld::SALE_AMT_N12, l.amountCaption);
     const std::string text =

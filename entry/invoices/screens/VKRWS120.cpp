@@ -139,18 +139,14 @@ void TfrmVKRWS121B::SetControls() {
     if (known) {
         cckbSUMY_MK->setVisible(l.summaryBox);
         if (!l.summaryBox) cckbSUMY_MK->setChecked(false);
-        auto show = [&](const char* field, bool shown) {
-            ShowField(field, shown);
-            if (!shown) SetText(field, "");
-        };
-        show(fld::BUYER_BAN, l.buyerBan);
-        show(fld::INVO_TRACK, l.track);
-        show(fld::INVO_B_NO, l.track);
-        show(fld::INVO_E_NO, l.endNo);
-        show(fld::OTH_VOUCH_NO, l.otherVoucher);
+        ShowOrEmpty(fld::BUYER_BAN, l.buyerBan);
+        ShowOrEmpty(fld::INVO_TRACK, l.track);
+        ShowOrEmpty(fld::INVO_B_NO, l.track);
+        ShowOrEmpty(fld::INVO_E_NO, l.endNo);
+        ShowOrEmpty(fld::OTH_VOUCH_NO, l.otherVoucher);
         ShowField(fld::BUSI_TAX_N10, l.tax);
         if (!l.tax) SetText(fld::BUSI_TAX_N10, "0");
-        show(fld::SP_TAX_RATE, l.spRate);
+        ShowOrEmpty(fld::SP_TAX_RATE, l.spRate);
     }
     ShowField(fld::PCTS_MODE, l.customsMode);
     if (!l.customsMode) SetText(fld::PCTS_MODE, "");

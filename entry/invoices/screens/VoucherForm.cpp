@@ -89,6 +89,11 @@ void TVoucherForm::ShowField(const std::string& field, bool shown) {
     if (c != captions_.end()) c->second->setVisible(shown);
 }
 
+void TVoucherForm::ShowOrEmpty(const std::string& field, bool shown) {
+    ShowField(field, shown);
+    if (!shown) SetText(field, "");
+}
+
 void TVoucherForm::SetCaption(const std::string& field, const std::string& big5) {
     auto c = captions_.find(field);
     if (c != captions_.end()) c->second->setText(Big5ToQString(big5));

@@ -60,6 +60,8 @@ public:
     std::string Text(const std::string& field) const;
     void SetText(const std::string& field, const std::string& big5);
     void ShowField(const std::string& field, bool shown);
+    // Shows a field, or hides and empties it.
+    void ShowOrEmpty(const std::string& field, bool shown);
     void SetCaption(const std::string& field, const std::string& big5);
     // Focuses the control of a field, when it can take the focus.
     void FocusField(const std::string& field);

@@ -4,12 +4,12 @@
 // period, and message boxes answered from a queue (a Yes/No box without a
 // queued answer is answered No).
 
+#include "DatabaseFiles.h"
 #include "MediaFixture.h"
 
 #include "platform/core/Interaction.h"
 
 #include <deque>
-#include <sqlite3.h>
 
 namespace entrytest {
 
@@ -64,24 +64,8 @@ protected:
             if (a.find(vkr::B5(utf8)) != std::string::npos) return true;
         return false;
     }
-    // The first column of the first row, straight from the period file
-    // ("<none>" without a row, "<null>" for NULL).
-    std::string FileValue(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        std::string out = "<none>";
-        if (sqlite3_open_v2((periodFolder + "/vkrtables.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW) {
-                const unsigned char* t = sqlite3_column_text(st, 0);
-                out = t ? reinterpret_cast<const char*>(t) : "<null>";
-            }
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return out;
-    }
+    // The first column of the first row, straight from the period file.
+    std::string FileValue(const std::string& sql) const { return vkrtest::FileValue(periodFolder, sql); }
     // A purchased booklet of the taxpayer (OVER_MONTH "0", pack 50).
     void AddBooklet(const char* f, const char* track, const char* b, const char* e) const {
         dmtest::Exec(
