@@ -43,15 +43,6 @@ struct ErrorRule {
 
 // --- purchases (formats 21 to 29) -------------------------------------------
 
-// One entry of the purchase format list. NoTrackList marks the entry of
-// format 25 for which no track list is offered (none of the shipped entries
-// carries the mark; a list that adds such an entry sets it here).
-struct PurchaseFormatEntry {
-    std::string id;
-    std::string description;
-    bool noTrackList = false;
-};
-
 // What the purchase screen shows for a format, an issue year-month and the
 // summary box.
 struct PurchaseLayout {
