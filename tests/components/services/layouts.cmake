@@ -1,0 +1,1 @@
+vkr_test(test_layout_editor SOURCES FieldDualListTest.cpp LIBS RmxOCtlScreens vkrbde QT)
