@@ -1,1 +1,1 @@
-vkr_test(test_struct_records SOURCES StructRecordTest.cpp LIBS RmxOCtl)
+vkr_test(test_struct_records SOURCES StructRecordTest.cpp StructFileTest.cpp LIBS RmxOCtl)
