@@ -123,6 +123,3 @@ public:
     static bool CopyFields(TCustomInfoParsing& component, const std::string& componentName,
                            const TFieldDualList::DataSetList& dataSets, const RunDialog& run);
 };
-
-// The filter of the file-name editor of the record components.
-inline constexpr const char* kRecordFileNameFilter = "*.*";

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TStructRecord;
@@ -214,7 +215,7 @@ private:
     bool eof_ = true;
     std::vector<std::string> errors_;
     std::vector<std::string> duplicates_;
-    std::vector<std::string> keysSeen_;
+    std::unordered_set<std::string> keysSeen_;
     std::vector<TXField*> keyFields_;
 };
 

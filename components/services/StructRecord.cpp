@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -538,23 +539,16 @@ std::string TStructRecord::CurrentKey() const {
 
 bool TStructRecord::UniqueValue() {
     if (keyFields_.empty()) return true;
-    const std::string key = CurrentKey();
-    if (std::find(keysSeen_.begin(), keysSeen_.end(), key) != keysSeen_.end()) return false;
-    keysSeen_.push_back(key);
-    return true;
+    return keysSeen_.insert(CurrentKey()).second;
 }
 
 bool TStructRecord::CheckUnique() {
     duplicates_.clear();
     if (keyFields_.empty() || !active_) return true;
     bool ok = true;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     Walk([&] {
-        const std::string key = CurrentKey();
-        if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
-            seen.push_back(key);
-            return;
-        }
+        if (seen.insert(CurrentKey()).second) return;
         ok = false;
         if (AddReferenceLineNo && fields_.size() > defs_.size())
             duplicates_.push_back(fields_.back()->BeautifyString());

@@ -1,8 +1,8 @@
 # Fixed-width record layouts and record files.
 target_sources(RmxOCtl PRIVATE InfoCenter.cpp InfoCenter.h)
 
-# Copying a dataset's columns into a record layout.
-target_sources(RmxOCtl PRIVATE FieldDualList.cpp FieldDualList.h)
+# Copying a dataset's columns into a record layout; the file-name editor.
+target_sources(RmxOCtl PRIVATE FieldDualList.cpp FieldDualList.h FileNameProperty.cpp FileNameProperty.h)
 # The gradient bands of the decorative background.
 target_sources(RmxOCtl PRIVATE ColorBackground.cpp ColorBackground.h)
 # Structured data files: record types, the reader and its change log.

@@ -1,0 +1,1 @@
+vkr_test(test_struct_browsers SOURCES StructBrowserTest.cpp LIBS RmxOCtlScreens QT)
