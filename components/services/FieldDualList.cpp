@@ -6,26 +6,6 @@
 
 namespace {
 
-bool LayoutAccepts(TFieldType t) {
-    switch (t) {
-    case ftString:
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftBoolean:
-    case ftFloat:
-    case ftCurrency:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftWideString:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsTextType(TFieldType t) {
     return t == ftString || t == ftWideString;
 }
@@ -80,7 +60,7 @@ void TFieldDualList::ChooseDataSet(const std::string& name) {
         for (const auto& [dsName, ds] : dataSets_) {
             if (dsName != name || !ds) continue;
             for (TField* f : ds->Fields()) {
-                if (!LayoutAccepts(f->DataType())) continue;
+                if (!TParsingFieldDef::IsAcceptedType(f->DataType())) continue;
                 const unsigned size =
                     IsTextType(f->DataType()) && f->Size() > 0 ? static_cast<unsigned>(f->Size()) : 0;
                 src_.Add(NewFeildDefineData(f->DataType(), f->FieldName(), size, false));

@@ -364,12 +364,12 @@ bool TStructFile::Execute() {
     try {
         if (active_) Close();
         DoOpen();
-        while (active_ && !Eof()) {
+        // Until the end of the file, or the last cached record (an empty
+        // cache has none to reach).
+        while (active_ && !Eof() && (!biDirection_ || cursor_ < count_)) {
             const std::size_t before = pos_;
-            const int cursorBefore = cursor_;
             Next();
             if (!biDirection_ && pos_ == before) break;
-            if (biDirection_ && cursor_ == cursorBefore) break;
         }
         return true;
     } catch (const std::exception& e) {
@@ -439,14 +439,14 @@ void TStructFile::Next() {
             RecordScroll();
         return;
     }
-    if (!active_) return;
+    if (!active_ || count_ == 0) return; // no record to move to
     ++cursor_;
     if (cursor_ >= count_) Last();
     RecordScroll();
 }
 
 void TStructFile::Prior() {
-    if (!biDirection_ || !active_) return;
+    if (!biDirection_ || !active_ || count_ == 0) return;
     --cursor_;
     if (cursor_ <= 0) First();
     RecordScroll();

@@ -130,6 +130,17 @@ TEST_F(StructFileTest, ReadingStopsWhenAskedAndMissingFilesStayClosed) {
     EXPECT_FALSE(f.Active());
     EXPECT_EQ(f.Count(), 0);
 
+    // An empty file is read to its end at once, in either mode.
+    f.OnLoadingRecord = nullptr;
+    f.SetDataFileName(Data("", "E.001"));
+    EXPECT_TRUE(f.Execute());
+    EXPECT_TRUE(f.Active());
+    f.Next();
+    f.Prior();
+    EXPECT_EQ(f.Cursor(), 1);
+    f.SetBiDirection(false);
+    EXPECT_TRUE(f.Execute());
+
     f.SetDataFileName(tmp.Path() + "/none.001");
     f.OnLoadingRecord = nullptr;
     f.Open();

@@ -1,0 +1,2 @@
+add_executable(structs_bench structs_bench.cpp)
+target_link_libraries(structs_bench PRIVATE RmxOCtl)
