@@ -1,0 +1,1 @@
+vkr_test(test_update_config SOURCES ConfigTest.cpp LIBS VkrUpdate)
