@@ -1,0 +1,305 @@
+// Update runs against a local HTTPS update service with its own test CA.
+#include "tools/update/UpdateRun.h"
+
+#include "Comm/Encrypts.h"
+#include "platform/core/Big5.h"
+#include "platform/net/TestHttpServer.h"
+#include "platform/win/Registry.h"
+#include "platform/win/StoreTempDir.h"
+#include "tools/update/ZLibTool.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace vkr::update;
+
+namespace {
+
+std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void Spit(const std::string& p, const std::string& s) {
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+std::string CrcOf(const std::string& data, const std::string& scratch) {
+    Spit(scratch, data);
+    return FileCRC(scratch);
+}
+
+struct Item {
+    std::string name, version, date, url, install, action, crc;
+};
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::signal(SIGPIPE, SIG_IGN); // the server writes on after a cancelled client has gone
+        ca_ = new vkrtest::TempDir;
+        ok_ = vkrtest::MakeTestCa(ca_->Path(), "upd");
+    }
+    static void TearDownTestSuite() {
+        delete ca_;
+        ca_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ok_);
+        ::setenv("VKR_CA_FILE", (ca_->Path() + "upd-ca.pem").c_str(), 1);
+        ::setenv("VKR_REGISTRY_DIR", (dir_.Path() + "reg").c_str(), 1);
+        work_ = dir_.Path() + "work/";
+        fs::create_directories(work_);
+        ASSERT_TRUE(vkr::WriteVersionFile(work_ + "version", "1000", "20261201"));
+        server_ = std::make_unique<vkrtest::TestHttpServer>(
+            [this](const vkrtest::HttpSeen& s) {
+                std::lock_guard<std::mutex> l(m_);
+                vkrtest::HttpReply r;
+                const std::string path = s.path.substr(0, s.path.find('?'));
+                if (path == "/vkr/servletvkrupdate") {
+                    r.body = list_;
+                } else if (files_.count(path)) {
+                    r.body = files_[path];
+                    r.chunk = chunk_;
+                    r.delayMs = delay_;
+                } else {
+                    r.status = 404;
+                    r.reason = "Not Found";
+                }
+                return r;
+            },
+            ca_->Path() + "upd-server.pem", ca_->Path() + "upd-server.key");
+    }
+    void TearDown() override {
+        server_.reset();
+        ::unsetenv("VKR_CA_FILE");
+        ::unsetenv("VKR_REGISTRY_DIR");
+    }
+    void Serve(const std::string& path, const std::string& data) {
+        std::lock_guard<std::mutex> l(m_);
+        files_[path] = data;
+    }
+    std::string Url(const std::string& path) { return server_->Url(path); }
+    void List(const std::string& version, const std::vector<Item>& items,
+              const std::string& date = "20261220") {
+        std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>" + version +
+                        "</Version><VersionDate>" + date + "</VersionDate><Code>-2</Code><Msg></Msg>\n";
+        for (const auto& i : items)
+            x += "<UpdateList><Name>" + i.name + "</Name><Version>" + i.version + "</Version><VersionDate>" +
+                 i.date + "</VersionDate><DownloadPath>" + i.url + "</DownloadPath><InstallPath>" +
+                 i.install + "</InstallPath><Action>" + i.action + "</Action><CRC>" + i.crc +
+                 "</CRC></UpdateList>\n";
+        x += "</Zurvo>\n";
+        std::lock_guard<std::mutex> l(m_);
+        list_ = x;
+    }
+    TUpdateRun MakeRun(bool self = false) {
+        return TUpdateRun(RunOptions{work_, work_, Url("/vkr/servletvkrupdate"), self, {}});
+    }
+    bool Logged(const TUpdateRun& r, const char* utf8) {
+        for (const auto& row : r.Log())
+            if (row.text.find(vkr::B5(utf8)) != std::string::npos) return true;
+        return false;
+    }
+    std::string Crc(const std::string& data) { return CrcOf(data, dir_.Path() + "scratch"); }
+    std::string Installed() {
+        std::string v, d;
+        FnGetVersionFromEncryptFile(work_ + "version", v, d);
+        return v + " " + d;
+    }
+
+    static vkrtest::TempDir* ca_;
+    static bool ok_;
+    vkrtest::TempDir dir_;
+    std::string work_;
+    std::unique_ptr<vkrtest::TestHttpServer> server_;
+    std::mutex m_;
+    std::string list_;
+    std::map<std::string, std::string> files_;
+    int chunk_ = 0, delay_ = 0;
+};
+vkrtest::TempDir* UpdateRunTest::ca_ = nullptr;
+bool UpdateRunTest::ok_ = false;
+
+} // namespace
+
+TEST(UpdateStamps, CompareAsNumbers) {
+    const struct {
+        const char *va, *da, *vb, *db;
+        int sign;
+    } cases[] = {
+        {"1000", "20261201", "1000", "20261201", 0},
+        {"999", "20261231", "1000", "20260101", -1},
+        {"10", "20260101", "9", "20260101", 1},
+        {"1.02.3", "1", "1.023", "1", 0},
+        {"1.1", "1", "1.10", "1", 0},
+        {"1000", "20261201", "1000", "20261202", -1},
+        {"0100", "1", "99", "1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.va) + " " + c.vb);
+        const int got = CompareStamps(c.va, c.da, c.vb, c.db);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign);
+    }
+    EXPECT_THROW(CompareStamps("abc", "1", "1", "1"), EConvertError);
+}
+
+TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
+    vkrtest::TempDir dir;
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    {
+        vkr::Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+        reg.WriteString("DBPath", dir.Path() + "DB\\");
+    }
+    const std::string w = dir.Path() + "work/";
+    fs::create_directories(w);
+    const struct {
+        const char* path;
+        std::string want;
+    } cases[] = {
+        {"bin", w + "bin/"},
+        {".", w},
+        {"bin//x\\y", w + "bin/x/y/"},
+        {"VKR_REG_DBPath\\", dir.Path() + "DB/code/"},
+        {"VKR_REG_Missing\\", ""},
+        {"", ""},
+        {"\\", ""},
+        {"../outside", ""},
+        {"bin/../../outside", ""},
+        {"/etc", ""},
+        {"C:\\Windows", ""},
+        {"CSIDL_SYSTEM\\drivers", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExpandInstallPath(c.path, w), c.want);
+    }
+    ::unsetenv("VKR_REGISTRY_DIR");
+}
+
+TEST_F(UpdateRunTest, NothingNewInstallsNothing) {
+    List("1000", {}, "20261201");
+    auto run = MakeRun();
+    EXPECT_TRUE(run.Run());
+    EXPECT_TRUE(Logged(run, "目前版本與最新版本相同！"));
+    EXPECT_EQ(Installed(), "1000 20261201");
+    // a second run in the same hour keeps the first one's log
+    ASSERT_TRUE(run.SaveLog());
+    ASSERT_TRUE(run.SaveLog());
+    auto logs = std::vector<fs::path>(fs::directory_iterator(work_ + "Log"), {});
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string text = Slurp(logs[0].string());
+    const std::string line = vkr::B5("目前版本與最新版本相同！");
+    EXPECT_NE(text.find(line), text.rfind(line));
+}
+
+TEST_F(UpdateRunTest, NewFilesAreDownloadedCheckedAndInstalled) {
+    const std::string mainNew = "new main program", libNew = std::string(5000, 'L');
+    std::string z = mainNew;
+    ZLibTool::CompressStream(z);
+    Serve("/f/VKRMain.zcv", z);
+    Serve("/f/lib.so", libNew);
+    Spit(work_ + "bin/VKRMain", "old main program");
+    List("1001", {{"VKRMain", "1001", "20261220", Url("/f/VKRMain.zcv"), "bin", "D", Crc(mainNew)},
+                  {"lib.so", "1001", "20261220", Url("/f/lib.so"), "bin\\lib", "R", Crc(libNew)},
+                  {"old.txt", "999", "20260101", Url("/f/none"), "bin", "D", "00000000"},
+                  {"notes", "1001", "20261220", Url("/f/lib.so"), "bin", "Q", Crc(libNew)}});
+    auto run = MakeRun();
+    EXPECT_TRUE(run.Run());
+    EXPECT_EQ(Slurp(work_ + "bin/VKRMain"), mainNew);
+    EXPECT_EQ(Slurp(work_ + "bin/lib/lib.so"), libNew);
+    EXPECT_FALSE(fs::exists(work_ + "bin/notes")); // another letter: verified, never installed
+    EXPECT_EQ(Installed(), "1001 20261220");
+    vkr::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", false));
+    EXPECT_EQ(reg.ReadString("Version"), "1001");
+    EXPECT_EQ(reg.ReadString("Date"), "20261220");
+    // the item not newer than the installation is marked done in config.xml
+    EXPECT_NE(Slurp(work_ + "config.xml").find("<Action>X</Action>"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(work_ + "TMP"));
+}
+
+TEST_F(UpdateRunTest, TamperedFileInstallsNothing) {
+    Serve("/f/a", "good a");
+    Serve("/f/b", "tampered b");
+    Spit(work_ + "bin/a", "old a");
+    List("1001", {{"a", "1001", "20261220", Url("/f/a"), "bin", "D", Crc("good a")},
+                  {"b", "1001", "20261220", Url("/f/b"), "bin", "D", Crc("good b")}});
+    auto run = MakeRun();
+    EXPECT_FALSE(run.Run());
+    EXPECT_TRUE(Logged(run, "因為下載檔之CRC有誤"));
+    EXPECT_EQ(Slurp(work_ + "bin/a"), "old a");
+    EXPECT_FALSE(fs::exists(work_ + "bin/b"));
+    EXPECT_EQ(Installed(), "1000 20261201");
+}
+
+TEST_F(UpdateRunTest, ListsNamingPlacesOutsideTheSuiteOrPlainHttpAreRefused) {
+    Serve("/f/a", "x");
+    const struct {
+        const char* why;
+        std::string install, name, url;
+    } cases[] = {
+        {"parent folder", "../evil", "a", Url("/f/a")},
+        {"absolute", "/tmp", "a", Url("/f/a")},
+        {"root", "", "a", Url("/f/a")},
+        {"system folder", "CSIDL_SYSTEM\\", "a", Url("/f/a")},
+        {"name with a folder", "bin", "../a", Url("/f/a")},
+        {"plain http", "bin", "a", "http://127.0.0.1:" + std::to_string(server_->Port()) + "/f/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        List("1001", {{c.name, "1001", "20261220", c.url, c.install, "D", Crc("x")}});
+        auto run = MakeRun();
+        EXPECT_FALSE(run.Run());
+        EXPECT_FALSE(fs::exists(work_ + "bin/a"));
+        EXPECT_FALSE(fs::exists(dir_.Path() + "evil/a"));
+        EXPECT_EQ(Installed(), "1000 20261201");
+    }
+}
+
+TEST_F(UpdateRunTest, NewerUpdaterIsPutInPlaceAndHandsOver) {
+    Serve("/f/Update", "new updater");
+    Serve("/f/a", "a");
+    List("1001", {{"Update", "1001", "20261220", Url("/f/Update"), ".", "U", Crc("new updater")},
+                  {"a", "1001", "20261220", Url("/f/a"), "bin", "D", Crc("a")}});
+    auto run = MakeRun();
+    EXPECT_TRUE(run.Run());
+    ASSERT_TRUE(run.RestartPending());
+    EXPECT_EQ(Slurp(work_ + "UpdateTmp"), "new updater");
+    EXPECT_EQ(run.RestartCommand(), (std::vector<std::string>{work_ + "UpdateTmp", "U"}));
+    EXPECT_FALSE(fs::exists(work_ + "bin/a")); // nothing else in this run
+    // the self-update run replaces Update and installs the rest from the saved list
+    Spit(work_ + "Update", "old updater");
+    auto second = MakeRun(true);
+    EXPECT_TRUE(second.Run());
+    EXPECT_EQ(Slurp(work_ + "Update"), "new updater");
+    EXPECT_EQ(Slurp(work_ + "bin/a"), "a");
+    EXPECT_FALSE(second.RestartPending());
+    EXPECT_EQ(Installed(), "1001 20261220");
+}
+
+TEST_F(UpdateRunTest, CancelHalfWayLeavesTheOldFiles) {
+    Serve("/f/a", "new a");
+    Serve("/f/big", std::string(200000, 'B'));
+    chunk_ = 4096;
+    delay_ = 20;
+    Spit(work_ + "bin/a", "old a");
+    List("1001", {{"a", "1001", "20261220", Url("/f/a"), "bin", "D", Crc("new a")},
+                  {"big", "1001", "20261220", Url("/f/big"), "bin", "D", Crc(std::string(200000, 'B'))}});
+    auto run = MakeRun();
+    run.onProgress = [&run](std::int64_t, std::int64_t got) {
+        if (got > 20000) run.Cancel();
+    };
+    EXPECT_FALSE(run.Run());
+    EXPECT_TRUE(Logged(run, "使用者取消下載！"));
+    EXPECT_EQ(Slurp(work_ + "bin/a"), "old a");
+    EXPECT_FALSE(fs::exists(work_ + "bin/big"));
+    EXPECT_TRUE(fs::is_empty(work_ + "TMP"));
+    EXPECT_EQ(Installed(), "1000 20261201");
+}

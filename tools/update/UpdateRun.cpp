@@ -1,0 +1,507 @@
+#include "tools/update/UpdateRun.h"
+
+#include "Comm/Encrypts.h"
+#include "platform/core/Big5.h"
+#include "platform/core/Strings.h"
+#include "platform/net/Http.h"
+#include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
+#include "tools/update/ZLibTool.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace vkr::update {
+namespace {
+
+const char* kSuiteKey = "Software\\Quvo\\Vkr";
+
+std::string Now(const char* pattern) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, pattern, &tm);
+    return buf;
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whole numbers as digit texts: leading zeros do not count.
+int CompareWhole(std::string a, std::string b) {
+    a.erase(0, std::min(a.find_first_not_of('0'), a.size()));
+    b.erase(0, std::min(b.find_first_not_of('0'), b.size()));
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+// Decimal numbers "123.45": whole part, then the fraction digit by digit.
+int CompareDecimal(const std::string& a, const std::string& b) {
+    const auto da = a.find('.'), db = b.find('.');
+    const std::string wa = a.substr(0, da), wb = b.substr(0, db);
+    std::string fa = da == std::string::npos ? "" : a.substr(da + 1);
+    std::string fb = db == std::string::npos ? "" : b.substr(db + 1);
+    if (!(AllDigits(wa) || wa.empty()) || !(AllDigits(wb) || wb.empty()) || !(AllDigits(fa) || fa.empty()) ||
+        !(AllDigits(fb) || fb.empty()) || (wa.empty() && fa.empty()) || (wb.empty() && fb.empty()))
+        throw EConvertError(vkr::B5("版本不是數字：") + a + " / " + b);
+    if (int c = CompareWhole(wa.empty() ? "0" : wa, wb.empty() ? "0" : wb)) return c;
+    fa.resize(std::max(fa.size(), fb.size()), '0');
+    fb.resize(fa.size(), '0');
+    return fa.compare(fb) < 0 ? -1 : fa.compare(fb) > 0 ? 1 : 0;
+}
+
+std::string ToSlashes(std::string s) {
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+std::string ReadSuiteValue(const std::string& name) {
+    try {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        if (!reg.OpenKey(kSuiteKey, true) || !reg.ValueExists(name)) return {};
+        return reg.ReadString(name);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool WriteSuiteValue(const std::string& name, const std::string& value) {
+    try {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        if (!reg.OpenKey(kSuiteKey, true)) return false;
+        reg.WriteString(name, value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Copies under a temporary name in the target's folder; the caller renames.
+bool CopyToTemp(const std::string& from, const std::string& tempTarget) {
+    std::error_code ec;
+    fs::create_directories(fs::path(tempTarget).parent_path(), ec);
+    fs::copy_file(from, tempTarget, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+} // namespace
+
+std::string NormalizeVersion(const std::string& version) {
+    const auto dot = version.find('.');
+    if (dot == std::string::npos) return version;
+    std::string out = version.substr(0, dot + 1);
+    for (std::size_t i = dot + 1; i < version.size(); ++i)
+        if (version[i] != '.') out += version[i];
+    return out;
+}
+
+int CompareStamps(const std::string& versionA, const std::string& dateA, const std::string& versionB,
+                  const std::string& dateB) {
+    if (int c = CompareDecimal(NormalizeVersion(versionA), NormalizeVersion(versionB))) return c;
+    if (dateA.empty() && dateB.empty()) return 0;
+    if (!AllDigits(dateA) || !AllDigits(dateB))
+        throw EConvertError(vkr::B5("版本日期不是數字：") + dateA + " / " + dateB);
+    return CompareWhole(dateA, dateB);
+}
+
+std::string ExpandInstallPath(const std::string& installPath, const std::string& workFolder) {
+    std::string p = ToSlashes(installPath) + "/";
+    for (std::size_t at; (at = p.find("//")) != std::string::npos;)
+        p.erase(at, 1);
+    if (p == "/") return {};
+    if (UpperAscii(p.substr(0, 8)) == "VKR_REG_") {
+        const std::string name = p.substr(8, p.size() - 9);
+        std::string folder = ReadSuiteValue(name);
+        if (folder.empty()) return {};
+        folder = IncludeTrailingSeparator(ToSlashes(folder));
+        if (UpperAscii(name) == "DBPATH") folder += "code/";
+        if (folder.find("/../") != std::string::npos || folder.rfind("../", 0) == 0) return {};
+        return folder;
+    }
+    if (p.rfind("CSIDL_", 0) == 0) return {}; // system folders are not the suite's
+    if (p.rfind("./", 0) == 0) p.erase(0, 2);
+    if (p.empty()) return IncludeTrailingSeparator(workFolder); // "." is the program folder
+    if (!StaysInside(workFolder, ExcludeTrailingSeparator(p))) return {};
+    return IncludeTrailingSeparator(PathJoin(workFolder, p));
+}
+
+std::string FileCRC(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    uLong crc = crc32(0, nullptr, 0);
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(in.gcount()));
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lX", crc);
+    return hex;
+}
+
+static bool SameCRC(const std::string& file, const std::string& crc) {
+    const std::string got = FileCRC(file);
+    return !got.empty() && !crc.empty() && got == crc;
+}
+
+TUpdateRun::TUpdateRun(RunOptions options) : o_(std::move(options)) {
+    tmp_ = o_.workFolder + "TMP/";
+    configFile_ = o_.workFolder + "config.xml";
+}
+
+void TUpdateRun::AddLogBig5(const std::string& big5) {
+    log_.push_back({Now("%Y-%m-%d %H:%M:%S"), big5});
+    if (onLog) onLog(log_.back());
+}
+void TUpdateRun::AddLog(const std::string& utf8) {
+    AddLogBig5(vkr::B5(utf8));
+}
+
+bool TUpdateRun::SaveLog() const {
+    std::error_code ec;
+    fs::create_directories(o_.workFolder + "Log", ec);
+    std::ofstream out(o_.workFolder + "Log/" + Now("%Y%m%d%H") + ".log", std::ios::binary | std::ios::app);
+    for (const auto& r : log_)
+        out << r.time << '=' << r.text << "\r\n";
+    return bool(out);
+}
+
+void TUpdateRun::EmptyTmp() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp_, ec))
+        if (e.is_regular_file()) fs::remove(e.path(), ec);
+}
+
+bool TUpdateRun::Fetch(const std::string& url, std::string* body, const std::string& file) {
+    if (url.size() < 8 || UpperAscii(url.substr(0, 8)) != "HTTPS://") {
+        AddLogBig5(vkr::B5("下載檔案失敗！只接受 https 位址：") + url);
+        downloadFailed_ = true;
+        return false;
+    }
+    vkr::net::HttpRequest rq;
+    rq.url = url;
+    rq.http10 = true;
+    rq.userAgent = "HTTPGet";
+    rq.headers = {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"};
+    const std::string proxy = vkr::net::RegistryProxy();
+    rq.proxyMode = proxy.empty() ? vkr::net::ProxyMode::System : vkr::net::ProxyMode::Named;
+    rq.proxy = proxy;
+    rq.connectTimeoutMs = 30000;
+    rq.idleTimeoutMs = 60000;
+    rq.cancelled = [this] { return cancel_.load(); };
+    std::ofstream out;
+    long status = 0;
+    if (!file.empty()) {
+        rq.onHeaders = [&status](long s, std::int64_t) {
+            status = s;
+            return s == 200;
+        };
+        out.open(file, std::ios::binary | std::ios::trunc);
+        rq.onData = [&out](const char* p, std::size_t n) { return bool(out.write(p, std::streamsize(n))); };
+    }
+    rq.onProgress = [this](std::int64_t total, std::int64_t got) {
+        if (onProgress) onProgress(total, got);
+        return !cancel_;
+    };
+    const auto rs = vkr::net::Perform(rq);
+    if (out.is_open()) out.close();
+    bool ok = rs.Completed() && rs.status == 200 && (file.empty() || bool(out));
+    if (ok && body) *body = rs.body;
+    if (!ok) {
+        std::error_code ec;
+        if (!file.empty()) fs::remove(file, ec);
+        downloadFailed_ = true;
+        if (cancel_) {
+            AddLog("使用者取消下載！");
+        } else {
+            std::string why = rs.errorText.empty() && !rs.Completed() ? "" : rs.errorText;
+            if (rs.Completed()) why = "HTTP " + std::to_string(rs.status);
+            if (why.empty())
+                AddLog(body ? "下載 Config 資料失敗，請確認網路連線狀態！"
+                            : "下載檔案失敗，請確認網路連線狀態！");
+            else
+                AddLogBig5(vkr::B5(body ? "下載 Config 資料失敗！" : "下載檔案失敗！") + why);
+            if (!body) AddLog("停止下載");
+        }
+        EmptyTmp();
+    } else if (!file.empty()) {
+        AddLogBig5(vkr::B5("下載完成： ") + fs::path(file).filename().string() + vkr::B5(" 檔案大小: ") +
+                   std::to_string(rs.received) + " bytes");
+        AddLog("下載成功！");
+    }
+    return ok;
+}
+
+bool TUpdateRun::DownloadItem(const std::string& url, const std::string& name) {
+    if (cancel_) return false;
+    AddLogBig5(vkr::B5("開始下載：") + name + vkr::B5("，下載中..."));
+    const auto dot = url.rfind('.');
+    if (dot != std::string::npos && url.substr(dot) == ".zcv") {
+        if (!Fetch(url, nullptr, tmp_ + name + ".zcv")) return false;
+        const auto r = ZLibTool::DecompressFile(tmp_ + name + ".zcv", tmp_ + name);
+        if (r.ok)
+            AddLog("下載及解壓縮成功！");
+        else
+            AddLogBig5(r.error + " " + name);
+        return true;
+    }
+    return Fetch(url, nullptr, tmp_ + name);
+}
+
+bool TUpdateRun::FetchList(TUpdateListDocument& doc) {
+    if (o_.selfUpdateRun) {
+        doc.LoadFromFile(configFile_);
+        return true;
+    }
+    AddLog("下載線上版本資訊中，請稍候... 謝謝！");
+    std::string reply;
+    const std::string url =
+        o_.serviceUrl + "?ver=" + std::to_string(std::stol(curVersion_)) + "&verdate=" + curDate_;
+    if (!Fetch(url, &reply, {})) return false;
+    std::ofstream(configFile_, std::ios::binary | std::ios::trunc) << reply;
+    if (const auto at = reply.find("<result_id="); at != std::string::npos) {
+        const auto d = reply.find("><result_data=");
+        const auto t = reply.find("><date_time=");
+        std::string data = d != std::string::npos && t != std::string::npos && t > d
+                               ? reply.substr(d + 14, t - d - 14)
+                               : std::string();
+        while (!data.empty() && data.back() == ' ')
+            data.pop_back();
+        AddLogBig5(data);
+        return false;
+    }
+    try {
+        doc.LoadFromFile(configFile_);
+        auto root = BindUpdateList(doc, configFile_);
+        AddLog("下載線上版本資訊完成！");
+        const std::string code = TrimWhiteSpace(root.Code());
+        if (code != "-2" && code != "-3") {
+            AddLogBig5(TrimWhiteSpace(root.Msg()));
+            return false;
+        }
+    } catch (const EUpdateListError&) {
+        AddLog("Config 資料異常！(Format ERROR)");
+        return false;
+    }
+    return true;
+}
+
+bool TUpdateRun::Run() {
+    cancel_ = false;
+    downloadFailed_ = false;
+    restart_ = false;
+    log_.clear();
+    if (!FnGetVersionFromEncryptFile(o_.versionFolder + "version", curVersion_, curDate_)) {
+        AddLog("版本訊息來源異常，無法更新，請下載最新版程式後重新安裝！");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(tmp_, ec);
+    fs::create_directories(o_.workFolder + "Log", ec);
+    if (o_.selfUpdateRun) {
+        // the previous updater has ended: put the new copy in its place
+        const std::string tmpCopy = o_.workFolder + "Update.new";
+        if (CopyToTemp(o_.workFolder + "UpdateTmp", tmpCopy))
+            fs::rename(tmpCopy, o_.workFolder + "Update", ec);
+    } else {
+        fs::remove(configFile_, ec);
+        EmptyTmp();
+    }
+    if (!AllDigits(curVersion_)) {
+        AddLogBig5(vkr::B5("版本不是整數：") + curVersion_);
+        return false;
+    }
+    bool ok = false;
+    try {
+        TUpdateListDocument doc;
+        if (FetchList(doc)) {
+            auto root = BindUpdateList(doc, configFile_);
+            AddLog("執行更新中！請稍候... 謝謝！");
+            const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
+            try {
+                const int c = CompareStamps(curVersion_, curDate_, lv, ld);
+                if (c == 0) {
+                    AddLog("目前版本與最新版本相同！");
+                    ok = true;
+                } else if (c > 0) {
+                    AddLog("目前版本比最新版本還要新！");
+                    ok = true;
+                } else {
+                    ok = RunUpdate(root, doc);
+                }
+            } catch (const std::exception& e) {
+                AddLogBig5(vkr::ExceptionMessage(e) + vkr::B5("無法比較版本，config異常或登入檔Version異常"));
+            }
+        }
+    } catch (const EUpdateListError&) {
+        AddLog("Config 資料異常！(Format ERROR)");
+    }
+    EmptyTmp();
+    return ok && !downloadFailed_;
+}
+
+bool TUpdateRun::RunUpdate(TXMLZurvoType& root, TUpdateListDocument& doc) {
+    if (root.UpdateList().Count() == 0) {
+        AddLog("此版程式需重新下載安裝！");
+        AddLog("請至報稅網站下載並安裝最新版程式");
+        return false;
+    }
+    bool handled = false;
+    const bool selfOk = CheckSelfUpdate(root, doc, handled);
+    if (handled) return selfOk;
+    if (!DownloadFiles(root, doc) || cancel_) return false;
+    if (!InstallFiles(root)) return false;
+    const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
+    if (WriteSuiteValue("Version", lv) && WriteSuiteValue("Date", ld)) {
+        AddLog("已經完成更新流程！");
+        curVersion_ = lv;
+        curDate_ = ld;
+        return true;
+    }
+    AddLog("修正版本資訊失敗！");
+    return false;
+}
+
+bool TUpdateRun::CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, bool& handled) {
+    AddLog("檢查是否需更新\"更新程式\"本身，請稍候... 謝謝！");
+    auto& list = root.UpdateList();
+    for (int i = 0; i < list.Count(); ++i) {
+        auto item = list.Item(i);
+        if (item.Action() != "U") continue;
+        if (CompareStamps(item.Version(), item.VersionDate(), curVersion_, curDate_) <= 0) continue;
+        handled = true;
+        const std::string folder = ExpandInstallPath(item.InstallPath(), o_.workFolder);
+        std::error_code ec;
+        const bool ok = !folder.empty() && DownloadItem(item.DownloadPath(), "UpdateTmp") &&
+                        SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
+                        CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new") &&
+                        (fs::rename(folder + "UpdateTmp.new", folder + "UpdateTmp", ec), !ec);
+        if (!ok) {
+            fs::remove(folder + "UpdateTmp.new", ec);
+            AddLog("安裝更新檔案失敗：UpdateTmp");
+            return false;
+        }
+        fs::permissions(folder + "UpdateTmp", fs::perms::owner_exec | fs::perms::group_exec,
+                        fs::perm_options::add, ec);
+        AddLog("執行新版更新程式開始!請稍候... 謝謝！");
+        restartCommand_ = {folder + "UpdateTmp", "U"};
+        if (!o_.callerProgram.empty()) restartCommand_.push_back(o_.callerProgram);
+        item.SetAction("X");
+        doc.SaveToFile(configFile_);
+        restart_ = true;
+        return true;
+    }
+    return true;
+}
+
+bool TUpdateRun::DownloadFiles(TXMLZurvoType& root, TUpdateListDocument& doc) {
+    AddLog("下載更新檔案中，請稍候... 謝謝！");
+    auto& list = root.UpdateList();
+    int count = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (cancel_ || downloadFailed_) return false;
+        auto item = list.Item(i);
+        if (item.Action() == "X") continue;
+        if (CompareStamps(curVersion_, curDate_, item.Version(), item.VersionDate()) >= 0) {
+            item.SetAction("X");
+            doc.SaveToFile(configFile_);
+            AddLog("改變 Active 狀態值 U => X");
+            continue;
+        }
+        const std::string folder = ExpandInstallPath(item.InstallPath(), o_.workFolder);
+        if (folder.empty() || !PlainFileName(item.Name())) {
+            AddLogBig5(vkr::B5("安裝路徑不在程式資料夾內，拒絕更新：") + item.InstallPath() + " " +
+                       item.Name());
+            return false;
+        }
+        if (SameCRC(folder + item.Name(), item.CRC()) || SameCRC(tmp_ + item.Name(), item.CRC())) continue;
+        if (!DownloadItem(item.DownloadPath(), item.Name())) return false;
+        ++count;
+    }
+    AddLogBig5(vkr::B5("下載結束！下載 ") + std::to_string(count) + vkr::B5(" 筆"));
+    return true;
+}
+
+bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
+    AddLog("開始安裝新版檔案，請稍候... 謝謝！");
+    auto& list = root.UpdateList();
+    // every download is checked before anything is installed
+    for (int i = 0; i < list.Count(); ++i) {
+        if (cancel_) return false;
+        auto item = list.Item(i);
+        if (UpperAscii(item.Action()) == "X" || !fs::exists(tmp_ + item.Name())) continue;
+        if (SameCRC(tmp_ + item.Name(), item.CRC())) continue;
+        AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name() + vkr::B5("，因為下載檔之CRC有誤。"));
+        AddLog("線上更新失敗。");
+        AddLog("如果這個訊息一直出現，請至電子報繳稅網站下載安裝最新版程式");
+        return false;
+    }
+    // copy to temporary names first; only when all copies are in place are
+    // they renamed over the installed files
+    struct Pending {
+        std::string temp, target, name;
+    };
+    std::vector<Pending> pending;
+    auto dropPending = [&pending] {
+        std::error_code ec;
+        for (const auto& p : pending)
+            fs::remove(p.temp, ec);
+    };
+    for (int i = 0; i < list.Count(); ++i) {
+        if (cancel_) {
+            dropPending();
+            return false;
+        }
+        auto item = list.Item(i);
+        const std::string action = UpperAscii(item.Action());
+        if (action == "X") continue;
+        const std::string folder = ExpandInstallPath(item.InstallPath(), o_.workFolder);
+        if (folder.empty()) continue; // refused while downloading
+        const std::string target = folder + item.Name();
+        if (SameCRC(target, item.CRC())) continue;
+        if (action != "D" && action != "R" && action != "V") continue;
+        const std::string temp = target + ".vkrnew";
+        if (!SameCRC(tmp_ + item.Name(), item.CRC()) || !CopyToTemp(tmp_ + item.Name(), temp)) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            dropPending();
+            AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name());
+            return false;
+        }
+        pending.push_back({temp, target, item.Name()});
+    }
+    for (const auto& p : pending) {
+        std::error_code ec;
+        fs::rename(p.temp, p.target, ec);
+        if (ec) {
+            dropPending();
+            AddLogBig5(vkr::B5("安裝更新檔案失敗：") + p.name);
+            return false;
+        }
+        AddLogBig5(vkr::B5("安裝更新檔案(") + p.name + vkr::B5(")完成"));
+    }
+    if (!pending.empty()) {
+        AddLog("更新版本資訊");
+        if (vkr::WriteVersionFile(o_.versionFolder + "version", TrimWhiteSpace(root.Version()),
+                                  TrimWhiteSpace(root.VersionDate())))
+            AddLog("更新版本資訊檔完成");
+        else
+            AddLog("版本資訊更新失敗");
+    }
+    AddLog("安裝最新檔案結束！");
+    return true;
+}
+
+} // namespace vkr::update

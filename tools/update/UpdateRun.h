@@ -1,0 +1,95 @@
+#pragma once
+// One run of the online updater without its window: fetch the update list
+// over HTTPS, compare versions, download the newer files into TMP/, check
+// each against the list's CRC, install them and record the new version.
+// Everything done is written to the message list, which is saved under
+// Log/ when the program ends.
+
+#include "tools/update/config.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vkr::update {
+
+struct LogRow {
+    std::string time; // "YYYY-MM-DD HH:MM:SS"
+    std::string text; // Big5
+};
+
+struct RunOptions {
+    std::string workFolder;    // the program folder the suite runs from (ends in "/")
+    std::string versionFolder; // folder of the version file (ends in "/")
+    std::string serviceUrl;    // the update service, https only
+    bool selfUpdateRun = false;
+    std::string callerProgram; // second argument of a self-update run
+};
+
+// Compares two version stamps (version with the dots after the first one
+// dropped, then the version date) as numbers: version first, then date.
+// Negative, zero or positive like strcmp.
+int CompareStamps(const std::string& versionA, const std::string& dateA, const std::string& versionB,
+                  const std::string& dateB);
+// 1.02.3 -> 1.023
+std::string NormalizeVersion(const std::string& version);
+
+// The install folder of an item relative to workFolder, with "/" separators
+// and a trailing "/", or "" when the item's folder is refused: absolute or
+// system paths, "..", an empty path and unknown macros never leave the
+// suite's folders. VKR_REG_<name>\ names a folder value of the suite's key
+// (for DBPath its code\ folder), which must itself be one of the suite's.
+std::string ExpandInstallPath(const std::string& installPath, const std::string& workFolder);
+
+// Eight upper-case hex digits of the CRC-32 of the file; "" when missing.
+std::string FileCRC(const std::string& file);
+
+class TUpdateRun {
+public:
+    explicit TUpdateRun(RunOptions options);
+
+    // The whole run; true when it ended without a failure.
+    bool Run();
+    // Safe from another thread: stops the current download and the loops.
+    void Cancel() { cancel_ = true; }
+
+    const std::vector<LogRow>& Log() const { return log_; }
+    std::function<void(const LogRow&)> onLog;
+    std::function<void(std::int64_t total, std::int64_t received)> onProgress;
+
+    // Appends the rows to Log/<YYYYMMDDHH>.log; a log of the same hour is
+    // kept and the new rows follow it.
+    bool SaveLog() const;
+
+    bool RestartPending() const { return restart_; }
+    // Program and arguments of the hand-over to the new updater copy.
+    const std::vector<std::string>& RestartCommand() const { return restartCommand_; }
+    bool DownloadFailed() const { return downloadFailed_; }
+    std::string CurrentVersion() const { return curVersion_; }
+    std::string CurrentDate() const { return curDate_; }
+
+private:
+    void AddLog(const std::string& utf8);
+    void AddLogBig5(const std::string& big5);
+    bool FetchList(TUpdateListDocument& doc);
+    bool RunUpdate(TXMLZurvoType& root, TUpdateListDocument& doc);
+    bool CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, bool& handled);
+    bool DownloadFiles(TXMLZurvoType& root, TUpdateListDocument& doc);
+    bool DownloadItem(const std::string& url, const std::string& name);
+    bool InstallFiles(TXMLZurvoType& root);
+    bool Fetch(const std::string& url, std::string* body, const std::string& file);
+    void EmptyTmp();
+
+    RunOptions o_;
+    std::string tmp_, configFile_;
+    std::string curVersion_, curDate_;
+    std::vector<LogRow> log_;
+    std::atomic<bool> cancel_{false};
+    bool downloadFailed_ = false;
+    bool restart_ = false;
+    std::vector<std::string> restartCommand_;
+};
+
+} // namespace vkr::update
