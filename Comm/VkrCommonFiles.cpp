@@ -28,9 +28,18 @@ std::string OnDisk(const std::string& name) {
 }
 
 bool LoadFile(const std::string& name, std::string& out) {
-    std::ifstream in(OnDisk(name), std::ios::binary);
+    std::ifstream in(OnDisk(name), std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file: the size is known for a regular file.
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0) {
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+    out.resize(static_cast<size_t>(size));
+    in.read(out.data(), size);
+    out.resize(static_cast<size_t>(in.gcount()));
     return !in.bad();
 }
 

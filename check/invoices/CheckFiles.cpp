@@ -15,11 +15,20 @@
 namespace chk {
 
 bool ReadBytes(const std::string& path, std::string& out) {
-    std::ifstream in(vkr::ResolveNoCase(path), std::ios::binary);
+    std::ifstream in(vkr::ResolveNoCase(path), std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0) {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        out = ss.str();
+        return true;
+    }
+    // One read of the whole file: the size is known for a regular file.
+    out.resize(static_cast<size_t>(size));
+    in.read(out.data(), size);
+    out.resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 

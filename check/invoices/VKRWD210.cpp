@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -338,12 +339,18 @@ void TDMVKRWD210::LoadSorted(const std::string& FileName) {
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\r') ++pos;
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\n') ++pos;
     }
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    // Lines sort from their invoice field on, letters without case: the
+    // comparison reads a copy of the buffer with the letters made capitals.
+    std::string upperBuffer(sortBuffer);
+    for (char& c : upperBuffer)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const char* const base = sortBuffer.data();
+    const char* const upper = upperBuffer.data();
     std::stable_sort(slBuySale.begin(), slBuySale.end(), [&](std::string_view a, std::string_view b) {
         const size_t n = std::min(a.size(), b.size());
-        for (size_t k = 39; k < n; ++k) {
-            const char x = upper(a[k]), y = upper(b[k]);
-            if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        if (n > 39) {
+            const int c = std::memcmp(upper + (a.data() - base) + 39, upper + (b.data() - base) + 39, n - 39);
+            if (c != 0) return c < 0;
         }
         return a.size() < b.size();
     });
