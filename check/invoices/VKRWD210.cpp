@@ -330,9 +330,11 @@ void TDMVKRWD210::LoadSorted(const std::string& FileName) {
     slBuySale.clear();
     slBuySale.reserve(sortBuffer.size() / (kTxtRecordLength + 2) + 1);
     size_t pos = 0;
-    while (pos < sortBuffer.size()) {
-        size_t end = sortBuffer.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = sortBuffer.size();
+    const size_t size = sortBuffer.size();
+    while (pos < size) {
+        size_t end = pos;
+        while (end < size && sortBuffer[end] != '\r' && sortBuffer[end] != '\n')
+            ++end;
         std::string_view line(sortBuffer.data() + pos, end - pos);
         if (line.find_first_not_of(" \t") != std::string_view::npos) slBuySale.push_back(line);
         pos = end;

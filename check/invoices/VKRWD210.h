@@ -109,6 +109,8 @@ public:
     std::string_view Line() const { return line_; }
     // The raw slice with its fill.
     std::string Plain(TTxtField f) const;
+    // The same slice in place, for the tests that only read it.
+    std::string_view View(TTxtField f) const;
     // The slice without its fill characters: every blank of a left-aligned
     // field, the leading zeros of the serial number; the invoice field keeps
     // its fill.

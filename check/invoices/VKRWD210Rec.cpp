@@ -83,7 +83,12 @@ bool IsPurchase(int fmt) {
 // ---- record and error line ----------------------------------------------------------
 
 std::string TTxtRecord::Plain(TTxtField f) const {
-    return Slice(line_, kTxt[f].pos, kTxt[f].len);
+    return std::string(View(f));
+}
+
+std::string_view TTxtRecord::View(TTxtField f) const {
+    if (kTxt[f].pos >= line_.size()) return {};
+    return line_.substr(kTxt[f].pos, kTxt[f].len);
 }
 
 std::string TTxtRecord::Text(TTxtField f) const {
@@ -111,13 +116,13 @@ std::string TErrLine::Record() const {
     std::string out;
     out.reserve(kErrTextLength + 2);
     for (int f = 0; f < kErrLineFields; ++f) {
-        std::string v = fields_[static_cast<size_t>(f)].substr(0, static_cast<size_t>(kErrWidth[f]));
-        v.resize(static_cast<size_t>(kErrWidth[f]), ' ');
-        out += v;
+        const std::string& v = fields_[static_cast<size_t>(f)];
+        const size_t w = static_cast<size_t>(kErrWidth[f]), n = std::min(v.size(), w);
+        out.append(v, 0, n).append(w - n, ' ');
     }
-    std::string e = Enter.substr(0, 2);
-    e.resize(2, ' ');
-    return out + e;
+    const size_t e = std::min<size_t>(Enter.size(), 2);
+    out.append(Enter, 0, e).append(2 - e, ' ');
+    return out;
 }
 
 std::string ErrTextRecord(const std::string& text, const std::string& enter) {
@@ -170,23 +175,25 @@ int TDMVKRWD210::CheckMain(const std::string& ABan, TBanRec& aBanSet, bool& hasE
                            TArrayString& aBranchLosn) {
     const int fmt = FormatNo(cur);
     if (!(aBanSet.TOHEAD_MK == "Y" && aBanSet.PAID_MK == "1")) {
-        if (fmt >= 21 && fmt <= 27 && cur.Plain(tfP_FIELD1) != ABan) Show_Error(-5, true, aBanSet);
-        if (IsSale(fmt) && cur.Plain(tfP_FIELD2) != ABan) {
+        if (fmt >= 21 && fmt <= 27 && cur.View(tfP_FIELD1) != ABan) Show_Error(-5, true, aBanSet);
+        if (IsSale(fmt) && cur.View(tfP_FIELD2) != ABan) {
             errLine[tfP_FIELD2] = "  *" + cur.Plain(tfP_FIELD2);
         }
     }
     int r = CheckData(ABan, aBranchLosn, aBanSet);
     // The serial number is judged on its seven stored characters.
-    const std::string serial = cur.Plain(tfSERIAL_NO_N7);
+    const std::string_view serial = cur.View(tfSERIAL_NO_N7);
     if (serial.size() != 7 || !All_Number(serial)) {
         r -= 3;
-        errLine[tfSERIAL_NO_N7] = "  *" + serial;
+        errLine[tfSERIAL_NO_N7] = "  *" + std::string(serial);
     }
-    if (fmt > 30 && !Blank(cur.Text(tfCREDIT_DED_CD))) {
+    // the code is one character: its text is blank exactly when its slice is
+    const bool noDeduction = Blank(cur.View(tfCREDIT_DED_CD));
+    if (fmt > 30 && !noDeduction) {
         r += 15;
         errLine[tfCREDIT_DED_CD] = "  *" + cur.Plain(tfCREDIT_DED_CD);
     }
-    if (fmt < 30 && Blank(cur.Text(tfCREDIT_DED_CD)) && gSysDate.substr(0, 3) < "095") hasErr15 = true;
+    if (fmt < 30 && noDeduction && std::string_view(gSysDate).substr(0, 3) < "095") hasErr15 = true;
     return r;
 }
 
@@ -207,12 +214,13 @@ void TDMVKRWD210::DuplicateScan() {
         for (size_t j = fpRecNo + 1; j < slBuySale.size(); ++j) {
             slRecNo = j;
             const std::string_view l = slBuySale[j];
-            const int f2 = static_cast<int>(IntOr(Slice(l, 0, 2), 0));
-            const std::string t2 = Slice(l, 39, 2);
-            const std::string n2 = Slice(l, 41, 8);
-            const std::string e2 = Slice(l, 23, 8);
+            const TTxtRecord other(l);
+            const int f2 = static_cast<int>(IntOr(other.View(tfFORMAT_CD), 0));
+            const std::string_view t2 = other.View(tfP_FIELD3).substr(0, 2);
+            const std::string_view n2 = l.size() > 41 ? l.substr(41, 8) : std::string_view();
+            const std::string_view e2 = other.View(tfP_FIELD1);
             const char L2 = l.size() > 61 ? l[61] : ' ';
-            const std::string s2 = Slice(l, 11, 7);
+            const std::string_view s2 = other.View(tfSERIAL_NO_N7);
             const bool sum2 = l.size() > 79 && l[79] == 'A';
             const std::int64_t B2 = IntOr(n2, -1);
             std::int64_t E2 = IntOr(e2, B2);
@@ -224,7 +232,7 @@ void TDMVKRWD210::DuplicateScan() {
                 (B1 == E1 && l1Taxed && (L2 == 'D' || L2 == 'F')) || (B1 != E1 && l1Taxed && L2 == 'D') ||
                 (L1 == 'F' && (L2 == 'D' || L2 == 'F')) || (L1 == 'F' && l2Taxed && B2 == E2) || L1 == 'D';
             if (!conflict) continue;
-            if (first) slSerial[IntOr(serial, 0)].push_back(t2 + n2);
+            if (first) slSerial[IntOr(serial, 0)].push_back(std::string(t2) + std::string(n2));
             first = false;
             slSerial[IntOr(vkr::TrimBlanks(s2), 0)].push_back(track + number);
         }
@@ -238,17 +246,17 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
     TRtn codes;
     const int fmt = FormatNo(cur);
     if (fmt < 21 || fmt > 38 || fmt == 30) codes.push_back(-1);
-    if (!All_Number(cur.Plain(tfBUSI_TAX_N10))) codes.push_back(-900);
-    if (!All_Number(cur.Plain(tfSALE_AMT_N12))) codes.push_back(-901);
+    if (!All_Number(cur.View(tfBUSI_TAX_N10))) codes.push_back(-900);
+    if (!All_Number(cur.View(tfSALE_AMT_N12))) codes.push_back(-901);
     {
-        const std::string ym = cur.Plain(tfDATA_YYMM_X5);
-        const int month = ym.size() == 5 && All_Number(ym) ? std::stoi(ym.substr(3, 2)) : 0;
+        const std::string_view ym = cur.View(tfDATA_YYMM_X5);
+        const int month = ym.size() == 5 && All_Number(ym) ? (ym[3] - '0') * 10 + (ym[4] - '0') : 0;
         if (!All_Number(ym) || ym.size() != 5 || month < 1 || month > 12) codes.push_back(-4);
     }
-    auto checkBan = [&](const std::string& ban, int code) {
-        if (ban != "00000000" && !Trim(ban).empty() && !All_Number(ban)) codes.push_back(code);
+    auto checkBan = [&](std::string_view ban, int code) {
+        if (!All_Number(ban) && ban != "00000000" && !Trim(ban).empty()) codes.push_back(code);
     };
-    auto checkInvo = [&](const std::string& no, int code) {
+    auto checkInvo = [&](std::string_view no, int code) {
         if (!All_Number(no)) codes.push_back(code);
     };
 
@@ -312,24 +320,24 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
     // The validator of the format.
     if (IsPurchase(fmt)) {
         TPurchaseRecord rec;
-        rec.FORMAT_CD = cur.Plain(tfFORMAT_CD);
-        rec.DATAYM = cur.Plain(tfDATA_YYMM_X5);
-        rec.INVO_TRACK = track;
-        rec.INVO_B_NO = number;
-        rec.OTH_VOUCH_NO = other;
-        rec.SALE_AMT = cur.Plain(tfSALE_AMT_N12);
-        rec.CREDIT_DED_CD = cur.Plain(tfCREDIT_DED_CD);
-        rec.BUSI_TAX_N10 = cur.Plain(tfBUSI_TAX_N10);
-        rec.SUMY_MK = cur.Plain(tfSUMY_MK);
-        rec.SUMY_CNT = sumCount;
-        rec.SPACE = secondHalf;
-        rec.SELLER_BAN = seller;
-        rec.BUYER_BAN = buyer;
-        rec.LOSN = cur.Plain(tfVAT_LOSN_X9);
-        rec.LEVY_TP = cur.Plain(tfLEVY_TP);
-        rec.SP_TAX_RATE = cur.Plain(tfSP_TAX_RATE);
-        rec.SALE_TABACO = cur.Plain(tfPCTS_MODE);
-        rec.CS_COLL_VAT_NO = customs;
+        rec.FORMAT_CD = cur.View(tfFORMAT_CD);
+        rec.DATAYM = cur.View(tfDATA_YYMM_X5);
+        rec.INVO_TRACK = std::move(track);
+        rec.INVO_B_NO = std::move(number);
+        rec.OTH_VOUCH_NO = std::move(other);
+        rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
+        rec.CREDIT_DED_CD = cur.View(tfCREDIT_DED_CD);
+        rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
+        rec.SUMY_MK = cur.View(tfSUMY_MK);
+        rec.SUMY_CNT = std::move(sumCount);
+        rec.SPACE = std::move(secondHalf);
+        rec.SELLER_BAN = std::move(seller);
+        rec.BUYER_BAN = std::move(buyer);
+        rec.LOSN = cur.View(tfVAT_LOSN_X9);
+        rec.LEVY_TP = cur.View(tfLEVY_TP);
+        rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
+        rec.SALE_TABACO = cur.View(tfPCTS_MODE);
+        rec.CS_COLL_VAT_NO = std::move(customs);
         switch (fmt) {
         case 21:
             Format21(codes, rec, AuditBAN, aBanSet, BranchLosn, true);
@@ -361,21 +369,21 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         }
     } else if (IsSale(fmt)) {
         TSaleRecord rec;
-        rec.FORMAT_CD = cur.Plain(tfFORMAT_CD);
-        rec.DATAYM = cur.Plain(tfDATA_YYMM_X5);
-        rec.BUYER_BAN = buyer;
-        rec.LOSN = cur.Plain(tfVAT_LOSN_X9);
-        rec.SELLER_BAN = seller;
-        rec.INVO_TRACK = track;
-        rec.INVO_B_NO = number;
-        rec.OTH_VOUCH_NO = other;
-        rec.INVO_E_NO = endNo;
-        rec.SALE_AMT = cur.Plain(tfSALE_AMT_N12);
-        rec.LEVY_TP = cur.Plain(tfLEVY_TP);
-        rec.BUSI_TAX_N10 = cur.Plain(tfBUSI_TAX_N10);
-        rec.SP_TAX_RATE = cur.Plain(tfSP_TAX_RATE);
-        rec.SUMY_MK = cur.Plain(tfSUMY_MK);
-        rec.SALE_TABACO = cur.Plain(tfPCTS_MODE);
+        rec.FORMAT_CD = cur.View(tfFORMAT_CD);
+        rec.DATAYM = cur.View(tfDATA_YYMM_X5);
+        rec.BUYER_BAN = std::move(buyer);
+        rec.LOSN = cur.View(tfVAT_LOSN_X9);
+        rec.SELLER_BAN = std::move(seller);
+        rec.INVO_TRACK = std::move(track);
+        rec.INVO_B_NO = std::move(number);
+        rec.OTH_VOUCH_NO = std::move(other);
+        rec.INVO_E_NO = std::move(endNo);
+        rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
+        rec.LEVY_TP = cur.View(tfLEVY_TP);
+        rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
+        rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
+        rec.SUMY_MK = cur.View(tfSUMY_MK);
+        rec.SALE_TABACO = cur.View(tfPCTS_MODE);
         switch (fmt) {
         case 31:
             Format31(codes, rec, AuditBAN, aBanSet, BranchLosn);
