@@ -44,6 +44,18 @@ protected:
     std::vector<TRtn> codes;
 };
 
+// The record pass reads the file ordered from the invoice field on, letters
+// without case, records with equal keys in file order, blank lines dropped.
+TEST_F(RecordTests, SortedFromTheInvoiceFieldWithoutCase) {
+    const std::string a = Sale(1, "cd00000001", 1000, 50), b = Sale(2, "AB00000002", 1000, 50),
+                      c = Sale(3, "AB00000001", 1000, 50), d = Sale(4, "AB00000001", 1000, 50),
+                      e = Sale(5, "Cd00000001", 1000, 50), f = Sale(6, "AB00000001", 900, 45);
+    WriteLines("SORT.TXT", {a, b, "   ", c, d, e, f});
+    job.LoadSorted(folder + "SORT.TXT");
+    const std::vector<std::string_view> want = {f, c, d, b, a, e};
+    EXPECT_EQ(job.SortedLines(), want);
+}
+
 TEST_F(RecordTests, CleanRecordsGiveZero) {
     EXPECT_EQ(Results({Sale(1, "AB00000001", 1000, 50), Purchase(2, "AB00000002", 1000, 50)}),
               (std::vector<int>{0, 0}));
