@@ -317,26 +317,29 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         }
     }
 
-    // The validator of the format.
-    if (IsPurchase(fmt)) {
-        TPurchaseRecord rec;
+    // The validator of the format: the fields both kinds of record carry.
+    auto fill = [&](auto& rec) {
         rec.FORMAT_CD = cur.View(tfFORMAT_CD);
         rec.DATAYM = cur.View(tfDATA_YYMM_X5);
         rec.INVO_TRACK = std::move(track);
         rec.INVO_B_NO = std::move(number);
         rec.OTH_VOUCH_NO = std::move(other);
         rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
-        rec.CREDIT_DED_CD = cur.View(tfCREDIT_DED_CD);
         rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
         rec.SUMY_MK = cur.View(tfSUMY_MK);
-        rec.SUMY_CNT = std::move(sumCount);
-        rec.SPACE = std::move(secondHalf);
         rec.SELLER_BAN = std::move(seller);
         rec.BUYER_BAN = std::move(buyer);
         rec.LOSN = cur.View(tfVAT_LOSN_X9);
         rec.LEVY_TP = cur.View(tfLEVY_TP);
         rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
         rec.SALE_TABACO = cur.View(tfPCTS_MODE);
+    };
+    if (IsPurchase(fmt)) {
+        TPurchaseRecord rec;
+        fill(rec);
+        rec.CREDIT_DED_CD = cur.View(tfCREDIT_DED_CD);
+        rec.SUMY_CNT = std::move(sumCount);
+        rec.SPACE = std::move(secondHalf);
         rec.CS_COLL_VAT_NO = std::move(customs);
         switch (fmt) {
         case 21:
@@ -369,21 +372,8 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         }
     } else if (IsSale(fmt)) {
         TSaleRecord rec;
-        rec.FORMAT_CD = cur.View(tfFORMAT_CD);
-        rec.DATAYM = cur.View(tfDATA_YYMM_X5);
-        rec.BUYER_BAN = std::move(buyer);
-        rec.LOSN = cur.View(tfVAT_LOSN_X9);
-        rec.SELLER_BAN = std::move(seller);
-        rec.INVO_TRACK = std::move(track);
-        rec.INVO_B_NO = std::move(number);
-        rec.OTH_VOUCH_NO = std::move(other);
+        fill(rec);
         rec.INVO_E_NO = std::move(endNo);
-        rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
-        rec.LEVY_TP = cur.View(tfLEVY_TP);
-        rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
-        rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
-        rec.SUMY_MK = cur.View(tfSUMY_MK);
-        rec.SALE_TABACO = cur.View(tfPCTS_MODE);
         switch (fmt) {
         case 31:
             Format31(codes, rec, AuditBAN, aBanSet, BranchLosn);
