@@ -107,9 +107,13 @@ int CopyZeroRateFromSales(const std::string& ban) {
 }
 
 int NextZeroRateItemNo(int lastGiven) {
+    return NextRefundItemNo("VKRDB1_ZTX_S_AMT", lastGiven);
+}
+
+int NextRefundItemNo(const char* table, int lastGiven) {
     TQuery q;
     q.DatabaseName = kPeriod;
-    q.SQL.SetText("SELECT MAX(ITEM_NO) AS M FROM VKRDB1_ZTX_S_AMT");
+    q.SQL.SetText(std::string("SELECT MAX(ITEM_NO) AS M FROM ") + table);
     q.Open();
     const int max = q.FieldByName("M")->IsNull() ? 0 : static_cast<int>(q.FieldByName("M")->AsInteger());
     return 1 + std::max(max, lastGiven);

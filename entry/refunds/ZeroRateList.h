@@ -27,6 +27,9 @@ int CopyZeroRateFromSales(const std::string& ban);
 // The item number of a new row: 1 + the larger of the table's largest
 // ITEM_NO (every taxpayer) and the screen's last one.
 int NextZeroRateItemNo(int lastGiven);
+// The same rule on another list table of the period (a name of this suite's
+// own, never typed).
+int NextRefundItemNo(const char* table, int lastGiven);
 
 struct ZeroRateTotals {
     double Customs = 0, NonCustoms = 0;

@@ -13,6 +13,7 @@
 #include "entry/master/screens/VKRWS102.h"
 #include "entry/master/screens/VKRWS171B.h"
 #include "entry/refunds/screens/VKRWS181.h"
+#include "entry/refunds/screens/VKRWS201.h"
 #include "entry/shell/main/screens/VKRMENUFM.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
 #include "entry/returns/screens/AdjustmentForms.h"
@@ -133,6 +134,8 @@ void RegisterBuiltScreens() {
     host.CreateScreen = [](const std::string& c) { return CreateScreen(c, nullptr, 0); };
     RegisterScreenRunner("TFrmVKRWS110", [](QWidget* p, int) { TFrmVKRWS110(p).exec(); });
     RegisterScreenRunner("TFrmVKRWS120", [](QWidget* p, int) { TFrmVKRWS120(p).exec(); });
+    // The fixed-asset refund list.
+    RegisterScreen("TfrmVKRWS201", [](QWidget* p, int) { return new TfrmVKRWS201(p); });
 }
 
 } // namespace vkr

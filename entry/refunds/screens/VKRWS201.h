@@ -1,0 +1,62 @@
+#pragma once
+// The fixed-asset refund list screen of one taxpayer, and the prompt that
+// asks for the taxpayer first.
+
+#include "entry/master/screens/MasterForm.h"
+#include "entry/refunds/FixedAssetList.h"
+#include "entry/refunds/ZeroRateList.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The taxpayer prompt: "繼續" checks the BAN, offers the copies to an empty
+// list and closes with the taxpayer found.
+class TfrmVKRWS200 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmVKRWS200(QWidget* parent = nullptr);
+    QLineEdit* MaskEdit1 = nullptr;
+    QPushButton* btnContinue = nullptr;
+    QPushButton* btnExit = nullptr;
+    bool Succeeded = false;
+    bool Left = false; // "離開" was chosen
+    vkr::ZeroRateTaxpayer Taxpayer;
+    void ContinueClick();
+};
+
+class TfrmVKRWS201 : public TMasterDataForm {
+    Q_OBJECT
+public:
+    // Runs the prompt (prompt replaces the dialog, for tests); Ready() tells
+    // whether a taxpayer was chosen.
+    explicit TfrmVKRWS201(QWidget* parent = nullptr, std::function<bool(TfrmVKRWS200&)> prompt = {});
+    bool Ready() const { return ready_; }
+
+    QLabel* lbHeader = nullptr;
+    QLabel* lbUseCount = nullptr;
+    TKDBCodeComboBox *ckdbFORMAT_CD, *cbINVO_TRACK;
+    TKDBMaskEdit* edINVO_YMD;
+    TKDBEdit *edINVO_NO, *cedtOTH_VOUCH_NO, *cedtCS_COLL_VAT_NO, *edFIXED_ASSETS_NM, *edFIXED_ASSETS_QTY,
+        *edFIXED_ASSETS_AMT, *edFIXED_ASSETS_TAX;
+    QPlainTextEdit* DBMemoFIXED_ASSETS_USE = nullptr;
+    QLineEdit* edCount = nullptr;
+
+    // Applies the voucher display of a format code to the fields.
+    void PdRefreshFormatCDDisplay(const std::string& format);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void RefreshTracks();
+    void ShowRow();
+    void SaveCheck(bool& allow);
+    vkr::ZeroRateTaxpayer taxpayer_;
+    bool ready_ = false;
+    bool appending_ = false;
+    int lastItem_ = 0;
+};
