@@ -27,45 +27,13 @@ QString Number(double v) {
 
 } // namespace
 
-TVKRWS180_f::TVKRWS180_f(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8("(VKRWS180)零稅率資料登錄作業"));
-    auto* main = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QString::fromUtf8("統一編號"), this));
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setInputMask("99999999; ");
-    row->addWidget(MaskEdit1);
-    main->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    btnContinue = new QPushButton(QString::fromUtf8("繼續"), this);
-    btnContinue->setDefault(true);
-    btnExit = new QPushButton(QString::fromUtf8("離開"), this);
-    buttons->addWidget(btnContinue);
-    buttons->addWidget(btnExit);
-    main->addLayout(buttons);
-    connect(btnContinue, &QPushButton::clicked, this, &TVKRWS180_f::ContinueClick);
-    connect(btnExit, &QPushButton::clicked, this, [this] {
-        Left = true;
-        reject();
-    });
-}
-
-void TVKRWS180_f::ContinueClick() {
-    Succeeded = false;
-    const std::string ban = vkr::QStringToBig5(MaskEdit1->text());
-    std::string msg = vkr::FindZeroRateTaxpayer(ban, Taxpayer);
-    if (!msg.empty()) {
-        MessageDlg(msg, mtError, TMsgDlgButtons{mbOK}, 0);
-        MaskEdit1->setFocus();
-        MaskEdit1->selectAll();
-        return;
-    }
-    if (vkr::CountZeroRateRows(ban) == 0 && vkr::CountZeroRateSales(ban) != 0 &&
-        MessageDlg(B5("是否由銷項零稅率資料帶入？"), mtConfirmation, mbYesNo, 0) == mrYes)
-        vkr::CopyZeroRateFromSales(ban);
-    Succeeded = true;
-    accept();
-}
+TVKRWS180_f::TVKRWS180_f(QWidget* parent)
+    : TRefundListPrompt(
+          parent, QString::fromUtf8("(VKRWS180)零稅率資料登錄作業"), [](const std::string& ban) {
+              if (vkr::CountZeroRateRows(ban) == 0 && vkr::CountZeroRateSales(ban) != 0 &&
+                  MessageDlg(B5("是否由銷項零稅率資料帶入？"), mtConfirmation, mbYesNo, 0) == mrYes)
+                  vkr::CopyZeroRateFromSales(ban);
+          }) {}
 
 TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prompt)
     : TMasterDataForm(parent, B5("(VKRWS181)零稅率銷售額清單登錄"), "VKRDB1_ZTX_S_AMT") {

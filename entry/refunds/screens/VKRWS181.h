@@ -4,6 +4,7 @@
 
 #include "entry/master/screens/MasterForm.h"
 #include "entry/refunds/ZeroRateList.h"
+#include "entry/refunds/screens/RefundPrompt.h"
 
 #include <QDialog>
 
@@ -11,19 +12,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The taxpayer prompt: "繼續" checks the BAN, offers the copy from the sale
-// invoices to an empty list and closes with the taxpayer found.
-class TVKRWS180_f : public QDialog {
-    Q_OBJECT
+// The zero-rate list's taxpayer prompt: offers the copy from the sale
+// invoices to an empty list.
+class TVKRWS180_f : public TRefundListPrompt {
 public:
     explicit TVKRWS180_f(QWidget* parent = nullptr);
-    QLineEdit* MaskEdit1 = nullptr;
-    QPushButton* btnContinue = nullptr;
-    QPushButton* btnExit = nullptr;
-    bool Succeeded = false;
-    bool Left = false; // "離開" was chosen
-    vkr::ZeroRateTaxpayer Taxpayer;
-    void ContinueClick();
 };
 
 class TVKRWS181_f : public TMasterDataForm {

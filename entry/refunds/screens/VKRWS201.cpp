@@ -33,43 +33,9 @@ std::string Typed(const std::string& s) {
 
 } // namespace
 
-TfrmVKRWS200::TfrmVKRWS200(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8("(VKRWS200)固定資產退稅資料登錄作業"));
-    auto* main = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QString::fromUtf8("統一編號"), this));
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setInputMask("99999999; ");
-    row->addWidget(MaskEdit1);
-    main->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    btnContinue = new QPushButton(QString::fromUtf8("繼續"), this);
-    btnContinue->setDefault(true);
-    btnExit = new QPushButton(QString::fromUtf8("離開"), this);
-    buttons->addWidget(btnContinue);
-    buttons->addWidget(btnExit);
-    main->addLayout(buttons);
-    connect(btnContinue, &QPushButton::clicked, this, &TfrmVKRWS200::ContinueClick);
-    connect(btnExit, &QPushButton::clicked, this, [this] {
-        Left = true;
-        reject();
-    });
-}
-
-void TfrmVKRWS200::ContinueClick() {
-    Succeeded = false;
-    const std::string ban = vkr::QStringToBig5(MaskEdit1->text());
-    std::string msg = vkr::FindZeroRateTaxpayer(ban, Taxpayer);
-    if (!msg.empty()) {
-        MessageDlg(msg, mtError, TMsgDlgButtons{mbOK}, 0);
-        MaskEdit1->setFocus();
-        MaskEdit1->selectAll();
-        return;
-    }
-    vkr::OfferFixedAssetCopies(ban);
-    Succeeded = true;
-    accept();
-}
+TfrmVKRWS200::TfrmVKRWS200(QWidget* parent)
+    : TRefundListPrompt(parent, QString::fromUtf8("(VKRWS200)固定資產退稅資料登錄作業"),
+                        vkr::OfferFixedAssetCopies) {}
 
 TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> prompt)
     : TMasterDataForm(parent, B5("(VKRWS201)固定資產退稅資料登錄"), "VKRDB1_FIXED_ASSETS_REFUND") {

@@ -4,7 +4,7 @@
 
 #include "entry/master/screens/MasterForm.h"
 #include "entry/refunds/FixedAssetList.h"
-#include "entry/refunds/ZeroRateList.h"
+#include "entry/refunds/screens/RefundPrompt.h"
 
 #include <QDialog>
 
@@ -13,19 +13,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The taxpayer prompt: "繼續" checks the BAN, offers the copies to an empty
-// list and closes with the taxpayer found.
-class TfrmVKRWS200 : public QDialog {
-    Q_OBJECT
+// The fixed-asset list's taxpayer prompt: offers the copies from the
+// purchases and the auction evidence to an empty list.
+class TfrmVKRWS200 : public TRefundListPrompt {
 public:
     explicit TfrmVKRWS200(QWidget* parent = nullptr);
-    QLineEdit* MaskEdit1 = nullptr;
-    QPushButton* btnContinue = nullptr;
-    QPushButton* btnExit = nullptr;
-    bool Succeeded = false;
-    bool Left = false; // "離開" was chosen
-    vkr::ZeroRateTaxpayer Taxpayer;
-    void ContinueClick();
 };
 
 class TfrmVKRWS201 : public TMasterDataForm {
