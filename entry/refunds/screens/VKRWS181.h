@@ -15,6 +15,7 @@ class QPushButton;
 // The zero-rate list's taxpayer prompt: offers the copy from the sale
 // invoices to an empty list.
 class TVKRWS180_f : public TRefundListPrompt {
+    Q_OBJECT
 public:
     explicit TVKRWS180_f(QWidget* parent = nullptr);
 };

@@ -16,6 +16,7 @@ class QPushButton;
 // The fixed-asset list's taxpayer prompt: offers the copies from the
 // purchases and the auction evidence to an empty list.
 class TfrmVKRWS200 : public TRefundListPrompt {
+    Q_OBJECT
 public:
     explicit TfrmVKRWS200(QWidget* parent = nullptr);
 };
