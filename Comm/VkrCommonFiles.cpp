@@ -22,25 +22,8 @@
 
 namespace {
 
-// The file to open for a name that may differ from the disk in case.
-std::string OnDisk(const std::string& name) {
-    return vkr::ResolveNoCase(vkr::NativePath(name));
-}
-
 bool LoadFile(const std::string& name, std::string& out) {
-    std::ifstream in(OnDisk(name), std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    // One read of the whole file: the size is known for a regular file.
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size < 0) {
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    }
-    out.resize(static_cast<size_t>(size));
-    in.read(out.data(), size);
-    out.resize(static_cast<size_t>(in.gcount()));
-    return !in.bad();
+    return vkr::ReadFileNoCase(vkr::NativePath(name), out);
 }
 
 // Loads a file for the tests that let a missing file reach their caller.

@@ -10,12 +10,7 @@
 namespace upl {
 
 bool ReadBytes(const std::string& path, std::string& out) {
-    std::ifstream in(vkr::ResolveNoCase(path), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+    return vkr::ReadFileNoCase(path, out);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text) {

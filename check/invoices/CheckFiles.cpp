@@ -15,21 +15,7 @@
 namespace chk {
 
 bool ReadBytes(const std::string& path, std::string& out) {
-    std::ifstream in(vkr::ResolveNoCase(path), std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size < 0) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        out = ss.str();
-        return true;
-    }
-    // One read of the whole file: the size is known for a regular file.
-    out.resize(static_cast<size_t>(size));
-    in.read(out.data(), size);
-    out.resize(static_cast<size_t>(in.gcount()));
-    return true;
+    return vkr::ReadFileNoCase(path, out);
 }
 
 void WriteAtomic(const std::string& path, const std::string& data) {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -209,6 +211,22 @@ std::string ResolveNoCase(std::string_view path) {
     if (folder.empty() || name.empty()) return p;
     std::string dir = FindFileNoCase(folder);
     return dir.empty() ? p : PathJoin(dir, name);
+}
+
+bool ReadFileNoCase(std::string_view path, std::string& out) {
+    std::ifstream in(ResolveNoCase(path), std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0) {
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+    // One read of the whole file: the size is known for a regular file.
+    out.resize(static_cast<size_t>(size));
+    in.read(out.data(), size);
+    out.resize(static_cast<size_t>(in.gcount()));
+    return !in.bad();
 }
 
 bool FileExistsNoCase(std::string_view path) {

@@ -70,6 +70,9 @@ std::string FindFileNoCase(std::string_view path);
 // folder as found without regard to case: the name to open for reading, or
 // to create when the file is new.
 std::string ResolveNoCase(std::string_view path);
+// Reads the whole file ResolveNoCase(path) into out in one read; false when
+// it cannot be opened or a read fails.
+bool ReadFileNoCase(std::string_view path, std::string& out);
 // True when FindFileNoCase(path) finds a regular file.
 bool FileExistsNoCase(std::string_view path);
 
