@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCrcKey = "Software\\Quvo\\Vkr\\CRC";
-
 void Log(const std::string& utf8) {
     WriteVkrLog(gLogFile, vkr::B5(utf8));
 }

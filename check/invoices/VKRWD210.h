@@ -76,6 +76,8 @@ std::string CheckFailureText();
 void AddCRCToReg(const std::string& ABan, const std::string& CRCCode);
 // The stored fingerprint, "" when there is none.
 std::string ReadCRCFromReg(const std::string& name);
+// The register key of the fingerprints.
+inline constexpr const char* kCrcKey = "Software\\Quvo\\Vkr\\CRC";
 
 // ---- the .TXT record ------------------------------------------------------------
 

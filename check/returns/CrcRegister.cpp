@@ -28,7 +28,7 @@ bool Unchanged(const std::string& folder, const std::string& ban, const std::str
     try {
         const std::string file = MediaFile(folder, ban, ext);
         if (file.empty()) return false;
-        const std::string value = ReadCRCReg(valueName);
+        const std::string value = ReadCRCFromReg(valueName);
         if (IsEmptyFile(file)) {
             if (emptyValue) return value == emptyValue;
             if (emptyAnswer >= 0) return emptyAnswer == 1;
@@ -58,12 +58,6 @@ void DelCRCReg(const std::string& name) {
     }
 }
 
-std::string ReadCRCReg(const std::string& name) {
-    vkr::Registry reg(vkr::RegRoot::CurrentUser);
-    if (!reg.KeyExists(kCrcKey) || !reg.OpenKey(kCrcKey, false)) return std::string();
-    return reg.ValueExists(name) ? reg.ReadString(name) : std::string();
-}
-
 bool CheckZtxHasModify(const std::string& folder, const std::string& ban) {
     return Unchanged(folder, ban, "T02", ban + "ZTX", 0);
 }
@@ -80,7 +74,7 @@ bool CheckT08HasModify(const std::string& folder, const std::string& ban) {
     try {
         const std::string file = MediaFile(folder, ban, "T08");
         if (file.empty() || IsEmptyFile(file)) return false;
-        return ReadCRCReg(ban + "FAR") != CrcOfFile(file);
+        return ReadCRCFromReg(ban + "FAR") != CrcOfFile(file);
     } catch (...) {
         return false;
     }
@@ -88,7 +82,7 @@ bool CheckT08HasModify(const std::string& folder, const std::string& ban) {
 
 std::string GetT08RegData(const std::string&, const std::string& ban) {
     try {
-        return ReadCRCReg(ban + "FAR");
+        return ReadCRCFromReg(ban + "FAR");
     } catch (...) {
         return std::string();
     }

@@ -21,17 +21,12 @@
 
 namespace chk {
 
-// The register key.
-inline constexpr const char* kCrcKey = "Software\\Quvo\\Vkr\\CRC";
-
 // The fingerprint text of a file ("%8X": eight places, leading blanks); ""
 // when it cannot be computed (a missing or empty file).
 std::string CrcOfFile(const std::string& file);
 
 // Deletes the value when the key and the value exist; otherwise nothing.
 void DelCRCReg(const std::string& name);
-// The value's text, "" when there is none.
-std::string ReadCRCReg(const std::string& name);
 
 // The modification tests of one taxpayer's files in folder (ending in "/"
 // or "\"): the file is <folder><BAN>.<ext> in any letter case. True means

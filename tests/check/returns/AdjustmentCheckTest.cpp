@@ -134,8 +134,8 @@ TEST_F(AdjustmentCheck, AcceptedFileStoresItsFingerprintAndAnEmptyList) {
     Write({T07Line{}});
     auto m = GetBanRec(kSingle);
     EXPECT_TRUE(dm220.CheckDataT07(media, kSingle, m.get())) << AllAsked();
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07"), chk::CrcOfFile(T07()));
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07").size(), 8u);
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + ".T07"), chk::CrcOfFile(T07()));
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + ".T07").size(), 8u);
     const std::string list = ReadBytes(gDefault + kSingle + ".ERR");
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.size() % 354, 0u); // every line 352 + CR LF, the head's two lines too
@@ -149,8 +149,8 @@ TEST_F(AdjustmentCheck, RefusedFileForgetsBothFingerprintsAndShowsTheList) {
     Write({T07Line{}, T07Line{}.Set("DATA_MM", "02").Set("TXL_S_AMT", "0000000000123D")});
     auto m = GetBanRec(kSingle);
     EXPECT_FALSE(dm220.CheckDataT07(media, kSingle, m.get()));
-    EXPECT_EQ(chk::ReadCRCReg(kSingle), "");
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07"), "");
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle), "");
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + ".T07"), "");
     ASSERT_EQ(viewed.size(), 1u);
     const std::string list = ReadBytes(viewed[0]);
     // the second record's amount changes the year's ratio to 16: both rows
@@ -196,8 +196,8 @@ TEST_F(AdjustmentCheck, WithoutFileNothingIsWrittenOrForgotten) {
     chk::AddCRCToReg(kSingle, "12345678");
     auto m = GetBanRec(kSingle);
     EXPECT_TRUE(dm220.CheckDataT07(media, kSingle, m.get()));
-    EXPECT_EQ(chk::ReadCRCReg(kSingle), "12345678");
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + ".T07"), "");
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle), "12345678");
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + ".T07"), "");
 }
 
 TEST_F(AdjustmentCheck, StaleFileOfAnotherYearIsMovedAside) {

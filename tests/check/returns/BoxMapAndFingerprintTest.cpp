@@ -138,7 +138,7 @@ TEST_F(Fingerprints, DeletingAMissingValueChangesNothing) {
     EXPECT_FALSE(vkr::Registry().KeyExists(chk::kCrcKey));
     chk::AddCRCToReg("a", "1");
     EXPECT_NO_THROW(chk::DelCRCReg("nothing"));
-    EXPECT_EQ(chk::ReadCRCReg("a"), "1");
+    EXPECT_EQ(chk::ReadCRCFromReg("a"), "1");
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(FixedAssetCheck, RefundMatchingItsPurchasePassesAndIsFingerprinted) {
     Files({Refund("AB12345678", "00000001000{", "000000050{")});
     ASSERT_EQ(ReadBytes(media + kSingle + ".T08").size(), 530u);
     EXPECT_TRUE(chk::RunFixedAssetRefundCheck(media, kSingle)) << AllAsked();
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), chk::CrcOfFile(media + kSingle + ".T08"));
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + "FAR"), chk::CrcOfFile(media + kSingle + ".T08"));
     EXPECT_TRUE(viewed.empty());
     EXPECT_TRUE(Asked("1.固定資產退稅資料審核件數有1家\r\n　成功件數1家\r\n　異常件數0家"));
 }
@@ -62,7 +62,7 @@ TEST_F(FixedAssetCheck, FaultyRecordsAreListedInFileOrderAndTheFingerprintIsDrop
            Refund("AB12345679", "00000001000{", "000000050{"),
            Refund("ZZ99999999", "00000001000{", "000000050{")}); // no purchase
     EXPECT_FALSE(chk::RunFixedAssetRefundCheck(media, kSingle));
-    EXPECT_EQ(chk::ReadCRCReg(kSingle + "FAR"), "");
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + "FAR"), "");
     ASSERT_EQ(viewed.size(), 1u);
     EXPECT_EQ(viewed[0], gDefault + kSingle + ".er2");
     const std::string list = vkr::Big5ToUtf8(ReadBytes(viewed[0]));
@@ -144,7 +144,7 @@ TEST_F(FixedAssetCheck, WindowChecksTheTickedTaxpayersOfTheDefaultFolder) {
     EXPECT_TRUE(w.btnOk->isEnabled());
     w.btnOkClick();
     EXPECT_TRUE(Asked("審核件數有1家\r\n　成功件數1家")) << AllAsked();
-    EXPECT_FALSE(chk::ReadCRCReg(kSingle + "FAR").empty());
+    EXPECT_FALSE(chk::ReadCRCFromReg(kSingle + "FAR").empty());
 }
 
 } // namespace
