@@ -47,11 +47,6 @@ bool NamesWrongFormat(const std::exception& e) {
     return std::string(e.what()).find("BILL_MK") != std::string::npos;
 }
 
-std::string ErrorText(const std::exception& e) {
-    if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-    return e.what();
-}
-
 void EnsureTable() {
     if (!TableFileExists(gDBPath + gDATAYM + "/VKRDB1_ATBANKPAY.DB")) CreateVKRDB1ATBANKPAYTable("VKRWIN");
 }
@@ -243,7 +238,7 @@ PaymentSaveResult SavePaymentMethod(const std::vector<std::string>& bans, const 
         } catch (const EVkrCancel&) {
             throw;
         } catch (const std::exception& x) {
-            if (ErrorText(x) == "Key violation.") {
+            if (vkr::ExceptionMessage(x) == "Key violation.") {
                 res.Duplicates.push_back(ban);
             } else if (NamesWrongFormat(x)) {
                 MessageDlg(B5("資料庫格式不正確！請關閉畫面，再重新開啟繳稅方式。"), mtError, mbOK, 0);
@@ -251,7 +246,7 @@ PaymentSaveResult SavePaymentMethod(const std::vector<std::string>& bans, const 
                 return res;
             } else {
                 res.Failed = true;
-                res.Log.push_back(B5("統一編號 ") + ban + B5(" 新增失敗：") + ErrorText(x));
+                res.Log.push_back(B5("統一編號 ") + ban + B5(" 新增失敗：") + vkr::ExceptionMessage(x));
             }
         }
     }

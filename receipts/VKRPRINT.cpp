@@ -32,11 +32,6 @@ bool ValidYm(const std::string& ym) {
     return m >= 1 && m <= 12;
 }
 
-std::string ErrorText(const std::exception& e) {
-    if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-    return e.what();
-}
-
 void Say(const std::string& big5) {
     MessageDlg(big5, mtInformation, mbOK, 0);
 }
@@ -210,7 +205,7 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
                 } catch (const std::exception& e) {
                     // A record that cannot be printed stops that record only.
                     MessageDlg(B5("回執檔 ") + receiptFile + B5(" 第 ") + std::to_string(i + 1) +
-                                   B5(" 筆資料有誤，無法列印：") + ErrorText(e),
+                                   B5(" 筆資料有誤，無法列印：") + vkr::ExceptionMessage(e),
                                mtError, mbOK, 0);
                 }
             }
@@ -235,8 +230,8 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
             } catch (const EVkrCancel&) {
                 throw;
             } catch (const std::exception& e) {
-                MessageDlg(B5("繳款書檔 ") + slipFile + B5(" 有誤，無法列印：") + ErrorText(e), mtError, mbOK,
-                           0);
+                MessageDlg(B5("繳款書檔 ") + slipFile + B5(" 有誤，無法列印：") + vkr::ExceptionMessage(e),
+                           mtError, mbOK, 0);
             }
         }
     }

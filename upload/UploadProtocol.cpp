@@ -10,6 +10,7 @@
 #include "platform/core/Strings.h"
 #include "platform/net/Http.h"
 #include "platform/win/Paths.h"
+#include "upload/UploadFiles.h"
 #include "upload/UploadJobs.h"
 #include "upload/UploadRun.h"
 
@@ -211,11 +212,9 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
     Log("Htpost step-1");
     std::string body = memoryPrefix;
     {
-        std::ifstream in(vkr::ResolveNoCase(fileName), std::ios::binary);
-        if (!in) throw Exception(B5("找不到上傳檔案: ") + fileName);
-        std::ostringstream s;
-        s << in.rdbuf();
-        for (char c : s.str())
+        std::string data;
+        if (!ReadBytes(fileName, data)) throw Exception(B5("找不到上傳檔案: ") + fileName);
+        for (char c : data)
             if (c != '\r' && c != '\n') body += c;
     }
     Log("Htpost step-2");
