@@ -69,11 +69,13 @@ int CopyRows(const std::string& ban, bool deleteFirst, const std::string& select
                         "FIXED_ASSETS_AMT, FIXED_ASSETS_TAX, CREATE_DATE) VALUES (:ban, :item, :bl, :hsn, "
                         ":ymd, :fmt, :track, :no, :oth, :cs, :nm, :amt, :tax, :created)");
         const std::string today = SysDateROC();
+        // The rows copied take the numbers after the highest stored one.
+        int item = CreatedDM().GetMaxItemNo(kTable);
         for (sel.First(); !sel.Eof(); sel.Next()) {
             CopiedRow r = read(sel);
             PdSetValue_T08_AMTandTAX(r.Amount, r.Tax, r.Format);
             ins.ParamByName("ban").SetAsString(ban);
-            ins.ParamByName("item").SetAsInteger(CreatedDM().GetMaxItemNo(kTable));
+            ins.ParamByName("item").SetAsInteger(item++);
             ins.ParamByName("bl").SetAsString(gDATAYM);
             ins.ParamByName("hsn").SetAsString(county);
             ins.ParamByName("ymd").SetAsString(r.Ymd);
