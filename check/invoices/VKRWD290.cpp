@@ -182,6 +182,13 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
     const std::string mark1 = txt && amt1 != tamt1 ? "+" : " ";
 
     enum { NotAsked, Yes, No } county = NotAsked;
+    // County codes converted in memory are written back once, when the pass ends or stops.
+    bool converted = false;
+    auto saveConverted = [&] {
+        if (!converted) return;
+        converted = false;
+        WriteAtomic(vkr::PathJoin(folder, ban + ".T02"), JoinLines(t02));
+    };
     const size_t count = t02.size();
     std::vector<std::string> listLines;
     for (size_t idx = count; idx-- > 0;) {
@@ -197,8 +204,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                              : No;
             if (county == Yes) {
                 l[8] = ChangeHSN_CD(p9)[0];
-                const std::string text = JoinLines(t02);
-                WriteAtomic(vkr::PathJoin(folder, ban + ".T02"), text);
+                converted = true;
             }
         }
         std::string mYM = " ", mNO = " ", mBUY = " ", mEXP = " ", mPCTS = " ", mTP = " ", mNOB = " ",
@@ -262,6 +268,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
             say(vkr::B5("檢查出統一編號 ") + ban + vkr::B5(" 之零稅率檔案第 < ") + n +
                 vkr::B5(" > 筆，發票字軌中含有中文，請修正後再行審核。"));
             flush();
+            saveConverted();
             r.stop = true;
             return r;
         }
@@ -315,6 +322,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
                 r.passed = false;
                 say(periodMsg);
                 flush();
+                saveConverted();
                 r.stop = true;
                 return r;
             }
@@ -368,6 +376,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
             listLines.insert(listLines.begin(), s);
         }
     }
+    saveConverted();
     flush();
     // Heading and totals, from the last line of the file.
     if (count > 0) {

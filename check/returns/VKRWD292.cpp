@@ -228,6 +228,17 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
     std::vector<std::string> recs = vkr::ReadMediaLines(t08);
     int page = 1, faults = 1;
     bool ask = true, convert = true, firstHandled = false;
+    // County codes converted in memory are written back once, when the pass ends or stops.
+    bool converted = false;
+    auto saveConverted = [&] {
+        if (!converted) return;
+        converted = false;
+        vkr::MediaFileWriter w;
+        w.Open(t08);
+        for (const std::string& r : recs)
+            w.Write(r + "\r\n");
+        w.Commit();
+    };
     const int n = static_cast<int>(recs.size());
     for (int j = n - 1; j >= 0; --j) {
         const int recNo = j + 1;
@@ -243,11 +254,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             }
             if (convert) {
                 line.replace(5, 1, ChangeHSN_CD(hsn));
-                vkr::MediaFileWriter w;
-                w.Open(t08);
-                for (const std::string& r : recs)
-                    w.Write(r + "\r\n");
-                w.Commit();
+                converted = true;
             }
         }
         auto fa = FnGetFARRec(line, len, &recs);
@@ -298,6 +305,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             ShowMessage(B5("檢查出統一編號 ") + ban + B5(" 之固定資產退稅檔案第 < ") + std::to_string(recNo) +
                         B5(" > 筆，發票字軌中含有中文(或全形空白)，請修正後再行審核。"));
             endRun = true;
+            saveConverted();
             return false;
         }
         if (!voucher.empty()) {
@@ -403,6 +411,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             if (faults % 40 == 0) ++page;
         }
     }
+    saveConverted();
     // pages of 50 lines, each with its own head
     if (faults > 40) {
         const std::vector<std::string> head(list_.begin(), list_.begin() + 10);

@@ -4,6 +4,7 @@
 #include "InvoiceCheckFixture.h"
 
 #include "check/invoices/VKRWD290.h"
+#include "Comm/VkrCommonIds.h"
 #include "components/kdb/Crc32calc.h"
 
 #include <filesystem>
@@ -135,6 +136,25 @@ TEST_F(ZeroRate, DoubleByteInvoiceStopsTheRun) {
     for (const auto& t : ui.Texts())
         said = said || t.find(vkr::B5("發票字軌中含有中文")) != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+// Old county codes are offered for conversion once; every converted line is written back.
+TEST_F(ZeroRate, OldCountyCodesAreConvertedInTheFile) {
+    CheckedTxt(ban, "AB00000001", 1000);
+    std::string a = T02("AB00000001", 1000), b = T02("AB00000001", 1000);
+    a[8] = 'L';
+    b[8] = 'R';
+    WriteLines(ban + ".T02", {a, b});
+    answers = {mrYes};
+    job.Run(folder, {ban});
+    size_t asked = 0;
+    for (const auto& t : ui.Texts())
+        if (t.find(vkr::B5("縣市改制更新")) != std::string::npos) ++asked;
+    EXPECT_EQ(asked, 1u);
+    const std::string after = vkrtest::ReadAll(folder + ban + ".T02");
+    a[8] = ChangeHSN_CD("L")[0];
+    b[8] = ChangeHSN_CD("R")[0];
+    EXPECT_EQ(after, a + "\r\n" + b + "\r\n") << vkr::Big5ToUtf8(::testing::PrintToString(ui.Texts()));
 }
 
 } // namespace

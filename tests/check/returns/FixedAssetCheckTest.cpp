@@ -1,5 +1,6 @@
 #include "ReturnFixture.h"
 
+#include "Comm/VkrCommonIds.h"
 #include "QtTestMain.h"
 #include "check/invoices/screens/InvoiceForms.h"
 #include "check/returns/CrcRegister.h"
@@ -103,6 +104,19 @@ TEST_F(FixedAssetCheck, LongListsGetAHeadEveryFiftyLines) {
     const std::string page1 = "頁次：1", page2 = "頁次：2";
     EXPECT_EQ(heads[0].substr(heads[0].size() - page1.size()), page1);
     EXPECT_EQ(heads[1].substr(heads[1].size() - page2.size()), page2);
+}
+
+TEST_F(FixedAssetCheck, OldCountyCodesAreConvertedInTheFileOnce) {
+    std::string a = Refund("AB12345678", "00000001000{", "000000050{"),
+                b = Refund("AB12345679", "00000001000{", "000000050{");
+    a[5] = 'L';
+    b[5] = 'S';
+    Files({a, b});
+    answers = {mrYes};
+    chk::RunFixedAssetRefundCheck(media, kSingle);
+    a[5] = ChangeHSN_CD("L")[0];
+    b[5] = ChangeHSN_CD("S")[0];
+    EXPECT_EQ(ReadBytes(media + kSingle + ".T08"), a + "\r\n" + b + "\r\n");
 }
 
 TEST_F(FixedAssetCheck, ChangedPurchaseFileEndsTheRunWithoutEntry) {
