@@ -4,6 +4,7 @@
 #include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <cstdio>
@@ -25,20 +26,6 @@ void WriteAtomic(const std::string& path, const std::string& data) {
     w.Commit();
 }
 
-std::vector<std::string> SplitLines(const std::string& data) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = data.size();
-        out.emplace_back(data, pos, end - pos);
-        pos = end;
-        if (pos < data.size() && data[pos] == '\r') ++pos;
-        if (pos < data.size() && data[pos] == '\n') ++pos;
-    }
-    return out;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines)
@@ -49,7 +36,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 std::vector<std::string> ReadRecordLines(const std::string& path) {
     std::string data;
     if (!ReadBytes(path, data)) throw Exception(vkr::B5("無法讀取檔案"));
-    std::vector<std::string> lines = SplitLines(data);
+    std::vector<std::string> lines = vkr::SplitTextLines(data);
     while (!lines.empty() && lines.back().empty())
         lines.pop_back();
     return lines;

@@ -15,6 +15,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <cstdio>
@@ -263,7 +264,7 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
         if (!txt.empty()) {
             std::string t;
             if (ReadBytes(txt, t))
-                for (const std::string& l : SplitLines(t)) {
+                for (const std::string& l : vkr::SplitTextLines(t)) {
                     const std::string levy = vkr::TrimBlanks(Slice(l, 61, 1));
                     if (levy == "D" || levy == "F") voided.insert(Slice(l, 39, 10) + levy);
                 }

@@ -13,6 +13,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -306,7 +307,7 @@ void TDMVKRWD210::PdInsertDB_STAT(const std::string& FileName) {
         double v = 0;
         return vkr::ReadPlainNumber(vkr::TrimBlanks(s), v) ? v : 0.0;
     };
-    for (const std::string& line : SplitLines(data)) {
+    for (const std::string& line : vkr::SplitTextLines(data)) {
         if (line.empty()) continue;
         const std::string ban = Slice(line, 6, 8), ded = Slice(line, 340, 1);
         const std::string key = ban + ded;

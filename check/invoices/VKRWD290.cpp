@@ -15,6 +15,7 @@
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
 #include <algorithm>
@@ -440,7 +441,7 @@ bool TVKRWD290::InserteDB_STAT(const std::string& ban) {
     std::string data;
     ReadBytes(vkr::PathJoin(folder_, ban + ".T02"), data);
     double m1 = 0, m2 = 0;
-    for (const auto& l : SplitLines(data)) {
+    for (const auto& l : vkr::SplitTextLines(data)) {
         double v = 0;
         if (!vkr::ReadPlainNumber(T(P(l, 65, 76)), v)) v = 0;
         if (P(l, 48, 48) == "1") m1 += v;
@@ -521,11 +522,11 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                     }
                     std::string data;
                     ReadBytes(vkr::PathJoin(folder_, ban + ".TXT"), data);
-                    sales = SplitLines(data);
+                    sales = vkr::SplitTextLines(data);
                 }
                 std::string data;
                 ReadBytes(t02File, data);
-                t02 = SplitLines(data);
+                t02 = vkr::SplitTextLines(data);
                 while (!t02.empty() && t02.back().empty())
                     t02.pop_back();
                 TZtxResult z = CheckZtxFile(ban, *rec, t02, folder_, haveTxt ? &sales : nullptr);

@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers the return, cross-check and fixed-asset checks share: a
-// taxpayer's media file in a folder (any letter case), slices of a record
-// line by 1-based positions, and digit tests.
+// taxpayer's media file in a folder (any letter case) and its size.
 
 #include <cstdint>
 #include <string>
@@ -15,11 +14,5 @@ std::string MediaPath(const std::string& folder, const std::string& name);
 bool Exists(const std::string& folder, const std::string& name);
 // The size of a file, 0 when it cannot be read.
 std::uintmax_t SizeOf(const std::string& file);
-// Blanks removed at both ends.
-std::string Trimmed(std::string_view s);
-// Non-empty and every character 0 to 9.
-bool AllDigits(std::string_view s);
-// The characters from 1-based position from, at most len; "" beyond the line.
-std::string Pos(const std::string& line, size_t from, size_t len);
 
 } // namespace chk::media

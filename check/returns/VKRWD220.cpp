@@ -3,6 +3,7 @@
 
 #include "Comm/VKRU202.h"
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrCommonText.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
@@ -107,8 +108,8 @@ YearSums SumAdjustment(const std::vector<std::string>& lines, const std::string&
     auto rec = NewReturnRecord(".T07");
     for (const std::string& line : lines) {
         rec->SetPlainText(line + "\r\n");
-        if (Trimmed(F(*rec, "TXL_S_AMT")).empty() || Trimmed(F(*rec, "ZTX_S_AMT")).empty() ||
-            Trimmed(F(*rec, "XMP_S_AMT")).empty() || Trimmed(F(*rec, "SP_TAX_S_AMT")).empty())
+        if (vkr::TrimBlanks(F(*rec, "TXL_S_AMT")).empty() || vkr::TrimBlanks(F(*rec, "ZTX_S_AMT")).empty() ||
+            vkr::TrimBlanks(F(*rec, "XMP_S_AMT")).empty() || vkr::TrimBlanks(F(*rec, "SP_TAX_S_AMT")).empty())
             continue;
         s.A += Amt(*rec, "TXL_S_AMT");
         s.B += Amt(*rec, "ZTX_S_AMT");
@@ -291,7 +292,7 @@ void TAdjustErrList::PrintError(const TCustomInfoParsing& rec, const std::vector
                 try {
                     value = Dec(unSigned(raw));
                 } catch (...) {
-                    value = Trimmed(raw);
+                    value = vkr::TrimBlanks(raw);
                 }
             }
             if (marked)
@@ -389,7 +390,7 @@ std::string FormName(int tp) {
 std::string DeclMkLabel(const std::string& v) {
     if (v == "1") return B5("1 自行辦理");
     if (v == "2") return B5("2 委託辦理");
-    return Trimmed(v);
+    return vkr::TrimBlanks(v);
 }
 
 } // namespace
@@ -437,7 +438,7 @@ bool TDMVKRWD220::CheckData(const std::string& APath, const std::string& ABan, c
         // 3. old layout: converted into a working copy
         if (AllLinesOfLength(tet, 1080)) {
             ShowMessage(B5("申報書資料長度為舊版格式，將轉為新版格式後進行審核。"));
-            if (Trimmed(mDECL_MK_).empty()) {
+            if (vkr::TrimBlanks(mDECL_MK_).empty()) {
                 ShowMessage(B5("基本資料中的申辦情形欄項未填寫，請填寫後，再進行審核。"));
                 return false;
             }
@@ -569,7 +570,7 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
     lastTotalPaid_ = tpm;
     lastFlgTms_ = flg;
     // 2.
-    GiDATA_TP = AllDigits(tp) ? std::stoi(tp) : 0;
+    GiDATA_TP = All_Number(tp) ? std::stoi(tp) : 0;
     vbTotPaidMK = tpm == "1";
     // 3. record count
     if (m.PAID_MK == "1") {
@@ -608,8 +609,8 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
             const std::string mv = PadRight(*d.master, v.size());
             if (v == mv) continue;
             const bool mk = std::string(d.field) == "DECL_MK";
-            a += B5(d.label) + (mk ? DeclMkLabel(v) : Trimmed(v)) + (d.br ? "\r\r" : "");
-            b += B5(d.label) + (mk ? DeclMkLabel(mv) : Trimmed(mv)) + (d.br ? "\r\r" : "");
+            a += B5(d.label) + (mk ? DeclMkLabel(v) : vkr::TrimBlanks(v)) + (d.br ? "\r\r" : "");
+            b += B5(d.label) + (mk ? DeclMkLabel(mv) : vkr::TrimBlanks(mv)) + (d.br ? "\r\r" : "");
         }
         if (!a.empty())
             ShowMessage(B5("申報書資料檔[") + ABan +
@@ -620,19 +621,20 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
     const std::string declMk = F(fp, "DECL_MK");
     // 6.-11. declarant
     if (declMk != "1" && declMk != "2" && declMk != "3" && declMk != "4") fail(B5("申辦方式註記有誤！"));
-    const std::string idn = Trimmed(F(fp, "DECLNT_IDN"));
+    const std::string idn = vkr::TrimBlanks(F(fp, "DECLNT_IDN"));
     if (!idn.empty() && !Verify_IDN(idn) && !Verify_FRG(idn)) fail(B5("(代理)申報人身分證統一編號有誤！"));
-    if (Trimmed(F(fp, "DECLNT")).empty()) fail(B5("(代理)申報人姓名空白！"));
+    if (vkr::TrimBlanks(F(fp, "DECLNT")).empty()) fail(B5("(代理)申報人姓名空白！"));
     const std::string tel = F(fp, "DECLNT_TEL");
-    if (Trimmed(tel).empty()) fail(B5("(代理)申報人電話空白！"));
+    if (vkr::TrimBlanks(tel).empty()) fail(B5("(代理)申報人電話空白！"));
     {
-        std::string t = Trimmed(tel);
+        std::string t = vkr::TrimBlanks(tel);
         t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-        if (!AllDigits(t)) fail(B5("(代理)申報人電話需為數字且不可為全形字！"));
+        if (!All_Number(t)) fail(B5("(代理)申報人電話需為數字且不可為全形字！"));
     }
-    if (declMk != "1" && Trimmed(F(fp, "DECLNT_CER")).empty()) fail(B5("代理申報人證書(登錄)字號空白！"));
+    if (declMk != "1" && vkr::TrimBlanks(F(fp, "DECLNT_CER")).empty())
+        fail(B5("代理申報人證書(登錄)字號空白！"));
     // 12.-14.
-    if (!AllDigits(F(fp, "NO_CREDIT_RATE"))) fail(B5("不得扣抵比例欄位值錯誤，請釐正後再行申報。"));
+    if (!All_Number(F(fp, "NO_CREDIT_RATE"))) fail(B5("不得扣抵比例欄位值錯誤，請釐正後再行申報。"));
     if (tp != "1" && tp != "3" && tp != "4") fail(B5("申報書資料別有誤！"));
     const std::string mode = F(fp, "VAT_FLG_MODE");
     if (tp == "4" && mode == "2") fail(B5("404申報書僅限按期申報之營業人使用！\r請釐正營業人基本資料！"));
@@ -641,7 +643,7 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
     if (flg != "1" && flg != "5") fail(B5("申報次數有誤！"));
     if ((flg == "1" && tpm != "0" && tpm != "2") || (flg == "5" && tpm != "1"))
         fail(B5("申報次數設定與總繳代號設定不符！"));
-    if (!AllDigits(F(fp, "USE_INVO_COPY_N10"))) fail(B5("使用發票份數資料型態有誤！"));
+    if (!All_Number(F(fp, "USE_INVO_COPY_N10"))) fail(B5("使用發票份數資料型態有誤！"));
     if (mode != "1" && mode != "2") fail(B5("申報種類資料有誤！"));
     const std::string losn = F(fp, "VAT_LOSN_X9");
     if (losn != m.LOSN) fail(B5("稅籍編號與營業人基本資料設定不符！\r請檢查營業人基本資料設定"));
@@ -711,7 +713,7 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
             add("SP_ED_P_25_S_AMT");
             add("SP_ED_P_15_S_AMT");
         }
-        if (copies == 0 && sales > 0 && !(Trimmed(tpm) == "1" && !hasStat(ABan)))
+        if (copies == 0 && sales > 0 && !(vkr::TrimBlanks(tpm) == "1" && !hasStat(ABan)))
             fail(B5("有開立發票銷售額，發票份數不應為0，請回原欄位修改。"));
     }
     // 22. boxes that must be zero
@@ -828,7 +830,7 @@ void FillDeduError(const TCustomInfoParsing& dedu, TCustomInfoParsing& err) {
             try {
                 f->SetPlainText(Dec(unSigned(raw)));
             } catch (const ERtnIniErr&) {
-                f->SetPlainText(Trimmed(raw));
+                f->SetPlainText(vkr::TrimBlanks(raw));
             }
         }
     }
@@ -838,8 +840,8 @@ bool CheckDeduDatas(const TCustomInfoParsing& dedu, TCustomInfoParsing& err) {
     const std::string rateRaw = F(dedu, "NO_CREDIT_RATE");
     std::string compact = rateRaw;
     compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
-    int r = AllDigits(Trimmed(rateRaw)) ? std::stoi(Trimmed(rateRaw)) : 0;
-    if (compact.size() != 3 || !AllDigits(compact)) {
+    int r = All_Number(vkr::TrimBlanks(rateRaw)) ? std::stoi(vkr::TrimBlanks(rateRaw)) : 0;
+    if (compact.size() != 3 || !All_Number(compact)) {
         ShowMessage(B5("直接扣抵資料檔(") + F(dedu, "BAN") +
                     B5(".T01)之\"不得扣抵比例\"欄位，含有非數字或空白的資料:") + "\"" + rateRaw + "\"" +
                     "\r" + B5("請更正後，重新執行審核!"));
@@ -1014,7 +1016,7 @@ bool PrtDEDUError(const std::string& errFile) {
         auto rec = NewDeduErrorRecord();
         for (size_t pos = 0; pos + 1108 <= bytes.size(); pos += 1108) {
             const std::string text = bytes.substr(pos, 1108);
-            const std::string t = Trimmed(text);
+            const std::string t = vkr::TrimBlanks(text);
             if (t.empty() || t == "\r\n") continue;
             rec->SetPlainText(text);
             MessageDlg(B5("統編[") + vkr::RightTrim(F(*rec, "BAN")) + "]" + GetError("ERR2203"),
@@ -1157,23 +1159,25 @@ int TDMVKRWD220::CheckDataDetail(const TCustomInfoParsing& rec, const TBanRec& m
     if (GsEDYYMM.empty()) GsEDYYMM = edYr + edMm;
     if (GsBeginDate.empty()) GsBeginDate = F(rec, "BEGIN_DATE");
     const std::string BG = bgYr + bgMm, ED = edYr + edMm, ROW = yr + mm;
-    auto month = [](const std::string& s) { return AllDigits(s) && std::stoi(s) >= 1 && std::stoi(s) <= 12; };
-    if (!AllDigits(bgYr) || bgYr > edYr) add({-1});
+    auto month = [](const std::string& s) {
+        return All_Number(s) && std::stoi(s) >= 1 && std::stoi(s) <= 12;
+    };
+    if (!All_Number(bgYr) || bgYr > edYr) add({-1});
     if (!month(bgMm)) add({-2});
     if (BG > ROW) add({-1, -2, -5, -6});
     if (BG != GsBGYYMM) add({-1, -2});
     {
-        const int y = AllDigits(gDATAYM.substr(0, 3)) ? std::stoi(gDATAYM.substr(0, 3)) : 0;
+        const int y = All_Number(gDATAYM.substr(0, 3)) ? std::stoi(gDATAYM.substr(0, 3)) : 0;
         char buf[16];
         std::snprintf(buf, sizeof buf, "%03d", y - 1);
         if (BG < std::string(buf) + "04") add({-1, -2});
     }
-    if (!AllDigits(edYr) || edYr < yr || edYr < bgYr) add({-3});
+    if (!All_Number(edYr) || edYr < yr || edYr < bgYr) add({-3});
     if (!month(edMm)) add({-4});
     if (ED != gDATAYM) add({-3, -4});
     if (ED < ROW) add({-3, -4, -5, -6});
     if (ED != GsEDYYMM) add({-3, -4});
-    if (!AllDigits(yr)) add({-5});
+    if (!All_Number(yr)) add({-5});
     if (!month(mm)) add({-6});
     if (std::find(slDataYM.begin(), slDataYM.end(), ROW) != slDataYM.end())
         add({-5, -6});
@@ -1186,7 +1190,7 @@ int TDMVKRWD220::CheckDataDetail(const TCustomInfoParsing& rec, const TBanRec& m
         hsn == "S")
         add({-8});
     const std::string losn = F(rec, "VAT_LOSN_X9");
-    if (!AllDigits(losn) || losn != m.LOSN || !Verify_LOSN(hsn, losn)) add({-9});
+    if (!All_Number(losn) || losn != m.LOSN || !Verify_LOSN(hsn, losn)) add({-9});
     const std::string dc = F(rec, "DCRD_MK");
     if ((dc != "0" && dc != "1") || (m.DCRD_MK == "Y" && dc != "0") || (m.DCRD_MK == "N" && dc != "1"))
         add({-10});
@@ -1194,7 +1198,7 @@ int TDMVKRWD220::CheckDataDetail(const TCustomInfoParsing& rec, const TBanRec& m
         const std::string bd = F(rec, "BEGIN_DATE");
         std::string t = bd;
         t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-        bool bad = t.size() != 7 || !AllDigits(t);
+        bool bad = t.size() != 7 || !All_Number(t);
         if (!bad)
             bad = !CheckACDate(std::stoi(t.substr(0, 3)) + 1911, std::stoi(t.substr(3, 2)),
                                std::stoi(t.substr(5, 2)));
@@ -1206,11 +1210,11 @@ int TDMVKRWD220::CheckDataDetail(const TCustomInfoParsing& rec, const TBanRec& m
         const std::string r = F(rec, "NO_CREDIT_RATE");
         std::string want = GsNO_CREDIT_RATE;
         if (want.size() < 3) want = std::string(3 - want.size(), '0') + want;
-        if (Trimmed(r).empty() || !AllDigits(r) || r != want) add({-12});
+        if (vkr::TrimBlanks(r).empty() || !All_Number(r) || r != want) add({-12});
     }
     {
         const std::string a = F(rec, "ADJ_TAX");
-        if (Trimmed(a).empty() || !ChkSignedStr(a) ||
+        if (vkr::TrimBlanks(a).empty() || !ChkSignedStr(a) ||
             PlainNumber(static_cast<double>(unSigned(a))) != GsADJ_TAX)
             add({-13});
     }
@@ -1220,7 +1224,7 @@ int TDMVKRWD220::CheckDataDetail(const TCustomInfoParsing& rec, const TBanRec& m
                                           "SJXMP_BUY_SRV_TAX", "BUY_SRV_AMT",      "BUY_SRV_PYBL_TAX"};
     for (int i = 0; i < 12; ++i) {
         const std::string a = F(rec, amounts[i]);
-        if (Trimmed(a).empty() || !ChkSignedStr(a)) add({-14 - i});
+        if (vkr::TrimBlanks(a).empty() || !ChkSignedStr(a)) add({-14 - i});
     }
     int sum = 0;
     for (int c : codes)
@@ -1236,7 +1240,7 @@ double FnGetAdjuTaxValueFromT07Applyer(const std::string& APath, const std::stri
     if (!FnChkT07_Cerect(file)) return 0;
     std::vector<std::string> lines;
     for (const std::string& l : vkr::ReadMediaLines(file))
-        lines.push_back(Trimmed(l));
+        lines.push_back(vkr::TrimBlanks(l));
     const YearSums s = SumAdjustment(lines, rec->DCRD_MK);
     const int ratio = FnGetnNoCreditRateOfYear(s.A, s.B, s.C, s.D);
     if (Mode == "0") return ratio;
@@ -1254,7 +1258,7 @@ void Chk109And105WithT07_T04(const TBanRec& m, const std::string& sFilePath, dou
     }
     const double R = RefundTotal(m.BAN);
     const bool found = HasRefundRow(m.BAN, true);
-    const bool waived = Trimmed(m.HEAD_BAN).empty() && m.PAID_MK == "1";
+    const bool waived = vkr::TrimBlanks(m.HEAD_BAN).empty() && m.PAID_MK == "1";
     const double t = std::fabs(fAdjuTax);
     auto cur = [](double v) { return std::llround(v * 10000); };
     auto num = [](double v) { return PlainNumber(v); };

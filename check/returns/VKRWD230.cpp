@@ -2,6 +2,7 @@
 
 #include "Comm/VKRU202.h"
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrCommonText.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
@@ -73,7 +74,7 @@ std::string ApplyerColumn(const std::string& ban, const char* column) {
         v = f && !f->IsNull() ? f->AsString() : std::string();
     }
     q.Close();
-    return Trimmed(v);
+    return vkr::TrimBlanks(v);
 }
 
 double Sum(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params,
@@ -97,7 +98,7 @@ double Sum(const std::string& sql, const std::vector<std::pair<std::string, std:
 }
 
 double Currency(std::string_view text) {
-    const std::string t = Trimmed(text);
+    const std::string t = vkr::TrimBlanks(text);
     if (t.empty()) return 0;
     if (ChkSignedStr(t)) return static_cast<double>(unSigned(t));
     try {
@@ -406,10 +407,10 @@ std::string TdmVKRWD230::CheckNeedT08(const std::string& folder, const std::stri
     bool hasCredit2 = false;
     if (Exists(folder, ban + ".TXT"))
         for (const std::string& l : vkr::ReadMediaLines(MediaPath(folder, ban + ".TXT")))
-            if (Pos(l, 73, 1) == "2") hasCredit2 = true;
+            if (vkr::CopyText(l, 73, 1) == "2") hasCredit2 = true;
     if (Exists(folder, ban + ".T09"))
         for (const std::string& l : vkr::ReadMediaLines(MediaPath(folder, ban + ".T09")))
-            if (Pos(l, 341, 1) == "2") hasCredit2 = true;
+            if (vkr::CopyText(l, 341, 1) == "2") hasCredit2 = true;
     auto rec = NewReturnRecord(".TET");
     bool stop = false;
     auto ruleR = [&](const TRtn& b) {
@@ -503,8 +504,9 @@ std::string TdmVKRWD230::FnChkRTN46And47(const std::string& folder, const std::s
         const int k = DataInBuySale(line, txt);
         if (k < 0 || !fa) continue;
         const std::string& p = txt[k];
-        const bool taxIncluded = Currency(Pos(p, 50, 12)) > 0 && Currency(Pos(p, 63, 10)) == 0;
-        const std::string fmt = Pos(p, 1, 2);
+        const bool taxIncluded =
+            Currency(vkr::CopyText(p, 50, 12)) > 0 && Currency(vkr::CopyText(p, 63, 10)) == 0;
+        const std::string fmt = vkr::CopyText(p, 1, 2);
         const double amt = Currency(fa->FA_REF_AMT), tax = Currency(fa->FA_REF_TAX);
         if ((fmt == "22" || fmt == "27") && taxIncluded) {
             c22 += amt + tax;
@@ -573,13 +575,13 @@ std::string TdmVKRWD230::FnTransT0528(const std::string& file) {
 
 bool TdmVKRWD230::FnChkRtnData64(const std::string& filter, const std::string& txtFile, std::int64_t box64) {
     double sums[8] = {0};
-    const std::string f = Trimmed(filter);
+    const std::string f = vkr::TrimBlanks(filter);
     for (const std::string& l : vkr::ReadMediaLines(txtFile)) {
-        if (!f.empty() && Trimmed(Pos(l, 32, 8)) != f) continue;
-        if (Pos(l, 1, 2) != "38") continue;
-        const std::string code = Pos(l, 79, 1);
+        if (!f.empty() && vkr::TrimBlanks(vkr::CopyText(l, 32, 8)) != f) continue;
+        if (vkr::CopyText(l, 1, 2) != "38") continue;
+        const std::string code = vkr::CopyText(l, 79, 1);
         if (code.size() == 1 && code[0] >= '1' && code[0] <= '7')
-            sums[code[0] - '0'] += Currency(Pos(l, 50, 12));
+            sums[code[0] - '0'] += Currency(vkr::CopyText(l, 50, 12));
     }
     std::int64_t expected = 0;
     for (int k = 1; k <= 7; ++k)
@@ -592,10 +594,10 @@ bool TdmVKRWD230::FnChkSpecByTET_Field58_Field84(const std::string& folder, cons
     if (!Exists(folder, ban + ".TXT")) return true;
     double sum5 = 0, sum6 = 0;
     for (const std::string& l : vkr::ReadMediaLines(MediaPath(folder, ban + ".TXT"))) {
-        if (Pos(l, 1, 2) != "37" || Pos(l, 62, 1) != "1") continue;
-        const std::string c = Pos(l, 79, 1);
-        if (c == "5") sum5 += Currency(Pos(l, 50, 12));
-        if (c == "6") sum6 += Currency(Pos(l, 50, 12));
+        if (vkr::CopyText(l, 1, 2) != "37" || vkr::CopyText(l, 62, 1) != "1") continue;
+        const std::string c = vkr::CopyText(l, 79, 1);
+        if (c == "5") sum5 += Currency(vkr::CopyText(l, 50, 12));
+        if (c == "6") sum6 += Currency(vkr::CopyText(l, 50, 12));
     }
     std::string finding;
     if (static_cast<double>(box58) != sum5)
@@ -637,7 +639,7 @@ bool TdmVKRWD230::CompareBoxes(const std::string& folder, const std::string& ban
         {
             std::int64_t copies = 0;
             try {
-                copies = std::stoll(Trimmed(F(*rec, "USE_INVO_COPY_N10")));
+                copies = std::stoll(vkr::TrimBlanks(F(*rec, "USE_INVO_COPY_N10")));
             } catch (...) {
                 copies = 0;
             }

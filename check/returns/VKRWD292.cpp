@@ -1,6 +1,7 @@
 #include "check/returns/VKRWD292.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrCommonText.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "check/returns/CrcRegister.h"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 const std::string CR = "\r";
 
 double Number(const std::string& text) {
-    const std::string t = Trimmed(text);
+    const std::string t = vkr::TrimBlanks(text);
     if (t.empty()) return 0;
     if (ChkSignedStr(t)) return static_cast<double>(unSigned(t));
     try {
@@ -46,7 +47,7 @@ double Number(const std::string& text) {
 }
 
 std::string FnGetFormatMony(const std::string& text) {
-    const std::string t = Trimmed(text);
+    const std::string t = vkr::TrimBlanks(text);
     try {
         size_t used = 0;
         const double v = std::stod(t, &used);
@@ -118,7 +119,7 @@ TArrayString TFixedAssetRefundCheck::T08Taxpayers(const std::string& folder) {
         const size_t dot = name.find('.');
         if (dot == std::string::npos) continue;
         if (vkr::UpperAscii(name.substr(dot + 1)) != "T08") continue;
-        if (AllDigits(name.substr(0, dot))) out.push_back(name.substr(0, dot));
+        if (All_Number(name.substr(0, dot))) out.push_back(name.substr(0, dot));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -164,11 +165,19 @@ int TFixedAssetRefundCheck::DataInBuySale(const std::string& r, const std::vecto
 std::string TFixedAssetRefundCheck::Check_BuySale(const std::string& l, const std::string& field,
                                                   const std::string& value, double amount, double tax) {
     const bool auc = !l.empty() && l[0] == '*';
-    if (field == "BAN") return Trimmed(value) != Trimmed(auc ? Pos(l, 8, 8) : Pos(l, 24, 8)) ? "+" : " ";
-    if (field == "LOSN") return Trimmed(value) != Trimmed(auc ? Pos(l, 16, 9) : Pos(l, 3, 9)) ? "+" : " ";
-    const double A = auc ? Number(Pos(l, 314, 14)) : Number(Pos(l, 50, 12));
-    const double T = auc ? Number(Pos(l, 328, 14)) : Number(Pos(l, 63, 10));
-    const std::string fmt = auc ? std::string() : Pos(l, 1, 2);
+    if (field == "BAN")
+        return vkr::TrimBlanks(value) !=
+                       vkr::TrimBlanks(auc ? vkr::CopyText(l, 8, 8) : vkr::CopyText(l, 24, 8))
+                   ? "+"
+                   : " ";
+    if (field == "LOSN")
+        return vkr::TrimBlanks(value) !=
+                       vkr::TrimBlanks(auc ? vkr::CopyText(l, 16, 9) : vkr::CopyText(l, 3, 9))
+                   ? "+"
+                   : " ";
+    const double A = auc ? Number(vkr::CopyText(l, 314, 14)) : Number(vkr::CopyText(l, 50, 12));
+    const double T = auc ? Number(vkr::CopyText(l, 328, 14)) : Number(vkr::CopyText(l, 63, 10));
+    const std::string fmt = auc ? std::string() : vkr::CopyText(l, 1, 2);
     const bool inclusive = (auc || fmt == "22" || fmt == "27") && A > 0 && T == 0;
     if (inclusive) return amount + tax > A ? "+" : " ";
     if (field == "AMT") return amount > A ? "+" : " ";
@@ -244,7 +253,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
         const int recNo = j + 1;
         std::string& line = recs[j];
         int len = 0;
-        const std::string hsn = Pos(line, 6, 1);
+        const std::string hsn = vkr::CopyText(line, 6, 1);
         if ((hsn == "L" || hsn == "R" || hsn == "S") && convert) {
             if (ask) {
                 ask = false;
@@ -258,17 +267,17 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             }
         }
         auto fa = FnGetFARRec(line, len, &recs);
-        const std::string use = Pos(line, recLen == 528 ? 229 : 225, 300);
+        const std::string use = vkr::CopyText(line, recLen == 528 ? 229 : 225, 300);
         std::string numMark = " ", qtyMark = " ", amtMark = " ", taxMark = " ", fmt;
-        const std::string voucher = Trimmed(fa->INVO_TRACK_NO);
-        if (Trimmed(Pos(line, 7, 8)) != ban) {
+        const std::string voucher = vkr::TrimBlanks(fa->INVO_TRACK_NO);
+        if (vkr::TrimBlanks(vkr::CopyText(line, 7, 8)) != ban) {
             pass = false;
             ShowMessage(B5("檢查出固定資產退稅資料檔案(") + ban + ".T08" + B5(")第 < ") +
                         std::to_string(recNo) + B5(" > 筆，統一編號 ") + fa->BAN + CR +
                         B5(" 與檔名之統一編號 ") + ban + B5(" 有不一致情形，請檢查 !!") + CR +
                         B5(" 或請檢查您的檔案內是否有空白行，若有空白行請刪除空白行再審核 !! "));
         }
-        const std::string code = Pos(line, 6, 1);
+        const std::string code = vkr::CopyText(line, 6, 1);
         if (code != m->HSN_CD) {
             pass = false;
             if (!hsnMismatchShown_) {
@@ -288,14 +297,14 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
                             B5("請釐正固定資產退稅申報檔，再行審核"));
             }
         }
-        if (Pos(line, 15, 9) != m->LOSN) {
+        if (vkr::CopyText(line, 15, 9) != m->LOSN) {
             pass = false;
             ShowMessage(B5("檢查出固定資產退稅檔案(") + ban + ".T08" + B5(")第 < ") + std::to_string(recNo) +
-                        B5(" > 筆，稅籍編號 ") + Pos(line, 15, 9) + CR +
+                        B5(" > 筆，稅籍編號 ") + vkr::CopyText(line, 15, 9) + CR +
                         B5("與申報之營業人基本資料稅籍編號 ") + m->LOSN + B5(" 有不一致情形，請檢查 ！"));
         }
-        const std::string ym = Trimmed(Pos(line, 1, 5));
-        if (ym != gDATAYM || !AllDigits(ym)) {
+        const std::string ym = vkr::TrimBlanks(vkr::CopyText(line, 1, 5));
+        if (ym != gDATAYM || !All_Number(ym)) {
             pass = false;
             ShowMessage(B5("檢查出固定資產退稅檔案(") + ban + ".T08" + B5(")第 < ") + std::to_string(recNo) +
                         B5(" > 筆，資料所屬年月( ") + ym + B5(" )與進入系統時所屬年月( ") + gDATAYM +
@@ -319,13 +328,13 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
                     const double amt = Number(fa->FA_REF_AMT), tax = Number(fa->FA_REF_TAX);
                     amtMark = Check_BuySale(p, "AMT", "", amt, tax);
                     taxMark = Check_BuySale(p, "TAX", "", amt, tax);
-                    if (p[0] != '*') fmt = Pos(p, 1, 2);
-                    if (Check_BuySale(p, "BAN", Trimmed(Pos(line, 7, 8)), 0, 0) == "+") {
+                    if (p[0] != '*') fmt = vkr::CopyText(p, 1, 2);
+                    if (Check_BuySale(p, "BAN", vkr::TrimBlanks(vkr::CopyText(line, 7, 8)), 0, 0) == "+") {
                         pass = false;
                         ShowMessage(B5("檢查出固定資產退稅檔案第 < ") + std::to_string(recNo) +
                                     B5(" > 筆，統一編號與進銷項資料的買受人統一編號有不一致情形，請檢查 ！"));
                     }
-                    if (Check_BuySale(p, "LOSN", Pos(line, 15, 9), 0, 0) == "+") {
+                    if (Check_BuySale(p, "LOSN", vkr::CopyText(line, 15, 9), 0, 0) == "+") {
                         pass = false;
                         ShowMessage(B5("檢查出固定資產退稅檔案第 < ") + std::to_string(recNo) +
                                     B5(" > 筆，稅籍編號與進銷項資料的稅籍編號有不一致情形，請檢查 ！"));
@@ -337,12 +346,12 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
                 q.DatabaseName = "VKRCODE";
                 q.SQL.Add(
                     "SELECT FORMAT_CD FROM VKRDB1_INVOWORD WHERE INVO_YYMM = :pYM AND INVO_TRACK = :pTRACK");
-                q.ParamByName("pYM").SetAsString(Pos(line, 24, 5));
-                q.ParamByName("pTRACK").SetAsString(Pos(line, 31, 2));
+                q.ParamByName("pYM").SetAsString(vkr::CopyText(line, 24, 5));
+                q.ParamByName("pTRACK").SetAsString(vkr::CopyText(line, 31, 2));
                 q.Open();
                 if (!q.Eof()) {
                     TField* f = q.FieldByName("FORMAT_CD");
-                    fmt = f && !f->IsNull() ? Trimmed(f->AsString()) : std::string();
+                    fmt = f && !f->IsNull() ? vkr::TrimBlanks(f->AsString()) : std::string();
                 }
                 q.Close();
             }
@@ -350,7 +359,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
         std::string nmMsg, useMsg, qtyMsg;
         {
             TdmVKR& dm = vkr::CreatedDM();
-            const std::string vym = Pos(line, 24, 5);
+            const std::string vym = vkr::CopyText(line, 24, 5);
             auto rule = [&](const char* name, const std::string& value, std::string& msg) {
                 dm.FixAssetsValidate(name, value, vym, voucher, fmt, ban, "", "", fa->FA_REF_AMT,
                                      fa->FA_REF_TAX, msg);
@@ -373,8 +382,9 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             std::string& l1 = list_[1];
             const std::string mark = B5("XXX年xx月");
             if (size_t at = l1.find(mark); at != std::string::npos) l1.replace(at, mark.size(), period);
-            list_[3] = B5("      統一編號：") + Pos(line, 7, 8) + std::string(98, ' ') + B5("頁次：");
-            std::string name = B5("      營業人名稱：") + Get_BAN_NAME(Pos(line, 7, 8));
+            list_[3] =
+                B5("      統一編號：") + vkr::CopyText(line, 7, 8) + std::string(98, ' ') + B5("頁次：");
+            std::string name = B5("      營業人名稱：") + Get_BAN_NAME(vkr::CopyText(line, 7, 8));
             const std::string label = B5("製表日期：");
             if (name.size() + label.size() < 128) name += std::string(128 - name.size() - label.size(), ' ');
             std::time_t t = std::time(nullptr);
@@ -394,7 +404,8 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             std::string nameUse = nmMsg.empty() && useMsg.empty()
                                       ? B5("(略)")
                                       : nmMsg + (!nmMsg.empty() && !useMsg.empty() ? B5("、") : "") + useMsg;
-            const std::string date = Pos(line, 24, 3) + "/" + Pos(line, 27, 2) + "/" + Pos(line, 29, 2);
+            const std::string date = vkr::CopyText(line, 24, 3) + "/" + vkr::CopyText(line, 27, 2) + "/" +
+                                     vkr::CopyText(line, 29, 2);
             const std::string qty = qtyMsg.find(B5("非數字")) != std::string::npos
                                         ? fa->FA_REF_QTY
                                         : FnGetFormatMony(fa->FA_REF_QTY);
@@ -403,7 +414,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             };
             const std::string row =
                 "    +" + std::string(" ") + IntToString(n - j, 4) + "   " + date + "   " + "   " +
-                Pos(line, 31, recLen == 528 ? 14 : 10) + arrow(numMark) + " " + Right21(qty) +
+                vkr::CopyText(line, 31, recLen == 528 ? 14 : 10) + arrow(numMark) + " " + Right21(qty) +
                 arrow(qtyMark) + Right21(FnGetFormatMony(fa->FA_REF_AMT_Singl)) + arrow(amtMark) +
                 Right21(FnGetFormatMony(fa->FA_REF_TAX_Singl)) + arrow(taxMark) + "       " + nameUse;
             list_.insert(list_.begin() + 9, row);
