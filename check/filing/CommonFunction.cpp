@@ -244,7 +244,7 @@ bool CreateApplyRecA(const std::string& folder, const std::string& ban) {
     if (badLosn) ShowMessage(B5("稅籍編號有誤"));
 
     // 11. Write.
-    WriteWholeFile(pkt, rec.Text());
+    vkr::WriteMediaFile(pkt, rec.Text());
     if (gDebug) {
         ShowMessage(B5("申報書筆數: ") + rec.Raw("TAX_RETURN_NUMS"));
         ShowMessage(B5("進銷項筆數: ") + rec.Raw("P_S_ITEM_NUMS"));
@@ -321,7 +321,7 @@ bool CreateATBANKPAY(const std::string& ban) {
         q.Close();
         rec.Set("PAY_MODE", "N");
     }
-    WriteWholeFile(gUpLoadPath + ban + ".PAY", rec.Text());
+    vkr::WriteMediaFile(gUpLoadPath + ban + ".PAY", rec.Text());
     return result;
 }
 

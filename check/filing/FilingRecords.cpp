@@ -136,13 +136,6 @@ void TFilingRecord::Load(const std::string& text) {
     if (text_.size() < n) text_ += std::string(n - text_.size(), ' ');
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    vkr::MediaFileWriter w;
-    w.Open(path);
-    w.Write(bytes);
-    w.Commit();
-}
-
 std::string ReadWholeFile(const std::string& path) {
     const std::string found = vkr::ExistingFile(path);
     if (found.empty()) return {};

@@ -58,9 +58,6 @@ private:
     std::string text_;
 };
 
-// Writes bytes as the whole content of path (a longer old file leaves no
-// tail), through a temporary file beside it.
-void WriteWholeFile(const std::string& path, const std::string& bytes);
 // The whole content of a file ("" when missing).
 std::string ReadWholeFile(const std::string& path);
 

@@ -156,7 +156,7 @@ bool CreateApplyer(const std::string& ban, TTable* applyer) {
           "DCRD_MK", "PS_TO_HEAD_MK", "AGENT_NM_X30", "BAN_NM_X30", "BAN_ADDR_X100"})
         rec.Set(f, A(f));
     rec.Set("AGENT_TEL_NO_X12", A("AGENT_TEL_AREA_NO") + A("AGENT_TEL_NO") + A("AGENT_TEL_EXT_NO"));
-    WriteWholeFile(gUpLoadPath + ban + ".BAN", rec.Text());
+    vkr::WriteMediaFile(gUpLoadPath + ban + ".BAN", rec.Text());
     return true;
 }
 
@@ -184,7 +184,7 @@ bool PrePareZipFiles(const std::vector<std::string>& list, const std::string& ba
         const std::string banFile = gUpLoadPath + ban + ".BAN";
         CreateApplyer(ban, GetApplyer(ban));
         if (!vkr::ExistingFile(banFile).empty()) add(ban + ".BAN", banFile);
-        WriteWholeFile(pzf, out);
+        vkr::WriteMediaFile(pzf, out);
         if (deleteBan) vkr::RemoveFile(banFile);
         return true;
     } catch (const EVkrCancel&) {
@@ -338,7 +338,7 @@ TFilingRecord TDMVKRWD250::ReadPkt() const {
 
 void TDMVKRWD250::AppendToPkt(const std::string& text) const {
     const std::string pkt = gUpLoadPath + ban_ + ".PKT";
-    WriteWholeFile(pkt, ReadWholeFile(pkt) + text);
+    vkr::WriteMediaFile(pkt, ReadWholeFile(pkt) + text);
 }
 
 TDeadlineState TDMVKRWD250::LearnDeadline() {
@@ -676,7 +676,7 @@ void TDMVKRWD250::RunVkr250() {
                         B5("請手動刪除後，重新執行上傳，並確認申報書收執聯內容是否正確．"));
             return;
         }
-        WriteWholeFile(utet, ReadWholeFile(vkr::JoinPath(folder, ban + ".TET")));
+        vkr::WriteMediaFile(utet, ReadWholeFile(vkr::JoinPath(folder, ban + ".TET")));
         log("3");
         log("4");
         AddUploadPathToReg(folder);

@@ -51,7 +51,7 @@ bool TDMVKRWD280::CreateAgentContact(const std::string& agent, TTable* contact) 
     rec.Set("AGENT_BANTEL", A("AGENT_BANTEL_AREA_NO") + A("AGENT_BANTEL_NO") + A("AGENT_BANTEL_EXT_NO"));
     rec.Set("AGENT_CONTACTTEL",
             A("AGENT_CONTACTTEL_AREA_NO") + A("AGENT_CONTACTTEL_NO") + A("AGENT_CONTACTTEL_EXT_NO"));
-    WriteWholeFile(tac, rec.Text());
+    vkr::WriteMediaFile(tac, rec.Text());
     return true;
 }
 
@@ -67,7 +67,7 @@ bool TDMVKRWD280::PrePareBHZipFiles(const std::string& members, const std::strin
             const std::string pkt = gUpLoadPath + members.substr(i, 8) + ".PKT";
             if (!vkr::ExistingFile(pkt).empty()) out += ReadWholeFile(pkt) + "\r\n";
         }
-        WriteWholeFile(listFile, out);
+        vkr::WriteMediaFile(listFile, out);
         if (!gDebug) vkr::RemoveFile(tac);
         return true;
     } catch (const EVkrCancel&) {
@@ -156,7 +156,7 @@ void TDMVKRWD280::RunVkr280() {
             WaitEnd();
             continue;
         }
-        WriteWholeFile(gUpLoadPath + ban + ".UTET", ReadWholeFile(vkr::JoinPath(folder, ban + ".TET")));
+        vkr::WriteMediaFile(gUpLoadPath + ban + ".UTET", ReadWholeFile(vkr::JoinPath(folder, ban + ".TET")));
         AddUploadPathToReg(folder);
         AddCRCToReg(ban, FileFingerprint(arc), TTranDataType::BigData);
         if (!CreateApplyRec(folder, ban)) {

@@ -112,7 +112,7 @@ bool TWS004Core::Button1Click(const std::string& banText, const std::string& fol
     rgd.Set("HSN_CD", hsn);
     rgd.Set("TXT_CRC", F("TXT_CRC"));
     rgd.Set("TET_CRC", F("TET_CRC"));
-    WriteWholeFile(gUpLoadPath + ban + ".RGD", rgd.Text());
+    vkr::WriteMediaFile(gUpLoadPath + ban + ".RGD", rgd.Text());
     AddUploadPathToReg(folder);
     // 13.
     std::string kind;

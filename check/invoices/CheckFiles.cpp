@@ -19,13 +19,6 @@ bool ReadBytes(const std::string& path, std::string& out) {
     return vkr::ReadFileNoCase(path, out);
 }
 
-void WriteAtomic(const std::string& path, const std::string& data) {
-    vkr::MediaFileWriter w;
-    w.Open(path);
-    w.Write(data);
-    w.Commit();
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines)

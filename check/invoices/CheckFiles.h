@@ -9,9 +9,6 @@ namespace chk {
 
 // The whole file (found in any letter case); false when it cannot be read.
 bool ReadBytes(const std::string& path, std::string& out);
-// Replaces the file with data through a temporary file beside it, so a
-// failure leaves the old file as it was. Raises Exception when it cannot.
-void WriteAtomic(const std::string& path, const std::string& data);
 // The lines joined, each followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 // The records of a media file, without trailing empty lines; raises

@@ -656,7 +656,7 @@ void TDMVKRWD210::RunChosen(const std::string& folder, const TArrayString& bans,
         }
         try {
             fs::create_directories(vkr::ExtractFilePath(sErrLogPath));
-            WriteAtomic(sErrLogPath, text);
+            vkr::WriteMediaFile(sErrLogPath, text);
         } catch (const std::exception& e) {
             LogB5(vkr::ExceptionMessage(e));
         }

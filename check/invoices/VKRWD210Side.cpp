@@ -352,7 +352,7 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
         // The county codes are written back only after a whole pass.
         if (changed) {
             const std::string text = JoinLines(lines);
-            WriteAtomic(file, text);
+            vkr::WriteMediaFile(file, text);
         }
 
         // The ties: totals and per-sale amounts.
@@ -712,7 +712,7 @@ bool TDMVKRWD210::CheckAUCFile(const std::string& APath, const std::string& ABan
         }
         if (changed) {
             const std::string text = JoinLines(lines);
-            WriteAtomic(file, text);
+            vkr::WriteMediaFile(file, text);
         }
         std::string name;
         const std::string phone = Phone(ABan, name);

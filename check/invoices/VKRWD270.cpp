@@ -81,7 +81,7 @@ bool TDMVKRWD270::GET_START_NO(const std::string& folder, const std::string& BAN
         ShowMessage(vkr::B5("進銷資料流水號轉換程式被中斷..."));
         throw EVkrCancel(e.Message());
     }
-    WriteAtomic(file, data);
+    vkr::WriteMediaFile(file, data);
     return true;
 }
 

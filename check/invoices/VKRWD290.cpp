@@ -188,7 +188,7 @@ TZtxResult TVKRWD290::CheckZtxFile(const std::string& ban, TBanRec& rec, std::ve
     auto saveConverted = [&] {
         if (!converted) return;
         converted = false;
-        WriteAtomic(vkr::PathJoin(folder, ban + ".T02"), JoinLines(t02));
+        vkr::WriteMediaFile(vkr::PathJoin(folder, ban + ".T02"), JoinLines(t02));
     };
     const size_t count = t02.size();
     std::vector<std::string> listLines;
@@ -536,7 +536,7 @@ void TVKRWD290::Run(const std::string& folder, const std::vector<std::string>& b
                 if (!stop) {
                     const std::string text = JoinLines(z.lines);
                     if (!clean) {
-                        WriteAtomic(gDefault + ban + ".er2", text);
+                        vkr::WriteMediaFile(gDefault + ban + ".er2", text);
                         if (InvoiceCheckHooks().ShowText) InvoiceCheckHooks().ShowText(text);
                     }
                 }
@@ -579,7 +579,7 @@ void TVKRWD290::Finish() {
         if (!Failed.empty()) {
             const std::string text = JoinLines(Failed);
             fs::create_directories(vkr::ExtractFilePath(FailFile));
-            WriteAtomic(FailFile, text);
+            vkr::WriteMediaFile(FailFile, text);
         }
     } catch (const std::exception& e) {
         WriteVkrLog(gLogFile, vkr::ExceptionMessage(e));

@@ -63,10 +63,7 @@ void SaveFailureLog(const std::string& path, const TArrayString& entries) {
         bytes += e + "\r\n";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    vkr::MediaFileWriter out;
-    out.Open(path);
-    out.Write(bytes);
-    out.Commit();
+    vkr::WriteMediaFile(path, bytes);
 }
 
 } // namespace chk

@@ -314,10 +314,7 @@ void TAdjustErrList::PrintFoot(int errCnt) {
 
 void TAdjustErrList::Close() {
     if (file_.empty()) return;
-    vkr::MediaFileWriter out;
-    out.Open(file_);
-    out.Write(bytes_);
-    out.Commit();
+    vkr::WriteMediaFile(file_, bytes_);
 }
 
 // --- TDMVKRWD220 --------------------------------------------------------------------------
@@ -450,10 +447,7 @@ bool TDMVKRWD220::CheckData(const std::string& APath, const std::string& ABan, c
             const std::string dir = vkr::PrivateTempFolder() + "rtncheck/";
             fs::create_directories(dir);
             workCopy = dir + tetName;
-            vkr::MediaFileWriter w;
-            w.Open(workCopy);
-            w.Write(bytes);
-            w.Commit();
+            vkr::WriteMediaFile(workCopy, bytes);
             tet = workCopy;
         }
         // 4. lengths and sign columns
@@ -1002,10 +996,7 @@ bool TDMVKRWD220::ScheduleCheck(const std::string& APath, const std::string& ABa
     if (!matched)
         throw EDeduErr(B5("附表檔中沒有與申報書申報次數(") + F(rtn, "FLG_TMS") +
                        B5(")相同的附表資料，請檢查附表檔。"));
-    vkr::MediaFileWriter w;
-    w.Open(errFile);
-    w.Write(errBytes);
-    w.Commit();
+    vkr::WriteMediaFile(errFile, errBytes);
     return PrtDEDUError(errFile);
 }
 

@@ -275,9 +275,7 @@ bool TdmVKRWD230::NotNeedTxt(const std::string& folder, const std::string& ban, 
         return unitWithHead;
     }
     if (sum == 0 && !hasTxt) {
-        vkr::MediaFileWriter w;
-        w.Open(vkr::JoinPath(folder, ban + ".TXT"));
-        w.Commit();
+        vkr::WriteMediaFile(vkr::JoinPath(folder, ban + ".TXT"), "");
         return true;
     }
     return unitWithHead;
@@ -820,9 +818,7 @@ TArrayString TdmVKRWD230::CheckData(const std::string& APath, const std::string&
         if (!CheckTOHEAD_MK(ABan)) {
             if (!Exists(APath, ABan + ".T02") && Exists(APath, ABan + ".TXT") &&
                 SizeOf(MediaPath(APath, ABan + ".TXT")) > 0) {
-                vkr::MediaFileWriter w;
-                w.Open(vkr::JoinPath(APath, ABan + ".T02"));
-                w.Commit();
+                vkr::WriteMediaFile(vkr::JoinPath(APath, ABan + ".T02"), "");
             }
             provisional = true;
             goto build;

@@ -292,6 +292,13 @@ void MediaFileWriter::Abandon() {
     std::filesystem::remove(temp_, ec);
 }
 
+void WriteMediaFile(const std::string& path, const std::string& bytes) {
+    MediaFileWriter w;
+    w.Open(path);
+    w.Write(bytes);
+    w.Commit();
+}
+
 std::vector<std::string> ReadMediaLines(const std::string& path) {
     std::vector<std::string> lines;
     std::string found = ExistingFile(path);

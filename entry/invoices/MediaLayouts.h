@@ -86,6 +86,10 @@ private:
     bool open_ = false;
 };
 
+// Writes bytes as the whole content of a media file through MediaFileWriter:
+// the old file stays as it was when the write fails.
+void WriteMediaFile(const std::string& path, const std::string& bytes);
+
 // The lines of a file, each without its CR LF (LF CR, LF alone); the file is
 // only read. A missing file gives none.
 std::vector<std::string> ReadMediaLines(const std::string& path);

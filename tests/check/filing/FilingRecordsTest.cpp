@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "components/kdb/Crc32calc.h"
+#include "entry/invoices/MediaLayouts.h"
 #include "platform/core/Big5.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(FilingRecords, WholeFileWriteLeavesNoTail) {
     vkrtest::TempFolder tmp("filing");
     const std::string f = tmp.Path() + "/1.RGD";
     vkrtest::WriteAll(f, std::string(44, 'X'));
-    chk::WriteWholeFile(f, std::string(30, 'Y'));
+    vkr::WriteMediaFile(f, std::string(30, 'Y'));
     EXPECT_EQ(vkrtest::ReadAll(f), std::string(30, 'Y'));
 }
 
