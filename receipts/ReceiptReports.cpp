@@ -742,11 +742,11 @@ void TqrVKRWR401::Build(const FixedRecord& r, const std::tm& today) {
     };
     Box(b, 0, top, W, rowH * 7);
     vkr::AddVLine(b, mid, top, rowH * 7);
+    vkr::AddVLine(b, 150, top, rowH * 7);
+    vkr::AddVLine(b, mid + 170, top, rowH * 7);
     for (size_t i = 0; i < right.size(); ++i) {
         const double y = top + static_cast<double>(i) * rowH;
         if (i > 0) vkr::AddHLine(b, 0, y, W);
-        vkr::AddVLine(b, 150, top, rowH * 7);
-        vkr::AddVLine(b, mid + 170, top, rowH * 7);
         if (i < left.size()) {
             U(b, 10, y + 14, 130, 24, left[i].cap, 14);
             auto* v = Txt(b, 160, y + 6, mid - 170, rowH - 8, left[i].value, 14);

@@ -45,11 +45,7 @@ std::optional<std::string> FileInteraction::Text(const TextRequest&) {
 }
 
 std::unique_ptr<IProgress> FileInteraction::Progress(const ProgressRequest&) {
-    struct Quiet final : IProgress {
-        void Step(long, long, const std::string&) override {}
-        bool Cancelled() override { return false; }
-    };
-    return std::make_unique<Quiet>();
+    return NoProgress();
 }
 
 } // namespace vkr

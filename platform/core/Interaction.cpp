@@ -17,13 +17,7 @@ public:
     std::optional<std::string> PickFile(const FileRequest&) override { return std::nullopt; }
     std::optional<std::string> PickFolder(const FolderRequest&) override { return std::nullopt; }
     std::optional<int> PickItem(const ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<IProgress> Progress(const ProgressRequest&) override {
-        struct Silent final : IProgress {
-            void Step(long, long, const std::string&) override {}
-            bool Cancelled() override { return false; }
-        };
-        return std::make_unique<Silent>();
-    }
+    std::unique_ptr<IProgress> Progress(const ProgressRequest&) override { return NoProgress(); }
 };
 
 IInteraction*& Active() {
@@ -32,6 +26,14 @@ IInteraction*& Active() {
 }
 
 } // namespace
+
+std::unique_ptr<IProgress> NoProgress() {
+    struct Silent final : IProgress {
+        void Step(long, long, const std::string&) override {}
+        bool Cancelled() override { return false; }
+    };
+    return std::make_unique<Silent>();
+}
 
 IInteraction& UI() {
     static HeadlessInteraction headless;

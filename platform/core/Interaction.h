@@ -145,6 +145,9 @@ public:
     virtual bool Cancelled() = 0;
 };
 
+// A progress that shows nothing and is never cancelled.
+std::unique_ptr<IProgress> NoProgress();
+
 struct ProgressRequest {
     std::string Caption;
     std::string Text;

@@ -7,6 +7,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Strings.h"
 #include "platform/net/Http.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
@@ -21,12 +22,6 @@
 namespace vkr {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 long ToInt(const std::string& s) {
     std::string t = TrimSpaces(s);
@@ -62,9 +57,9 @@ size_t FindKey(const std::string& s, const std::string& key, size_t from) {
 int CheckRegistry() {
     Registry reg;
     reg.OpenKey(kVkrKey, true);
-    std::string ip = Upper(reg.ReadString("ssl_ip"));
-    if (!ip.empty() && ip == Upper(ServiceHostName(1))) return 1;
-    if (!ip.empty() && ip == Upper(ServiceHostName(2))) return 2;
+    std::string ip = vkr::UpperAscii(reg.ReadString("ssl_ip"));
+    if (!ip.empty() && ip == vkr::UpperAscii(ServiceHostName(1))) return 1;
+    if (!ip.empty() && ip == vkr::UpperAscii(ServiceHostName(2))) return 2;
     return 0;
 }
 
@@ -108,7 +103,7 @@ VersionReply ParseReply(const std::string& reply) {
 }
 
 std::string HttpPost(const std::string& url, const PostOptions& options) {
-    std::string up = Upper(url);
+    std::string up = vkr::UpperAscii(url);
     if (up.rfind("HTTPS", 0) != 0 && up.rfind("HTTP", 0) != 0)
         throw Exception(B5("錯誤的 URL 型態，您輸入的 URL 為: ") + "\" " + url + " \"" + " !!");
     net::HttpRequest rq;
