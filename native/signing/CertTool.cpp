@@ -97,13 +97,15 @@ std::u16string TimeText(const ASN1_TIME* t) {
 
 } // namespace
 
-std::u16string NameToX500(const X509_NAME* name) {
+std::u16string NameToX500(const X509_NAME* name, bool lastFirst) {
     std::u16string out;
     int lastSet = -1;
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+    const int count = X509_NAME_entry_count(name);
+    for (int k = 0; k < count; ++k) {
+        const int i = lastFirst ? count - 1 - k : k;
         const X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
         int set = X509_NAME_ENTRY_set(e);
-        if (i > 0) out += set == lastSet ? u" + " : u", ";
+        if (k > 0) out += set == lastSet ? u" + " : u", ";
         lastSet = set;
         const ASN1_OBJECT* obj = X509_NAME_ENTRY_get_object(e);
         if (const char* sn = ShortName(OBJ_obj2nid(obj))) {

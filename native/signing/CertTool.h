@@ -40,8 +40,9 @@ private:
 
 // A name as X.500 text: RDNs in their encoded order, ", " between them,
 // " + " inside a multi-valued one, short attribute names, values quoted
-// where they hold special characters.
-std::u16string NameToX500(const X509_NAME* name);
+// where they hold special characters. lastFirst puts the RDNs in the reverse
+// of their encoded order.
+std::u16string NameToX500(const X509_NAME* name, bool lastFirst = false);
 // The value of a known attribute of the subject directory attributes
 // ("" when absent).
 std::u16string ReadSubDirAttr(X509* cert, const std::string& oid);

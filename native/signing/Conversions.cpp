@@ -1,4 +1,5 @@
 #include "native/signing/Conversions.h"
+#include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 
 namespace vsc {
@@ -223,6 +224,21 @@ std::string ErrorText(std::uint32_t code, std::uint16_t langId) {
     for (const Entry& e : kTable)
         if (e.Code == code) return langId == 0x409 ? e.En : e.Zh;
     return {};
+}
+
+void Wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+// The UTF-8 step between is wiped too.
+std::string AnsiPin(const vkr::com::BSTR& pin) {
+    std::string utf8 = vkr::com::Utf16ToUtf8(pin);
+    std::string ansi = vkr::Utf8ToBig5(utf8);
+    Wipe(utf8);
+    return ansi;
 }
 
 } // namespace vsc

@@ -40,4 +40,10 @@ inline std::string Hex(const Bytes& b) {
 // (UTF-8) for any other; "" for a code without text.
 std::string ErrorText(std::uint32_t code, std::uint16_t langId);
 
+// Overwrites a secret's bytes and empties it.
+void Wipe(std::string& s);
+// A PIN or password in the ANSI code page (code page 950); the caller wipes
+// the result.
+std::string AnsiPin(const vkr::com::BSTR& pin);
+
 } // namespace vsc

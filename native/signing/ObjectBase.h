@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace vsc {
@@ -92,6 +93,53 @@ private:
 
     RefCount ref_;
     SafetyOptions safety_;
+};
+
+// Creates an object of class T and asks it for iid.
+template <class T> vkr::com::HRESULT CreateObject(const vkr::com::IID& iid, void** out) {
+    T* obj = new (std::nothrow) T();
+    if (!obj) return vkr::com::E_OUTOFMEMORY;
+    obj->AddRef();
+    vkr::com::HRESULT hr = obj->QueryInterface(iid, out);
+    obj->Release();
+    return hr;
+}
+
+using Creator = vkr::com::HRESULT (*)(const vkr::com::IID&, void**);
+
+// The class factory of one class of a component library.
+class ClassFactory final : public vkr::com::IClassFactory {
+public:
+    explicit ClassFactory(Creator c) : create_(c) {}
+    vkr::com::HRESULT QueryInterface(const vkr::com::IID& iid, void** out) override {
+        if (!out) return vkr::com::E_POINTER;
+        if (iid == vkr::com::IID_IUnknown || iid == vkr::com::IID_IClassFactory) {
+            *out = static_cast<vkr::com::IClassFactory*>(this);
+            return vkr::com::S_OK;
+        }
+        *out = nullptr;
+        return vkr::com::E_NOINTERFACE;
+    }
+    // Factories are kept for the life of the module.
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    vkr::com::HRESULT CreateInstance(vkr::com::IUnknown* outer, const vkr::com::IID& iid,
+                                     void** out) override {
+        if (!out) return vkr::com::E_POINTER;
+        *out = nullptr;
+        if (outer) return vkr::com::CLASS_E_NOAGGREGATION;
+        return create_(iid, out);
+    }
+    vkr::com::HRESULT LockServer(bool lock) override {
+        if (lock)
+            ModuleLock();
+        else
+            ModuleUnlock();
+        return vkr::com::S_OK;
+    }
+
+private:
+    Creator create_;
 };
 
 } // namespace vsc

@@ -47,50 +47,6 @@ private:
 // released.
 class CAuthUser final : public SafeObject<CAuthUser, IAuthUser, IID_IAuthUser> {};
 
-template <class T> HRESULT CreateObject(const IID& iid, void** out) {
-    T* obj = new (std::nothrow) T();
-    if (!obj) return E_OUTOFMEMORY;
-    obj->AddRef();
-    HRESULT hr = obj->QueryInterface(iid, out);
-    obj->Release();
-    return hr;
-}
-
-using Creator = HRESULT (*)(const IID&, void**);
-
-class ClassFactory final : public IClassFactory {
-public:
-    explicit ClassFactory(Creator c) : create_(c) {}
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Factories are kept for the life of the module.
-    std::uint32_t AddRef() override { return 2; }
-    std::uint32_t Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return create_(iid, out);
-    }
-    HRESULT LockServer(bool lock) override {
-        if (lock)
-            ModuleLock();
-        else
-            ModuleUnlock();
-        return S_OK;
-    }
-
-private:
-    Creator create_;
-};
-
 struct ClassEntry {
     const CLSID* Clsid;
     const char* Name;

@@ -17,22 +17,6 @@ using namespace vkr::com;
 
 namespace {
 
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
-// The PIN in the code page the card expects; the UTF-8 step between is
-// wiped, as the caller wipes the result.
-std::string AnsiPin(const BSTR& pin) {
-    std::string utf8 = Utf16ToUtf8(pin);
-    std::string ansi = vkr::Utf8ToBig5(utf8);
-    Wipe(utf8);
-    return ansi;
-}
-
 // Opens the module and a session on the chosen slot; closes what it opened
 // when it fails.
 std::uint32_t OpenCard(bool silent, icclibP11::Session*& session) {

@@ -3,7 +3,8 @@
 // SoftHSM2 cannot: after a wrong PIN the session's device error carries the
 // card's status word from $SHIM_DEVICE_ERROR (hexadecimal). With
 // $SHIM_SLOT_LIST_FAIL set, asking for the slot list itself (not its count)
-// fails and leaves the count as it was.
+// fails and leaves the count as it was. With $SHIM_LOGIN_RV (hexadecimal) a
+// user login answers that value instead of logging in.
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
@@ -15,6 +16,7 @@ CK_FUNCTION_LIST* gTarget = nullptr;
 CK_ULONG gDeviceError = 0;
 
 CK_RV Login(CK_SESSION_HANDLE h, CK_USER_TYPE type, CK_UTF8CHAR* pin, CK_ULONG len) {
+    if (const char* forced = std::getenv("SHIM_LOGIN_RV")) return std::strtoul(forced, nullptr, 16);
     CK_RV rv = gTarget->C_Login(h, type, pin, len);
     if (rv == CKR_PIN_INCORRECT) {
         const char* e = std::getenv("SHIM_DEVICE_ERROR");
