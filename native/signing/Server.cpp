@@ -1,8 +1,11 @@
 // The frame of the PKI client library: module lock, class factories, the
 // four exports and registration.
+#include "native/signing/AuthUser.h"
 #include "native/signing/CertTool.h"
+#include "native/signing/EnvelopedData.h"
 #include "native/signing/ObjectBase.h"
 #include "native/signing/SignedData.h"
+#include "native/signing/Utility.h"
 #include "native/signing/VortakSecurityClient.h"
 #include "platform/win/Registry.h"
 
@@ -43,10 +46,6 @@ private:
     RefCount ref_;
 };
 
-// The user-authentication class as the callers use it: created and
-// released.
-class CAuthUser final : public SafeObject<CAuthUser, IAuthUser, IID_IAuthUser> {};
-
 struct ClassEntry {
     const CLSID* Clsid;
     const char* Name;
@@ -56,8 +55,10 @@ struct ClassEntry {
 
 ClassEntry gClasses[] = {
     {&CLSID_SignedData, "SignedData", &CreateObject<CSignedData>, nullptr},
+    {&CLSID_EnvelopedData, "EnvelopedData", &CreateObject<CEnvelopedData>, nullptr},
     {&CLSID_AuthUser, "AuthUser", &CreateObject<CAuthUser>, nullptr},
     {&CLSID_SecurityClient, "SecurityClient", &CreateObject<CSecurityClient>, nullptr},
+    {&CLSID_Utility, "Utility", &CreateObject<CUtility>, nullptr},
     {&CLSID_CertTool, "CertTool", &CreateObject<CCertTool>, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vsc {
@@ -16,31 +17,6 @@ namespace vsc {
 using namespace vkr::com;
 
 namespace {
-
-// Opens the module and a session on the chosen slot; closes what it opened
-// when it fails.
-std::uint32_t OpenCard(bool silent, icclibP11::Session*& session) {
-    int index = 0;
-    std::uint32_t s = silent ? icclibP11::OpenModule(index) : icclibP11::SelectSlotByDialog(index);
-    if (s == icclibP11::kOk) s = icclibP11::OpenSession(index, session);
-    if (s != icclibP11::kOk) icclibP11::CloseModule();
-    return s;
-}
-
-void CloseCard(icclibP11::Session*& session) {
-    if (session) icclibP11::CloseSession(session);
-    icclibP11::CloseModule();
-}
-
-std::uint32_t ReadCert1(icclibP11::Session* session, Bytes& cert) {
-    unsigned long len = 0;
-    std::uint32_t s = icclibP11::ReadCertificate(session, 1, nullptr, len);
-    if (s != icclibP11::kOk) return s;
-    cert.assign(len, 0);
-    s = icclibP11::ReadCertificate(session, 1, cert.data(), len);
-    cert.resize(len);
-    return s;
-}
 
 struct X509Free {
     void operator()(X509* x) const { X509_free(x); }
@@ -67,6 +43,28 @@ bool SignatureMatches(X509* cert, const unsigned char* hash, const Bytes& signat
 
 } // namespace
 
+std::uint32_t OpenCard(bool silent, icclibP11::Session*& session) {
+    int index = 0;
+    std::uint32_t s = silent ? icclibP11::OpenModule(index) : icclibP11::SelectSlotByDialog(index);
+    if (s == icclibP11::kOk) s = icclibP11::OpenSession(index, session);
+    if (s != icclibP11::kOk) icclibP11::CloseModule();
+    return s;
+}
+
+void CloseCard(icclibP11::Session*& session) {
+    if (session) icclibP11::CloseSession(session);
+    icclibP11::CloseModule();
+}
+
+std::uint32_t ReadCardCertificate(icclibP11::Session* session, int index, Bytes& cert) {
+    unsigned long len = 0;
+    std::uint32_t s = icclibP11::ReadCertificate(session, index, nullptr, len);
+    if (s != icclibP11::kOk) return s;
+    cert.assign(len, 0);
+    s = icclibP11::ReadCertificate(session, index, cert.data(), len);
+    cert.resize(len);
+    return s;
+}
 bool BuildSignedData(const Bytes& content, const Bytes& certDer, const Bytes& signature, Bytes& der) {
     X509Ptr cert = ParseCert(certDer);
     if (!cert) return false;
@@ -120,14 +118,60 @@ bool BuildSignedData(const Bytes& content, const Bytes& certDer, const Bytes& si
     return ok;
 }
 
-std::uint32_t SignWithCard(const Bytes& data, const std::string& pin, bool silent, Bytes& result) {
+std::uint32_t VerifySignedMessage(const Bytes& message) {
+    const unsigned char* p = message.data();
+    PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(message.size()));
+    if (!p7 || !PKCS7_type_is_signed(p7)) {
+        PKCS7_free(p7);
+        return 0xCC09;
+    }
+    BIO* out = BIO_new(BIO_s_mem());
+    // The signer's certificate is taken from the message; its chain is not
+    // the message's concern.
+    int ok = PKCS7_verify(p7, nullptr, nullptr, nullptr, out, PKCS7_NOVERIFY | PKCS7_BINARY);
+    BIO_free(out);
+    PKCS7_free(p7);
+    return ok == 1 ? 0 : 0xCC06;
+}
+
+std::uint32_t InitializeStoreKey(const BSTR& provider, const BSTR& container, const Variant& keyHash,
+                                 bool& storeMode, StoreEntry& entry, std::uint32_t& lastError) {
+    storeMode = false;
+    if (provider.empty()) return 0x86200001;
+    if (container.empty()) return 0x86200002;
+    storeMode = true;
+    if (std::uint32_t s = FindStoreCertificate(keyHash, entry, lastError); s != 0) return s;
+    return AcquireStoreContainer(provider, container, entry);
+}
+
+std::uint32_t SignWithCard(const Bytes& input, const std::string& pin, bool silent, Bytes& result,
+                           bool withCardSN) {
     icclibP11::Session* session = nullptr;
     std::uint32_t s = OpenCard(silent, session);
     if (s != icclibP11::kOk) return s;
     std::uint32_t code = 0;
+    Bytes data = input;
     do {
+        if (withCardSN) {
+            static const std::string kTail("</TBS>\0", 7);
+            char serial[17] = {};
+            unsigned long len = 16;
+            if ((s = icclibP11::GetTokenSerial(session, serial, len)) != icclibP11::kOk) {
+                code = s;
+                break;
+            }
+            // Only a record that ends as the authentication record does.
+            if (data.size() < kTail.size() || !std::equal(kTail.begin(), kTail.end(), data.end() - 7)) {
+                code = kNothingToSign;
+                break;
+            }
+            data.resize(data.size() - 7);
+            const std::string tail = "<CardSN>" + std::string(serial, len) + "</CardSN></TBS>";
+            data.insert(data.end(), tail.begin(), tail.end());
+            data.push_back(0);
+        }
         Bytes certDer;
-        if ((s = ReadCert1(session, certDer)) != icclibP11::kOk) {
+        if ((s = ReadCardCertificate(session, 1, certDer)) != icclibP11::kOk) {
             code = s;
             break;
         }
@@ -182,7 +226,8 @@ HRESULT CSignedData::MakeSignedData(const BSTR& pinText, std::int32_t* rcode) {
     Bytes result;
     std::uint32_t code;
     if (mode_ == 1)
-        code = 0x86200006; // no certificate of a key store was found
+        code =
+            storeEntry_.CertDer.empty() ? 0x86200006 : SignWithStoreKey(content_, storeEntry_, pin, result);
     else
         code = SignWithCard(content_, pin, silent_, result);
     Wipe(pin);
@@ -224,34 +269,25 @@ HRESULT CSignedData::Reset() {
     mode_ = 0;
     keySpec_ = 0;
     signatureCert_.clear();
+    storeEntry_ = StoreEntry{};
     return S_OK;
 }
 
-// Key containers of a key store are not available on this platform: after
-// the argument checks the store cannot be opened.
+// The key comes from the user's key store; the PIN of the signing opens it.
 HRESULT CSignedData::InitializeCAPI(const BSTR& provider, const BSTR& container, std::int32_t keySpec,
                                     const Variant& keyHash, std::int32_t* rcode) {
     std::int32_t dummy;
     if (!rcode) rcode = &dummy;
     Reset();
-    if (provider.empty()) {
-        *rcode = static_cast<std::int32_t>(0x86200001);
-        return S_OK;
+    bool storeMode = false;
+    std::uint32_t lastError = 0;
+    std::uint32_t s = InitializeStoreKey(provider, container, keyHash, storeMode, storeEntry_, lastError);
+    if (storeMode) {
+        keySpec_ = keySpec;
+        mode_ = 1;
     }
-    if (container.empty()) {
-        *rcode = static_cast<std::int32_t>(0x86200002);
-        return S_OK;
-    }
-    keySpec_ = keySpec;
-    mode_ = 1;
-    if (keyHash.vt != VT_ERROR) {
-        Bytes hash;
-        if (CONVTARRAYUI1(keyHash, hash) != 0) {
-            *rcode = static_cast<std::int32_t>(0x86200003);
-            return S_OK;
-        }
-    }
-    *rcode = static_cast<std::int32_t>(0x86200005);
+    if (s == 0) signatureCert_ = storeEntry_.CertDer;
+    *rcode = static_cast<std::int32_t>(s);
     return S_OK;
 }
 
@@ -266,7 +302,7 @@ HRESULT CSignedData::ReadSignatureCert(std::int32_t* rcode) {
     std::uint32_t s = OpenCard(silent_, session);
     if (s == icclibP11::kOk) {
         Bytes cert;
-        s = ReadCert1(session, cert);
+        s = ReadCardCertificate(session, 1, cert);
         if (s == icclibP11::kOk) {
             if (ParseCert(cert)) {
                 signatureCert_ = std::move(cert);

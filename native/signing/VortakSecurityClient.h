@@ -71,11 +71,75 @@ protected:
     ~ICertTool() = default;
 };
 
-// The user-authentication class is created by the callers, which call none
-// of its members.
+// A missing PIN is a null pointer.
 struct IAuthUser : vkr::com::IDispatch {
+    virtual HRESULT MakeCredential(const Variant& i_bstrNonce, const Variant& i_bstrAAData,
+                                   const BSTR* i_bstrPin, std::int32_t* o_longRcode) = 0;
+    virtual HRESULT get_Credential(Variant* out) = 0;
+    virtual HRESULT InitializeCAPI(const BSTR& i_bstrProviderName, const BSTR& i_bstrContainerName,
+                                   std::int32_t i_longKeySpec, const Variant& i_varKeyHash,
+                                   std::int32_t* o_longRcode) = 0;
+    virtual HRESULT get_CredentialB64(Variant* out) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT put_withCardSN(const BSTR& value) = 0;
+    virtual HRESULT SetReinsert(std::int16_t i_shortMode, std::int16_t i_shortTimeout,
+                                const BSTR& i_bstrExtParam) = 0;
+    virtual HRESULT ChangePin(const BSTR* i_bstrOldPin, const BSTR* i_bstrNewPin,
+                              std::int32_t* o_longRcode) = 0;
+    virtual HRESULT get_LastError(Variant* out) = 0;
+    virtual HRESULT put_silentMode(const BSTR& value) = 0;
+
 protected:
     ~IAuthUser() = default;
+};
+
+struct IEnvelopedData : vkr::com::IDispatch {
+    virtual HRESULT AddRecipient(const Variant& recipientCertificate, std::int32_t* rcode) = 0;
+    virtual HRESULT EncryptContent(std::int32_t* rcode) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT DecryptEnvelopedData(const BSTR* PINBstr, std::int32_t* rcode) = 0;
+    virtual HRESULT get_EncryptionCertB64(BSTR* out) = 0;
+    virtual HRESULT get_LastError(Variant* out) = 0;
+    virtual HRESULT get_PlainBSTR(Variant* out) = 0;
+    virtual HRESULT get_Plain(Variant* out) = 0;
+    virtual HRESULT put_Plain(const Variant& value) = 0;
+    virtual HRESULT get_EnvelopDataB64(Variant* out) = 0;
+    virtual HRESULT put_EnvelopDataB64(const Variant& value) = 0;
+    virtual HRESULT ReadEncryCert(std::int32_t* rcode) = 0;
+    virtual HRESULT get_EncryptionCert(Variant* out) = 0;
+    virtual HRESULT InitializeCAPI(const BSTR& i_bstrProviderName, const BSTR& i_bstrContainerName,
+                                   std::int32_t i_KeySpec, const Variant& i_varKeyHash,
+                                   std::int32_t* o_longRcode) = 0;
+    virtual HRESULT ReadEncryptionCert(std::int32_t* rcode) = 0;
+    virtual HRESULT put_silentMode(const BSTR& value) = 0;
+
+protected:
+    ~IEnvelopedData() = default;
+};
+
+struct IUtility : vkr::com::IDispatch {
+    virtual HRESULT get_varData(Variant* out) = 0;
+    virtual HRESULT get_bstrHexData(Variant* out) = 0;
+    virtual HRESULT get_bstrBase64Data(Variant* out) = 0;
+    virtual HRESULT SetBase64Data(const Variant& i_varBase64String, std::int32_t* rcode) = 0;
+    virtual HRESULT SetData(const Variant& i_VarBinaryData, std::int32_t* rcode) = 0;
+    virtual HRESULT SetHexData(const Variant& i_VarHexString, std::int32_t* rcode) = 0;
+    virtual HRESULT get_bstrData(Variant* out) = 0;
+    virtual HRESULT SelectCertFromMYSystemStoreByDlg(std::int32_t bKeyUsageFilterEnabled,
+                                                     const Variant& keyUsageFilter, std::int32_t* rcode) = 0;
+    virtual HRESULT get_ProviderType(Variant* out) = 0;
+    virtual HRESULT get_KeyHash(Variant* out) = 0;
+    virtual HRESULT get_ProviderName(Variant* out) = 0;
+    virtual HRESULT get_ContainerName(Variant* out) = 0;
+    virtual HRESULT get_KeySpec(Variant* out) = 0;
+    virtual HRESULT GetFileVersion(const BSTR& i_bstrFileName, std::int32_t* rcode) = 0;
+    virtual HRESULT get_bstrFileVersion(Variant* out) = 0;
+    virtual HRESULT CheckSCEnv(std::int32_t* o_longRcode) = 0;
+    virtual HRESULT GetErrorMessage(std::uint32_t errorCode, Variant* pVal) = 0;
+    virtual HRESULT SetDisplayLang(std::uint32_t displayLang) = 0;
+
+protected:
+    ~IUtility() = default;
 };
 
 struct ISecurityClient : vkr::com::IDispatch {
@@ -89,5 +153,8 @@ inline constexpr std::uint32_t kCardTypeNotSupported = 0x86104001;
 inline constexpr std::uint32_t kCertificateNotSet = 0x84000001;
 inline constexpr std::uint32_t kNotCertificate = 0x84000002;
 inline constexpr std::uint32_t kUnsupportedAttribute = 0x84000008;
+inline constexpr std::uint32_t kWrongPinFormat = 0x86101002;
+inline constexpr std::uint32_t kWrongNonceFormat = 0x86101003;
+inline constexpr std::uint32_t kWrongAADataFormat = 0x86101004;
 
 } // namespace vsc

@@ -181,6 +181,18 @@ Status CheckReaders() {
     return 0;
 }
 
+Status CheckSmartCardService() {
+    Pcsc& p = PcscLib();
+    if (!p.Load()) return static_cast<Status>(SCARD_E_NO_SERVICE);
+    SCARDCONTEXT ctx = 0;
+    LONG rv = p.Establish(SCARD_SCOPE_USER, nullptr, nullptr, &ctx);
+    if (rv != SCARD_S_SUCCESS) return static_cast<Status>(rv);
+    DWORD len = 0;
+    rv = p.List(ctx, nullptr, nullptr, &len);
+    p.Release(ctx);
+    return static_cast<Status>(rv);
+}
+
 Status OpenModule(int& index) {
     index = 0;
     if (Status s = CheckReaders(); s != 0) return s;

@@ -21,6 +21,9 @@ struct Session {
 };
 
 Status CheckReaders();
+// The smart-card service of this user: a context of user scope and its reader
+// list; the PC/SC result of the step that fails, 0 when both succeed.
+Status CheckSmartCardService();
 Status OpenModule(int& index);
 Status SelectSlotByDialog(int& index);
 Status FindSlotByReaderName(const std::string& reader, int& index);

@@ -5,7 +5,7 @@ pkg_check_modules(VKR_PCSC REQUIRED IMPORTED_TARGET libpcsclite)
 vkr_library(VortakSecurityClientCore STATIC
   SOURCES VortakSecurityClient.h ObjectBase.h Conversions.cpp Conversions.h icclibP11.cpp icclibP11.h
           CardChooser.cpp CardChooser.h SignedData.cpp SignedData.h CertTool.cpp CertTool.h Objects.cpp
-          KeyStore.cpp KeyStore.h
+          KeyStore.cpp KeyStore.h AuthUser.cpp AuthUser.h EnvelopedData.cpp EnvelopedData.h Utility.cpp Utility.h
   LIBS vkrwin vkrcore Qt6::Widgets ${CMAKE_DL_LIBS}
   PUBLIC_LIBS vkrcom OpenSSL::Crypto)
 # Only the headers of the card libraries: both are loaded by file name.

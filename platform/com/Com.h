@@ -109,6 +109,7 @@ enum VarType : std::uint16_t {
     VT_ERROR = 10,
     VT_VARIANT = 12,
     VT_UI1 = 17,
+    VT_INT = 22,
     VT_ARRAY = 0x2000,
     VT_BYREF = 0x4000,
 };

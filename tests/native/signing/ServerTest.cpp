@@ -80,6 +80,24 @@ TEST_F(ServerTest, RegisteredClassesAreCreatedByIdentifier) {
     EXPECT_EQ(client->QueryInterface(com::IID_IDispatch, &disp), com::S_OK);
     static_cast<com::IUnknown*>(disp)->Release();
     client->Release();
+
+    // The other classes, each by its identifier and interface, safe for
+    // scripting like the certificate tool.
+    const std::pair<const com::CLSID*, const com::IID*> classes[] = {
+        {&vsc::CLSID_AuthUser, &vsc::IID_IAuthUser},
+        {&vsc::CLSID_EnvelopedData, &vsc::IID_IEnvelopedData},
+        {&vsc::CLSID_Utility, &vsc::IID_IUtility}};
+    for (const auto& [clsid, iid] : classes) {
+        com::IUnknown* obj = nullptr;
+        ASSERT_EQ(com::CoCreateInstance(*clsid, nullptr, *iid, reinterpret_cast<void**>(&obj)), com::S_OK)
+            << com::GuidToString(*clsid);
+        void* s = nullptr;
+        EXPECT_EQ(obj->QueryInterface(com::IID_IObjectSafety, &s), com::S_OK);
+        static_cast<com::IUnknown*>(s)->Release();
+        obj->Release();
+    }
+    for (const char* progId : {"VortakSecurityClient.EnvelopedData", "VortakSecurityClient.Utility.1"})
+        EXPECT_EQ(com::CLSIDFromProgID(progId, clsid), com::S_OK) << progId;
 }
 
 TEST_F(ServerTest, UnregistrationKeepsTheSmartCardTypes) {

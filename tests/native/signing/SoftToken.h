@@ -75,6 +75,14 @@ inline void MakeCard(const std::string& name, testpki::Pki*& pki, testpki::Holde
     reader = SoftToken::SlotDescription();
 }
 
+// The holder's certificate and key as a PKCS#12 file under a password.
+inline std::string Pkcs12(const testpki::Holder& h, const std::filesystem::path& out,
+                          const std::string& password) {
+    testpki::Must("openssl pkcs12 -export -in " + h.CertPem.string() + " -inkey " + h.KeyPem.string() +
+                  " -passout pass:" + password + " -out " + out.string());
+    return testpki::ReadFile(out);
+}
+
 inline void FreeCard(testpki::Pki*& pki, SoftToken*& token) {
     delete token;
     delete pki;
