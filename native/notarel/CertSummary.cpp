@@ -1,6 +1,7 @@
 #include "native/notarel/CertSummary.h"
 
 #include "native/signing/CertTool.h"
+#include "native/signing/Conversions.h"
 #include "platform/com/Com.h"
 
 #include <openssl/asn1.h>
@@ -15,17 +16,6 @@
 namespace notarel {
 
 namespace {
-
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-
-X509Ptr Parse(const Bytes& der) {
-    const unsigned char* p = der.data();
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-    return cert;
-}
 
 bool ToUtc(const ASN1_TIME* t, UtcTime& out) {
     std::tm tm{};
@@ -91,7 +81,7 @@ std::string Base64Encode(const Bytes& b) {
 
 bool CertSummary::Load(const Bytes& der) {
     *this = CertSummary{};
-    X509Ptr cert = Parse(der);
+    vsc::X509Ptr cert = vsc::ParseCertificate(der);
     if (!cert) return false;
     unsigned char md[SHA_DIGEST_LENGTH];
     SHA1(der.data(), der.size(), md);
@@ -157,7 +147,7 @@ std::u16string CertSummary::InfoText(const std::array<std::u16string, 7>& labels
 }
 
 bool ReadSubjectId(const Bytes& der, std::u16string& id) {
-    X509Ptr cert = Parse(der);
+    vsc::X509Ptr cert = vsc::ParseCertificate(der);
     if (!cert) return false;
     int ext = X509_get_ext_by_NID(cert.get(), NID_subject_directory_attributes, -1);
     if (ext < 0) return false;

@@ -10,22 +10,23 @@
 
 namespace vkr::card {
 
-int ChooseCardInDialog(const std::vector<std::string>& readers) {
-    if (readers.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
+int ChooseFromList(const std::string& objectName, const std::string& title, const std::string& label,
+                   const std::vector<std::string>& items) {
+    if (items.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     QDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("CardChooser"));
-    dialog.setWindowTitle(QStringLiteral("請選擇 IC 卡."));
+    dialog.setObjectName(QString::fromStdString(objectName));
+    dialog.setWindowTitle(QString::fromStdString(title));
     auto* root = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("讀卡機："), &dialog);
+    auto* caption = new QLabel(QString::fromStdString(label), &dialog);
     auto* list = new QListWidget(&dialog);
-    label->setBuddy(list);
-    for (const std::string& r : readers)
+    caption->setBuddy(list);
+    for (const std::string& r : items)
         list->addItem(QString::fromUtf8(r.data(), static_cast<qsizetype>(r.size())));
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    root->addWidget(label);
+    root->addWidget(caption);
     root->addWidget(list);
     root->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -33,6 +34,10 @@ int ChooseCardInDialog(const std::vector<std::string>& readers) {
     QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted) return -1;
     return list->currentRow();
+}
+
+int ChooseCardInDialog(const std::vector<std::string>& readers) {
+    return ChooseFromList("CardChooser", "請選擇 IC 卡.", "讀卡機：", readers);
 }
 
 } // namespace vkr::card

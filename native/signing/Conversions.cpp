@@ -226,6 +226,11 @@ std::string ErrorText(std::uint32_t code, std::uint16_t langId) {
     return {};
 }
 
+X509Ptr ParseCertificate(const Bytes& der) {
+    const unsigned char* p = der.data();
+    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
 void Wipe(std::string& s) {
     volatile char* p = s.data();
     for (std::size_t i = 0; i < s.size(); ++i)

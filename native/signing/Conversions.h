@@ -4,7 +4,10 @@
 
 #include "platform/com/Com.h"
 
+#include <openssl/x509.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,13 @@ inline std::string Hex(const Bytes& b) {
 // The text of a status code: English for display language 0x409, Chinese
 // (UTF-8) for any other; "" for a code without text.
 std::string ErrorText(std::uint32_t code, std::uint16_t langId);
+
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+// A DER certificate; null when the bytes are none.
+X509Ptr ParseCertificate(const Bytes& der);
 
 // Overwrites a secret's bytes and empties it.
 void Wipe(std::string& s);

@@ -11,11 +11,6 @@ using namespace vkr::com;
 
 namespace {
 
-X509* ParseX509(const Bytes& der) {
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-}
-
 PKCS7* ParseEnveloped(const Bytes& der) {
     const unsigned char* p = der.data();
     PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(der.size()));
@@ -78,9 +73,9 @@ HRESULT CEnvelopedData::AddRecipient(const Variant& certificate, std::int32_t* r
     *rcode = static_cast<std::int32_t>(kNotCertificate);
     if (CONVTARRAYUI1(certificate, b) != 0 || b.empty()) return S_OK;
     if (b[0] == 'M' || b[0] == '-') b = Base64::Decode(b.data(), b.size());
-    X509* cert = ParseX509(b);
+    X509Ptr cert = ParseCertificate(b);
     if (!cert) return S_OK;
-    recipients_.push_back(cert);
+    recipients_.push_back(cert.release());
     *rcode = 0;
     return S_OK;
 }
@@ -159,11 +154,9 @@ std::uint32_t CEnvelopedData::DecryptWithStore(const std::string& pin) {
     for (int i = 0; code == kNoMatchedCertificate && i < sk_PKCS7_RECIP_INFO_num(ris); ++i) {
         PKCS7_RECIP_INFO* ri = sk_PKCS7_RECIP_INFO_value(ris, i);
         for (const StoreEntry& e : entries) {
-            X509* cert = ParseX509(e.CertDer);
-            if (!cert || !Names(ri, cert)) {
-                X509_free(cert);
-                continue;
-            }
+            X509Ptr owned = ParseCertificate(e.CertDer);
+            X509* cert = owned.get();
+            if (!cert || !Names(ri, cert)) continue;
             std::uint32_t status = 0;
             EVP_PKEY* key = OpenStoreKey(e, pin, status);
             code = kFailedToDecrypt;
@@ -183,7 +176,6 @@ std::uint32_t CEnvelopedData::DecryptWithStore(const std::string& pin) {
                 BIO_free(out);
                 EVP_PKEY_free(key);
             }
-            X509_free(cert);
             break;
         }
     }
@@ -212,7 +204,7 @@ std::uint32_t CEnvelopedData::DecryptWithCard(const std::string& pin) {
         if ((code = ReadCardCertificate(session, 2, certDer)) != icclibP11::kOk &&
             (code = ReadCardCertificate(session, 1, certDer)) != icclibP11::kOk)
             break;
-        X509* cert = ParseX509(certDer);
+        X509Ptr cert = ParseCertificate(certDer);
         if (!cert) {
             code = kNotCertificate;
             break;
@@ -220,8 +212,8 @@ std::uint32_t CEnvelopedData::DecryptWithCard(const std::string& pin) {
         PKCS7_RECIP_INFO* match = nullptr;
         STACK_OF(PKCS7_RECIP_INFO)* ris = p7->d.enveloped->recipientinfo;
         for (int i = 0; !match && i < sk_PKCS7_RECIP_INFO_num(ris); ++i)
-            if (Names(sk_PKCS7_RECIP_INFO_value(ris, i), cert)) match = sk_PKCS7_RECIP_INFO_value(ris, i);
-        X509_free(cert);
+            if (Names(sk_PKCS7_RECIP_INFO_value(ris, i), cert.get()))
+                match = sk_PKCS7_RECIP_INFO_value(ris, i);
         if (!match) {
             code = kNoMatchedCertificate;
             break;
@@ -324,18 +316,9 @@ HRESULT CEnvelopedData::ReadEncryptionCert(std::int32_t* rcode) {
         *rcode = encryptionCert_.empty() ? static_cast<std::int32_t>(kNoEncryptionCert) : 0;
         return S_OK;
     }
-    icclibP11::Session* session = nullptr;
-    std::uint32_t s = OpenCard(silent_, session);
-    if (s == icclibP11::kOk) {
-        Bytes cert;
-        s = ReadCardCertificate(session, 2, cert);
-        if (s != icclibP11::kOk) s = ReadCardCertificate(session, 1, cert);
-        if (s == icclibP11::kOk) {
-            encryptionCert_ = std::move(cert);
-            s = 0;
-        }
-        CloseCard(session);
-    }
+    Bytes cert;
+    std::uint32_t s = ReadCertificateFromCard(silent_, {2, 1}, cert);
+    if (s == 0) encryptionCert_ = std::move(cert);
     *rcode = static_cast<std::int32_t>(s);
     return S_OK;
 }

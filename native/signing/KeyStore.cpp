@@ -22,16 +22,6 @@ namespace vsc {
 
 namespace {
 
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-
-X509Ptr ParseCert(const Bytes& der) {
-    const unsigned char* p = der.data();
-    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
 bool ReadBytes(const std::string& path, Bytes& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -150,7 +140,7 @@ bool OpenStore(std::vector<StoreEntry>& entries, std::uint32_t& lastError) {
         struct stat st {};
         if (::stat((folder + n + ".p12").c_str(), &st) != 0 || !ReadBytes(folder + n + ".cer", entry.CertDer))
             continue;
-        X509Ptr cert = ParseCert(entry.CertDer);
+        X509Ptr cert = ParseCertificate(entry.CertDer);
         if (!cert) continue;
         entry.KeyHash = KeyHashOf(cert.get());
         entries.push_back(std::move(entry));
@@ -186,7 +176,7 @@ EVP_PKEY* OpenStoreKey(const StoreEntry& entry, const std::string& password, std
     status = OpenPkcs12(bytes, password, c);
     if (status == kNotCertificate) status = 0x86200007;
     if (status != 0) return nullptr;
-    X509Ptr cert = ParseCert(entry.CertDer);
+    X509Ptr cert = ParseCertificate(entry.CertDer);
     if (!cert || X509_cmp(cert.get(), c.Cert) != 0) {
         status = 0x86200007;
         return nullptr;

@@ -18,16 +18,6 @@ using namespace vkr::com;
 
 namespace {
 
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-
-X509Ptr ParseCert(const Bytes& der) {
-    const unsigned char* p = der.data();
-    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
 // True when signature is the certificate key's RSA PKCS#1 v1.5 signature of
 // the SHA-1 digest.
 bool SignatureMatches(X509* cert, const unsigned char* hash, const Bytes& signature) {
@@ -65,8 +55,19 @@ std::uint32_t ReadCardCertificate(icclibP11::Session* session, int index, Bytes&
     cert.resize(len);
     return s;
 }
+std::uint32_t ReadCertificateFromCard(bool silent, std::initializer_list<int> indices, Bytes& cert) {
+    icclibP11::Session* session = nullptr;
+    std::uint32_t s = OpenCard(silent, session);
+    if (s != icclibP11::kOk) return s;
+    for (int index : indices)
+        if ((s = ReadCardCertificate(session, index, cert)) == icclibP11::kOk) break;
+    CloseCard(session);
+    if (s != icclibP11::kOk) return s;
+    return ParseCertificate(cert) ? 0 : kNotCertificate;
+}
+
 bool BuildSignedData(const Bytes& content, const Bytes& certDer, const Bytes& signature, Bytes& der) {
-    X509Ptr cert = ParseCert(certDer);
+    X509Ptr cert = ParseCertificate(certDer);
     if (!cert) return false;
     PKCS7* p7 = PKCS7_new();
     bool ok = p7 && PKCS7_set_type(p7, NID_pkcs7_signed) && PKCS7_add_certificate(p7, cert.get());
@@ -175,7 +176,7 @@ std::uint32_t SignWithCard(const Bytes& input, const std::string& pin, bool sile
             code = s;
             break;
         }
-        X509Ptr cert = ParseCert(certDer);
+        X509Ptr cert = ParseCertificate(certDer);
         if (!cert) {
             code = kNotCertificate;
             break;
@@ -298,21 +299,9 @@ HRESULT CSignedData::ReadSignatureCert(std::int32_t* rcode) {
         *rcode = signatureCert_.empty() ? static_cast<std::int32_t>(0x86200006) : 0;
         return S_OK;
     }
-    icclibP11::Session* session = nullptr;
-    std::uint32_t s = OpenCard(silent_, session);
-    if (s == icclibP11::kOk) {
-        Bytes cert;
-        s = ReadCardCertificate(session, 1, cert);
-        if (s == icclibP11::kOk) {
-            if (ParseCert(cert)) {
-                signatureCert_ = std::move(cert);
-                s = 0;
-            } else {
-                s = kNotCertificate;
-            }
-        }
-        CloseCard(session);
-    }
+    Bytes cert;
+    std::uint32_t s = ReadCertificateFromCard(silent_, {1}, cert);
+    if (s == 0) signatureCert_ = std::move(cert);
     *rcode = static_cast<std::int32_t>(s);
     return S_OK;
 }

@@ -6,7 +6,9 @@
 #include "native/signing/KeyStore.h"
 #include "native/signing/ObjectBase.h"
 #include "native/signing/VortakSecurityClient.h"
+
 #include "native/signing/icclibP11.h"
+#include <initializer_list>
 
 namespace vsc {
 
@@ -43,6 +45,10 @@ std::uint32_t OpenCard(bool silent, icclibP11::Session*& session);
 void CloseCard(icclibP11::Session*& session);
 // Certificate index of the card (length first, then the bytes).
 std::uint32_t ReadCardCertificate(icclibP11::Session* session, int index, Bytes& cert);
+
+// Opens the card, reads the first of the certificates indices that the card
+// has, and closes it again: 0, kNotCertificate or the card layer's code.
+std::uint32_t ReadCertificateFromCard(bool silent, std::initializer_list<int> indices, Bytes& cert);
 
 // Signs data with the card: opens the module and a session, reads
 // certificate 1, lets the card sign the SHA-1 digest with key 1 and builds

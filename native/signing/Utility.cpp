@@ -1,15 +1,9 @@
 #include "native/signing/Utility.h"
 
+#include "native/signing/CardChooser.h"
 #include "native/signing/icclibP11.h"
 
 #include <openssl/x509v3.h>
-
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -89,29 +83,14 @@ CertChooser SetCertChooser(CertChooser chooser) {
 }
 
 int ChooseCertInDialog(const std::string& title, const std::vector<StoreEntry>& certs) {
-    if (certs.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("CertChooser"));
-    dialog.setWindowTitle(QString::fromStdString(title));
-    auto* root = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
+    std::vector<std::string> names;
     for (const StoreEntry& e : certs) {
-        const unsigned char* p = e.CertDer.data();
-        X509* x = d2i_X509(nullptr, &p, static_cast<long>(e.CertDer.size()));
+        X509Ptr x = ParseCertificate(e.CertDer);
         char name[512] = {};
-        if (x) X509_NAME_oneline(X509_get_subject_name(x), name, sizeof name);
-        X509_free(x);
-        list->addItem(QString::fromUtf8(name));
+        if (x) X509_NAME_oneline(X509_get_subject_name(x.get()), name, sizeof name);
+        names.push_back(name);
     }
-    list->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    root->addWidget(list);
-    root->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted) return -1;
-    return list->currentRow();
+    return vkr::card::ChooseFromList("CertChooser", title, "", names);
 }
 
 // ------------------------------------------------------------------ CUtility
@@ -221,10 +200,8 @@ HRESULT CUtility::SelectCertFromMYSystemStoreByDlg(std::int32_t filterEnabled, c
         if (!KeyUsageUtil::ValidFilter(text)) return done(0x89A0000D);
         std::vector<StoreEntry> passing;
         for (StoreEntry& e : entries) {
-            const unsigned char* p = e.CertDer.data();
-            X509* x = d2i_X509(nullptr, &p, static_cast<long>(e.CertDer.size()));
-            if (x && KeyUsageUtil::Passes(text, x)) passing.push_back(std::move(e));
-            X509_free(x);
+            X509Ptr x = ParseCertificate(e.CertDer);
+            if (x && KeyUsageUtil::Passes(text, x.get())) passing.push_back(std::move(e));
         }
         entries = std::move(passing);
     }

@@ -115,13 +115,11 @@ protected:
     }
 
     std::string OpensslContent(const std::string& b64, const std::string& name) {
-        auto in = pki->Dir / (name + ".b64"), out = pki->Dir / (name + ".out");
+        auto in = pki->Dir / (name + ".b64");
         WriteFile(in, b64);
-        if (testpki::Run("openssl base64 -d -in " + in.string() + " -out " + in.string() + ".der") != 0 ||
-            testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + ".der -CAfile " +
-                         pki->CaPem.string() + " -out " + out.string()) != 0)
+        if (testpki::Run("openssl base64 -d -in " + in.string() + " -out " + in.string() + ".der") != 0)
             return "<unverified>";
-        return ReadFile(out);
+        return testtoken::VerifiedContent(*pki, ReadFile(in.string() + ".der"), name);
     }
 
     static testpki::Pki* pki;

@@ -212,27 +212,12 @@ protected:
         obj->get_ResultData(&r);
         return Utf8(r);
     }
-    static std::string Output(const std::string& cmd) {
-        std::string text;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-            text.append(buf, n);
-        if (p) pclose(p);
-        return text;
-    }
-    // The content openssl finds in Base64 PKCS#7 that it verifies against
-    // the test CA.
+    // The content openssl finds in Base64 PKCS#7 (one line) that it verifies
+    // against the test CA.
     std::string VerifiedPkcs7(const std::string& b64, const std::string& name) {
         EXPECT_EQ(b64.find('\n'), std::string::npos);
         Bytes der = vsc::Base64::Decode(b64);
-        auto in = pki->Dir / (name + ".p7"), out = pki->Dir / (name + ".out");
-        WriteFile(in, std::string(der.begin(), der.end()));
-        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + " -CAfile " +
-                         pki->CaPem.string() + " -out " + out.string()) != 0)
-            return "<unverified>";
-        return ReadFile(out);
+        return testtoken::VerifiedContent(*pki, std::string(der.begin(), der.end()), name);
     }
 
     static testpki::Pki* pki;
@@ -443,7 +428,8 @@ TEST_F(SarvPkiCard, FactsOfTheSigningCertificate) {
     EXPECT_EQ(Utf8(info), "SafeSign");
     ASSERT_EQ(obj->get_CertInfo(&info), com::S_OK);
     const std::string text = Utf8(info);
-    std::string fp = Output("openssl x509 -in " + holder.CertPem.string() + " -noout -fingerprint -sha1");
+    std::string fp =
+        testtoken::Output("openssl x509 -in " + holder.CertPem.string() + " -noout -fingerprint -sha1");
     fp = fp.substr(fp.find('=') + 1);
     fp.erase(std::remove(fp.begin(), fp.end(), ':'), fp.end());
     fp.erase(std::remove(fp.begin(), fp.end(), '\n'), fp.end());
@@ -550,6 +536,35 @@ TEST_F(SarvPkiCard, RegisteredLibrarySignsThroughItsPinDialog) {
     pki->Release();
     EXPECT_EQ(com::RegisterServer(lib, true), com::S_OK);
     EXPECT_EQ(com::CLSIDFromProgID("Notarel.SarvPki", clsid) == com::S_OK, false);
+}
+
+// The site given by the host is held until the object goes.
+TEST(SarvPkiSite, KeptAndReleasedWithTheObject) {
+    struct Site : com::IUnknown {
+        int Refs = 1;
+        HRESULT QueryInterface(const com::IID& iid, void** out) override {
+            if (!(iid == com::IID_IUnknown)) return com::E_NOINTERFACE;
+            *out = this;
+            ++Refs;
+            return com::S_OK;
+        }
+        std::uint32_t AddRef() override { return static_cast<std::uint32_t>(++Refs); }
+        std::uint32_t Release() override { return static_cast<std::uint32_t>(--Refs); }
+    } site;
+    auto* obj = new CSarvPki();
+    obj->AddRef();
+    notarel::IObjectWithSite* ows = nullptr;
+    ASSERT_EQ(obj->QueryInterface(notarel::IID_IObjectWithSite, reinterpret_cast<void**>(&ows)), com::S_OK);
+    void* got = nullptr;
+    EXPECT_EQ(ows->GetSite(com::IID_IUnknown, &got), com::E_FAIL);
+    ows->SetSite(&site);
+    EXPECT_EQ(site.Refs, 2);
+    EXPECT_EQ(ows->GetSite(com::IID_IUnknown, &got), com::S_OK);
+    EXPECT_EQ(got, &site);
+    site.Release();
+    ows->Release();
+    obj->Release();
+    EXPECT_EQ(site.Refs, 1);
 }
 
 TEST(Cpassdlg, TextsLimitAndCancel) {

@@ -39,14 +39,8 @@ protected:
         au->MakeCredential(nonce, aa, pin, &rc);
         return static_cast<std::uint32_t>(rc);
     }
-    // What openssl finds signed in a message it verifies against the CA.
     std::string Signed(const vsc::Bytes& der, const std::string& name) {
-        auto in = pki->Dir / (name + ".p7"), out = pki->Dir / (name + ".out");
-        WriteFile(in, std::string(der.begin(), der.end()));
-        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + " -CAfile " +
-                         pki->CaPem.string() + " -out " + out.string()) != 0)
-            return "<unverified>";
-        return ReadFile(out);
+        return testtoken::VerifiedContent(*pki, std::string(der.begin(), der.end()), name);
     }
     std::string Credential(const std::string& name) {
         Variant c;

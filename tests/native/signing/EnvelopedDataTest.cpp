@@ -120,13 +120,8 @@ TEST_F(EnvelopedDataTest, EnvelopeMadeHereOpensWithOpenssl) {
                   0);
         EXPECT_EQ(ReadFile(out), std::string("pay 100\0 dollars", 16));
     }
-    std::string shape;
-    FILE* p = popen(("openssl asn1parse -inform DER -in " + (pki->Dir / "mine.der").string()).c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        shape.append(buf, n);
-    if (p) pclose(p);
+    std::string shape =
+        testtoken::Output("openssl asn1parse -inform DER -in " + (pki->Dir / "mine.der").string());
     EXPECT_NE(shape.find(":des-ede3-cbc"), std::string::npos);
     // The card opens what was made for it here.
     ASSERT_EQ(Decrypt(u"123456"), 0u);

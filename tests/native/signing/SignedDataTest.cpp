@@ -39,26 +39,10 @@ protected:
         sd->MakeSignedData(pin, &rc);
         return static_cast<std::uint32_t>(rc);
     }
-    // The content openssl finds in signed data that it verifies against the
-    // test CA ("<unverified>" when it refuses).
     std::string OpensslContent(const std::string& der, const std::string& name) {
-        auto in = pki->Dir / (name + ".p7"), out = pki->Dir / (name + ".out");
-        WriteFile(in, der);
-        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + " -CAfile " +
-                         pki->CaPem.string() + " -out " + out.string()) != 0)
-            return "<unverified>";
-        return ReadFile(out);
+        return testtoken::VerifiedContent(*pki, der, name);
     }
-    static std::string Output(const std::string& cmd) {
-        std::string text;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-            text.append(buf, n);
-        if (p) pclose(p);
-        return text;
-    }
+    static std::string Output(const std::string& cmd) { return testtoken::Output(cmd); }
 
     static testpki::Pki* pki;
     static testpki::Holder holder;

@@ -75,6 +75,29 @@ inline void MakeCard(const std::string& name, testpki::Pki*& pki, testpki::Holde
     reader = SoftToken::SlotDescription();
 }
 
+// What a command writes to its standard output.
+inline std::string Output(const std::string& cmd) {
+    std::string text;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    if (p) pclose(p);
+    return text;
+}
+
+// The content that openssl finds in DER signed data that it verifies against
+// the test CA ("<unverified>" when it refuses).
+inline std::string VerifiedContent(const testpki::Pki& pki, const std::string& der, const std::string& name) {
+    auto in = pki.Dir / (name + ".p7"), out = pki.Dir / (name + ".out");
+    testpki::WriteFile(in, der);
+    if (testpki::Run("openssl cms -verify -inform DER -binary -in " + in.string() + " -CAfile " +
+                     pki.CaPem.string() + " -out " + out.string()) != 0)
+        return "<unverified>";
+    return testpki::ReadFile(out);
+}
+
 // The holder's certificate and key as a PKCS#12 file under a password.
 inline std::string Pkcs12(const testpki::Holder& h, const std::filesystem::path& out,
                           const std::string& password) {

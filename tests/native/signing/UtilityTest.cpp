@@ -162,14 +162,8 @@ TEST(Utility, PickedCertificateSignsThroughInitializeCapi) {
     u.get_KeyHash(&hash);
     EXPECT_EQ(type.lVal, 1);
     // The key identifier is what openssl computes for the certificate's key.
-    std::string ski;
-    FILE* p = popen(
-        ("openssl x509 -in " + sign.CertPem.string() + " -noout -ext subjectKeyIdentifier").c_str(), "r");
-    char buf[512];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        ski.append(buf, n);
-    if (p) pclose(p);
+    std::string ski =
+        testtoken::Output("openssl x509 -in " + sign.CertPem.string() + " -noout -ext subjectKeyIdentifier");
     std::string hex;
     for (char c : ski.substr(ski.find('\n') + 1))
         if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
@@ -184,11 +178,7 @@ TEST(Utility, PickedCertificateSignsThroughInitializeCapi) {
     ASSERT_EQ(rc, 0);
     Variant der;
     sd->get_SignedData(&der);
-    testpki::WriteFile(pki.Dir / "picked.p7", der.ByteString());
-    EXPECT_EQ(testpki::Run("openssl cms -verify -inform DER -binary -in " + (pki.Dir / "picked.p7").string() +
-                           " -CAfile " + pki.CaPem.string() + " -out " + (pki.Dir / "picked.out").string()),
-              0);
-    EXPECT_EQ(ReadFile(pki.Dir / "picked.out"), "picked");
+    EXPECT_EQ(testtoken::VerifiedContent(pki, der.ByteString(), "picked"), "picked");
     sd->Release();
     vsc::SetCertChooser(old);
 }
