@@ -278,15 +278,17 @@ HRESULT CSarvPki::Run(Op op, const Variant* src, std::int32_t size, BSTR* out) {
                 vsc::Wipe(pin);
                 return Fail(op, shift, 104);
             }
+            // For the suite the PIN entered is kept, also when the card
+            // answers that it is locked.
+            if (suiteCaller_) {
+                pin_ = pin;
+                pinCached_ = true;
+            }
         }
         fresh = std::make_unique<CardSession>();
         // Unless the suite is the caller, a login that the process holds
         // already does not stand in for checking the PIN asked now.
         const int r = fresh->Open(pin, module_, !suiteCaller_);
-        if (suiteCaller_ && r == kOpened) {
-            pin_ = pin;
-            pinCached_ = true;
-        }
         vsc::Wipe(pin);
         if (r != kOpened) {
             fresh.reset();

@@ -338,6 +338,28 @@ TEST_F(SarvPkiCard, EverySigningAsksForThePinUnlessTheSuiteCalls) {
     suite->Release();
 }
 
+// The suite's kept PIN: a locked card keeps it, a wrong PIN drops it.
+TEST_F(SarvPkiCard, SuiteCallerKeepsThePinOnlyAsTheCardAllows) {
+    UseShim();
+    ASSERT_EQ(obj->put_SuiteCaller(true), com::S_OK);
+    Variant src = Variant::Text(u"x");
+    pins = {"123456"};
+    ASSERT_EQ(obj->Sign(src, 0), com::S_OK) << Error();
+    setenv("SHIM_LOGIN_RV", "A4", 1);
+    EXPECT_EQ(obj->Sign(src, 0), com::S_FALSE);
+    EXPECT_EQ(Error(), "[E0008]Pin locked");
+    unsetenv("SHIM_LOGIN_RV");
+    EXPECT_EQ(obj->Sign(src, 0), com::S_OK) << Error();
+    EXPECT_EQ(asked, 1) << "the kept PIN served again";
+    setenv("SHIM_LOGIN_RV", "A0", 1);
+    EXPECT_EQ(obj->Sign(src, 0), com::S_FALSE);
+    EXPECT_EQ(Error(), "[E0009]Pin incorrect");
+    unsetenv("SHIM_LOGIN_RV");
+    pins = {"123456"};
+    EXPECT_EQ(obj->Sign(src, 0), com::S_OK) << Error();
+    EXPECT_EQ(asked, 2) << "a dropped PIN is asked again";
+}
+
 TEST_F(SarvPkiCard, FailuresCarryTheirCodesAndTexts) {
     Variant src = Variant::Text(u"x");
     Variant empty = Variant::Text(u"");
