@@ -190,7 +190,8 @@ protected:
         setenv("LANG", "C", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        for (const char* v : {"FAKE_PCSC_NO_SERVICE", "SHIM_LOGIN_RV", "SHIM_SLOT_LIST_FAIL"})
+        for (const char* v :
+             {"FAKE_PCSC_NO_SERVICE", "SHIM_LOGIN_RV", "SHIM_SLOT_LIST_FAIL", "SHIM_SESSION_GONE"})
             unsetenv(v);
         pins.clear();
         asked = 0;
@@ -341,6 +342,7 @@ TEST_F(SarvPkiCard, EverySigningAsksForThePinUnlessTheSuiteCalls) {
 // The suite's kept PIN: a locked card keeps it, a wrong PIN drops it.
 TEST_F(SarvPkiCard, SuiteCallerKeepsThePinOnlyAsTheCardAllows) {
     UseShim();
+    std::u16string serial;
     ASSERT_EQ(obj->put_SuiteCaller(true), com::S_OK);
     Variant src = Variant::Text(u"x");
     pins = {"123456"};
@@ -358,6 +360,15 @@ TEST_F(SarvPkiCard, SuiteCallerKeepsThePinOnlyAsTheCardAllows) {
     pins = {"123456"};
     EXPECT_EQ(obj->Sign(src, 0), com::S_OK) << Error();
     EXPECT_EQ(asked, 2) << "a dropped PIN is asked again";
+    // The card pulled and put back: the dead session is let go, the card
+    // detected and the PIN asked again.
+    setenv("SHIM_SESSION_GONE", "1", 1);
+    pins = {"123456"};
+    EXPECT_EQ(obj->get_SerialNum(&serial), com::S_OK) << Error();
+    unsetenv("SHIM_SESSION_GONE");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(obj->Sign(src, 0), com::S_OK) << Error();
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(SarvPkiCard, FailuresCarryTheirCodesAndTexts) {

@@ -4,7 +4,9 @@
 // card's status word from $SHIM_DEVICE_ERROR (hexadecimal). With
 // $SHIM_SLOT_LIST_FAIL set, asking for the slot list itself (not its count)
 // fails and leaves the count as it was. With $SHIM_LOGIN_RV (hexadecimal) a
-// user login answers that value instead of logging in.
+// user login answers that value instead of logging in, and with
+// $SHIM_SESSION_GONE set every session answers as if the card had been
+// pulled.
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
@@ -33,6 +35,7 @@ CK_RV SlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
 }
 
 CK_RV SessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* info) {
+    if (std::getenv("SHIM_SESSION_GONE")) return CKR_DEVICE_REMOVED;
     CK_RV rv = gTarget->C_GetSessionInfo(h, info);
     if (rv == CKR_OK) info->ulDeviceError = gDeviceError;
     return rv;
