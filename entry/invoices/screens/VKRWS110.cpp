@@ -330,7 +330,16 @@ void TFrmVKRWS110::BitBtn1Click(int tag) {
         f->Open(ban);
         form = f;
     } else if (host.CreateScreen) {
+        // The court-auction screen opens on the taxpayer typed here.
         form = host.CreateScreen("TfrmVKRWS202");
+        bool opened = false;
+        if (form && (!QMetaObject::invokeMethod(form, "OpenTaxpayer", Qt::DirectConnection,
+                                                Q_RETURN_ARG(bool, opened),
+                                                Q_ARG(QString, QString::fromLatin1(ban))) ||
+                     !opened)) {
+            delete form;
+            form = nullptr;
+        }
     }
     if (form) {
         Opened = form;

@@ -13,7 +13,9 @@
 #include "entry/master/screens/VKRWS102.h"
 #include "entry/master/screens/VKRWS171B.h"
 #include "entry/refunds/screens/VKRWS181.h"
+#include "entry/refunds/screens/VKRWS182.h"
 #include "entry/refunds/screens/VKRWS201.h"
+#include "entry/refunds/screens/VKRWS202.h"
 #include "entry/shell/main/screens/VKRMENUFM.h"
 #include "entry/shell/main/screens/VKRMergeBuySale.h"
 #include "entry/returns/screens/AdjustmentForms.h"
@@ -136,6 +138,10 @@ void RegisterBuiltScreens() {
     RegisterScreenRunner("TFrmVKRWS120", [](QWidget* p, int) { TFrmVKRWS120(p).exec(); });
     // The fixed-asset refund list.
     RegisterScreen("TfrmVKRWS201", [](QWidget* p, int) { return new TfrmVKRWS201(p); });
+    // The zero-rate and fixed-asset list prints; the court-auction evidence,
+    // opened from the purchase entry prompt.
+    RegisterScreenRunner("TVKRWS182_f", [](QWidget* p, int) { ShowVKRWS182(p); });
+    RegisterScreen("TfrmVKRWS202", [](QWidget* p, int) { return new TfrmVKRWS202(p); });
 }
 
 } // namespace vkr
