@@ -2,7 +2,9 @@
 
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrCommonText.h"
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "Comm/VkrSettings.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 namespace vkr {
 
@@ -78,12 +81,19 @@ bool Stop(const char* utf8, TMsgDlgType type = mtWarning) {
     return false;
 }
 
+// In debug mode a statement of the print is kept in the log folder.
+void DebugSql(const char* name, const std::string& sql) {
+    if (!gDebug || gLogPath.empty()) return;
+    std::ofstream(gLogPath + name, std::ios::binary | std::ios::trunc) << sql;
+}
+
 int CountMode4(const ZeroRatePrintChoice& c) {
     PrintSelection s{"SELECT COUNT(*) AS N FROM VKRDB1_ZTX_S_AMT WHERE BAN = :p0 AND EXPORT_MODE = '4'",
                      {c.Ban}};
     const bool from = c.Range && !Trim(c.From).empty(), to = c.Range && !Trim(c.To).empty();
     s.Sql += " AND CREATE_DATE BETWEEN " + Bind(s, from ? c.From : "0100101") + " AND " +
              Bind(s, to ? c.To : "2001231");
+    DebugSql("print_ztx_sql_03.txt", s.Sql);
     const PrintRows r = SelectRows("VKRWIN", s.Sql, s.Values);
     return static_cast<int>(r.Whole(0, "N"));
 }
@@ -104,6 +114,7 @@ bool ZeroRatePass(const ZeroRatePrintChoice& c, int pass, int copy, bool& mode4)
     const PrintSelection range = ZeroRateRangeSelection(c);
     if (SelectRows("VKRWIN", range.Sql, range.Values).empty()) return Stop("所選擇列印期間無符合資料！");
     const PrintSelection sel = ZeroRatePassSelection(c, pass);
+    DebugSql("print_ztx_sql_01.txt", sel.Sql);
     PrintRows rows = SelectRows("VKRWIN", sel.Sql, sel.Values);
     if (rows.empty()) {
         if (pass != 0) return true;
@@ -126,6 +137,7 @@ bool ZeroRatePass(const ZeroRatePrintChoice& c, int pass, int copy, bool& mode4)
         PrintSelection totals{kListColumns, {}};
         AddRange(totals, c);
         totals.Sql += " AND BAN = " + Bind(totals, c.Ban);
+        DebugSql("print_ztx_sql_02.txt", totals.Sql);
         t.WithCover = true;
         t.Cover = BuildZeroRateCover(SelectRows("VKRWIN", totals.Sql, totals.Values), taxpayer, Today());
     }

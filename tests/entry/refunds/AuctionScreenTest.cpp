@@ -12,6 +12,7 @@
 #include "entry/shell/DmFixture.h"
 #include "platform/core/Big5.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,27 @@ TEST_F(AuctionScreen, PickersFillTheCaseNumberAndLoseTheirChoiceOnAnotherRow) {
     EXPECT_EQ(s->cbCaseWord->CodeID(), "");
     EXPECT_EQ(s->edCB_NO_1->Text(), B5("臺灣臺北地方法院"));
     EXPECT_EQ(s->cbCaseWord->CodeIDList().size(), 3u);
+}
+
+TEST_F(AuctionScreen, TypedSaleAmountFillsTaxAndInputAmount) {
+    auto* s = Open();
+    QApplication::setActiveWindow(s);
+    s->edAUC_AMT->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(s->edAUC_AMT->hasFocus());
+    s->edAUC_AMT->SetText("1050");
+    EXPECT_EQ(s->edPRS_TAX->Text(), "50");
+    EXPECT_EQ(s->edPRS_AMT->Text(), "1000");
+    // A corrected tax refills the input amount.
+    s->edPRS_TAX->setFocus();
+    QApplication::processEvents();
+    s->edPRS_TAX->SetText("49");
+    EXPECT_EQ(s->edPRS_AMT->Text(), "1001");
+    // Away from both edits a change recomputes nothing.
+    s->edGOODS_NAME->setFocus();
+    QApplication::processEvents();
+    s->edAUC_AMT->SetText("2100");
+    EXPECT_EQ(s->edPRS_TAX->Text(), "49");
 }
 
 TEST_F(AuctionScreen, DeleteOnTheOpenedRowAsksOnce) {

@@ -5,6 +5,8 @@
 
 #include "entry/refunds/RefundListPrints.h"
 
+#include "Comm/VkrFolders.h"
+#include "Comm/VkrSettings.h"
 #include "ReportTestKit.h"
 #include "entry/shell/DmFixture.h"
 #include "platform/core/Big5.h"
@@ -103,6 +105,19 @@ TEST_F(ListPrints, OnlyExportMode4RowsPrintInTheSecondPassWithTheCoverLetter) {
     EXPECT_NE(t.find("信義路五段7號"), std::string::npos);
     EXPECT_NE(t.find("(02) 23456789 分機 12"), std::string::npos);
     EXPECT_NE(t.find("1頁)"), std::string::npos);
+}
+
+TEST_F(ListPrints, DebugModeKeepsTheStatementsInTheLogFolder) {
+    AddZeroRate(1, kBan, "1", "1", "1000");
+    gLogPath = root.Sub("log") + "/";
+    gDebug = true;
+    EXPECT_TRUE(vkr::PrintZeroRateLists(Choice()));
+    gDebug = false;
+    EXPECT_NE(vkrtest::ReadAll(gLogPath + "print_ztx_sql_01.txt").find("ORDER BY PCTS_MODE"),
+              std::string::npos);
+    EXPECT_NE(vkrtest::ReadAll(gLogPath + "print_ztx_sql_02.txt").find("BAN = :p0"), std::string::npos);
+    EXPECT_NE(vkrtest::ReadAll(gLogPath + "print_ztx_sql_03.txt").find("EXPORT_MODE = '4'"),
+              std::string::npos);
 }
 
 TEST_F(ListPrints, MixedRowsKeepTheCoverLetterForTheSecondPassWithBothTotals) {
