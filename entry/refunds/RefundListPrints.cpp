@@ -122,10 +122,13 @@ bool ZeroRatePass(const ZeroRatePrintChoice& c, int pass, int copy, bool& mode4)
         return mode4 ? true : Stop("無相關條件之零稅率資料！請確認列印範圍是否正確。");
     }
     if (c.Filing == 2 && !c.Copies[copy]) return true;
+    // Without master data the page header and the cover letter would name no
+    // taxpayer and no tax office.
+    if (taxpayer.empty()) return Stop("基本資料中查無此營業人資料，請確認輸入的統一編號是否正確．", mtError);
     ZeroRateReportTexts t;
     t.Ban = c.Ban;
-    t.Name = taxpayer.empty() ? std::string() : taxpayer.Get(0, "BAN_NM_X30");
-    t.Losn = taxpayer.empty() ? std::string() : taxpayer.Get(0, "VAT_LOSN_X9");
+    t.Name = taxpayer.Get(0, "BAN_NM_X30");
+    t.Losn = taxpayer.Get(0, "VAT_LOSN_X9");
     t.Period = gDATAYM;
     static const char* const copies[] = {"第一聯：申報聯", "第二聯：申報副聯", "第三聯：收執聯"};
     t.CopyLabel = B5(c.Filing == 2 ? copies[copy] : copies[0]);
@@ -333,7 +336,8 @@ TVKRWS182_Rep_f::TVKRWS182_Rep_f(PrintRows rows, ZeroRateReportTexts texts)
         auto wrap = [](TQRLabel* x, const std::string& v, int width, double size) {
             const WrappedText w = Wrapped(v, width, size);
             x->Caption = w.Text;
-            x->Font.Size = w.Lines > 1 ? std::min(size, 6.5) : size;
+            // Three lines still fit the row in the smallest size.
+            x->Font.Size = w.Lines > 2 ? 5 : w.Lines > 1 ? std::min(size, 6.5) : size;
         };
         wrap(l[3], g("BUYER_NM"), 16, 7.5);
         l[4]->Caption = g("BUYER_BAN");

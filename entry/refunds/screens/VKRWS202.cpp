@@ -147,9 +147,9 @@ TfrmVKRWS202::TfrmVKRWS202(QWidget* parent)
         allow = MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) == mrYes;
     };
 
-    grid->Columns = {{"CB_NO_1", ""},   {"CB_NO_2", ""},    {"CB_NO_3", ""},       {"CB_NO_4", ""},
-                     {"OWNER_BAN", ""}, {"OWNER_NAME", ""}, {"GOODS_NAME", ""},    {"AUC_DATE", ""},
-                     {"CERT_DATE", ""}, {"PRS_AMT", ""},    {"CREDIT_DED_CD", ""}, {"PRS_TAX", ""}};
+    grid->Columns = {{"CB_NO_1", ""},   {"CB_NO_2", ""},       {"CB_NO_3", ""},    {"CB_NO_4", ""},
+                     {"OWNER_BAN", ""}, {"OWNER_NAME", ""},    {"GOODS_NAME", ""}, {"AUC_DATE", ""},
+                     {"CERT_DATE", ""}, {"CREDIT_DED_CD", ""}, {"PRS_AMT", ""},    {"PRS_TAX", ""}};
     database_ = "VKRWIN";
     statement_ = "Select * from VKRDB1_AUC_EVIDENCE Where BAN=:BAN";
     bindQuery_ = [this](TQuery& q) { q.ParamByName("BAN").SetAsString(taxpayer_.BAN); };

@@ -188,8 +188,14 @@ TEST_F(ListPrints, StopsSayWhy) {
     EXPECT_FALSE(vkr::PrintZeroRateLists(c));
     c.To = "1021301";
     EXPECT_FALSE(vkr::PrintZeroRateLists(c));
-    EXPECT_EQ(asked, (std::vector<std::string>{B5("無相關條件之零稅率資料！請確認列印範圍是否正確。"),
-                                               B5("所選擇列印期間無符合資料！"), B5("日期格式不符!")}));
+    // Rows of a taxpayer without master data.
+    c.Range = false;
+    c.Ban = "10000004";
+    EXPECT_FALSE(vkr::PrintZeroRateLists(c));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{B5("無相關條件之零稅率資料！請確認列印範圍是否正確。"),
+                                        B5("所選擇列印期間無符合資料！"), B5("日期格式不符!"),
+                                        B5("基本資料中查無此營業人資料，請確認輸入的統一編號是否正確．")}));
     EXPECT_TRUE(viewer.Previews.empty());
 }
 
