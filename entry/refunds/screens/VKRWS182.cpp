@@ -22,11 +22,11 @@ using vkr::RadioBox;
 
 namespace {
 
-// The typed digits of a date edit.
+// The typed digits of a date edit, without the mask's characters.
 std::string Typed(const TKDBMaskEdit* e) {
     std::string out;
     for (char c : e->Text())
-        if (c != ' ' && c != '_') out += c;
+        if (c >= '0' && c <= '9') out += c;
     return out;
 }
 
@@ -55,7 +55,7 @@ TVKRWS182_f::TVKRWS182_f(QWidget* parent) : QDialog(parent) {
     edFrom = new TKDBMaskEdit(gbRange);
     edTo = new TKDBMaskEdit(gbRange);
     for (TKDBMaskEdit* d : {edFrom, edTo}) {
-        d->SetEditMask("!999年99月99日;0;_");
+        d->SetEditMask(vkr::B5("!999年99月99日;0;_"));
         d->setText(vkr::Big5ToQString(vkr::SysDateROC()));
         gbRange->layout()->addWidget(d);
     }

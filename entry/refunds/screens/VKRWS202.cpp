@@ -15,12 +15,12 @@ namespace {
 
 constexpr TKDBValidTextType kDigits = 1u << ceftNumber;
 
-// A date of the masked edit as the checks read it: a blank for each
-// position not typed.
+// A date of the masked edit as the checks read it: the digits without the
+// mask's characters, a blank for each position not typed.
 std::string DateText(const TKDBMaskEdit* e) {
-    std::string s = e->Text();
-    for (char& c : s)
-        if (c == '_') c = ' ';
+    std::string s;
+    for (char c : e->Text())
+        if ((c >= '0' && c <= '9') || c == ' ' || c == '_') s += c == '_' ? ' ' : c;
     return s;
 }
 
@@ -42,10 +42,10 @@ TfrmVKRWS202::TfrmVKRWS202(QWidget* parent)
     cbCourt = new TKDBCodeComboBox(this);
     Place(cbCourt, B5("法院或行政執行機關"), 1);
     edCB_NO_1 = SetupEdit(AddControl<TKDBEdit>("CB_NO_1", B5("執行案號")), 30, kDigits, cubOnly, true);
-    edCB_NO_2 = SetupEdit(AddControl<TKDBEdit>("CB_NO_2", B5("年度")), 3, kDigits, cubNo, true);
     cbCaseWord = new TKDBCodeComboBox(this);
-    Place(cbCaseWord, B5("字"), 1);
+    Place(cbCaseWord, B5("字別"), 1);
     edCB_NO_3 = SetupEdit(AddControl<TKDBEdit>("CB_NO_3", B5("字")), 12, kDigits, cubOnly, true);
+    edCB_NO_2 = SetupEdit(AddControl<TKDBEdit>("CB_NO_2", B5("年度")), 3, kDigits, cubNo, true);
     edCB_NO_4 = SetupEdit(AddControl<TKDBEdit>("CB_NO_4", B5("第 號")), 6, kDigits, cubAllow, true);
     edGOODS_NAME =
         SetupEdit(AddControl<TKDBEdit>("GOODS_NAME", B5("應稅貨物品名")), 150, AllTextTypes, cubAllow, true);
@@ -56,7 +56,7 @@ TfrmVKRWS202::TfrmVKRWS202(QWidget* parent)
     edAUC_DATE = AddControl<TKDBMaskEdit>("AUC_DATE", B5("拍定或承受日期"));
     edCERT_DATE = AddControl<TKDBMaskEdit>("CERT_DATE", B5("證（明）書發文日期"));
     for (TKDBMaskEdit* d : {edAUC_DATE, edCERT_DATE}) {
-        d->SetEditMask("!999年99月99日;0;_");
+        d->SetEditMask(B5("!999年99月99日;0;_"));
         d->CheckAlways = true;
     }
     auto amount = [this](const char* field, const char* label, bool required) {

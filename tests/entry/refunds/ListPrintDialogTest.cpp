@@ -6,6 +6,7 @@
 
 #include "QtTestMain.h"
 #include "ReportTestKit.h"
+#include "components/kdb/KDBCtrls.h"
 #include "entry/shell/DmFixture.h"
 #include "platform/core/Big5.h"
 
@@ -41,6 +42,12 @@ TEST_F(ListPrintDialog, ListAndFilingKindDecideTheControls) {
     EXPECT_TRUE(d.cbCopy[0]->isVisible());
     EXPECT_TRUE(d.gbOrder->isEnabled());
     EXPECT_EQ(d.ZeroRateChoice().Filing, 2);
+    // The range's dates are read as their digits.
+    d.rgRange->button(1)->click();
+    d.edFrom->setText("1020801");
+    EXPECT_TRUE(d.ZeroRateChoice().Range);
+    EXPECT_EQ(d.ZeroRateChoice().From, "1020801");
+    EXPECT_EQ(d.edFrom->displayText(), QString::fromUtf8("102年08月01日"));
     // The fixed-asset list: only its two orders and the note on its copies.
     d.rgPrintKind->button(1)->click();
     EXPECT_FALSE(d.gbFiling->isEnabled());
