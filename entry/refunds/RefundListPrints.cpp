@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace vkr {
 
@@ -69,6 +70,20 @@ TQRLabel* Cell(TQRBand* b, double x, double y, double w, double h, double size =
     TQRLabel* l = AddCaption(b, x, y, w, h, "", size, a);
     l->WordWrap = false;
     return l;
+}
+
+// A calculated field of a band.
+TQRExpr* AddExpr(TQRBand* b, double x, double y, double w, double h, double size, TAlignment a,
+                 std::function<std::string()> value) {
+    TQRExpr* e = b->Add<TQRExpr>();
+    e->Left = x;
+    e->Top = y;
+    e->Width = w;
+    e->Height = h;
+    e->Font = ListFont(size);
+    e->Alignment = a;
+    e->Expression = std::move(value);
+    return e;
 }
 
 std::string Period(const std::string& ym) {
@@ -270,13 +285,8 @@ TVKRWS182_Rep_f::TVKRWS182_Rep_f(PrintRows rows, ZeroRateReportTexts texts)
     AddText(head, 520, 40, 70, 14, "稅 籍 編 號", 9);
     AddCaption(head, 590, 40, 100, 14, texts_.Losn, 9);
     AddCaption(head, 700, 40, 150, 14, B5("所屬年月份：") + Period(texts_.Period), 9);
-    TQRExpr* page = head->Add<TQRExpr>();
-    page->Left = 900;
-    page->Top = 40;
-    page->Width = 146;
-    page->Height = 14;
-    page->Font = ListFont(9);
-    page->Expression = [this] { return B5("第 ") + std::to_string(PageNumber()) + B5(" 頁"); };
+    AddExpr(head, 900, 40, 146, 14, 9, taLeftJustify,
+            [this] { return B5("第 ") + std::to_string(PageNumber()) + B5(" 頁"); });
     AddHLine(head, 0, 66, W);
     AddText(head, c[0].x, 70, c[0].w, 60, "項次", 8);
     AddText(head, c[1].x, 70, c[6].x + c[6].w - c[1].x, 14, "統   一   發   票   開   立   情   形", 8,
@@ -500,16 +510,10 @@ TqrVKRWR156_029::TqrVKRWR156_029(PrintRows rows, const PrintRows& taxpayer, cons
         AddText(title, 880, 4 + i * 13, 166, 13, note[i], 7);
     TQRBand* head = AddBand(rbPageHeader);
     head->Height = 78;
-    TQRExpr* page = head->Add<TQRExpr>();
-    page->Left = 846;
-    page->Width = 200;
-    page->Height = 16;
-    page->Font = ListFont(9);
-    page->Alignment = taRightJustify;
-    page->Expression = [this] {
+    AddExpr(head, 846, 0, 200, 16, 9, taRightJustify, [this] {
         return B5("第") + std::to_string(PageNumber()) + B5("頁／") + B5("共") + std::to_string(totalPages_) +
                B5("頁");
-    };
+    });
     AddHLine(head, 0, 20, W);
     AddText(head, c[0].x, 24, c[0].w, 50, "項次", 10, taCenter);
     AddText(head, c[1].x, 24, c[2].x + c[2].w - c[1].x, 18, "進 項 憑 證", 10, taCenter);
@@ -564,20 +568,8 @@ TqrVKRWR156_029::TqrVKRWR156_029(PrintRows rows, const PrintRows& taxpayer, cons
     TQRBand* sum = AddBand(rbSummary);
     sum->Height = 200;
     AddText(sum, c[3].x, 4, c[4].x + c[4].w - c[3].x, 18, "合          計", 11, taCenter);
-    TQRExpr* total = sum->Add<TQRExpr>();
-    total->Left = c[5].x;
-    total->Top = 4;
-    total->Width = c[5].w - 4;
-    total->Font = ListFont(10);
-    total->Alignment = taRightJustify;
-    total->Expression = [this] { return Money(amount_); };
-    TQRExpr* totalTax = sum->Add<TQRExpr>();
-    totalTax->Left = c[6].x;
-    totalTax->Top = 4;
-    totalTax->Width = c[6].w - 4;
-    totalTax->Font = ListFont(10);
-    totalTax->Alignment = taRightJustify;
-    totalTax->Expression = [this] { return Money(tax_); };
+    AddExpr(sum, c[5].x, 4, c[5].w - 4, 17, 10, taRightJustify, [this] { return Money(amount_); });
+    AddExpr(sum, c[6].x, 4, c[6].w - 4, 17, 10, taRightJustify, [this] { return Money(tax_); });
     AddHLine(sum, 0, 26, W);
     AddText(sum, 0, 34, 600, 16, "檢附之文件如下：", 10);
     AddCaption(sum, 0, 52, 700, 16,
