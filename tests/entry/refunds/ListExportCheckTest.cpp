@@ -6,6 +6,7 @@
 
 #include "check/returns/ReturnFixture.h"
 
+#include "Comm/VkrCommonDates.h"
 #include "DatabaseFiles.h"
 
 #include "check/invoices/VKRWD210.h"
@@ -18,6 +19,7 @@
 #include "entry/refunds/FixedAssetList.h"
 #include "entry/refunds/ZeroRateList.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace rtntest;
@@ -43,6 +45,9 @@ protected:
         chk::InvoiceCheckHooks() = {};
         chk::InvoiceCheckHooks().ShowText = [this](const std::string& t) { lists.push_back(t); };
         chk::InvoiceCheckHooks().Notice = [](const std::string&, const std::string&, int) {};
+        chk::InvoiceCheckHooks().OpenLog = [](const std::string&) {};
+        // The purchase and sale check marks its taxpayers in BIN of the data root.
+        std::filesystem::create_directories(GetALLUSERSPROFILEPath() + "BIN");
     }
     void TearDown() override {
         chk::InvoiceCheckHooks() = {};
@@ -175,9 +180,13 @@ TEST_F(ListExportCheck, KeyedListsAreExportedAndPassTheChecks) {
     EXPECT_EQ(ReadBytes(media + kSingle + ".T08").size(), 2 * 530u);
     EXPECT_EQ(ReadBytes(media + kSingle + ".D02").size(), 226u);
 
-    // The checks, on files the purchase and sale check passed.
-    chk::AddCRCToReg(kSingle, chk::CrcOfFile(media + kSingle + ".TXT"));
-    chk::AddCRCToReg(kSingle + "AUC", chk::CrcOfFile(media + kSingle + ".T09"));
+    // The purchase and sale check (with the auction vouchers), then the
+    // zero-rate and fixed-asset checks.
+    asked.clear();
+    chk::TDMVKRWD210 purchaseSale;
+    purchaseSale.RunChosen(media, {kSingle}, false);
+    EXPECT_EQ(purchaseSale.slCheckOK.size(), 1u) << AllAsked();
+    EXPECT_EQ(chk::ReadCRCFromReg(kSingle + "AUC"), chk::CrcOfFile(media + kSingle + ".T09"));
     asked.clear();
     chk::TVKRWD290 zeroRate;
     zeroRate.Run(media, {kSingle});
