@@ -87,6 +87,7 @@ TVKRWS182_f::TVKRWS182_f(QWidget* parent) : QDialog(parent) {
     connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     rgPrintKindClick();
+    rbOrder[0]->setChecked(true);
 }
 
 void TVKRWS182_f::rgFilingClick() {
@@ -101,29 +102,27 @@ void TVKRWS182_f::rgPrintKindClick() {
     const bool zeroRate = rgPrintKind->checkedId() == 0;
     for (QWidget* w : std::initializer_list<QWidget*>{gbFiling, gbRange, edFrom, edTo})
         w->setEnabled(zeroRate);
-    if (zeroRate) {
-        rgFilingClick();
-    } else {
-        for (QCheckBox* b : cbCopy)
-            b->setVisible(false);
-    }
+    rgFilingClick();
     gbOrder->setEnabled(!zeroRate);
     lbNote[0]->setVisible(zeroRate);
     lbNote[2]->setVisible(zeroRate);
+    // The order items are those of the list chosen, none of them chosen yet.
+    rgOrder->setExclusive(false);
+    for (QRadioButton* b : rbOrder)
+        b->setChecked(false);
+    rgOrder->setExclusive(true);
     if (zeroRate) {
         lbNote[1]->setText(QtText("（1）通關方式（2）適用零稅率規定（3）輸出或結匯日期（4）報關類別"));
         rbOrder[0]->setText(QtText("通關方式+適用零稅率規定+輸出或結匯日期+報關類別做排序"));
         rbOrder[1]->setText(QtText("發票字軌號碼"));
         rbOrder[2]->setText(QtText("買受人統一編號+發票字軌號碼"));
         rbOrder[2]->setVisible(true);
-        if (rgFiling->checkedId() == 2) gbOrder->setEnabled(true);
     } else {
         lbNote[1]->setText(
             QtText("固定資產退稅清單列印有兩聯，若需列印一份以上，可自行於列印時於印表機設定列印份數。"));
         rbOrder[0]->setText(QtText("依建檔排序"));
         rbOrder[1]->setText(QtText("日期+號碼"));
         rbOrder[2]->setVisible(false);
-        if (rbOrder[2]->isChecked()) rbOrder[0]->setChecked(true);
     }
 }
 

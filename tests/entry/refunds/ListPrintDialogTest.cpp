@@ -34,6 +34,7 @@ TEST_F(ListPrintDialog, ListAndFilingKindDecideTheControls) {
     TVKRWS182_f d;
     d.show();
     // Zero-rate list, online filing: no copies, order fixed.
+    EXPECT_EQ(d.ZeroRateChoice().Order, 0);
     EXPECT_TRUE(d.gbFiling->isEnabled());
     EXPECT_FALSE(d.gbOrder->isEnabled());
     EXPECT_FALSE(d.cbCopy[2]->isVisible());
@@ -57,10 +58,15 @@ TEST_F(ListPrintDialog, ListAndFilingKindDecideTheControls) {
     EXPECT_EQ(d.rbOrder[1]->text(), QString::fromUtf8("日期+號碼"));
     EXPECT_FALSE(d.lbNote[0]->isVisible());
     EXPECT_TRUE(d.lbNote[1]->text().startsWith(QString::fromUtf8("固定資產退稅清單列印有兩聯")));
-    // Back to the zero-rate list with manual filing still chosen.
+    // Back to the zero-rate list with manual filing still chosen: the order
+    // waits for the filing kind to be chosen again and no item is chosen, so
+    // the list has no order.
     d.rgPrintKind->button(0)->click();
-    EXPECT_TRUE(d.cbCopy[1]->isVisible());
     EXPECT_TRUE(d.rbOrder[2]->isVisible());
+    EXPECT_FALSE(d.gbOrder->isEnabled());
+    EXPECT_EQ(d.ZeroRateChoice().Order, -1);
+    EXPECT_EQ(vkr::ZeroRatePassSelection(d.ZeroRateChoice(), 0).Sql.find("ORDER BY"), std::string::npos);
+    d.rgFiling->button(2)->click();
     EXPECT_TRUE(d.gbOrder->isEnabled());
 }
 
