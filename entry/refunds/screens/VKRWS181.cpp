@@ -51,7 +51,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     cbEXPORT_MODE = AddControl<TKDBCodeComboBox>("EXPORT_MODE", B5("適用零稅率規定"));
     cbFORMAT_CD = AddControl<TKDBCodeComboBox>("FORMAT_CD", B5("格式代號"));
     edINVO_YM = AddControl<TKDBMaskEdit>("INVO_YM", B5("開立年月"));
-    edINVO_YM->SetEditMask("999年99月;0;_");
+    edINVO_YM->SetEditMask(B5("999年99月;0;_"));
     cbINVO_TRACK = AddControl<TKDBCodeComboBox>("INVO_TRACK", B5("發票字軌"));
     cbINVO_TRACK->MustInCodes = false;
     edINVO_NO = SetupEdit(AddControl<TKDBEdit>("INVO_NO", B5("發票號碼")), 8, kDigits, cubNo);
@@ -74,7 +74,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     edZTX_S_AMT->SetValidSymbols("-");
     edZTX_S_AMT->setAlignment(Qt::AlignRight);
     edFGN_EXCH_DATE = AddControl<TKDBMaskEdit>("FGN_EXCH_DATE", B5("輸出或結匯日"));
-    edFGN_EXCH_DATE->SetEditMask("!999年99月99日;0;_");
+    edFGN_EXCH_DATE->SetEditMask(B5("!999年99月99日;0;_"));
     edREMARK = SetupEdit(AddControl<TKDBEdit>("REMARK", B5("備註")), 24, AllTextTypes, cubAllow);
     for (QLineEdit** e : {&edCustoms, &edNonCustoms, &edCount}) {
         *e = new QLineEdit(this);

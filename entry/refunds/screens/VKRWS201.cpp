@@ -56,7 +56,7 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
     Place(period, "", 1);
     ckdbFORMAT_CD = AddControl<TKDBCodeComboBox>("FORMAT_CD", B5("格式代號"));
     edINVO_YMD = AddControl<TKDBMaskEdit>("INVO_YMD", B5("開立年月日"));
-    edINVO_YMD->SetEditMask("!999年99月99日;0;_");
+    edINVO_YMD->SetEditMask(B5("!999年99月99日;0;_"));
     cbINVO_TRACK = AddControl<TKDBCodeComboBox>("INVO_TRACK", B5("發票字軌"));
     cbINVO_TRACK->MustInCodes = false;
     edINVO_NO = SetupEdit(AddControl<TKDBEdit>("INVO_NO", B5("發票號碼")), 8, kDigits, cubNo);

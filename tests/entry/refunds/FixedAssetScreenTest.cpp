@@ -147,6 +147,9 @@ TEST_F(FixedAssetScreen, UseMemoStopsAt300BytesWithoutSplittingACharacter) {
 TEST_F(FixedAssetScreen, ScreenWithoutTaxpayerIsNotReady) {
     screen = new TfrmVKRWS201(nullptr, [](TfrmVKRWS200&) { return false; });
     EXPECT_FALSE(screen->Ready());
+    // before any row is shown the date edit carries the screen's own mask
+    screen->edINVO_YMD->setText("1020715");
+    EXPECT_EQ(screen->edINVO_YMD->displayText(), QString::fromUtf8("102年07月15日"));
 }
 
 } // namespace
