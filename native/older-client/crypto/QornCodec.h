@@ -10,6 +10,9 @@ namespace qorn {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Overwrites the bytes with zeros (not optimised away) and empties them.
+void Wipe(Bytes& b);
+
 // Longest message the SHA-1 routine takes (2^29 - 65 bytes).
 inline constexpr std::size_t kSha1MaxLength = 536870847;
 

@@ -45,9 +45,6 @@ bool OpenKeyFile(const std::uint8_t* data, std::size_t len, const char* password
 // reverse of OpenKeyFile, for key files made by the suite and by tests).
 bool MakeKeyFile(const Bytes& privateKey, const char* password, Bytes& file);
 
-// Overwrites the bytes with zeros (not optimised away) and empties them.
-void Wipe(Bytes& b);
-
 // Size of a certificate from its own header (0 when unreadable).
 std::size_t CertSize(const std::uint8_t* cert);
 
