@@ -41,10 +41,6 @@ SecuritySettings& Security();
 // when the password is wrong or the file is not one. The plaintext is wiped.
 bool OpenKeyFile(const std::uint8_t* data, std::size_t len, const char* password, Bytes& privateKey);
 
-// Writes a private-key file of an RSAPrivateKey DER under a password (the
-// reverse of OpenKeyFile, for key files made by the suite and by tests).
-bool MakeKeyFile(const Bytes& privateKey, const char* password, Bytes& file);
-
 // Size of a certificate from its own header (0 when unreadable).
 std::size_t CertSize(const std::uint8_t* cert);
 
