@@ -6,49 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <openssl/evp.h>
+
 namespace qorn {
 
 namespace {
 
 std::uint32_t Rol(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
-}
-
-void Sha1Block(std::uint32_t h[5], const std::uint8_t* p) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i)
-        w[i] = std::uint32_t(p[4 * i]) << 24 | std::uint32_t(p[4 * i + 1]) << 16 |
-               std::uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
-    for (int i = 16; i < 80; ++i)
-        w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-        std::uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        std::uint32_t t = Rol(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = Rol(b, 30);
-        b = a;
-        a = t;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
 }
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -101,25 +66,7 @@ void Wipe(Bytes& b) {
 
 int Sha1(const void* data, std::size_t len, std::uint8_t digest[20]) {
     if (len > kSha1MaxLength) return -1;
-    std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::size_t full = len / 64 * 64;
-    for (std::size_t i = 0; i < full; i += 64)
-        Sha1Block(h, p + i);
-    std::uint8_t tail[128] = {};
-    std::size_t rest = len - full;
-    if (rest) std::memcpy(tail, p + full, rest);
-    tail[rest] = 0x80;
-    std::size_t tailLen = rest < 56 ? 64 : 128;
-    std::uint64_t bits = std::uint64_t(len) * 8;
-    for (int i = 0; i < 8; ++i)
-        tail[tailLen - 1 - i] = std::uint8_t(bits >> (8 * i));
-    for (std::size_t i = 0; i < tailLen; i += 64)
-        Sha1Block(h, tail + i);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = std::uint8_t(h[i] >> (24 - 8 * j));
-    return 0;
+    return EVP_Digest(len ? data : "", len, digest, nullptr, EVP_sha1(), nullptr) == 1 ? 0 : -1;
 }
 
 Bytes Sha1(const Bytes& data) {

@@ -64,10 +64,29 @@ std::uint64_t Permute(std::uint64_t in, const std::uint8_t* table, int n, int in
     return out;
 }
 
-// The S-boxes followed by P, by box and six-bit input.
-struct SpTables {
+// A permutation applied a byte at a time: the output bits of every value of
+// every input byte, ORed together.
+struct ByteTable {
+    std::uint64_t t[8][256];
+    ByteTable(const std::uint8_t* table, int n, int inBits) {
+        for (int byte = 0; byte < inBits / 8; ++byte)
+            for (int v = 0; v < 256; ++v)
+                t[byte][v] = Permute(std::uint64_t(v) << (inBits - 8 - 8 * byte), table, n, inBits);
+    }
+    std::uint64_t Apply(std::uint64_t in, int inBytes) const {
+        std::uint64_t out = 0;
+        for (int byte = 0; byte < inBytes; ++byte)
+            out |= t[byte][in >> (8 * (inBytes - 1 - byte)) & 0xFF];
+        return out;
+    }
+};
+
+// The initial and final permutations, the expansion, and the S-boxes
+// followed by P, by box and six-bit input.
+struct Tables {
+    ByteTable ip{kIP, 64, 64}, fp{kFP, 64, 64}, e{kE, 48, 32};
     std::uint32_t sp[8][64];
-    SpTables() {
+    Tables() {
         for (int box = 0; box < 8; ++box)
             for (int v = 0; v < 64; ++v) {
                 int row = (v >> 4 & 2) | (v & 1);
@@ -77,8 +96,8 @@ struct SpTables {
             }
     }
 };
-const SpTables& Sp() {
-    static const SpTables t;
+const Tables& Tab() {
+    static const Tables t;
     return t;
 }
 
@@ -98,14 +117,14 @@ void Subkeys(const std::uint8_t key[8], std::uint64_t k[16]) {
 }
 
 void Crypt(const std::uint64_t k[16], const std::uint8_t in[8], std::uint8_t out[8], bool encipher) {
-    const SpTables& t = Sp();
+    const Tables& t = Tab();
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v = v << 8 | in[i];
-    v = Permute(v, kIP, 64, 64);
+    v = t.ip.Apply(v, 8);
     std::uint32_t l = std::uint32_t(v >> 32), r = std::uint32_t(v);
     for (int round = 0; round < 16; ++round) {
-        std::uint64_t e = Permute(r, kE, 48, 32) ^ k[encipher ? round : 15 - round];
+        std::uint64_t e = t.e.Apply(r, 4) ^ k[encipher ? round : 15 - round];
         std::uint32_t f = 0;
         for (int box = 0; box < 8; ++box)
             f |= t.sp[box][e >> (42 - 6 * box) & 63];
@@ -113,7 +132,7 @@ void Crypt(const std::uint64_t k[16], const std::uint8_t in[8], std::uint8_t out
         l = r;
         r = next;
     }
-    v = Permute(std::uint64_t(r) << 32 | l, kFP, 64, 64);
+    v = t.fp.Apply(std::uint64_t(r) << 32 | l, 8);
     for (int i = 7; i >= 0; --i, v >>= 8)
         out[i] = std::uint8_t(v);
 }
