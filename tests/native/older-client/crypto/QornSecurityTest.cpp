@@ -408,3 +408,27 @@ TEST_F(QornSecurity, WrappersCarryBase64AndTrustOnlyTheServersCertificate) {
               "QORN_clientSealSDE Fail, error code=-4\nClient_Seal_Str_To_Str fail !\n"
               "Decode Base64 fail !\nCA_DecodeBase64 fail !\nClient_UnSeal_Str_To_Str fail !\n");
 }
+
+TEST_F(QornSecurity, SignedMessageOfALongerKeyStatesItsSignatureLength) {
+    qorntest::Party p;
+    qorntest::MakeTestKey(p.key, 2048);
+    p.cert = qorntest::MakeCertificate(p.key.pkey, creds_->authority.pkey, "Test Authority", {});
+    p.password = "2048";
+    p.keyFile = qorntest::MakeKeyFile(p.key.privateDer, p.password);
+    ASSERT_EQ(Check(p), 0);
+    unsigned char* msg = nullptr;
+    const unsigned char text[] = "content";
+    int len =
+        QORN_clientSignData(&msg, text, 7, p.cert.data(), p.keyFile.data(), int(p.keyFile.size()), "2048");
+    ASSERT_GT(len, 0);
+    Bytes m(msg, msg + len);
+    std::free(msg);
+    qorn::DerElement bits = qorn::DerNth(qorn::DerNth(qorn::DerRead(m), 1), 2);
+    EXPECT_EQ(Bytes(bits.start, bits.start + 5), (Bytes{0x03, 0x82, 0x01, 0x01, 0x00}));
+    unsigned char *c = nullptr, *cert = nullptr, *sig = nullptr;
+    int cl = 0, sl = 0;
+    EXPECT_EQ(QORN_clientUnsignData(m.data(), int(m.size()), &c, &cl, &cert, &sig, &sl), 0);
+    EXPECT_EQ(Bytes(c, c + cl), Bytes(text, text + 7));
+    for (void* x : {static_cast<void*>(c), static_cast<void*>(cert), static_cast<void*>(sig)})
+        std::free(x);
+}
