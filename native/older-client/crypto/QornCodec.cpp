@@ -1,5 +1,7 @@
 #include "native/older-client/crypto/QornCodec.h"
 
+#include "platform/core/Strings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,12 +21,7 @@ std::uint32_t Rol(std::uint32_t x, int n) {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int Sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
+    return vkr::Base64Value(static_cast<unsigned char>(c));
 }
 
 bool IsBlank(char c) {

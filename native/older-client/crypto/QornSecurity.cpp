@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 namespace qorn {
@@ -28,6 +29,27 @@ template <class T> T* Copy(const std::uint8_t* p, std::size_t n, bool addNul = f
     if (n) std::memcpy(c, p, n);
     if (addNul) c[n] = 0;
     return reinterpret_cast<T*>(c);
+}
+
+// One buffer to hand out: where it goes and what it copies.
+struct Out {
+    unsigned char** to;
+    const std::uint8_t* from;
+    std::size_t len;
+    bool addNul = false;
+};
+
+// Copies every piece out, or none when memory runs out.
+bool HandOutAll(std::initializer_list<Out> outs) {
+    bool ok = true;
+    for (const Out& o : outs)
+        ok = (*o.to = Copy<unsigned char>(o.from, o.len, o.addNul)) != nullptr && ok;
+    if (!ok)
+        for (const Out& o : outs) {
+            std::free(*o.to);
+            *o.to = nullptr;
+        }
+    return ok;
 }
 
 struct Freer {
@@ -207,16 +229,10 @@ int QORN_clientUnsealSDE(const unsigned char* envelope, int envelopeLength, cons
         !qorn::RsaVerifyDigest(sig.content() + 1, sig.contentLen - 1, senderKey.data(), senderKey.size(),
                                digest))
         return -1;
-    *content = qorn::Copy<unsigned char>(plain.data(), plain.size());
-    *signature = qorn::Copy<unsigned char>(sig.start, sig.size());
-    *senderCert = qorn::Copy<unsigned char>(cert.start, cert.size());
-    if (!*content || !*signature || !*senderCert) {
-        for (unsigned char** p : {content, signature, senderCert}) {
-            std::free(*p);
-            *p = nullptr;
-        }
+    if (!qorn::HandOutAll({{content, plain.data(), plain.size()},
+                           {signature, sig.start, sig.size()},
+                           {senderCert, cert.start, cert.size()}}))
         return -3;
-    }
     *contentLength = plainLen;
     *signatureLength = int(sig.size());
     *senderCertLength = int(cert.size());
@@ -302,16 +318,10 @@ int QORN_clientUnsignData(const unsigned char* message, int messageLength, unsig
     if (qorn::Sha1(signedPart.start, signedPart.size(), digest) != 0 ||
         !qorn::RsaVerifyDigest(bits.content() + 1, bits.contentLen - 1, key.data(), key.size(), digest))
         return -5;
-    *content = qorn::Copy<unsigned char>(octet.content(), octet.contentLen, true);
-    *signerCert = qorn::Copy<unsigned char>(cert.start, cert.size());
-    *signature = qorn::Copy<unsigned char>(bits.start, bits.size());
-    if (!*content || !*signerCert || !*signature) {
-        for (unsigned char** p : {content, signerCert, signature}) {
-            std::free(*p);
-            *p = nullptr;
-        }
+    if (!qorn::HandOutAll({{content, octet.content(), octet.contentLen, true},
+                           {signerCert, cert.start, cert.size()},
+                           {signature, bits.start, bits.size()}}))
         return -3;
-    }
     *contentLength = int(octet.contentLen);
     *signatureLength = int(bits.size());
     return 0;
@@ -354,21 +364,30 @@ int Client_Sign_Seal_Encode64(int mode, const char* password, const unsigned cha
 
 namespace {
 
+// The bytes of a Base64 text; false, printed, when it does not decode.
+bool Decode64(const char* base64, int length, Bytes& raw) {
+    void* p = nullptr;
+    unsigned n = 0;
+    if (CA_DecodeBase64(base64, length, &p, &n) != 0) {
+        std::printf("CA_DecodeBase64 fail !\n");
+        return false;
+    }
+    auto* b = static_cast<std::uint8_t*>(p);
+    raw.assign(b, b + n);
+    std::free(p);
+    return true;
+}
+
 // Decodes and opens an envelope, with the sender check. 0 or -1, printed.
 int DecodeUnseal(const char* password, const unsigned char* serverCert, int keyLength,
                  const unsigned char* keyData, const char* base64, int length, unsigned char** content,
                  int* contentLength, unsigned char** signature, int* signatureLength) {
-    void* raw = nullptr;
-    unsigned rawLen = 0;
-    if (CA_DecodeBase64(base64, length, &raw, &rawLen) != 0) {
-        std::printf("CA_DecodeBase64 fail !\n");
-        return -1;
-    }
-    qorn::Freer freeRaw{raw};
+    Bytes raw;
+    if (!Decode64(base64, length, raw)) return -1;
     unsigned char *plain = nullptr, *sig = nullptr, *cert = nullptr;
     int plainLen = 0, sigLen = 0, certLen = 0;
-    int r = QORN_clientUnsealSDE(static_cast<unsigned char*>(raw), int(rawLen), keyData, keyLength, password,
-                                 &plain, &plainLen, &sig, &sigLen, &cert, &certLen);
+    int r = QORN_clientUnsealSDE(raw.data(), int(raw.size()), keyData, keyLength, password, &plain, &plainLen,
+                                 &sig, &sigLen, &cert, &certLen);
     if (r == 0 && !qorn::TrustedSender(cert, certLen, serverCert)) r = -1;
     std::free(cert);
     if (r != 0) {
@@ -403,18 +422,13 @@ int Client_Decode64_UnSign_UnSeal(int mode, const char* password, const unsigned
         }
         return 0;
     }
-    void* raw = nullptr;
-    unsigned rawLen = 0;
-    if (CA_DecodeBase64(base64, length, &raw, &rawLen) != 0) {
-        std::printf("CA_DecodeBase64 fail !\n");
-        return -1;
-    }
-    qorn::Freer freeRaw{raw};
+    Bytes raw;
+    if (!Decode64(base64, length, raw)) return -1;
     unsigned char *plain = nullptr, *cert = nullptr, *sig = nullptr;
     int plainLen = 0, sigLen = 0;
-    int r = mode == 0 ? QORN_clientUnsignData(static_cast<unsigned char*>(raw), int(rawLen), &plain,
-                                              &plainLen, &cert, &sig, &sigLen)
-                      : -1;
+    int r = mode == 0
+                ? QORN_clientUnsignData(raw.data(), int(raw.size()), &plain, &plainLen, &cert, &sig, &sigLen)
+                : -1;
     std::free(cert);
     std::free(sig);
     if (r != 0) {

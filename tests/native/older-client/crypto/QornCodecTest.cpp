@@ -7,15 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QornTestBytes.h"
+
 using qorn::Bytes;
+using qorntest::Cat;
+using qorntest::Random;
 
 namespace {
-
-Bytes Random(std::size_t n) {
-    Bytes b(n);
-    if (n) RAND_bytes(b.data(), int(n));
-    return b;
-}
 
 Bytes OpenSslDigest(const EVP_MD* md, const Bytes& data) {
     Bytes d(EVP_MD_get_size(md));

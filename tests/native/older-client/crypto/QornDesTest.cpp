@@ -8,22 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QornTestBytes.h"
+
 using qorn::Bytes;
+using qorntest::Cat;
+using qorntest::Random;
 
-namespace {
-
-Bytes Random(std::size_t n) {
-    Bytes b(n);
-    if (n) RAND_bytes(b.data(), int(n));
-    return b;
-}
-
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(QornDes, BlocksAndModesMatchOpenSsl) {
     for (int round = 0; round < 20; ++round) {

@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QornTestBytes.h"
+
 using qorn::Bytes;
+using qorntest::Cat;
 using qorntest::OpenSslRsa;
+using qorntest::Random;
 using qorntest::RsaOp;
 
 namespace {
@@ -46,12 +50,6 @@ protected:
     }
 };
 qorntest::TestKey* QornRsa::key_ = nullptr;
-
-Bytes Random(std::size_t n) {
-    Bytes b(n);
-    RAND_bytes(b.data(), int(n));
-    return b;
-}
 
 // 00 01 FF... 00 data, or another first part, for a 128-byte modulus.
 Bytes Eb(std::uint8_t type, std::size_t padding, std::uint8_t padByte, std::uint8_t separator,

@@ -9,23 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QornTestBytes.h"
+
 using qorn::Bytes;
+using qorntest::Cat;
 using qorntest::OpenSslDes;
 using qorntest::OpenSslRsa;
+using qorntest::Random;
 using qorntest::RsaOp;
 
 namespace {
-
-Bytes Random(std::size_t n) {
-    Bytes b(n);
-    if (n) RAND_bytes(b.data(), int(n));
-    return b;
-}
-
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The two-key triple DES of an envelope through OpenSSL's single DES.
 Bytes OpenSslTripleDes(const Bytes& key, const Bytes& data, bool seal) {
