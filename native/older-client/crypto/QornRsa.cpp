@@ -16,6 +16,8 @@ namespace qorn {
 
 namespace {
 
+constexpr int kMaxKeyBits = 4159;
+
 struct BnFree {
     void operator()(BIGNUM* b) const { BN_clear_free(b); }
 };
@@ -48,7 +50,11 @@ bool ReadKey(const std::uint8_t* der, std::size_t avail, bool isPrivate, RsaKey&
     DerElement n = DerNth(seq, base);
     key.n = FromInteger(n);
     key.e = FromInteger(DerNth(seq, base + 1));
-    if (!key.n || !key.e || BN_is_zero(key.n.get()) || BN_is_zero(key.e.get())) return false;
+    // Keys fit 4,159 bits, so a key from outside cannot make the arithmetic
+    // run for ever.
+    if (!key.n || !key.e || BN_is_zero(key.n.get()) || BN_is_zero(key.e.get()) ||
+        BN_num_bits(key.n.get()) > kMaxKeyBits || BN_num_bits(key.e.get()) > BN_num_bits(key.n.get()))
+        return false;
     if (isPrivate) {
         key.d = FromInteger(DerNth(seq, 3));
         key.p1 = FromInteger(DerNth(seq, 4));
@@ -432,7 +438,7 @@ int RsaGenerateKey(int bits, const std::uint8_t* seed, std::size_t seedLen, Byte
                    Bytes& privateKey) {
     if (!publicKey.empty() || !privateKey.empty()) return -20;
     int askedBytes = std::max(bits, 0) / 8;
-    bits = std::clamp(bits, 64, 4159);
+    bits = std::clamp(bits, 64, kMaxKeyBits);
     // A size past the largest key can never be reached: every attempt fails.
     if ((bits + 7) / 8 < askedBytes) return -30;
     if (seed && seedLen > 1) RAND_seed(seed + 1, int(seedLen - 1));

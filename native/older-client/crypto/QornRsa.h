@@ -9,7 +9,9 @@
 // An RSA result is k = (bits + 7) / 8 bytes, big-endian, written at the start
 // of a buffer as long as the content of the key's modulus INTEGER (a modulus
 // stored with a leading zero byte thus gives k + 1 bytes, the last one zero).
-// Operations that take a block read its first k bytes.
+// Operations that take a block read its first k bytes. Keys of more than
+// 4,159 bits, or with a public exponent longer than the modulus, are refused
+// as unreadable.
 #pragma once
 
 #include "native/older-client/crypto/QornCodec.h"

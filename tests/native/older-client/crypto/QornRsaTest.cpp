@@ -174,13 +174,21 @@ TEST_F(QornRsa, BlockingCodes) {
     EXPECT_EQ(Block(1, Random(128 - 11), priv(), &code).size(), 129u);
     Block(3, Random(20), priv(), &code);
     EXPECT_EQ(code, -11);
+    Bytes data = Random(20);
     std::uint8_t* out = nullptr;
     EXPECT_EQ(qorn::RsaBlock(1, nullptr, 0, priv().data(), priv().size(), &out), -1);
     std::uint8_t set = 0;
     out = &set;
     EXPECT_EQ(qorn::RsaBlock(1, &set, 1, priv().data(), priv().size(), &out), -2);
+    // A key past 4,159 bits, or with an exponent longer than its modulus, is refused.
+    Bytes hugeN = qorn::DerInteger(Bytes(521, 0xFF)), three = qorn::DerInteger({3});
+    Bytes huge = qorn::DerConstructed(qorn::kDerSequence, {&hugeN, &three});
+    out = nullptr;
+    EXPECT_EQ(qorn::RsaBlock(2, data.data(), 20, huge.data(), huge.size(), &out), -3);
+    Bytes smallN = qorn::DerInteger(Bytes(64, 0xFF)), longE = qorn::DerInteger(Bytes(65, 0x01));
+    Bytes odd = qorn::DerConstructed(qorn::kDerSequence, {&smallN, &longE});
+    EXPECT_EQ(qorn::RsaBlock(2, data.data(), 20, odd.data(), odd.size(), &out), -3);
     // Block type 0 pads with zeros under the private key.
-    Bytes data = Random(20);
     data[0] |= 1;
     Bytes b0 = Block(0, data, priv());
     EXPECT_EQ(OpenSslRsa(key_->pkey, RsaOp::Recover, RSA_NO_PADDING, Bytes(b0.begin(), b0.begin() + 128)),
