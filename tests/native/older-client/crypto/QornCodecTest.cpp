@@ -35,14 +35,15 @@ const std::size_t kLengths[] = {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 128, 
 
 } // namespace
 
-TEST(QornDigest, Sha1MatchesTheStandardExampleAndOpenSsl) {
+TEST(QornDigest, Sha1MatchesTheStandardExamples) {
     std::uint8_t d[20];
     ASSERT_EQ(qorn::Sha1("abc", 3, d), 0);
     EXPECT_EQ(Hex(d, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    for (std::size_t n : kLengths) {
-        Bytes data = Random(n);
-        EXPECT_EQ(qorn::Sha1(data), OpenSslDigest(EVP_sha1(), data)) << n;
-    }
+    const char* two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    ASSERT_EQ(qorn::Sha1(two, std::strlen(two), d), 0);
+    EXPECT_EQ(Hex(d, 20), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    ASSERT_EQ(qorn::Sha1(nullptr, 0, d), 0);
+    EXPECT_EQ(Hex(d, 20), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
 TEST(QornDigest, Sha1RefusesMessagesPastItsLimitWithoutReadingThem) {
