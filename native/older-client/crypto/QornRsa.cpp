@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -335,14 +336,145 @@ bool ChainStep(const BIGNUM* q, int bound, BIGNUM* out, BN_CTX* ctx) {
     return false;
 }
 
+// The random pool of the key generation: 768 bytes with an estimate of the
+// random bits they hold. Events mix a value and clock noise in; the pool is
+// stirred with the MD5 compression function as a block cipher in
+// cipher-feedback mode. Events are drawn from the system's random source, so
+// the estimate is a floor.
+class RandomPool {
+public:
+    static constexpr std::size_t kSize = 768;
+    static constexpr int kMaxBits = 6144;
+
+    RandomPool() { Noise(); }
+    ~RandomPool() {
+        OPENSSL_cleanse(pool_, sizeof pool_);
+        OPENSSL_cleanse(key_, sizeof key_);
+    }
+
+    int Estimate() const { return bits_; }
+
+    // Mixes a value and fresh noise in; credits the noise's timing when the
+    // value differs from the last two.
+    void Event(std::uint32_t value) {
+        Mix(value);
+        int credit = Noise();
+        if (value != last_[0] && value != last_[1]) bits_ = std::min(kMaxBits, bits_ + credit);
+        last_[1] = last_[0];
+        last_[0] = value;
+    }
+
+    // Feeds events from the system's random source until the pool holds `bits`.
+    bool Fill(int bits) {
+        bits = std::min(bits, kMaxBits);
+        while (bits_ < bits) {
+            std::uint32_t v = 0;
+            if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1) return false;
+            Event(v);
+        }
+        return true;
+    }
+
+    // `n` random bytes; refills first rather than take more than it holds.
+    bool Take(std::uint8_t* out, std::size_t n) {
+        if (!Fill(int(n * 8))) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (outPos_ >= kSize) Stir();
+            out[i] = pool_[outPos_++];
+        }
+        bits_ -= int(n * 8);
+        return true;
+    }
+
+    // Fresh noise, then four stirs, once a key's numbers are derived.
+    void Refresh() {
+        Noise();
+        for (int i = 0; i < 4; ++i)
+            Stir();
+    }
+
+    void Stir() {
+        std::uint32_t iv[4];
+        for (int i = 0; i < 4; ++i)
+            iv[i] = ReadWord(pool_ + kSize - 16 + 4 * i);
+        std::uint32_t key[16];
+        for (int i = 0; i < 16; ++i)
+            key[i] = ReadWord(key_ + 4 * i);
+        for (std::size_t block = 0; block < kSize / 16; ++block) {
+            std::uint32_t out[4] = {iv[0], iv[1], iv[2], iv[3]};
+            Md5Transform(out, key);
+            for (int i = 0; i < 4; ++i) {
+                std::uint8_t* w = pool_ + 16 * block + 4 * i;
+                iv[i] = ReadWord(w) ^ out[i];
+                WriteWord(w, iv[i]);
+            }
+        }
+        std::memcpy(key_, pool_, sizeof key_);
+        OPENSSL_cleanse(key, sizeof key);
+        outPos_ = 64;
+        inPos_ = 0;
+    }
+
+private:
+    static std::uint32_t ReadWord(const std::uint8_t* p) {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+    static void WriteWord(std::uint8_t* p, std::uint32_t v) {
+        p[0] = std::uint8_t(v >> 24);
+        p[1] = std::uint8_t(v >> 16);
+        p[2] = std::uint8_t(v >> 8);
+        p[3] = std::uint8_t(v);
+    }
+    void Mix(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            pool_[inPos_++] ^= std::uint8_t(v >> (8 * i));
+            if (inPos_ >= kSize) Stir();
+        }
+    }
+    // Mixes the process clock, the time and the counter in; the bit length of
+    // the counter's step since the last noise, at most 8.
+    int Noise() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        std::uint32_t counter =
+            std::uint32_t(std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec));
+        Mix(std::uint32_t(std::clock()));
+        Mix(std::uint32_t(std::time(nullptr)));
+        Mix(counter);
+        std::uint32_t step = counter - lastCounter_;
+        lastCounter_ = counter;
+        int bits = 0;
+        while (step && bits < 8) {
+            step >>= 1;
+            ++bits;
+        }
+        return bits;
+    }
+
+    std::uint8_t pool_[kSize] = {};
+    std::uint8_t key_[64] = {};
+    std::size_t inPos_ = 0;
+    std::size_t outPos_ = kSize;
+    int bits_ = 0;
+    std::uint32_t last_[2] = {0, 0};
+    std::uint32_t lastCounter_ = 0;
+};
+
 // A prime of at most `bits` bits grown from a random start of `start` bits.
-int ChainPrime(int bits, int start, BIGNUM* p, BN_CTX* ctx) {
+int ChainPrime(int bits, int start, BIGNUM* p, BN_CTX* ctx, RandomPool& pool) {
     int b1 = (bits + start - 12) / 2;
     Bn q0 = NewBn(), q1 = NewBn();
     if (!q0 || !q1) return -13;
     for (int round = 0; round < 10000; ++round) {
+        // A random number of start - 13 bits whose two highest bits are set.
         int seedBits = std::max(start - 13, 2);
-        if (!BN_rand(q0.get(), seedBits, BN_RAND_TOP_TWO, BN_RAND_BOTTOM_ANY)) return -13;
+        Bytes r(std::size_t(seedBits + 7) / 8);
+        if (!pool.Take(r.data(), r.size()) || !BN_bin2bn(r.data(), int(r.size()), q0.get()) ||
+            !BN_mask_bits(q0.get(), seedBits) || !BN_set_bit(q0.get(), seedBits - 1) ||
+            !BN_set_bit(q0.get(), seedBits - 2))
+            return -13;
+        Wipe(r);
         int code = NextPrime(q0.get(), ctx);
         if (code < 0) return code;
         if (ChainStep(q0.get(), b1, q1.get(), ctx) && ChainStep(q1.get(), bits, p, ctx)) return 0;
@@ -368,18 +500,18 @@ Bytes IntegerOf(const BIGNUM* b) {
 
 const int kAttemptFailed = 1;
 
-int Attempt(int bits, int askedBytes, const Bytes& testText, Bytes& publicKey, Bytes& privateKey,
-            BN_CTX* ctx) {
+int Attempt(int bits, int askedBytes, const Bytes& testText, Bytes& publicKey, Bytes& privateKey, BN_CTX* ctx,
+            RandomPool& pool) {
     Bn p1 = NewBn(), p2 = NewBn(), phi = NewBn(), g = NewBn(), f = NewBn(), e = NewBn(), d = NewBn(),
        coef = NewBn(), n = NewBn(), a = NewBn(), b = NewBn(), diff = NewBn();
     if (!p1 || !p2 || !phi || !g || !f || !e || !d || !coef || !n || !a || !b || !diff) return -13;
     int b1 = bits / 2;
-    int code = ChainPrime(b1, b1 - std::max(std::min(bits / 32, 12), 4), p1.get(), ctx);
+    int code = ChainPrime(b1, b1 - std::max(std::min(bits / 32, 12), 4), p1.get(), ctx, pool);
     if (code < 0) return code;
     int b2 = bits - BN_num_bits(p1.get());
     int t2 = b2 - std::max(std::min(b2 / 16, 12), 4);
     for (;;) {
-        code = ChainPrime(b2, t2, p2.get(), ctx);
+        code = ChainPrime(b2, t2, p2.get(), ctx, pool);
         if (code < 0) return code;
         if (BN_cmp(p1.get(), p2.get()) > 0) BN_swap(p1.get(), p2.get());
         if (!BN_sub(diff.get(), p2.get(), p1.get())) return -13;
@@ -400,6 +532,7 @@ int Attempt(int bits, int askedBytes, const Bytes& testText, Bytes& publicKey, B
     if (!BN_mod_inverse(d.get(), e.get(), f.get(), ctx) ||
         !BN_mod_inverse(coef.get(), p1.get(), p2.get(), ctx) || !BN_mul(n.get(), p1.get(), p2.get(), ctx))
         return -13;
+    pool.Refresh();
     if (BN_num_bytes(n.get()) < askedBytes) return kAttemptFailed;
     Bn d1 = NewBn(), d2 = NewBn();
     if (!d1 || !d2 || !BN_nnmod(d1.get(), d.get(), a.get(), ctx) ||
@@ -441,13 +574,18 @@ int RsaGenerateKey(int bits, const std::uint8_t* seed, std::size_t seedLen, Byte
     bits = std::clamp(bits, 64, kMaxKeyBits);
     // A size past the largest key can never be reached: every attempt fails.
     if ((bits + 7) / 8 < askedBytes) return -30;
-    if (seed && seedLen > 1) RAND_seed(seed + 1, int(seedLen - 1));
+    // The seed bytes after the first, then the system's random source, until
+    // the pool holds the key's bits and 64 more.
+    RandomPool pool;
+    for (std::size_t i = 1; seed && i < seedLen; ++i)
+        pool.Event(seed[i]);
+    if (!pool.Fill(bits + 64)) return -13;
     static const char kTestText[] = "key check text16";
     Bytes testText(kTestText, kTestText + 16);
     Ctx ctx(BN_CTX_new());
     if (!ctx) return -13;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        int r = Attempt(bits, askedBytes, testText, publicKey, privateKey, ctx.get());
+        int r = Attempt(bits, askedBytes, testText, publicKey, privateKey, ctx.get(), pool);
         if (r == 0) return attempt;
         if (r < 0) return r;
     }

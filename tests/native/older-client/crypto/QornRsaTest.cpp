@@ -268,6 +268,13 @@ TEST(QornRsaKeyGeneration, SizesAndRefusals) {
     EXPECT_EQ(n.contentLen, 8u);
     // Outputs already set.
     EXPECT_EQ(qorn::RsaGenerateKey(512, nullptr, 0, pub, priv), -20);
+    // The same seed at the same moment still gives other keys: the system's
+    // random source feeds the pool.
+    Bytes a1, a2, b1, b2;
+    const std::uint8_t seed[] = "same seed";
+    ASSERT_GE(qorn::RsaGenerateKey(256, seed, sizeof seed, a1, a2), 1);
+    ASSERT_GE(qorn::RsaGenerateKey(256, seed, sizeof seed, b1, b2), 1);
+    EXPECT_NE(a1, b1);
     // Past the largest key the asked size is never reached.
     Bytes pub2, priv2;
     EXPECT_EQ(qorn::RsaGenerateKey(5000, nullptr, 0, pub2, priv2), -30);
