@@ -1,5 +1,6 @@
 // The certificate client wrapper on the real client library.
 #include "components/services/GCADll.h"
+#include "ExceptionText.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/vexcli/TestPki.h"
@@ -13,20 +14,12 @@ namespace fs = std::filesystem;
 using testpki::ReadFile;
 using testpki::WriteFile;
 using vkr::B5;
+using vkrtest::MessageOf;
 
 namespace {
 
 const std::string kVexcliDir = VKR_BINARY_DIR "/platform/vexcli/";
 const std::string kPartialLib = VKR_BINARY_DIR "/tests/components/services/libPartialVexcli.so";
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 class GCACtrlTest : public ::testing::Test {
 protected:

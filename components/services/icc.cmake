@@ -1,0 +1,2 @@
+# The IC card reader wrapper.
+target_sources(RmxOCtl PRIVATE IccUtil.cpp IccUtil.h)

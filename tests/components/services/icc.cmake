@@ -1,0 +1,7 @@
+add_library(FakeEgReader SHARED FakeEgReader.cpp)
+set_target_properties(FakeEgReader PROPERTIES CXX_VISIBILITY_PRESET hidden)
+add_library(FakeEgReaderPartial SHARED FakeEgReader.cpp)
+target_compile_definitions(FakeEgReaderPartial PRIVATE FAKE_EG_PARTIAL)
+set_target_properties(FakeEgReaderPartial PROPERTIES CXX_VISIBILITY_PRESET hidden)
+vkr_test(test_icc_reader SOURCES IccUtilTest.cpp LIBS RmxOCtl ${CMAKE_DL_LIBS})
+add_dependencies(test_icc_reader FakeEgReader FakeEgReaderPartial)
