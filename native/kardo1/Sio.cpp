@@ -56,10 +56,11 @@ void RaiseFlaggedLines(PortEntry& e) {
     if (e.LineFlags & kRtsRaised) dev.SetModemLines(e.Fd, vkr::serial::kRts, true);
 }
 
-// Applies changed line settings, keeping the old ones when the device refuses.
-bool ApplyLine(PortEntry& e, const LineSettings& next) {
+// Applies changed line settings, keeping the old ones when the device
+// refuses (and, where asked, the system's error for SioWinError).
+bool ApplyLine(PortEntry& e, const LineSettings& next, bool keepError = true) {
     if (!CurrentDevice().Apply(e.Fd, next)) {
-        gLastError = errno;
+        if (keepError) gLastError = errno;
         CurrentDevice().Apply(e.Fd, e.Line);
         return false;
     }
@@ -211,7 +212,7 @@ int SioBaud(int port, int code) {
     PortEntry& e = gPorts[port];
     LineSettings next = e.Line;
     next.BaudRate = code < 10 ? kSpeeds[code] : static_cast<std::uint32_t>(code);
-    return ApplyLine(e, next) ? 1 : 0;
+    return ApplyLine(e, next, false) ? 1 : 0;
 }
 
 int SioFlow(int port, int mode) {

@@ -225,9 +225,9 @@ TEST_F(SerialPortTest, LineSettingsReportWhetherTheDeviceTookThem) {
     // A device that refuses the settings is reported, not passed over.
     dev.FailApply = true;
     EXPECT_EQ(SioParms(kPort, 0, 0, 8), SIO_SYSTEM_ERROR);
+    EXPECT_EQ(SioWinError(nullptr, 0), EIO);
     EXPECT_EQ(SioFlow(kPort, 'H'), SIO_SYSTEM_ERROR);
     EXPECT_EQ(SioBaud(kPort, 5), 0);
-    EXPECT_EQ(SioWinError(nullptr, 0), EIO);
     dev.FailApply = false;
     // The refused values were not kept.
     EXPECT_EQ(SioFlow(kPort, 'X'), 0);
