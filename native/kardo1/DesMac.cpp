@@ -2,9 +2,9 @@
 // blocks and results are hexadecimal text; the caller's texts are read, never
 // changed, and every call keeps its cipher state to itself.
 
-#include "native/kardo1/Des.h"
 #include "native/kardo1/Hex.h"
 #include "native/kardo1/Kardo1.h"
+#include "native/older-client/crypto/QornDes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,14 +13,9 @@
 
 namespace {
 
-using kardo1::DesBlock;
-using kardo1::DesKey;
-using kardo1::DesSchedule;
 using kardo1::PackTo;
-using kardo1::TdesBlock;
-using kardo1::TdesKey;
-using kardo1::TdesSchedule;
 using kardo1::UnpackTo;
+using qorn::DesBlock;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kMaxHexMacBytes = 128;  // Pmac, Pmac1, Tdes_Mac, padding included
@@ -51,19 +46,29 @@ void ToHex(const Block& b, char* out) {
     UnpackTo(b.B, 8, out);
 }
 
-DesKey SingleKey(const char* digits) {
-    Block k = FromHex(digits);
-    DesKey key;
-    DesSchedule(k.B, key);
+// A single-DES key of 16 digits.
+Block SingleKey(const char* digits) {
+    return FromHex(digits);
+}
+
+// A triple-DES key of 48 digits: K1, K2, K3.
+struct TdesKey {
+    std::uint8_t K[24];
+};
+
+TdesKey TripleKey(const char* digits) {
+    TdesKey key;
+    PackTo(digits, 48, key.K);
     return key;
 }
 
-TdesKey TripleKey(const char* digits) {
-    std::uint8_t k[24];
-    PackTo(digits, 48, k);
-    TdesKey key;
-    TdesSchedule(k, key);
-    return key;
+// E(K3, D(K2, E(K1, x))), or its inverse D(K1, E(K2, D(K3, x))).
+void TdesBlock(const TdesKey& key, const std::uint8_t in[8], std::uint8_t out[8], bool encipher) {
+    const std::uint8_t* k1 = key.K;
+    const std::uint8_t* k3 = key.K + 16;
+    DesBlock(encipher ? k1 : k3, in, out, encipher);
+    DesBlock(key.K + 8, out, out, !encipher);
+    DesBlock(encipher ? k3 : k1, out, out, encipher);
 }
 
 int TdesOne(const char* key, const char* block, char* output, bool encipher) {
@@ -92,8 +97,8 @@ Block XorMac(const char* key, const char* value, const Bytes& data) {
     Block v = FromHex(value);
     for (std::size_t at = 0; at < data.size(); ++at)
         v.B[at % 8] ^= data[at];
-    DesKey k = SingleKey(key);
-    DesBlock(k, v.B, v.B, true);
+    Block k = SingleKey(key);
+    DesBlock(k.B, v.B, v.B, true);
     return v;
 }
 
@@ -109,8 +114,8 @@ int HexMac(const char* key, const char* start, const char* data, int count, char
         TdesKey k = TripleKey(key);
         mac = CbcMac(start, padded, [&](std::uint8_t* b) { TdesBlock(k, b, b, true); });
     } else {
-        DesKey k = SingleKey(key);
-        mac = CbcMac(start, padded, [&](std::uint8_t* b) { DesBlock(k, b, b, true); });
+        Block k = SingleKey(key);
+        mac = CbcMac(start, padded, [&](std::uint8_t* b) { DesBlock(k.B, b, b, true); });
     }
     ToHex(mac, output);
     return count / 2;
@@ -146,9 +151,9 @@ extern "C" {
 int Des(int mode, const char* key, const char* block, char* output) {
     if (mode != 0 && mode != 1) return -1;
     if (!key || !block || !output) return KARDO1_BAD_LENGTH;
-    DesKey k = SingleKey(key);
+    Block k = SingleKey(key);
     Block b = FromHex(block);
-    DesBlock(k, b.B, b.B, mode == 1);
+    DesBlock(k.B, b.B, b.B, mode == 1);
     ToHex(b, output);
     return mode;
 }
@@ -165,10 +170,9 @@ int Tdes_Divert(const char* key, const char* block, char* output) {
     if (!key || !block || !output) return KARDO1_BAD_LENGTH;
     TdesKey k = TripleKey(key);
     const Block in = FromHex(block);
-    const DesKey* parts[3] = {&k.K1, &k.K2, &k.K3};
     for (int i = 0; i < 3; ++i) {
         Block b = in;
-        DesBlock(*parts[i], b.B, b.B, false);
+        DesBlock(k.K + 8 * i, b.B, b.B, false);
         ToHex(b, output + 16 * i);
     }
     return 0;
@@ -188,8 +192,9 @@ int Pmac1(const char* key, const char* start, const char* data, int count, char*
 
 int Fmac(const char* key, const char* start, const unsigned char* data, int count, char* output) {
     if (!ByteMacArgs(key, start, data, count, output)) return KARDO1_BAD_LENGTH;
-    DesKey k = SingleKey(key);
-    Block mac = CbcMac(start, PadData(data, count, 0xFF), [&](std::uint8_t* b) { DesBlock(k, b, b, true); });
+    Block k = SingleKey(key);
+    Block mac =
+        CbcMac(start, PadData(data, count, 0xFF), [&](std::uint8_t* b) { DesBlock(k.B, b, b, true); });
     ToHex(mac, output);
     return count;
 }
