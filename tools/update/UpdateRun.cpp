@@ -1,7 +1,11 @@
 #include "tools/update/UpdateRun.h"
 
 #include "Comm/Encrypts.h"
+#include "Comm/TAXVar.h"
+#include "Comm/VkrCommonDates.h"
+#include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 #include "platform/net/Http.h"
 #include "platform/win/Paths.h"
@@ -10,11 +14,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -69,7 +75,35 @@ bool PlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-std::string ReadSuiteValue(const std::string& name) {
+// Copies under a temporary name in the target's folder; the caller renames.
+bool CopyToTemp(const std::string& from, const std::string& tempTarget) {
+    std::error_code ec;
+    fs::create_directories(fs::path(tempTarget).parent_path(), ec);
+    fs::copy_file(from, tempTarget, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+// The folder of the data root that holds it: "<shared documents>/quvo/vkr/".
+std::string SharedDocumentsFolder() {
+    std::string root = GetALLUSERSPROFILEPath();
+    const std::string tail = "quvo/vkr/";
+    if (root.size() >= tail.size() && root.compare(root.size() - tail.size(), tail.size(), tail) == 0)
+        root.erase(root.size() - tail.size());
+    return root;
+}
+
+// True when path (absolute) lies inside folder, also when links are followed.
+bool InsideFolder(const std::string& folder, const std::string& path) {
+    const fs::path f = fs::path(ExcludeTrailingSeparator(folder)).lexically_normal();
+    const fs::path p = fs::path(ExcludeTrailingSeparator(path)).lexically_normal();
+    const fs::path rel = p.lexically_relative(f);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    return rel == "." || StaysInside(ExcludeTrailingSeparator(folder), rel.string());
+}
+
+} // namespace
+
+std::string ReadSuiteString(const std::string& name) {
     try {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         if (!reg.OpenKey(kSuiteKey, true) || !reg.ValueExists(name)) return {};
@@ -79,7 +113,7 @@ std::string ReadSuiteValue(const std::string& name) {
     }
 }
 
-bool WriteSuiteValue(const std::string& name, const std::string& value) {
+bool WriteSuiteString(const std::string& name, const std::string& value) {
     try {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         if (!reg.OpenKey(kSuiteKey, true)) return false;
@@ -90,15 +124,34 @@ bool WriteSuiteValue(const std::string& name, const std::string& value) {
     }
 }
 
-// Copies under a temporary name in the target's folder; the caller renames.
-bool CopyToTemp(const std::string& from, const std::string& tempTarget) {
-    std::error_code ec;
-    fs::create_directories(fs::path(tempTarget).parent_path(), ec);
-    fs::copy_file(from, tempTarget, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+bool OpenSite(const std::string& url) {
+    if (url.size() <= 8 || UpperAscii(url.substr(0, 8)) != "HTTPS://") return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F) return false;
+    ExecWebLink(url, SW_SHOWNORMAL);
+    return true;
 }
 
-} // namespace
+std::vector<SpecialFolder> SpecialFolderTable() {
+    std::vector<SpecialFolder> out;
+    for (const char* entry : CSIDLNameValue) {
+        const std::string e = entry;
+        const auto eq = e.find('=');
+        if (e.rfind("CSIDL_", 0) != 0 || eq == std::string::npos) continue;
+        SpecialFolder f{e.substr(0, eq), std::stoi(e.substr(eq + 1)), {}};
+        // only the folders that hold the suite's own data stand for a name here
+        if (f.name == "CSIDL_COMMON_DOCUMENTS") f.path = SharedDocumentsFolder();
+        if (f.name == "CSIDL_COMMON_APPDATA") f.path = AllUsersProfileFolder();
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string GetSpecialFolder(const std::string& name) {
+    for (const auto& f : SpecialFolderTable())
+        if (f.name == name) return f.path;
+    return {};
+}
 
 std::string NormalizeVersion(const std::string& version) {
     const auto dot = version.find('.');
@@ -125,14 +178,25 @@ std::string ExpandInstallPath(const std::string& installPath, const std::string&
     if (p == "/") return {};
     if (UpperAscii(p.substr(0, 8)) == "VKR_REG_") {
         const std::string name = p.substr(8, p.size() - 9);
-        std::string folder = ReadSuiteValue(name);
+        std::string folder = ReadSuiteString(name);
         if (folder.empty()) return {};
         folder = IncludeTrailingSeparator(ToSlashes(folder));
         if (UpperAscii(name) == "DBPATH") folder += "code/";
         if (folder.find("/../") != std::string::npos || folder.rfind("../", 0) == 0) return {};
         return folder;
     }
-    if (p.rfind("CSIDL_", 0) == 0) return {}; // system folders are not the suite's
+    if (p.rfind("CSIDL_", 0) == 0) {
+        const auto slash = p.find('/');
+        const std::string name = p.substr(0, slash);
+        const auto table = SpecialFolderTable();
+        if (std::any_of(table.begin(), table.end(), [&](const SpecialFolder& f) { return f.name == name; })) {
+            const std::string base = GetSpecialFolder(name);
+            if (base.empty()) return {}; // no such folder of the suite here
+            const std::string folder = IncludeTrailingSeparator(PathJoin(base, p.substr(slash + 1)));
+            return InsideFolder(GetALLUSERSPROFILEPath(), folder) ? folder : std::string();
+        }
+        // a name the table lacks is a plain folder name
+    }
     if (p.rfind("./", 0) == 0) p.erase(0, 2);
     if (p.empty()) return IncludeTrailingSeparator(workFolder); // "." is the program folder
     if (!StaysInside(workFolder, ExcludeTrailingSeparator(p))) return {};
@@ -260,16 +324,27 @@ bool TUpdateRun::DownloadItem(const std::string& url, const std::string& name) {
     return Fetch(url, nullptr, tmp_ + name);
 }
 
-bool TUpdateRun::FetchList(TUpdateListDocument& doc) {
+void TUpdateRun::OfferSite(const char* question) {
+    auto ask = [this, question] {
+        if (MessageDlg(vkr::B5(question), mtConfirmation, mbYesNo, 0) == mrYes && !OpenSite(o_.siteUrl))
+            AddLogBig5(vkr::B5("報稅網站不是 https 位址，不開啟：") + o_.siteUrl);
+    };
+    if (onUserThread)
+        onUserThread(ask);
+    else
+        ask();
+}
+
+std::optional<TXMLZurvoType> TUpdateRun::FetchList(TUpdateListDocument& doc) {
     if (o_.selfUpdateRun) {
         doc.LoadFromFile(configFile_);
-        return true;
+        return BindUpdateList(doc);
     }
     AddLog("下載線上版本資訊中，請稍候... 謝謝！");
     std::string reply;
     const std::string url =
         o_.serviceUrl + "?ver=" + std::to_string(std::stol(curVersion_)) + "&verdate=" + curDate_;
-    if (!Fetch(url, &reply, {})) return false;
+    if (!Fetch(url, &reply, {})) return std::nullopt;
     std::ofstream(configFile_, std::ios::binary | std::ios::trunc) << reply;
     if (const auto at = reply.find("<result_id="); at != std::string::npos) {
         const auto d = reply.find("><result_data=");
@@ -280,22 +355,23 @@ bool TUpdateRun::FetchList(TUpdateListDocument& doc) {
         while (!data.empty() && data.back() == ' ')
             data.pop_back();
         AddLogBig5(data);
-        return false;
+        return std::nullopt;
     }
     try {
-        doc.LoadFromFile(configFile_);
-        auto root = BindUpdateList(doc, configFile_);
+        // the reply is read and bound once, from the bytes that were saved
+        doc.LoadFromBytes(reply);
+        auto root = BindUpdateList(doc);
         AddLog("下載線上版本資訊完成！");
         const std::string code = TrimWhiteSpace(root.Code());
         if (code != "-2" && code != "-3") {
             AddLogBig5(TrimWhiteSpace(root.Msg()));
-            return false;
+            return std::nullopt;
         }
+        return root;
     } catch (const EUpdateListError&) {
         AddLog("Config 資料異常！(Format ERROR)");
-        return false;
+        return std::nullopt;
     }
-    return true;
 }
 
 bool TUpdateRun::Run() {
@@ -305,6 +381,8 @@ bool TUpdateRun::Run() {
     log_.clear();
     if (!FnGetVersionFromEncryptFile(o_.versionFolder + "version", curVersion_, curDate_)) {
         AddLog("版本訊息來源異常，無法更新，請下載最新版程式後重新安裝！");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the window shows the line first
+        OfferSite("是否至最新版本下載之網頁?");
         return false;
     }
     std::error_code ec;
@@ -326,8 +404,8 @@ bool TUpdateRun::Run() {
     bool ok = false;
     try {
         TUpdateListDocument doc;
-        if (FetchList(doc)) {
-            auto root = BindUpdateList(doc, configFile_);
+        if (auto bound = FetchList(doc)) {
+            TXMLZurvoType& root = *bound;
             AddLog("執行更新中！請稍候... 謝謝！");
             const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
             try {
@@ -355,7 +433,7 @@ bool TUpdateRun::Run() {
 bool TUpdateRun::RunUpdate(TXMLZurvoType& root, TUpdateListDocument& doc) {
     if (root.UpdateList().Count() == 0) {
         AddLog("此版程式需重新下載安裝！");
-        AddLog("請至報稅網站下載並安裝最新版程式");
+        AddLogBig5(vkr::B5("請至報稅網站下載並安裝最新版程式（網址：") + o_.siteUrl + vkr::B5("）"));
         return false;
     }
     bool handled = false;
@@ -364,7 +442,7 @@ bool TUpdateRun::RunUpdate(TXMLZurvoType& root, TUpdateListDocument& doc) {
     if (!DownloadFiles(root, doc) || cancel_) return false;
     if (!InstallFiles(root)) return false;
     const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
-    if (WriteSuiteValue("Version", lv) && WriteSuiteValue("Date", ld)) {
+    if (WriteSuiteString("Version", lv) && WriteSuiteString("Date", ld)) {
         AddLog("已經完成更新流程！");
         curVersion_ = lv;
         curDate_ = ld;
@@ -443,6 +521,8 @@ bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
         auto item = list.Item(i);
         if (UpperAscii(item.Action()) == "X" || !fs::exists(tmp_ + item.Name())) continue;
         if (SameCRC(tmp_ + item.Name(), item.CRC())) continue;
+        OfferSite(
+            "線上更新作業失敗，請改至電子報繳稅網站下載安裝最新版程式。\r\n是否現在前往電子報繳稅網站？");
         AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name() + vkr::B5("，因為下載檔之CRC有誤。"));
         AddLog("線上更新失敗。");
         AddLog("如果這個訊息一直出現，請至電子報繳稅網站下載安裝最新版程式");

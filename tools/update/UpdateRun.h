@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,29 @@ struct RunOptions {
     std::string serviceUrl;    // the update service, https only
     bool selfUpdateRun = false;
     std::string callerProgram; // second argument of a self-update run
+    std::string siteUrl;       // the filing web site, opened only when it is https
 };
+
+// A string value of the suite's key (HKCU Software\Quvo\Vkr); "" when
+// missing. The write creates the key and answers whether it was written.
+std::string ReadSuiteString(const std::string& name);
+bool WriteSuiteString(const std::string& name, const std::string& value);
+
+// Opens the filing web site in the browser when the address is an https
+// address without blanks or control characters; false otherwise.
+bool OpenSite(const std::string& url);
+
+// The shell's special-folder names with their numbers, and the folder of
+// this machine that stands for each ("" where the suite has none).
+struct SpecialFolder {
+    std::string name;
+    int number = 0;
+    std::string path; // ends in "/"
+};
+std::vector<SpecialFolder> SpecialFolderTable();
+// The folder of a name of the table; "" for a name without one here or not
+// in the table.
+std::string GetSpecialFolder(const std::string& name);
 
 // Compares two version stamps (version with the dots after the first one
 // dropped, then the version date) as numbers: version first, then date.
@@ -41,6 +64,9 @@ std::string NormalizeVersion(const std::string& version);
 // system paths, "..", an empty path and unknown macros never leave the
 // suite's folders. VKR_REG_<name>\ names a folder value of the suite's key
 // (for DBPath its code\ folder), which must itself be one of the suite's.
+// CSIDL_<name>\ starts at a special folder of the table, and the result
+// must lie inside the data root; a name the table lacks is a plain folder
+// name.
 std::string ExpandInstallPath(const std::string& installPath, const std::string& workFolder);
 
 // Eight upper-case hex digits of the CRC-32 of the file; "" when missing.
@@ -58,6 +84,9 @@ public:
     const std::vector<LogRow>& Log() const { return log_; }
     std::function<void(const LogRow&)> onLog;
     std::function<void(std::int64_t total, std::int64_t received)> onProgress;
+    // Runs a question to the user, and what follows from it, on the thread
+    // of the user's windows; empty: at once on the run's own thread.
+    std::function<void(const std::function<void()>&)> onUserThread;
 
     // Appends the rows to Log/<YYYYMMDDHH>.log; a log of the same hour is
     // kept and the new rows follow it.
@@ -73,7 +102,8 @@ public:
 private:
     void AddLog(const std::string& utf8);
     void AddLogBig5(const std::string& big5);
-    bool FetchList(TUpdateListDocument& doc);
+    std::optional<TXMLZurvoType> FetchList(TUpdateListDocument& doc);
+    void OfferSite(const char* question);
     bool RunUpdate(TXMLZurvoType& root, TUpdateListDocument& doc);
     bool CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, bool& handled);
     bool DownloadFiles(TXMLZurvoType& root, TUpdateListDocument& doc);

@@ -77,6 +77,8 @@ std::string TUpdateListDocument::FromBig5(const std::string& text) const {
 
 void TUpdateListDocument::LoadFromBytes(const std::string& bytes) {
     big5_ = IsBig5Name(DeclaredEncoding(bytes));
+    // the marker holds no line break: some line holds it when the text does
+    zurvoLine_ = bytes.find("<Zurvo>") != std::string::npos;
     const std::string text = big5_ ? vkr::Big5ToUtf8(bytes) : bytes;
     const auto r = doc_.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
                                     big5_ ? pugi::encoding_utf8 : pugi::encoding_auto);
@@ -120,11 +122,21 @@ bool FileHasLine(const std::string& file, const std::string& text) {
     return false;
 }
 
-TXMLZurvoType BindUpdateList(TUpdateListDocument& document, const std::string& configFile) {
-    const char* rootName = FileHasLine(configFile, "<Zurvo>") ? "Zurvo" : "TAX";
+namespace {
+TXMLZurvoType Bind(TUpdateListDocument& document, bool zurvoLine) {
+    const char* rootName = zurvoLine ? "Zurvo" : "TAX";
     pugi::xml_node root = document.Doc().document_element();
     if (!root || std::string(root.name()) != rootName) throw EUpdateListError(FormatError());
     return TXMLZurvoType(root, &document);
+}
+} // namespace
+
+TXMLZurvoType BindUpdateList(TUpdateListDocument& document, const std::string& configFile) {
+    return Bind(document, FileHasLine(configFile, "<Zurvo>"));
+}
+
+TXMLZurvoType BindUpdateList(TUpdateListDocument& document) {
+    return Bind(document, document.HasZurvoLine());
 }
 
 std::string TXMLZurvoType::Version() const {

@@ -93,10 +93,13 @@ public:
     std::string ToBig5(const char* text) const;
     std::string FromBig5(const std::string& text) const;
     pugi::xml_document& Doc() { return doc_; }
+    // Whether a line of the loaded text holds "<Zurvo>".
+    bool HasZurvoLine() const { return zurvoLine_; }
 
 private:
     pugi::xml_document doc_;
     bool big5_ = false;
+    bool zurvoLine_ = false;
 };
 
 // True when one line of the text file contains text.
@@ -106,3 +109,5 @@ bool FileHasLine(const std::string& file, const std::string& text);
 // "<Zurvo>", TAX otherwise) and binds the loaded document; a root of
 // another name raises EUpdateListError.
 TXMLZurvoType BindUpdateList(TUpdateListDocument& document, const std::string& configFile);
+// The same by the lines of the text the document was loaded from.
+TXMLZurvoType BindUpdateList(TUpdateListDocument& document);

@@ -2,8 +2,10 @@
 #include "tools/update/UpdateRun.h"
 
 #include "Comm/Encrypts.h"
+#include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
+#include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
 #include "tools/update/ZLibTool.h"
@@ -76,6 +78,7 @@ protected:
             ca_->Path() + "upd-server.pem", ca_->Path() + "upd-server.key");
     }
     void TearDown() override {
+        vkr::SetDesktopOpener({});
         server_.reset();
         ::unsetenv("VKR_CA_FILE");
         ::unsetenv("VKR_REGISTRY_DIR");
@@ -99,7 +102,15 @@ protected:
         list_ = x;
     }
     TUpdateRun MakeRun(bool self = false) {
-        return TUpdateRun(RunOptions{work_, work_, Url("/vkr/servletvkrupdate"), self, {}});
+        return TUpdateRun(RunOptions{work_, work_, Url("/vkr/servletvkrupdate"), self, {}, site_});
+    }
+    // Pages handed to the browser.
+    std::vector<std::string>& Opened() {
+        vkr::SetDesktopOpener([this](const std::string& url) {
+            opened_.push_back(url);
+            return true;
+        });
+        return opened_;
     }
     bool Logged(const TUpdateRun& r, const char* utf8) {
         for (const auto& row : r.Log())
@@ -122,6 +133,8 @@ protected:
     std::string list_;
     std::map<std::string, std::string> files_;
     int chunk_ = 0, delay_ = 0;
+    std::string site_ = "https://portal.example/";
+    std::vector<std::string> opened_;
 };
 vkrtest::TempDir* UpdateRunTest::ca_ = nullptr;
 bool UpdateRunTest::ok_ = false;
@@ -159,6 +172,8 @@ TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
     }
     const std::string w = dir.Path() + "work/";
     fs::create_directories(w);
+    ::setenv("ALLUSERSPROFILE", (dir.Path() + "all").c_str(), 1);
+    const std::string data = dir.Path() + "all/Documents/quvo/vkr/";
     const struct {
         const char* path;
         std::string want;
@@ -174,13 +189,55 @@ TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
         {"bin/../../outside", ""},
         {"/etc", ""},
         {"C:\\Windows", ""},
-        {"CSIDL_SYSTEM\\drivers", ""},
+        {"CSIDL_SYSTEM\\drivers", ""}, // no folder of the suite stands for it
+        {"CSIDL_COMMON_DOCUMENTS\\quvo\\vkr\\DB", data + "DB/"},
+        {"CSIDL_COMMON_APPDATA/Documents/quvo/vkr", data},
+        {"CSIDL_COMMON_DOCUMENTS\\other", ""},
+        {"CSIDL_COMMON_DOCUMENTS\\quvo\\vkr\\..\\..\\x", ""},
+        {"CSIDL_NOT_IN_TABLE\\x", w + "CSIDL_NOT_IN_TABLE/x/"},
+        {"csidl_system", w + "csidl_system/"},
+        {"bin/CSIDL_SYSTEM", w + "bin/CSIDL_SYSTEM/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ExpandInstallPath(c.path, w), c.want);
     }
     ::unsetenv("VKR_REGISTRY_DIR");
+    ::unsetenv("ALLUSERSPROFILE");
+}
+
+TEST_F(UpdateRunTest, MissingVersionFileOffersTheSiteOverHttpsOnly) {
+    fs::remove(work_ + "version");
+    const struct {
+        std::string site;
+        int answer;
+        std::size_t opened;
+    } cases[] = {{"https://portal.example/", mrYes, 1},
+                 {"https://portal.example/", mrNo, 0},
+                 {"http://portal.example/", mrYes, 0},
+                 {"https://portal.example/ --x", mrYes, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        site_ = c.site;
+        opened_.clear();
+        Opened();
+        vkrtest::ScriptedInteraction ui(c.answer);
+        auto run = MakeRun();
+        EXPECT_FALSE(run.Run());
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{vkr::B5("是否至最新版本下載之網頁?")});
+        EXPECT_EQ(ui.Messages[0].Buttons, mbYesNo);
+        EXPECT_EQ(opened_.size(), c.opened);
+        EXPECT_TRUE(Logged(run, "版本訊息來源異常"));
+        EXPECT_FALSE(fs::exists(work_ + "config.xml")); // nothing was asked of the service
+    }
+}
+
+TEST_F(UpdateRunTest, EmptyListNamesTheSite) {
+    List("1001", {});
+    auto run = MakeRun();
+    EXPECT_FALSE(run.Run());
+    EXPECT_TRUE(Logged(run, "此版程式需重新下載安裝！"));
+    EXPECT_TRUE(Logged(run, "請至報稅網站下載並安裝最新版程式（網址：https://portal.example/）"));
 }
 
 TEST_F(UpdateRunTest, NothingNewInstallsNothing) {
@@ -231,9 +288,16 @@ TEST_F(UpdateRunTest, TamperedFileInstallsNothing) {
     Spit(work_ + "bin/a", "old a");
     List("1001", {{"a", "1001", "20261220", Url("/f/a"), "bin", "D", Crc("good a")},
                   {"b", "1001", "20261220", Url("/f/b"), "bin", "D", Crc("good b")}});
+    auto& opened = Opened();
+    vkrtest::ScriptedInteraction ui(mrYes);
     auto run = MakeRun();
     EXPECT_FALSE(run.Run());
     EXPECT_TRUE(Logged(run, "因為下載檔之CRC有誤"));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_NE(ui.Messages[0].Text.find(vkr::B5("是否現在前往電子報繳稅網站？")), std::string::npos);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://portal.example/"});
+    // a failed run marks no item done
+    EXPECT_EQ(Slurp(work_ + "config.xml").find("<Action>X</Action>"), std::string::npos);
     EXPECT_EQ(Slurp(work_ + "bin/a"), "old a");
     EXPECT_FALSE(fs::exists(work_ + "bin/b"));
     EXPECT_EQ(Installed(), "1000 20261201");
@@ -282,6 +346,17 @@ TEST_F(UpdateRunTest, NewerUpdaterIsPutInPlaceAndHandsOver) {
     EXPECT_EQ(Slurp(work_ + "bin/a"), "a");
     EXPECT_FALSE(second.RestartPending());
     EXPECT_EQ(Installed(), "1001 20261220");
+}
+
+TEST_F(UpdateRunTest, NewerUpdaterThatFailsItsCheckIsNeitherHandedOverNorMarkedDone) {
+    Serve("/f/Update", "tampered updater");
+    List("1001", {{"Update", "1001", "20261220", Url("/f/Update"), ".", "U", Crc("new updater")}});
+    auto run = MakeRun();
+    EXPECT_FALSE(run.Run());
+    EXPECT_FALSE(run.RestartPending());
+    EXPECT_TRUE(Logged(run, "安裝更新檔案失敗：UpdateTmp"));
+    EXPECT_FALSE(fs::exists(work_ + "UpdateTmp"));
+    EXPECT_EQ(Slurp(work_ + "config.xml").find("<Action>X</Action>"), std::string::npos);
 }
 
 TEST_F(UpdateRunTest, CancelHalfWayLeavesTheOldFiles) {

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     o.workFolder = vkr::IncludeTrailingSeparator(std::filesystem::current_path().string());
     o.versionFolder = vkr::ProgramFolder();
     o.serviceUrl = vkr::update::UpdateServiceUrl();
+    o.siteUrl = vkr::update::UpdateSiteUrl();
     o.selfUpdateRun = argc > 1 && std::string(argv[1]) == "U";
     if (o.selfUpdateRun && argc > 2) o.callerProgram = argv[2];
     vkr::update::TfrmUpdateMain w(o);

@@ -1,18 +1,27 @@
 #include "tools/update/screens/UpdateMain.h"
 
+#include "Comm/Encrypts.h"
 #include "platform/core/Big5.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
+#include "platform/win/Registry.h"
+#include "tools/update/ZLibTool.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +32,10 @@ namespace vkr::update {
 std::string UpdateServiceUrl() {
     if (const char* u = std::getenv("VKR_UPDATE_URL"); u && *u) return u;
     return std::string("https://") + VKR_SERVICE_HOST_MAIN + "/vkr/servletvkrupdate";
+}
+
+std::string UpdateSiteUrl() {
+    return MachineSetting("VKR_TAX_PORTAL_URL", "Software\\Quvo\\Vkr\\Constants", "TAX_PORTAL_URL");
 }
 
 namespace {
@@ -70,12 +83,116 @@ TfrmUpdateMain::TfrmUpdateMain(RunOptions options, QWidget* parent)
     connect(btnReload_, &QPushButton::clicked, this, &TfrmUpdateMain::StartRun);
     connect(btnCancel_, &QPushButton::clicked, this, &TfrmUpdateMain::Cancel);
     connect(btnEnd_, &QPushButton::clicked, this, &QWidget::close);
+    BuildHiddenPages();
+}
+
+void TfrmUpdateMain::BuildHiddenPages() {
+    pages_ = new QTabWidget(this);
+    auto* dev = new QWidget;
+    auto* d = new QVBoxLayout(dev);
+    const std::pair<const char*, std::function<void()>> tools[] = {
+        {"壓縮檔案", [this] { CompressChosen(); }},
+        {"解壓縮檔案", [this] { DecompressChosen(); }},
+        {"加密版本檔", [this] { CipherChosen(true); }},
+        {"解密版本檔", [this] { CipherChosen(false); }},
+        {"特殊資料夾", [this] { ListSpecialFolders(); }},
+        {"目前版本及DBPath", [this] { ShowVersionAndDbPath(); }},
+    };
+    for (const auto& [caption, fn] : tools) {
+        auto* b = new QPushButton(QString::fromUtf8(caption));
+        connect(b, &QPushButton::clicked, this, fn);
+        d->addWidget(b);
+    }
+    pages_->addTab(dev, QStringLiteral("測試"));
+    auto* settings = new QWidget;
+    auto* f = new QFormLayout(settings);
+    cbUseProxy_ = new QCheckBox(QStringLiteral("UseProxy"));
+    edProxyIp_ = new QLineEdit; // no address is built in
+    edProxyPort_ = new QLineEdit(QStringLiteral("888"));
+    edVersion_ = new QLineEdit(QStringLiteral("1000"));
+    auto* btnVersion = new QPushButton(QStringLiteral("寫入版本"));
+    connect(btnVersion, &QPushButton::clicked, this, &TfrmUpdateMain::WriteVersionValue);
+    cbShowXml_ = new QCheckBox(QStringLiteral("ShowXMLResult"));
+    cbAutoXml_ = new QCheckBox(QStringLiteral("自動下載XML"));
+    f->addRow(cbUseProxy_);
+    f->addRow(QStringLiteral("Proxy"), edProxyIp_);
+    f->addRow(QStringLiteral("Port"), edProxyPort_);
+    f->addRow(edVersion_, btnVersion);
+    f->addRow(cbShowXml_);
+    f->addRow(cbAutoXml_);
+    pages_->addTab(settings, QStringLiteral("設定"));
+    raw_ = new QPlainTextEdit;
+    raw_->setReadOnly(true);
+    pages_->addTab(raw_, QStringLiteral("訊息"));
+    pages_->hide(); // beside the window's width: not reachable
+}
+
+std::string TfrmUpdateMain::Chosen(const std::string& path) {
+    if (!path.empty()) return path;
+    return QFileDialog::getOpenFileName(this).toStdString();
+}
+
+void TfrmUpdateMain::CompressChosen(const std::string& path) {
+    const std::string file = Chosen(path);
+    if (file.empty()) return;
+    const auto r = ZLibTool::CompressFile(file, file + ".zcv");
+    raw_->setPlainText(r.ok ? QString::fromStdString(file + ".zcv") : Q(r.error));
+}
+
+void TfrmUpdateMain::DecompressChosen(const std::string& path) {
+    const std::string file = Chosen(path);
+    if (file.empty()) return;
+    std::string target = file;
+    if (target.size() > 4 && target.compare(target.size() - 4, 4, ".zcv") == 0)
+        target.erase(target.size() - 4);
+    else
+        target += ".out";
+    const auto r = ZLibTool::DecompressFile(file, target);
+    raw_->setPlainText(r.ok ? QString::fromStdString(target) : Q(r.error));
+}
+
+void TfrmUpdateMain::CipherChosen(bool encipher, const std::string& path) {
+    const std::string file = Chosen(path);
+    if (file.empty()) return;
+    const std::string target = ExtractFilePath(file) + (encipher ? "version" : "version.ini");
+    const bool ok = FnEncryptDecryptFile(file, target, encipher ? "E" : "D");
+    raw_->setPlainText(ok ? QString::fromStdString(target) : QString());
+}
+
+void TfrmUpdateMain::ListSpecialFolders() {
+    QString text;
+    for (const auto& f : SpecialFolderTable())
+        text += QString("%1=%2 %3\n")
+                    .arg(QString::fromStdString(f.name))
+                    .arg(f.number)
+                    .arg(QString::fromStdString(f.path));
+    raw_->setPlainText(text);
+}
+
+void TfrmUpdateMain::ShowVersionAndDbPath() {
+    std::string version, date;
+    FnGetVersionFromEncryptFile(options_.versionFolder + "version", version, date);
+    raw_->setPlainText(Q(version + " " + date + "\nDBPath=" + ReadSuiteString("DBPath")));
+}
+
+bool TfrmUpdateMain::WriteVersionValue() {
+    const bool ok = WriteSuiteString("Version", QStringToBig5(edVersion_->text()));
+    if (!ok) QMessageBox::warning(this, windowTitle(), QStringLiteral("無法寫入登錄值 Version"));
+    return ok;
 }
 
 TfrmUpdateMain::~TfrmUpdateMain() {
+    closing_ = true;
     if (run_) run_->Cancel();
-    if (worker_.joinable()) worker_.join();
+    WaitForWorker();
     if (run_) run_->SaveLog();
+}
+
+// The worker may wait for a question on this thread: events go on meanwhile.
+void TfrmUpdateMain::WaitForWorker() {
+    while (worker_.joinable() && !workerDone_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (worker_.joinable()) worker_.join();
 }
 
 void TfrmUpdateMain::StartRun() {
@@ -98,12 +215,22 @@ void TfrmUpdateMain::StartRun() {
             },
             Qt::QueuedConnection);
     };
+    run_->onUserThread = [this](const std::function<void()>& ask) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, &ask] {
+                if (!closing_) ask();
+            },
+            Qt::BlockingQueuedConnection);
+    };
     running_ = true;
+    workerDone_ = false;
     btnReload_->setEnabled(false);
     btnCancel_->setEnabled(true);
     btnEnd_->setEnabled(!options_.selfUpdateRun);
     worker_ = std::thread([this] {
         const bool ok = run_->Run();
+        workerDone_ = true;
         QMetaObject::invokeMethod(
             this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
     });
@@ -117,6 +244,9 @@ void TfrmUpdateMain::AddRow(const LogRow& row) {
 void TfrmUpdateMain::Finished(bool ok) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
+    std::string reply;
+    if (ReadFileNoCase(options_.workFolder + "config.xml", reply))
+        raw_->setPlainText(QString::fromStdString(reply));
     current_->setText(QStringLiteral("目前版本：") + Q(run_->CurrentVersion() + " " + run_->CurrentDate()));
     btnReload_->setEnabled(true);
     btnCancel_->setEnabled(false);
@@ -146,7 +276,8 @@ void TfrmUpdateMain::Cancel() {
 
 void TfrmUpdateMain::closeEvent(QCloseEvent* e) {
     Cancel();
-    if (worker_.joinable()) worker_.join();
+    closing_ = true;
+    WaitForWorker();
     running_ = false;
     e->accept();
 }

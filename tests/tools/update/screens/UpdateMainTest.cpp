@@ -2,17 +2,25 @@
 // the buttons follow the run.
 #include "tools/update/screens/UpdateMain.h"
 
+#include "Comm/Encrypts.h"
+#include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
+#include "tools/update/UpdateRun.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using vkr::update::TfrmUpdateMain;
 
@@ -23,7 +31,7 @@ TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     vkrtest::TempDir dir;
-    TfrmUpdateMain w({dir.Path(), dir.Path(), "https://127.0.0.1:1/vkr/servletvkrupdate", false, {}});
+    TfrmUpdateMain w({dir.Path(), dir.Path(), "https://127.0.0.1:1/vkr/servletvkrupdate", false, {}, {}});
     QEventLoop loop;
     int ended = -1;
     QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, [&](bool ok) {
@@ -43,4 +51,44 @@ TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
     EXPECT_TRUE(w.StartButton()->isEnabled());
     EXPECT_FALSE(w.CancelButton()->isEnabled());
     EXPECT_EQ(w.CurrentLabel()->text(), QStringLiteral("目前版本：xxxx xxxxxxxx"));
+}
+
+TEST(UpdateWindow, HiddenPagesHoldTheDeveloperToolsAndSettings) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    vkrtest::TempDir dir;
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    TfrmUpdateMain w({dir.Path(), dir.Path(), "https://127.0.0.1:1/vkr/servletvkrupdate", false, {}, {}});
+    w.show();
+    QTabWidget* pages = w.HiddenPages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(pages->isVisible());
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("設定"));
+    // the version edit goes into the registry value Version
+    EXPECT_EQ(w.VersionEdit()->text(), QStringLiteral("1000"));
+    w.VersionEdit()->setText(QStringLiteral("1234"));
+    ASSERT_TRUE(w.WriteVersionValue());
+    EXPECT_EQ(vkr::update::ReadSuiteString("Version"), "1234");
+    // a file compressed and unpacked again comes back the same
+    const std::string file = dir.Path() + "plain.bin";
+    std::ofstream(file, std::ios::binary) << std::string(3000, 'z') << "end";
+    w.CompressChosen(file);
+    std::filesystem::rename(file, file + ".orig");
+    w.DecompressChosen(file + ".zcv");
+    EXPECT_EQ(vkr::update::FileCRC(file), vkr::update::FileCRC(file + ".orig"));
+    // a plain version file enciphered reads as the version file
+    std::ofstream(dir.Path() + "plain.ini") << "[Version]\nnow=1001\n[VersionDate]\ndate=20261220\n";
+    w.CipherChosen(true, dir.Path() + "plain.ini");
+    std::string v, d;
+    ASSERT_TRUE(FnGetVersionFromEncryptFile(dir.Path() + "version", v, d));
+    EXPECT_EQ(v + " " + d, "1001 20261220");
+    w.ListSpecialFolders();
+    const QStringList rows = w.RawText()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(rows.size(), 58);
+    EXPECT_TRUE(rows.contains(QStringLiteral("CSIDL_PROFILES=62 ")));
+    ::unsetenv("VKR_REGISTRY_DIR");
 }
