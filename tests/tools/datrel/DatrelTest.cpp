@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/VkrCodeTables.h"
 #include "platform/bde/Connection.h"
@@ -22,13 +23,10 @@ using vkr::B5;
 
 namespace {
 
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using vkrtest::ReadAll;
 void Spit(const std::string& p, const std::string& s) {
     fs::create_directories(fs::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << s;
+    vkrtest::WriteAll(p, s);
 }
 void Sql(const std::string& folder, const std::string& sql) {
     fs::create_directories(folder);
@@ -182,15 +180,15 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
         }
         // what the new installation had stays, its database not mixed with the old journal
         EXPECT_EQ(One(root + "DB/11301", "SELECT WHO FROM MARK"), "new");
-        EXPECT_EQ(Slurp(root + "DB/notes.txt"), "new notes");
-        EXPECT_EQ(Slurp(root + "UpLoad/Default/11201/12345678.TXT"), "media");
+        EXPECT_EQ(ReadAll(root + "DB/notes.txt"), "new notes");
+        EXPECT_EQ(ReadAll(root + "UpLoad/Default/11201/12345678.TXT"), "media");
         // the old folders keep their data under new names; logs and exports are gone
         EXPECT_FALSE(fs::exists(old + "DB"));
         EXPECT_TRUE(fs::exists(old + "752DB/Code/" + vkr::kDatabaseFileName));
         EXPECT_TRUE(fs::exists(old + "752UpLoad/Default/11201/12345678.TXT"));
         EXPECT_FALSE(fs::exists(old + "Log"));
         EXPECT_FALSE(fs::exists(old + "DbTxt"));
-        EXPECT_EQ(Slurp(tmp.Path() + "/outside/keep.txt"), "keep");
+        EXPECT_EQ(ReadAll(tmp.Path() + "/outside/keep.txt"), "keep");
         EXPECT_TRUE(Shown(ui, "將舊系統Code目錄，移轉基本資料至以下目錄"));
         EXPECT_TRUE(Shown(ui, "將舊系統UpLoad目錄，移轉UpLoad資料至以下目錄"));
         EXPECT_FALSE(Shown(ui, "失敗"));
@@ -218,11 +216,11 @@ TEST_F(Migration, RenamingNeverReplacesAFolder) {
     Spit(pf + "QUVO/752VKR/b.txt", "b");
     m.RenameOldFolder();
     EXPECT_TRUE(Shown(ui, "請確認舊系統下所有執行中的檔案已關閉，再重新執行。"));
-    EXPECT_EQ(Slurp(pf + "QUVO/752VKR/b.txt"), "b");
+    EXPECT_EQ(ReadAll(pf + "QUVO/752VKR/b.txt"), "b");
     fs::remove_all(pf + "QUVO/752VKR");
     ui.Clear();
     m.RenameOldFolder();
-    EXPECT_EQ(Slurp(pf + "QUVO/752VKR/a.txt"), "a");
+    EXPECT_EQ(ReadAll(pf + "QUVO/752VKR/a.txt"), "a");
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Caption, B5("舊系統目錄更名"));
 }
@@ -258,12 +256,12 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
         EXPECT_TRUE(m.CopyInteractive(choice));
         std::string got;
         for (const char* n : {"a", "b", "c", "d"})
-            got += Slurp(dst + "DB/" + n) + "|";
+            got += ReadAll(dst + "DB/" + n) + "|";
         EXPECT_EQ(got, c.want);
         EXPECT_EQ(asked, c.questions);
         EXPECT_FALSE(fs::exists(dst + "DB/Code"));
-        EXPECT_EQ(Slurp(dst + "DB/11201/fresh"), "fresh");
-        EXPECT_EQ(Slurp(dst + "UpLoad/m.TXT"), "m");
+        EXPECT_EQ(ReadAll(dst + "DB/11201/fresh"), "fresh");
+        EXPECT_EQ(ReadAll(dst + "UpLoad/m.TXT"), "m");
         EXPECT_EQ(ui.Texts().back(), B5("移轉作業完成！"));
     }
     // a missing source DB is said, the media files still go and the copy completes
@@ -277,7 +275,7 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
     EXPECT_TRUE(m.CopyInteractive(choice));
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{B5("來源端「資料庫檔案」DB目錄不存在！"), B5("移轉作業完成！")}));
-    EXPECT_EQ(Slurp(dst + "UpLoad/m.TXT"), "m");
+    EXPECT_EQ(ReadAll(dst + "UpLoad/m.TXT"), "m");
     // a missing destination keeps the window open
     ui.Clear();
     choice.destination = tmp.Path() + "/none/";
@@ -301,7 +299,7 @@ TEST_F(Migration, OlderDataRootGoesOnlyWhenItIsNotInUse) {
     EXPECT_TRUE(fs::exists(docs + "quvo/vkr/DB/x"));
     TMigration(folders).RemoveOldDataRoot();
     EXPECT_FALSE(fs::exists(docs + "quvo"));
-    EXPECT_EQ(Slurp(docs + "letter.doc"), "the user's own");
+    EXPECT_EQ(ReadAll(docs + "letter.doc"), "the user's own");
 }
 
 TEST_F(Migration, EngineFilesAndTheOldEngineFolder) {
@@ -311,7 +309,7 @@ TEST_F(Migration, EngineFilesAndTheOldEngineFolder) {
     vkrtest::ScriptedInteraction ui;
     TMigration(folders).RunCode("BDE_VKR");
     ::unsetenv("PUBLIC");
-    EXPECT_EQ(Slurp(pf + "Borland/Common Files/BDE/IDAPI32.CFG"), "new cfg");
+    EXPECT_EQ(ReadAll(pf + "Borland/Common Files/BDE/IDAPI32.CFG"), "new cfg");
     EXPECT_FALSE(fs::exists(old + "BIN/BDE"));
     EXPECT_TRUE(fs::exists(old + "BIN"));
     // codes count only as written

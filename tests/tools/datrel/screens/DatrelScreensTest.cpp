@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 
 #include <QApplication>
@@ -21,10 +22,7 @@ using namespace vkr::datrel;
 
 namespace {
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     return app;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "tools/update/screens/UpdateMain.h"
 
 #include "Comm/Encrypts.h"
+#include "TestFiles.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
 #include "tools/update/UpdateRun.h"
@@ -26,10 +27,7 @@ using vkr::update::TfrmUpdateMain;
 
 TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
     TfrmUpdateMain w({dir.Path(), dir.Path(), "https://127.0.0.1:1/vkr/servletvkrupdate", false, {}, {}});
     QEventLoop loop;
@@ -55,10 +53,7 @@ TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
 
 TEST(UpdateWindow, HiddenPagesHoldTheDeveloperToolsAndSettings) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
     ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
     TfrmUpdateMain w({dir.Path(), dir.Path(), "https://127.0.0.1:1/vkr/servletvkrupdate", false, {}, {}});
