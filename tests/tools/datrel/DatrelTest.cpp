@@ -315,3 +315,29 @@ TEST_F(Migration, EngineFilesAndTheOldEngineFolder) {
     // codes count only as written
     EXPECT_FALSE(TMigration(folders).RunCode("ren_vkr"));
 }
+
+TEST_F(Migration, AnEngineErrorStopsTheUpgradeAndIsShown) {
+    const std::string db = root + "DB/";
+    Sql(db + "CODE", "CREATE TABLE \"VKRDB1_CODE.DB\" (KIND Char(2), ID Char(10), DESCRIPTION Char(60))");
+    Sql(db + "11201", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
+    Sql(db + "11301", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
+    vkrtest::ScriptedInteraction ui;
+    EXPECT_FALSE(TMigration(folders).UpgradeTables(db));
+    ASSERT_EQ(ui.Messages.size(), 1u); // the taxpayer table is missing
+    EXPECT_EQ(ui.Messages[0].Caption, B5("資料更新錯誤"));
+    EXPECT_TRUE(vkr::TableFileExists(db + "11201/VKRDB1_BUYSALE.DB"));
+    EXPECT_FALSE(vkr::TableFileExists(db + "11301/VKRDB1_BUYSALE.DB"));
+}
+
+TEST_F(Migration, DeletingStaysInsideTheOldInstallation) {
+    Spit(old + "Log/a.log", "log");
+    Spit(tmp.Path() + "/elsewhere/b.txt", "b");
+    vkrtest::ScriptedInteraction ui;
+    TMigration m(folders);
+    for (const std::string& f : {tmp.Path() + "/elsewhere", old + "Log/../../../../elsewhere", old})
+        EXPECT_FALSE(m.DeleteFolder(f)) << f;
+    EXPECT_EQ(ui.Messages.size(), 3u);
+    EXPECT_EQ(ReadAll(tmp.Path() + "/elsewhere/b.txt"), "b");
+    EXPECT_TRUE(m.DeleteFolder(old + "Log"));
+    EXPECT_FALSE(fs::exists(old + "Log"));
+}
