@@ -80,7 +80,7 @@ void TfmVKRDT001::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (shown_) return;
     shown_ = true;
-    SetDefaults(PathJoin(GetEnv("ProgramFiles"), "quvo/vkr/"), GetALLUSERSPROFILEPath());
+    SetDefaults(IncludeTrailingSeparator(GetProgramFilesFolder()) + "quvo/vkr/", GetALLUSERSPROFILEPath());
 }
 
 void TfmVKRDT001::SetDefaults(const std::string& source, const std::string& destination) {

@@ -21,7 +21,7 @@ public:
     explicit TfmVKRDT001(TMigration& migration, QWidget* parent = nullptr);
 
     // The defaults of the window's first showing: the old install folder
-    // under $ProgramFiles and the data root.
+    // under <PF> and the data root.
     void SetDefaults(const std::string& source, const std::string& destination);
     // "執行": copies what is ticked; the window closes when it went through.
     void Execute();
