@@ -2274,6 +2274,18 @@ void TKDBCodeComboBox::GetCode() {
     busy_ = false;
 }
 
+void TKDBCodeComboBox::SetCodeList(const std::vector<std::string>& ids,
+                                   const std::vector<std::string>& names) {
+    const bool wasBusy = busy_;
+    busy_ = true;
+    combo_->clear();
+    codes_ = ids;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        combo_->addItem(vkr::Big5ToQString(i < names.size() ? names[i] : std::string()));
+    ResetCodeID();
+    busy_ = wasBusy;
+}
+
 void TKDBCodeComboBox::InitControl() {
     const bool wasBusy = busy_;
     busy_ = true;

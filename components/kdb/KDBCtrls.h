@@ -696,6 +696,8 @@ public:
     std::function<void(QObject* Sender, int Key)> OnKeyUp;
 
     void GetCode();
+    // A fixed list of codes and their names in place of the statement's rows.
+    void SetCodeList(const std::vector<std::string>& ids, const std::vector<std::string>& names);
     void InitControl();
     bool IDPass() const;
     void ResetCodeID();

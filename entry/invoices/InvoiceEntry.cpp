@@ -115,11 +115,31 @@ std::string SerialText(double serial) {
     return std::to_string(static_cast<long long>(std::llround(serial)));
 }
 
+// Whether a text reads as a number as a numeric field takes it.
+bool IsNumber(const std::string& text, bool integer) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    if (integer) {
+        const long long v = std::strtoll(t.c_str(), &end, 10);
+        return *end == 0 && v >= INT32_MIN && v <= INT32_MAX;
+    }
+    std::strtod(t.c_str(), &end);
+    return *end == 0 && t.find_first_of("xXnN") == std::string::npos;
+}
+
 // Stores a purchase or sale row; the failure message says what went wrong
-// and nothing is reported as saved.
+// and nothing is reported as saved. A numeric column takes a number or
+// nothing: any other text fails the write as it would fail the field.
 bool StoreRow(const std::string& table, Columns cols, double serial, const std::string& ban, double& stored,
-              const std::function<std::string()>& newSerial, const std::string& keyViolationText) {
+              const std::function<std::string()>& newSerial, const std::string& keyViolationText,
+              const std::vector<std::pair<const char*, bool>>& numeric = {}) {
     try {
+        for (const auto& [name, integer] : numeric)
+            for (const auto& c : cols)
+                if (c.first == name && !Trim(c.second).empty() && !IsNumber(c.second, integer))
+                    throw EConvertError("'" + c.second + "' is not a valid " +
+                                        (integer ? "integer" : "floating point") + " value");
         if (serial < 0) {
             const std::string s = newSerial();
             cols.emplace_back("SERIAL_NO_N7", s);
@@ -159,7 +179,81 @@ bool StoredDelete(const std::string& table, const Columns& key) {
     }
 }
 
+// One bound control's check at a save, as the entry panel runs them: in tab
+// order, for the controls shown.
+struct FieldCheck {
+    enum Kind { Text, Float, Integer };
+    FieldCheck(const char* f, const char* l, const std::string* v, bool req = false, Kind k = Text,
+               const std::vector<CodeEntry>* c = nullptr)
+        : field(f), label(l), value(v), required(req), kind(k), codes(c) {}
+    const char* field;
+    const char* label; // the field's display label (UTF-8)
+    const std::string* value;
+    bool required;
+    Kind kind;
+    const std::vector<CodeEntry>* codes; // only listed codes pass
+    // The control's own check: its message, "" when it passes.
+    std::function<std::string()> own;
+    // The own check shows its message itself (OK) and stops the save.
+    bool ownStops = false;
+};
+
+// Runs the checks in order. An error on a field of `forceable` asks whether
+// to save anyway (Yes goes on with the next field); any other error is shown
+// with a single Yes button and stops the save. False: stopped, with the
+// field to focus.
+bool RunFieldChecks(const std::vector<FieldCheck>& checks, std::initializer_list<const char*> forceable,
+                    std::string& focus) {
+    for (const auto& c : checks) {
+        const std::string label = "[" + B5(c.label) + "]";
+        const std::string& v = *c.value;
+        std::string msg;
+        if (c.codes && !v.empty() && !CodeListed(*c.codes, v))
+            msg = label + B5("資料錯誤, 請重新輸入.");
+        else if (c.required && Trim(v).empty())
+            msg = label + B5("不可為空白, 請重新輸入！");
+        else if (c.kind != FieldCheck::Text && !v.empty() && !IsNumber(v, c.kind == FieldCheck::Integer))
+            msg = label + B5("格式錯誤, 請重新輸入！");
+        else if (c.own)
+            msg = c.own();
+        if (msg.empty()) continue;
+        if (c.ownStops) {
+            Refuse(msg);
+            focus = c.field;
+            return false;
+        }
+        bool mayForce = false;
+        for (const char* f : forceable)
+            mayForce = mayForce || std::string(f) == c.field;
+        if (mayForce && AskYes(msg + B5("  或者, 您要強迫存檔嗎?"), mtConfirmation)) continue;
+        if (!mayForce) MessageDlg(msg, mtError, mbYes, 0);
+        focus = c.field;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::vector<CodeEntry> LoadCodes(const char* sql) {
+    std::vector<CodeEntry> out;
+    try {
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add(sql);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            out.push_back({Trim(q.FieldByName("ID")->AsString()),
+                           Trim(q.FieldByName("DESCRIPTION")->AsString()),
+                           Trim(q.FieldByName("Reference")->AsString())});
+        q.Close();
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception&) {
+        out.clear(); // without the code table the list stays empty
+    }
+    return out;
+}
 
 bool AskFindings(const TRtn& list, const std::function<ErrorRule(int)>& rule, std::string& focus) {
     bool any = false;
@@ -281,14 +375,9 @@ void EntryTaxpayer::Load(const std::string& ban) {
 
 void TPurchaseEntry::Load(const std::string& ban) {
     Taxpayer.Load(ban);
-    FormatCodes.clear();
-    TQuery q;
-    q.DatabaseName = "VKRCODE";
-    q.SQL.Add("SELECT ID FROM VKRDB1_CODE WHERE KIND = 'SI' AND ID <> '221' AND ID <> '222' ORDER BY SERIAL");
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        FormatCodes.push_back(Trim(q.FieldByName("ID")->AsString()));
-    q.Close();
+    Formats = LoadCodes(codesql::PurchaseFormats);
+    DeductionCodes = LoadCodes(codesql::DeductionCodes);
+    LevyTypes = LoadCodes(codesql::PurchaseLevyTypes);
 }
 
 bool TPurchaseEntry::CheckData(const PurchaseInput& in, std::string& focus) {
@@ -331,26 +420,29 @@ SaveOutcome TPurchaseEntry::Save(PurchaseInput& in, double serial) {
     SaveOutcome out;
     const bool update = serial >= 0;
     if (update && !ConfirmUpdate()) return out;
-    // The fields' own checks.
-    bool listed = false;
-    for (const auto& c : FormatCodes)
-        listed = listed || c == in.FORMAT_CD;
-    if (!listed) {
-        Refuse(B5("[格式代號]輸入資料有誤"));
-        out.focus = fld::FORMAT_CD;
-        return out;
+    // The fields' own checks, in tab order over the fields shown.
+    const PurchaseLayout l = PurchaseFormatLayout(in.FORMAT_CD, in.DATA_YYMM_X5, in.summary);
+    std::vector<FieldCheck> checks;
+    checks.push_back({fld::FORMAT_CD, "格式代號", &in.FORMAT_CD, true, FieldCheck::Text, &Formats});
+    checks.push_back(
+        {fld::CREDIT_DED_CD, "扣抵代號", &in.CREDIT_DED_CD, false, FieldCheck::Text, &DeductionCodes});
+    if (l.summaryCount)
+        checks.push_back({fld::SUMY_COPY, "彙總張數", &in.SUMY_COPY, false, FieldCheck::Integer});
+    if (l.sellerBan) {
+        FieldCheck seller{fld::SELLER_BAN, "銷售人統編", &in.SELLER_BAN};
+        seller.own = [&in] {
+            const std::string t = Trim(in.SELLER_BAN);
+            return !t.empty() && t.size() < 8 ? B5("[銷售人統編]有誤，請再次確認！") : std::string();
+        };
+        seller.ownStops = true;
+        checks.push_back(seller);
     }
-    if (Trim(in.LEVY_TP).empty()) {
-        Refuse(B5("[課稅別]不可空白"));
-        out.focus = fld::LEVY_TP;
+    checks.push_back({fld::SALE_AMT_N12, "銷售金額(營業稅稅基)", &in.SALE_AMT_N12, false, FieldCheck::Float});
+    checks.push_back({fld::BUSI_TAX_N10, "營業稅額", &in.BUSI_TAX_N10, false, FieldCheck::Float});
+    checks.push_back({fld::LEVY_TP, "課稅別", &in.LEVY_TP, true, FieldCheck::Text, &LevyTypes});
+    if (!RunFieldChecks(checks, {fld::OTH_VOUCH_NO, fld::SELLER_BAN, fld::BUSI_TAX_N10, fld::CS_COLL_VAT_NO},
+                        out.focus))
         return out;
-    }
-    const std::string seller = Trim(in.SELLER_BAN);
-    if (!seller.empty() && seller.size() < 8) {
-        Refuse(B5("[銷售人統編]有誤，請再次確認！"));
-        out.focus = fld::SELLER_BAN;
-        return out;
-    }
     if (in.SALE_AMT_N12.empty()) in.SALE_AMT_N12 = "0";
     if (in.BUSI_TAX_N10.empty()) in.BUSI_TAX_N10 = "0";
 
@@ -401,10 +493,10 @@ SaveOutcome TPurchaseEntry::Save(PurchaseInput& in, double serial) {
                     {"BUYER_BAN", Taxpayer.Ban},
                     {"VAT_LOSN_X9", Taxpayer.Rec.LOSN},
                     {"CREATE_DATE", gSysDate}};
-    out.saved = StoreRow(
-        "VKRDB1_BUYSALE", cols, serial, Taxpayer.Ban, out.serial,
-        [&] { return CreatedDM().GetBuySaleNewSeqNo(Taxpayer.Ban); },
-        B5("鍵值重複.\r此筆資料可能已經存在,\r請用修改方式異動資料"));
+    out.saved = StoreRow("VKRDB1_BUYSALE", cols, serial, Taxpayer.Ban, out.serial,
+                         [&] { return CreatedDM().GetBuySaleNewSeqNo(Taxpayer.Ban); },
+                         B5("鍵值重複.\r此筆資料可能已經存在,\r請用修改方式異動資料"),
+                         {{"SALE_AMT_N12", false}, {"BUSI_TAX_N10", false}, {"SUMY_COPY", true}});
     return out;
 }
 
@@ -416,6 +508,10 @@ bool TPurchaseEntry::Delete(double serial) {
 
 void TSaleEntry::Load(const std::string& ban) {
     Taxpayer.Load(ban);
+    Formats = LoadCodes(codesql::SaleFormats);
+    LevyTypes = LoadCodes(codesql::SaleLevyTypes);
+    SpecialRates = LoadCodes(codesql::SpecialRates);
+    CustomsModes = LoadCodes(codesql::CustomsModes);
 }
 
 std::string TSaleEntry::BeginNumberError(SaleInput& in) {
@@ -482,35 +578,31 @@ SaveOutcome TSaleEntry::Save(SaleInput& in, double serial) {
     if (!l.spRate) in.SP_TAX_RATE.clear();
     if (!l.customsMode) in.PCTS_MODE.clear();
 
-    // The fields' own checks.
-    if (!(f.size() == 2 && f[0] == '3' && f[1] >= '1' && f[1] <= '8')) {
-        Refuse(B5("[格式代號]輸入資料有誤"));
-        out.focus = fld::FORMAT_CD;
-        return out;
-    }
+    // The fields' own checks, in tab order over the fields shown.
+    const std::vector<CodeEntry> rates = SaleSpecialRates(f, SpecialRates);
+    std::vector<FieldCheck> checks;
+    checks.push_back({fld::FORMAT_CD, "格式代號", &in.FORMAT_CD, true, FieldCheck::Text, &Formats});
     if (l.track) {
-        const std::string e = BeginNumberError(in);
-        if (!e.empty()) {
-            Refuse(e);
-            out.focus = fld::INVO_B_NO;
-            return out;
-        }
+        FieldCheck begin{fld::INVO_B_NO, "發票起號", &in.INVO_B_NO};
+        begin.own = [&in] { return BeginNumberError(in); };
+        checks.push_back(begin);
     }
-    if (Trim(in.LEVY_TP).empty()) {
-        Refuse(B5("[課稅別]不可空白"));
-        out.focus = fld::LEVY_TP;
+    checks.push_back({fld::SALE_AMT_N12, "銷售金額", &in.SALE_AMT_N12, true, FieldCheck::Float});
+    if (l.tax) checks.push_back({fld::BUSI_TAX_N10, "營業稅額", &in.BUSI_TAX_N10, false, FieldCheck::Float});
+    FieldCheck levy{fld::LEVY_TP, "課稅別", &in.LEVY_TP, true, FieldCheck::Text, &LevyTypes};
+    levy.own = [&in, &l] {
+        return in.LEVY_TP == "1" && l.spRate && Trim(in.SP_TAX_RATE).empty()
+                   ? B5("課稅別為 1(應稅)，須輸入特種稅額稅率．")
+                   : std::string();
+    };
+    checks.push_back(levy);
+    if (l.spRate)
+        checks.push_back(
+            {fld::SP_TAX_RATE, "特種稅額稅率", &in.SP_TAX_RATE, false, FieldCheck::Text, &rates});
+    if (l.customsMode)
+        checks.push_back({fld::PCTS_MODE, "通關方式", &in.PCTS_MODE, false, FieldCheck::Text, &CustomsModes});
+    if (!RunFieldChecks(checks, {fld::OTH_VOUCH_NO, fld::BUYER_BAN, fld::BUSI_TAX_N10}, out.focus))
         return out;
-    }
-    if (in.LEVY_TP == "1" && l.spRate && Trim(in.SP_TAX_RATE).empty()) {
-        Refuse(B5("課稅別為 1(應稅)，須輸入特種稅額稅率．"));
-        out.focus = fld::LEVY_TP;
-        return out;
-    }
-    if (Trim(in.SALE_AMT_N12).empty()) {
-        Refuse(B5("[銷售金額]不可空白"));
-        out.focus = fld::SALE_AMT_N12;
-        return out;
-    }
 
     // Before the append.
     auto refuse = [&](const char* utf8, const char* focus) {
@@ -586,9 +678,9 @@ SaveOutcome TSaleEntry::Save(SaleInput& in, double serial) {
                     {"BAN", Taxpayer.Ban},
                     {"VAT_LOSN_X9", Taxpayer.Rec.LOSN},
                     {"CREATE_DATE", gSysDate}};
-    out.saved = StoreRow(
-        "VKRDB1_BUYSALE", cols, serial, Taxpayer.Ban, out.serial,
-        [&] { return CreatedDM().GetBuySaleNewSeqNo(Taxpayer.Ban); }, "");
+    out.saved = StoreRow("VKRDB1_BUYSALE", cols, serial, Taxpayer.Ban, out.serial,
+                         [&] { return CreatedDM().GetBuySaleNewSeqNo(Taxpayer.Ban); }, "",
+                         {{"SALE_AMT_N12", false}, {"BUSI_TAX_N10", false}});
     return out;
 }
 
@@ -614,20 +706,11 @@ std::string TSaleEntry::VariantOfTrack(const std::string& format, const std::str
     return SaleVariantForInvoiceType(format, type);
 }
 
-std::vector<std::pair<std::string, std::string>> TSaleEntry::FormatList() const {
-    TQuery q;
-    q.DatabaseName = "VKRCODE";
-    q.SQL.Add("SELECT ID, DESCRIPTION FROM VKRDB1_CODE WHERE KIND = 'PI' ORDER BY ID, SERIAL");
-    q.Open();
-    std::vector<std::pair<std::string, std::string>> out;
-    for (; !q.Eof(); q.Next())
-        out.emplace_back(Trim(q.FieldByName("ID")->AsString()),
-                         Trim(q.FieldByName("DESCRIPTION")->AsString()));
-    q.Close();
-    return out;
-}
-
 void TSaleEntry::CreateBlankInvoices() {
+    ProgressRequest wait;
+    wait.Text = B5("空白發票產製中...");
+    wait.CanCancel = false;
+    const auto progress = UI().Progress(wait); // closes when the run ends, also on an error
     TfrmVKRWS122 host;
     host.pBAN = Taxpayer.Ban;
     host.pLOSN = Taxpayer.Rec.LOSN;
@@ -649,8 +732,11 @@ void TSaleEntry::CreateBlankInvoices() {
                                 q.FieldByName("INVO_TRACK")->AsString()});
         q.Close();
     }
-    for (const auto& k : booklets)
+    long done = 0;
+    for (const auto& k : booklets) {
+        progress->Step(done++, static_cast<long>(booklets.size()), "");
         host.CreateEmptyInvoice2(k.ban, k.format, k.e, k.b, k.track);
+    }
 }
 
 // --- used-car vouchers ---------------------------------------------------------------

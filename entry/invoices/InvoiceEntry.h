@@ -10,6 +10,7 @@
 
 #include "Comm/TBanRec.h"
 #include "Comm/VkrCommonErrors.h"
+#include "entry/invoices/InvoiceEntryRules.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,37 @@
 
 namespace vkr {
 
-struct ErrorRule;
+// The code lists of the entry screens, each a statement on VKRCODE that
+// gives ID, DESCRIPTION and Reference in list order. The screens' drop-down
+// lists and the save checks read the same statements.
+namespace codesql {
+inline constexpr const char* PurchaseFormats =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'SI' AND ID <> '221' AND ID <> '222'"
+    " ORDER BY SERIAL";
+inline constexpr const char* DeductionCodes =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'M2' AND TRIM(COALESCE(ID, '')) <> ''"
+    " ORDER BY SERIAL";
+inline constexpr const char* PurchaseLevyTypes =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'M1' AND ID <> 'D' AND ID <> 'F'"
+    " ORDER BY SERIAL";
+inline constexpr const char* SaleFormats =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'PI' ORDER BY ID, SERIAL";
+inline constexpr const char* BookletFormats =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'PI' AND ID IN ('31', '32', '35', '37')"
+    " ORDER BY ID, SERIAL";
+inline constexpr const char* SaleLevyTypes =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'M1' ORDER BY SERIAL";
+inline constexpr const char* SpecialRates =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'M5'"
+    " AND ID IN ('1', '2', '3', '4', '5', '6', '7') ORDER BY ID";
+inline constexpr const char* CustomsModes =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'TC' ORDER BY SERIAL";
+inline constexpr const char* VoucherKinds =
+    "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'MP' ORDER BY SERIAL";
+} // namespace codesql
+
+// The entries of one of those lists (empty when the code table is missing).
+std::vector<CodeEntry> LoadCodes(const char* sql);
 
 // What a save came to.
 struct SaveOutcome {
@@ -69,10 +100,10 @@ struct PurchaseInput {
 class TPurchaseEntry {
 public:
     EntryTaxpayer Taxpayer;
-    // The format codes of the list (KIND "SI" without the used-car and
-    // court-auction entries), in list order.
-    std::vector<std::string> FormatCodes;
-    // Loads the taxpayer and the format list.
+    // The format list (KIND "SI" without the used-car and court-auction
+    // entries), the deduction codes and the levy types, in list order.
+    std::vector<CodeEntry> Formats, DeductionCodes, LevyTypes;
+    // Loads the taxpayer and the code lists.
     void Load(const std::string& ban);
 
     // Appends (serial < 0) or changes the row of that serial.
@@ -93,6 +124,9 @@ struct SaleInput {
 class TSaleEntry {
 public:
     EntryTaxpayer Taxpayer;
+    // The levy types, special rates (all formats' list) and customs modes.
+    std::vector<CodeEntry> Formats, LevyTypes, SpecialRates, CustomsModes;
+    // Loads the taxpayer and the code lists.
     void Load(const std::string& ban);
     // Hidden fields are emptied (a hidden tax becomes "0") by the layout
     // before the checks run.
@@ -106,9 +140,8 @@ public:
     // ("" when the track names no variant).
     std::string VariantOfTrack(const std::string& format, const std::string& track,
                                const std::string& ym) const;
-    // The sale format list (KIND "PI") in list order: code and description.
-    std::vector<std::pair<std::string, std::string>> FormatList() const;
-    // Blank-invoice rows for every purchased booklet of the taxpayer.
+    // Blank-invoice rows for every purchased booklet of the taxpayer, with
+    // the wait window open meanwhile.
     void CreateBlankInvoices();
 };
 

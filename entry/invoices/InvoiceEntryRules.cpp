@@ -53,7 +53,17 @@ struct LabelFocus {
 
 } // namespace
 
+bool CodeListed(const std::vector<CodeEntry>& list, const std::string& code) {
+    for (const auto& e : list)
+        if (e.id == code) return true;
+    return false;
+}
+
 // --- purchases -----------------------------------------------------------------
+
+bool PurchaseOffersTrackList(const CodeEntry& chosen) {
+    return !(chosen.id == "25" && Trimmed(chosen.mark) == kNoTrackListMark);
+}
 
 PurchaseLayout PurchaseFormatLayout(const std::string& id, const std::string& issueYM, bool summaryChecked) {
     PurchaseLayout l;
@@ -351,6 +361,20 @@ ErrorRule SaleErrorRule(int code, const std::string& levyType, const std::string
     ErrorRule r = Make(label, forceable, code < 0 ? focus : std::string());
     if (voidOrBlank && n == 5) r.text = B5("空白發票之買受人統編應空白，是否強迫存檔？");
     return r;
+}
+
+std::vector<CodeEntry> SaleSpecialRates(const std::string& format, std::vector<CodeEntry> list) {
+    if (format != "37") return list;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->id == "6") {
+            const std::string cut = CutChineseWrap(it->name, 48);
+            it->name = cut.substr(0, cut.find('\r')) + B5("。");
+        } else if (it->id == "7") {
+            list.erase(it);
+            break;
+        }
+    }
+    return list;
 }
 
 bool NextInvoiceNumber(const std::string& number, std::string& next) {

@@ -33,6 +33,13 @@ inline constexpr const char* PCTS_MODE = "PCTS_MODE";
 inline constexpr const char* CS_COLL_VAT_NO = "CS_COLL_VAT_NO";
 } // namespace fld
 
+// One entry of a code list: its code, its name and the mark the code table
+// gives it (the table's Reference text).
+struct CodeEntry {
+    std::string id, name, mark;
+};
+bool CodeListed(const std::vector<CodeEntry>& list, const std::string& code);
+
 // How one error code is put to the user.
 struct ErrorRule {
     std::string label;      // the code's field label ("" for none)
@@ -61,6 +68,12 @@ struct PurchaseLayout {
 };
 PurchaseLayout PurchaseFormatLayout(const std::string& format, const std::string& issueYM,
                                     bool summaryChecked);
+
+// The mark of a format-25 entry of the purchase format list under which no
+// track list is offered (its vouchers carry no invoice track).
+inline constexpr const char* kNoTrackListMark = "NOTRACKLIST";
+// Whether the track list is offered for the chosen entry of the format list.
+bool PurchaseOffersTrackList(const CodeEntry& chosen);
 
 // The explanation shown for a purchase format ("" hides it).
 std::string PurchaseExplanation(const std::string& format, bool summary, bool sharing);
@@ -105,6 +118,11 @@ std::string SaleVariantForInvoiceType(const std::string& format, const std::stri
 std::string SaleExplanation(const std::string& format, const std::string& description, bool summary);
 
 ErrorRule SaleErrorRule(int code, const std::string& levyType, const std::string& track);
+
+// The special-rate list a sale format offers, made from the code list: for
+// format 37 the name of code "6" is cut to its first 48 bytes followed by
+// "。" and the first code "7" is left out.
+std::vector<CodeEntry> SaleSpecialRates(const std::string& format, std::vector<CodeEntry> list);
 
 // The number after an invoice number, 8 digits; false past 99999999 (a
 // text that is no number counts as 0).

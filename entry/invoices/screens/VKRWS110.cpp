@@ -1,5 +1,6 @@
 #include "entry/invoices/screens/VKRWS110.h"
 
+#include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrPeriod.h"
 #include "entry/invoices/InvoiceEntryRules.h"
@@ -30,9 +31,23 @@ std::string Trim(const std::string& s) {
 TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS111]進項資料登錄")));
     auto* ym = AddEdit(fld::DATA_YYMM_X5, "開立年月", 5);
-    auto* format = AddEdit(fld::FORMAT_CD, "格式代號", 2);
-    AddEdit(fld::CREDIT_DED_CD, "扣抵代號", 1);
-    auto* track = AddEdit(fld::INVO_TRACK, "發票字軌", 2);
+    ckdbFORMAT_CD = AddCodeBox(fld::FORMAT_CD, "格式代號", 2, vkr::codesql::PurchaseFormats);
+    auto* format = ckdbFORMAT_CD->CodeEdit();
+    ckdbCREDIT_DED_CD = AddCodeBox(fld::CREDIT_DED_CD, "扣抵代號", 1, vkr::codesql::DeductionCodes);
+    ckdbINVO_TRACK = AddCodeBox(fld::INVO_TRACK, "發票字軌", 2);
+    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
+    ckdbINVO_TRACK->SetCodeDatabaseName("VKRCODE");
+    ckdbINVO_TRACK->SetCodeIDField("ID");
+    ckdbINVO_TRACK->SetCodeNameField("DESCRIPTION");
+    try {
+        ckdbINVO_TRACK->SetCodeSQL(
+            "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
+            " WHERE FORMAT_CD = :FORMAT AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM"
+            " ORDER BY INVO_TRACK");
+    } catch (const std::exception&) {
+        // the list is read again once format and period are known
+    }
+    auto* track = ckdbINVO_TRACK->CodeEdit();
     AddEdit(fld::INVO_B_NO, "發票號碼", 8);
     AddEdit(fld::OTH_VOUCH_NO, "其他憑證", 10);
     cckbSUMY_MK = AddCheck(new QCheckBox(Big5ToQString(B5("彙加註記")), this));
@@ -44,7 +59,7 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     auto* seller = AddEdit(fld::SELLER_BAN, "銷售人統編", 8);
     AddEdit(fld::SALE_AMT_N12, "銷售金額", 12);
     AddEdit(fld::BUSI_TAX_N10, "營業稅額", 10);
-    AddEdit(fld::LEVY_TP, "課稅別", 1);
+    ckdbLEVY_TP = AddCodeBox(fld::LEVY_TP, "課稅別", 1, vkr::codesql::PurchaseLevyTypes);
     AddEdit(fld::CS_COLL_VAT_NO, "海關代徵營業稅繳納證號碼", 14);
 
     lbHints = new QLabel(this);
@@ -53,6 +68,10 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     lbHints->setWordWrap(true);
     fields_->addWidget(lbHints, fields_->rowCount(), 0, 1, 2);
     connect(format, &QLineEdit::textChanged, this, [this] { FormatChanged(); });
+    // Another entry of the same code chosen from the list.
+    connect(ckdbFORMAT_CD->NameList(), &QComboBox::currentIndexChanged, this, [this] {
+        if (!busy_) SetFormatCDState();
+    });
     connect(ym, &QLineEdit::textChanged, this, [this] {
         if (busy_) return;
         SetFormatCDState();
@@ -65,6 +84,10 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     });
     connect(track, &QLineEdit::editingFinished, this,
             [this] { SetText(fld::INVO_TRACK, vkr::UpperAscii(Text(fld::INVO_TRACK))); });
+    connect(Edit(fld::CREDIT_DED_CD), &QLineEdit::editingFinished, this, [this] {
+        if (!Trim(Text(fld::CREDIT_DED_CD)).empty())
+            SetText(fld::CREDIT_DED_CD, Trim(Text(fld::CREDIT_DED_CD)));
+    });
     connect(seller, &QLineEdit::editingFinished, this, [this] {
         if (busy_ || Text(fld::SELLER_BAN).empty() || Text(fld::SELLER_BAN) != OwnBan()) return;
         if (MessageDlg(GetError("ERR2113"), mtError, mbYesNo, 0) == mrYes) FocusField(fld::SELLER_BAN);
@@ -121,6 +144,32 @@ void TfrmVKRWS111B::Reload() {
                });
 }
 
+vkr::CodeEntry TfrmVKRWS111B::ChosenFormat() const {
+    const int i = ckdbFORMAT_CD->NameList()->currentIndex();
+    if (i >= 0 && i < static_cast<int>(Entry.Formats.size()) && Entry.Formats[i].id == Text(fld::FORMAT_CD))
+        return Entry.Formats[i];
+    return {Text(fld::FORMAT_CD), "", ""};
+}
+
+void TfrmVKRWS111B::ReloadTracks() {
+    const std::string f = Text(fld::FORMAT_CD);
+    if (f == "28" || f == "29") return;
+    if (!vkr::PurchaseOffersTrackList(ChosenFormat())) {
+        ckdbINVO_TRACK->SetCodeList({}, {});
+        return;
+    }
+    const auto [low, high] = YMLowHigh(Text(fld::DATA_YYMM_X5));
+    TParams& p = ckdbINVO_TRACK->CodeParams();
+    p.ParamByName("FORMAT").SetAsString(f);
+    p.ParamByName("GDATAYM").SetAsString(low);
+    p.ParamByName("THISYM").SetAsString(high);
+    try {
+        ckdbINVO_TRACK->GetCode();
+    } catch (const std::exception&) {
+        ckdbINVO_TRACK->SetCodeList({}, {});
+    }
+}
+
 void TfrmVKRWS111B::SetFormatCDState() {
     const std::string f = Text(fld::FORMAT_CD);
     const auto l = vkr::PurchaseFormatLayout(f, Text(fld::DATA_YYMM_X5), cckbSUMY_MK->isChecked());
@@ -148,6 +197,7 @@ void TfrmVKRWS111B::SetFormatCDState() {
         hints += (hints.empty() ? "" : "\n") + h;
     lbHints->setText(Big5ToQString(hints));
     lbHints->setVisible(!hints.empty());
+    ReloadTracks();
     busy_ = keep;
 }
 

@@ -16,6 +16,10 @@ public:
     // Opens the screen on the taxpayer's rows.
     void Open(const std::string& ban);
 
+    TKDBCodeComboBox* ckdbFORMAT_CD;
+    TKDBCodeComboBox* ckdbCREDIT_DED_CD;
+    TKDBCodeComboBox* ckdbINVO_TRACK;
+    TKDBCodeComboBox* ckdbLEVY_TP;
     QCheckBox* cckbSUMY_MK;
     QCheckBox* cckbSUMY_MK_B;
     QLabel* lbHints; // the red hints of the format
@@ -37,6 +41,11 @@ private:
     void FormatChanged();
     void MarkClicked(QCheckBox* box);
     void PrefillCarrier();
+    // Reloads the track list for format and period (emptied for an entry
+    // that offers none).
+    void ReloadTracks();
+    // The chosen entry of the format list.
+    vkr::CodeEntry ChosenFormat() const;
     std::string OwnBan() const;
     bool busy_ = false;
 };

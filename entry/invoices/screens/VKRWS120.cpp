@@ -1,5 +1,6 @@
 #include "entry/invoices/screens/VKRWS120.h"
 
+#include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrPeriod.h"
 #include "entry/invoices/InvoiceEntryRules.h"
@@ -29,23 +30,38 @@ const char* const kFields[] = {fld::DATA_YYMM_X5, fld::FORMAT_CD,    fld::INVO_T
 TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS121]銷項資料登錄")));
     auto* ym = AddEdit(fld::DATA_YYMM_X5, "開立年月份", 5);
-    auto* format = AddEdit(fld::FORMAT_CD, "格式代號", 2);
-    cbFormatVariant = new QComboBox(this);
-    cbFormatVariant->setObjectName("cbFormatVariant");
-    AddControl(cbFormatVariant, "", "DESCRIPTION");
+    ckdbFORMAT_CD = AddCodeBox(fld::FORMAT_CD, "格式代號", 2, vkr::codesql::SaleFormats);
+    auto* format = ckdbFORMAT_CD->CodeEdit();
     cckbSUMY_MK = AddCheck(new QCheckBox(Big5ToQString(B5("彙加註記")), this));
     cckbSUMY_MK->setObjectName("cckbSUMY_MK");
     controls_[fld::SUMY_MK] = cckbSUMY_MK;
-    auto* track = AddEdit(fld::INVO_TRACK, "發票字軌", 2);
+    ckdbINVO_TRACK = AddCodeBox(fld::INVO_TRACK, "發票字軌", 2);
+    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
+    ckdbINVO_TRACK->SetCodeDatabaseName("VKRCODE");
+    ckdbINVO_TRACK->SetCodeIDField("ID");
+    ckdbINVO_TRACK->SetCodeNameField("DESCRIPTION");
+    try {
+        ckdbINVO_TRACK->SetCodeSQL(
+            "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
+            " WHERE FORMAT_CD = :FORMAT AND INVO_TYPE IN (:PINVO_TYPE1, :PINVO_TYPE2, :PINVO_TYPE3, "
+            ":PINVO_TYPE4)"
+            " AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM ORDER BY INVO_TRACK");
+    } catch (const std::exception&) {
+        // the list is read again once format and period are known
+    }
+    auto* track = ckdbINVO_TRACK->CodeEdit();
     AddEdit(fld::INVO_B_NO, "發票起號", 8);
     AddEdit(fld::INVO_E_NO, "發票訖號", 8);
     AddEdit(fld::OTH_VOUCH_NO, "其他憑證", 10);
     AddEdit(fld::BUYER_BAN, "買受人統編", 8);
     AddEdit(fld::SALE_AMT_N12, "銷售金額", 12);
     AddEdit(fld::BUSI_TAX_N10, "營業稅額", 10);
-    auto* levy = AddEdit(fld::LEVY_TP, "課稅別", 1);
-    auto* sp = AddEdit(fld::SP_TAX_RATE, "特種稅額稅率", 1);
-    auto* pcts = AddEdit(fld::PCTS_MODE, "通關方式", 1);
+    ckdbLEVY_TP = AddCodeBox(fld::LEVY_TP, "課稅別", 1, vkr::codesql::SaleLevyTypes);
+    auto* levy = ckdbLEVY_TP->CodeEdit();
+    ckdbSP_TAX_RATE = AddCodeBox(fld::SP_TAX_RATE, "特種稅額稅率", 1);
+    auto* sp = ckdbSP_TAX_RATE->CodeEdit();
+    ckdbPCTS_MODE = AddCodeBox(fld::PCTS_MODE, "通關方式", 1, vkr::codesql::CustomsModes);
+    auto* pcts = ckdbPCTS_MODE->CodeEdit();
     lab_SpecDesc = new QLabel(
         Big5ToQString(B5("金融業包含銀行業、保險業、信託投資業、證券業、期貨業、票券業及典當業。")), this);
     lab_SpecDesc->setObjectName("lab_SpecDesc");
@@ -56,9 +72,9 @@ TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
     fields_->addWidget(BitBtn1, fields_->rowCount(), 1);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
-    formats_ = Entry.FormatList();
     connect(format, &QLineEdit::textChanged, this, [this] { FormatChanged(); });
-    connect(cbFormatVariant, &QComboBox::currentIndexChanged, this, [this] {
+    // Another variant of the same code chosen from the list.
+    connect(ckdbFORMAT_CD->NameList(), &QComboBox::currentIndexChanged, this, [this] {
         if (!busy_) SetControls();
     });
     connect(ym, &QLineEdit::editingFinished, this, [this] { SetControls(); });
@@ -86,6 +102,10 @@ TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
             if (cckbSUMY_MK->isChecked()) set.emplace_back(fld::SUMY_MK, "A");
         },
         [this] { Reload(); });
+    BitBtn2 = new QPushButton(Big5ToQString(B5("購買發票維護")), plOther);
+    BitBtn2->setObjectName("BitBtn2");
+    plOther->layout()->addWidget(BitBtn2);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void TfrmVKRWS121B::Open(const std::string& ban) {
@@ -114,21 +134,32 @@ void TfrmVKRWS121B::Reload() {
                 {"CREATE_DATE", "資料異動日期"}});
 }
 
-void TfrmVKRWS121B::FillVariants() {
-    const bool keep = busy_;
-    busy_ = true;
-    cbFormatVariant->clear();
-    const std::string f = Text(fld::FORMAT_CD);
-    for (const auto& [id, desc] : formats_)
-        if (id == f) cbFormatVariant->addItem(Big5ToQString(desc));
-    ShowField("DESCRIPTION", cbFormatVariant->count() > 1);
-    busy_ = keep;
+void TfrmVKRWS121B::FormatChanged() {
+    if (!busy_) SetControls();
 }
 
-void TfrmVKRWS121B::FormatChanged() {
-    if (busy_) return;
-    FillVariants();
-    SetControls();
+void TfrmVKRWS121B::ReloadTracks() {
+    const std::string f = Text(fld::FORMAT_CD);
+    const auto types = vkr::SaleTrackInvoiceTypes(f, ckdbFORMAT_CD->CodeName());
+    const auto [low, high] = YMLowHigh(Text(fld::DATA_YYMM_X5));
+    TParams& p = ckdbINVO_TRACK->CodeParams();
+    p.ParamByName("FORMAT").SetAsString(f);
+    for (int i = 0; i < 4; ++i)
+        p.ParamByName("PINVO_TYPE" + std::to_string(i + 1)).SetAsString(types[i]);
+    p.ParamByName("GDATAYM").SetAsString(low);
+    p.ParamByName("THISYM").SetAsString(high);
+    try {
+        ckdbINVO_TRACK->GetCode();
+    } catch (const std::exception&) {
+        ckdbINVO_TRACK->SetCodeList({}, {});
+    }
+}
+
+void TfrmVKRWS121B::ReloadRates() {
+    const std::string keep = Text(fld::SP_TAX_RATE);
+    const auto rates = vkr::SaleSpecialRates(Text(fld::FORMAT_CD), Entry.SpecialRates);
+    SetCodes(ckdbSP_TAX_RATE, rates);
+    SetText(fld::SP_TAX_RATE, vkr::CodeListed(rates, keep) ? keep : std::string());
 }
 
 void TfrmVKRWS121B::SetControls() {
@@ -150,7 +181,12 @@ void TfrmVKRWS121B::SetControls() {
     }
     ShowField(fld::PCTS_MODE, l.customsMode);
     if (!l.customsMode) SetText(fld::PCTS_MODE, "");
-    const std::string desc = vkr::QStringToBig5(cbFormatVariant->currentText());
+    const bool keep = busy_;
+    busy_ = true;
+    ReloadTracks();
+    ReloadRates();
+    busy_ = keep;
+    const std::string desc = ckdbFORMAT_CD->CodeName();
     const std::string text = vkr::SaleExplanation(f, desc, cckbSUMY_MK->isChecked());
     mmExplanation->setText(Big5ToQString(text));
     mmExplanation->setVisible(!text.empty());
@@ -177,7 +213,7 @@ vkr::SaleInput TfrmVKRWS121B::Input() const {
     for (size_t i = 0; i < std::size(kFields); ++i)
         *dst[i] = Text(kFields[i]);
     in.INVO_TRACK = vkr::UpperAscii(in.INVO_TRACK);
-    in.DESCRIPTION = vkr::QStringToBig5(cbFormatVariant->currentText());
+    in.DESCRIPTION = ckdbFORMAT_CD->CodeName();
     in.summary = cckbSUMY_MK->isChecked();
     return in;
 }
@@ -235,16 +271,19 @@ void TfrmVKRWS121B::BitBtn3Click() {
     Reload();
 }
 
+void TfrmVKRWS121B::BitBtn2Click() {
+    TFrmVKRWS123::ShowFor(Entry.Taxpayer.Ban, vkr::TrimControlChars(Entry.Taxpayer.Rec.Name));
+}
+
 void TfrmVKRWS121B::RowShown(const std::map<std::string, std::string>& row) {
     busy_ = true;
     FillFields(row, {std::begin(kFields), std::end(kFields)});
     auto mk = row.find(fld::SUMY_MK);
     cckbSUMY_MK->setChecked(mk != row.end() && Trim(mk->second) == "A");
-    FillVariants();
     // A stored row shows the variant it was keyed with.
     const std::string variant =
         Entry.VariantOfTrack(Text(fld::FORMAT_CD), Text(fld::INVO_TRACK), Text(fld::DATA_YYMM_X5));
-    if (!variant.empty()) cbFormatVariant->setCurrentText(Big5ToQString(variant));
+    if (!variant.empty()) ckdbFORMAT_CD->SetCodeName(variant);
     busy_ = false;
     SetControls();
 }
@@ -316,7 +355,5 @@ void TFrmVKRWS120::BitBtn3Click() {
     std::string ban;
     if (!CheckBan(ban)) return;
     auto rec = GetBanRec(ban);
-    TFrmVKRWS123 booklets;
-    booklets.Open(ban, Trim(rec->Name));
-    booklets.ShowModal();
+    TFrmVKRWS123::ShowFor(ban, Trim(rec->Name));
 }

@@ -13,11 +13,17 @@ public:
     explicit TfrmVKRWS121B(QWidget* parent = nullptr);
     void Open(const std::string& ban);
 
-    // The variant of the format code (the description of its list entry).
-    QComboBox* cbFormatVariant;
+    // The format list: one code may stand in several entries that differ by
+    // their descriptions (the variants).
+    TKDBCodeComboBox* ckdbFORMAT_CD;
+    TKDBCodeComboBox* ckdbINVO_TRACK;
+    TKDBCodeComboBox* ckdbLEVY_TP;
+    TKDBCodeComboBox* ckdbSP_TAX_RATE;
+    TKDBCodeComboBox* ckdbPCTS_MODE;
     QCheckBox* cckbSUMY_MK;
     QLabel* lab_SpecDesc;
     QPushButton* BitBtn1; // blank invoices
+    QPushButton* BitBtn2; // the purchased booklets (debug mode, on plOther)
     vkr::TSaleEntry Entry;
 
     void DBAppend() override;
@@ -27,6 +33,8 @@ public:
     void SetControls();
     // Blank-invoice rows for the taxpayer's booklets.
     void BitBtn3Click();
+    // The taxpayer's purchased booklets, shown modally.
+    void BitBtn2Click();
 
 protected:
     void Requery() override { Reload(); }
@@ -36,9 +44,12 @@ private:
     vkr::SaleInput Input() const;
     void Reload();
     void FormatChanged();
-    void FillVariants();
     void LevyChanged();
-    std::vector<std::pair<std::string, std::string>> formats_;
+    // Reloads the track list for format, variant and period.
+    void ReloadTracks();
+    // Reloads the special-rate list for the format, keeping the code shown
+    // while it is still listed.
+    void ReloadRates();
     bool busy_ = false;
 };
 

@@ -19,21 +19,18 @@ const char* const kFields[] = {"FORMAT_CD", "INVO_TRACK", "INVO_B_NO", "INVO_E_N
 TFrmVKRWS123::TFrmVKRWS123(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS123]營業人購買發票設定檔維護")));
     queryable_ = false; // the booklets have no query mode
-    auto* format = AddEdit("FORMAT_CD", "格式代號", 2);
-    cbFormatVariant = new QComboBox(this);
-    cbFormatVariant->setObjectName("cbFormatVariant");
-    AddControl(cbFormatVariant, "", "DESCRIPTION");
-    auto* track = AddEdit("INVO_TRACK", "字軌", 2);
+    ckdbFORMAT_CD = AddCodeBox("FORMAT_CD", "格式代號", 2, vkr::codesql::BookletFormats);
+    ckdbINVO_TRACK = AddCodeBox("INVO_TRACK", "字軌", 2);
+    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
+    auto* track = ckdbINVO_TRACK->CodeEdit();
     auto* b = AddEdit("INVO_B_NO", "發票起號", 8);
     auto* e = AddEdit("INVO_E_NO", "發票訖號", 8);
-    AddEdit("OVER_MONTH", "跨月使用", 1);
+    ckdbOVER_MONTH = AddCodeBox("OVER_MONTH", "跨月使用", 1);
+    SetCodes(ckdbOVER_MONTH,
+             {{"0", B5("當(期)月用畢"), ""}, {"1", B5("當月未用畢"), ""}, {"2", B5("延用上月"), ""}});
     AddEdit("PACK_NUM", "裝訂數量", 3);
-    // The booklet formats of the sale list.
-    vkr::TSaleEntry sales;
-    for (const auto& entry : sales.FormatList())
-        if (entry.first == "31" || entry.first == "32" || entry.first == "35" || entry.first == "37")
-            formats_.push_back(entry);
-    connect(format, &QLineEdit::textChanged, this, [this] { FillVariants(); });
+    connect(ckdbFORMAT_CD->CodeEdit(), &QLineEdit::textChanged, this, [this] { ReloadTracks(); });
+    connect(ckdbFORMAT_CD->NameList(), &QComboBox::currentIndexChanged, this, [this] { ReloadTracks(); });
     connect(track, &QLineEdit::editingFinished, this,
             [this] { SetText("INVO_TRACK", vkr::UpperAscii(Text("INVO_TRACK"))); });
     for (QLineEdit* n : {b, e}) {
@@ -42,7 +39,12 @@ TFrmVKRWS123::TFrmVKRWS123(QWidget* parent) : TVoucherForm(parent) {
             if (!Text(f).empty()) SetText(f, LPad(Text(f), 8, "0"));
         });
     }
-    FillVariants();
+}
+
+void TFrmVKRWS123::ShowFor(const std::string& ban, const std::string& name) {
+    TFrmVKRWS123 booklets;
+    booklets.Open(ban, name);
+    booklets.ShowModal();
 }
 
 void TFrmVKRWS123::Open(const std::string& ban, const std::string& name) {
@@ -78,18 +80,17 @@ void TFrmVKRWS123::Reload() {
                 {"PACK_NUM", "裝訂數量"}});
 }
 
-void TFrmVKRWS123::FillVariants() {
-    cbFormatVariant->clear();
-    const std::string f = Text("FORMAT_CD");
-    for (const auto& [id, desc] : formats_)
-        if (id == f) cbFormatVariant->addItem(Big5ToQString(desc));
-    ShowField("DESCRIPTION", cbFormatVariant->count() > 1);
+void TFrmVKRWS123::ReloadTracks() {
+    std::vector<vkr::CodeEntry> tracks;
+    for (const auto& t : Entry.TrackList(Text("FORMAT_CD"), ckdbFORMAT_CD->CodeName()))
+        tracks.push_back({t, t, ""});
+    SetCodes(ckdbINVO_TRACK, tracks);
 }
 
 vkr::BookletInput TFrmVKRWS123::Input() const {
     vkr::BookletInput in;
     in.FORMAT_CD = Text("FORMAT_CD");
-    in.DESCRIPTION = vkr::QStringToBig5(cbFormatVariant->currentText());
+    in.DESCRIPTION = ckdbFORMAT_CD->CodeName();
     in.INVO_TRACK = Text("INVO_TRACK");
     in.INVO_B_NO = Text("INVO_B_NO");
     in.INVO_E_NO = Text("INVO_E_NO");

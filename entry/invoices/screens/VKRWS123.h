@@ -13,8 +13,12 @@ public:
     void Open(const std::string& ban, const std::string& name);
     // Shows the screen and returns when it closes.
     void ShowModal();
+    // Opens the taxpayer's booklets modally and returns when they close.
+    static void ShowFor(const std::string& ban, const std::string& name);
 
-    QComboBox* cbFormatVariant;
+    TKDBCodeComboBox* ckdbFORMAT_CD;
+    TKDBCodeComboBox* ckdbINVO_TRACK;
+    TKDBCodeComboBox* ckdbOVER_MONTH;
     vkr::TBookletEntry Entry;
     std::string GsBan, ActiveBan;
 
@@ -30,7 +34,7 @@ protected:
 private:
     vkr::BookletInput Input() const;
     void Reload();
-    void FillVariants();
-    std::vector<std::pair<std::string, std::string>> formats_;
+    // The track list of the format entry chosen.
+    void ReloadTracks();
     QEventLoop* loop_ = nullptr;
 };

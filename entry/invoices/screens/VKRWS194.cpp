@@ -36,9 +36,17 @@ TfrmVKRWS194::TfrmVKRWS194(QWidget* parent) : TVoucherForm(parent) {
     AddEdit("PRS_AMT", "進項金額　", 12);
     AddEdit("PRS_TAX", "進項稅額", 12);
     AddEdit("PT_CRD_PURCHS", "得扣抵進項稅額", 12);
-    auto* vt = AddEdit("VOUCH_TP", "憑證別", 1);
+    ckdbVOUCH_TP = AddCodeBox("VOUCH_TP", "憑證別", 1, vkr::codesql::VoucherKinds);
+    auto* vt = ckdbVOUCH_TP->CodeEdit();
     AddEdit("OTH_VOUCH_NM", "憑證名稱", 20);
-    auto* ct = AddEdit("CAR_TYPE", "車種代號", 1);
+    ckdbCAR_TYPE = AddCodeBox("CAR_TYPE", "車種代號", 1);
+    SetCodes(ckdbCAR_TYPE, {{"1", B5("小客車"), ""},
+                            {"2", B5("小貨車"), ""},
+                            {"3", B5("小客貨兩用車"), ""},
+                            {"4", B5("代用小客車"), ""},
+                            {"5", B5("小型特種車"), ""},
+                            {"6", B5("機車"), ""}});
+    auto* ct = ckdbCAR_TYPE->CodeEdit();
     auto* note = new QLabel(
         Big5ToQString(B5("若未先行登錄銷項資料或屬彙加註記發票的銷售額與稅額請營業人自行填寫。")), this);
     fields_->addWidget(note, fields_->rowCount(), 0, 1, 2);

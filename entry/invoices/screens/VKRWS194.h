@@ -11,6 +11,8 @@ public:
     explicit TfrmVKRWS194(QWidget* parent = nullptr);
     void Open(const std::string& ban);
     vkr::TUsedCarEntry Entry;
+    TKDBCodeComboBox* ckdbVOUCH_TP;
+    TKDBCodeComboBox* ckdbCAR_TYPE;
 
     void DBAppend() override;
     void DBUpdate() override;

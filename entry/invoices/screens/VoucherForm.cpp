@@ -134,6 +134,43 @@ QLineEdit* TVoucherForm::AddEdit(const std::string& field, const char* captionUt
     return e;
 }
 
+TKDBCodeComboBox* TVoucherForm::AddCodeBox(const std::string& field, const char* captionUtf8, int maxLength,
+                                           const char* sql) {
+    auto* box = new TKDBCodeComboBox(fields_->parentWidget());
+    box->setObjectName(QString::fromStdString("ckdb" + field));
+    box->SetEditWidth(48);
+    box->setMinimumSize(320, box->CodeEdit()->sizeHint().height() + 1);
+    if (maxLength > 0) box->CodeEdit()->SetMaxLength(maxLength);
+    if (sql) {
+        box->SetCodeDatabaseName("VKRCODE");
+        box->SetCodeIDField("ID");
+        box->SetCodeNameField("DESCRIPTION");
+        box->SetCodeSQL(sql);
+        box->Loaded();
+    }
+    edits_[field] = box->CodeEdit();
+    AddControl(box, captionUtf8, field);
+    // Return and the panel keys reach the screen from both parts of the box.
+    box->CodeEdit()->installEventFilter(this);
+    box->NameList()->installEventFilter(this);
+    return box;
+}
+
+void TVoucherForm::SetCodes(TKDBCodeComboBox* box, const std::vector<vkr::CodeEntry>& codes) {
+    std::vector<std::string> ids, names;
+    for (const auto& c : codes) {
+        ids.push_back(c.id);
+        names.push_back(c.name);
+    }
+    box->SetCodeList(ids, names);
+}
+
+QWidget* TVoucherForm::FieldControlOf(QObject* o) const {
+    for (QWidget* c : order_)
+        if (c == o || (o->isWidgetType() && c->isAncestorOf(static_cast<QWidget*>(o)))) return c;
+    return nullptr;
+}
+
 QCheckBox* TVoucherForm::AddCheck(QCheckBox* box) {
     const int row = fields_->rowCount();
     fields_->addWidget(box, row, 1);
@@ -169,7 +206,7 @@ bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (o == DBGrid1) return QWidget::eventFilter(o, e);
-        FocusNext(static_cast<QWidget*>(o));
+        FocusNext(FieldControlOf(o));
         return true;
     case Qt::Key_F2:
         DBAppend();

@@ -5,6 +5,7 @@
 // of the taxpayer's rows and a row counter. The screen's work object does the
 // checks and the storing; the frame only moves texts.
 
+#include "components/kdb/KDBCtrls.h"
 #include "entry/invoices/InvoiceEntry.h"
 
 #include <QCheckBox>
@@ -84,6 +85,13 @@ public:
 
 protected:
     QLineEdit* AddEdit(const std::string& field, const char* captionUtf8, int maxLength);
+    // A code field: the code's edit beside the drop-down list of the code
+    // names, read from the code folder by the statement (none: a fixed list
+    // set afterwards). Its edit is the field's edit.
+    TKDBCodeComboBox* AddCodeBox(const std::string& field, const char* captionUtf8, int maxLength,
+                                 const char* sql = nullptr);
+    // Fills a code box with entries.
+    static void SetCodes(TKDBCodeComboBox* box, const std::vector<vkr::CodeEntry>& codes);
     QCheckBox* AddCheck(QCheckBox* box);
     void AddControl(QWidget* w, const char* captionUtf8, const std::string& field = {});
     // Reads the rows of the statement (parameters by name) into the grid.
@@ -105,6 +113,8 @@ protected:
     virtual void RowShown(const std::map<std::string, std::string>& row) = 0;
     // The next shown, enabled field after w in tab order.
     void FocusNext(QWidget* w);
+    // The field control that is or holds o (nullptr for none).
+    QWidget* FieldControlOf(QObject* o) const;
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using entrytest::kBan;
 using vkr::B5;
@@ -81,7 +82,7 @@ TEST_F(EntryScreens, APurchaseAndASaleKeyedWithKeysAreStoredAndExported) {
         TfrmVKRWS121B sale;
         sale.Open(kBan);
         Activate(sale);
-        for (const char* t : {"10207", "31", "", "", "CD", "00000050", entrytest::kBuyer, "10000", "500"})
+        for (const char* t : {"10207", "31", "", "CD", "00000050", entrytest::kBuyer, "10000", "500"})
             Key(t);
         ASSERT_TRUE(Focused(sale, "LEVY_TP"));
         QTest::keyClicks(QApplication::focusWidget(), "1");
@@ -210,7 +211,9 @@ TEST_F(EntryScreens, VoidAndBlankSalesAndTheBlankInvoiceButton) {
     ASSERT_EQ(Count("VKRDB1_BUYSALE", "LEVY_TP = 'F'"), "1")
         << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
     asked.clear();
+    ui_.ProgressTexts.clear();
     sale.BitBtn1->click();
+    EXPECT_EQ(ui_.ProgressTexts, (std::vector<std::string>{"", B5("空白發票產製中...")})); // the wait window
     EXPECT_EQ(FileValue("SELECT INVO_B_NO || '~' || INVO_E_NO FROM VKRDB1_BUYSALE WHERE LEVY_TP = 'D'"),
               "00000051~00000099");
     EXPECT_EQ(sale.edtRecordCount->text(), "2");
@@ -226,6 +229,89 @@ TEST_F(EntryScreens, VoidAndBlankSalesAndTheBlankInvoiceButton) {
     EXPECT_EQ(sale.Text("INVO_B_NO"), "00000060");
 }
 
+using Ids = std::vector<std::string>;
+
+TEST_F(EntryScreens, TheCodeFieldsOfferTheirListsPerFormat) {
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    EXPECT_EQ(buy.ckdbFORMAT_CD->CodeIDList(), (Ids{"21", "22", "23", "24", "25", "26", "27", "28", "29"}));
+    EXPECT_EQ(buy.ckdbLEVY_TP->CodeIDList(), (Ids{"1", "2", "3"}));
+    EXPECT_EQ(buy.ckdbCREDIT_DED_CD->CodeIDList(), (Ids{"1", "2", "3", "4"}));
+    buy.SetText("DATA_YYMM_X5", "10207");
+    buy.SetText("FORMAT_CD", "21");
+    EXPECT_EQ(buy.ckdbINVO_TRACK->CodeIDList(), Ids{"AB"});
+
+    TfrmVKRWS121B sale;
+    sale.Open(kBan);
+    EXPECT_EQ(sale.ckdbLEVY_TP->CodeIDList(), (Ids{"1", "2", "3", "D", "F"}));
+    sale.SetText("DATA_YYMM_X5", "10207");
+    sale.SetText("FORMAT_CD", "31"); // the first variant: three-part invoices
+    EXPECT_EQ(sale.ckdbINVO_TRACK->CodeIDList(), Ids{"CD"});
+    sale.ckdbFORMAT_CD->SetCodeName(B5("銷項電子計算機統一發票"));
+    EXPECT_EQ(sale.Text("FORMAT_CD"), "31");
+    EXPECT_EQ(sale.ckdbINVO_TRACK->CodeIDList(), Ids{"EF"});
+    sale.SetText("FORMAT_CD", "38");
+    sale.SetText("LEVY_TP", "1");
+    sale.SetText("SP_TAX_RATE", "7");
+    EXPECT_TRUE(sale.Edit("SP_TAX_RATE")->isVisibleTo(&sale));
+    EXPECT_EQ(sale.ckdbSP_TAX_RATE->CodeIDList(), (Ids{"1", "2", "3", "4", "5", "6", "7"}));
+    sale.SetText("FORMAT_CD", "37");
+    sale.SetText("LEVY_TP", "1");
+    EXPECT_EQ(sale.ckdbSP_TAX_RATE->CodeIDList(), (Ids{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(sale.ckdbSP_TAX_RATE->CodeNameList()[5], B5("特種稅額稅率0.1%。"));
+    sale.SetText("SP_TAX_RATE", "5"); // a listed rate stays through a reload
+    sale.SetControls();
+    EXPECT_EQ(sale.Text("SP_TAX_RATE"), "5");
+    EXPECT_TRUE(sale.lab_SpecDesc->isVisibleTo(&sale));
+
+    TfrmVKRWS194 car;
+    EXPECT_EQ(car.ckdbCAR_TYPE->CodeIDList(), (Ids{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(car.ckdbVOUCH_TP->CodeIDList(), (Ids{"1", "2", "3"}));
+    TFrmVKRWS123 book;
+    EXPECT_EQ(book.ckdbOVER_MONTH->CodeIDList(), (Ids{"0", "1", "2"}));
+    EXPECT_EQ(book.ckdbFORMAT_CD->CodeIDList(), (Ids{"31", "31", "32", "32", "35", "35", "37"}));
+}
+
+TEST_F(EntryScreens, AFormat25EntryMarkedWithoutTracksEmptiesTheTrackList) {
+    dmtest::Exec("VKRCODE",
+                 "INSERT INTO VKRDB1_CODE (KIND, ID, DESCRIPTION, Reference, SERIAL)"
+                 " VALUES ('SI', '25', :p0, :p1, 9)",
+                 {B5("進項公用事業載具流水號"), vkr::kNoTrackListMark});
+    dmtest::Exec("VKRCODE",
+                 "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
+                 " VALUES ('10207', 'XY', 'B', '25', '6')");
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    buy.SetText("DATA_YYMM_X5", "10207");
+    buy.SetText("FORMAT_CD", "25");
+    EXPECT_EQ(buy.ckdbINVO_TRACK->CodeIDList(), Ids{"XY"});
+    buy.ckdbFORMAT_CD->SetCodeName(B5("進項公用事業載具流水號"));
+    EXPECT_EQ(buy.Text("FORMAT_CD"), "25");
+    EXPECT_TRUE(buy.ckdbINVO_TRACK->CodeIDList().empty());
+    EXPECT_TRUE(buy.Edit("INVO_TRACK")->isVisibleTo(&buy)); // the track itself stays
+}
+
+TEST_F(EntryScreens, TheDebugBookletButtonOpensTheTaxpayersBooklets) {
+    AddBooklet("31", "CD", "00000050", "00000099");
+    gDebug = true;
+    TfrmVKRWS121B sale;
+    gDebug = false;
+    sale.Open(kBan);
+    EXPECT_EQ(sale.BitBtn2->text(), vkr::Big5ToQString(B5("購買發票維護")));
+    EXPECT_TRUE(sale.BitBtn2->isVisibleTo(&sale));
+    std::string shownRows;
+    answers = {mrYes}; // leaving the booklets
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* book = qobject_cast<TFrmVKRWS123*>(w); book && book->isVisible()) {
+                shownRows = book->edtRecordCount->text().toStdString() + book->ActiveBan;
+                book->close();
+            }
+    });
+    sale.BitBtn2->click();
+    EXPECT_EQ(shownRows, std::string("1") + kBan);
+}
+
 TEST_F(EntryScreens, ARowOfTheSecondVariantShowsItAgain) {
     mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
                                          {"SERIAL_NO_N7", "0"},
@@ -237,7 +323,7 @@ TEST_F(EntryScreens, ARowOfTheSecondVariantShowsItAgain) {
     TfrmVKRWS121B sale;
     sale.Open(kBan);
     sale.ShowRow(0);
-    EXPECT_EQ(vkr::QStringToBig5(sale.cbFormatVariant->currentText()), B5("銷項電子計算機統一發票"));
+    EXPECT_EQ(sale.ckdbFORMAT_CD->CodeName(), B5("銷項電子計算機統一發票"));
 }
 
 TEST_F(EntryScreens, AUsedCarVoucherTakesItsSaleAmounts) {
@@ -290,7 +376,7 @@ TEST_F(EntryScreens, BookletsAreKeyedAndAnOverlapIsRefused) {
     book.Open(kBan, B5("測試商行"));
     Activate(book);
     ASSERT_TRUE(Focused(book, "FORMAT_CD"));
-    for (const char* t : {"31", "", "cd", "100", "149", "0"})
+    for (const char* t : {"31", "cd", "100", "149", "0"})
         Key(t);
     QTest::keyClicks(QApplication::focusWidget(), "50");
     Press(Qt::Key_F2);
@@ -304,6 +390,33 @@ TEST_F(EntryScreens, BookletsAreKeyedAndAnOverlapIsRefused) {
     Press(Qt::Key_F2);
     EXPECT_TRUE(Shown("發票號碼重覆輸入"));
     EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "1");
+}
+
+TEST_F(EntryScreens, EveryDeleteIsConfirmedOnceWhereverTheRowStands) {
+    for (const char* no : {"00000001", "00000002", "00000003"})
+        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                             {"SERIAL_NO_N7", no},
+                                             {"FORMAT_CD", "21"},
+                                             {"INVO_TRACK", "AB"},
+                                             {"INVO_B_NO", no},
+                                             {"LEVY_TP", "1"}});
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    for (int row : {1, 2, 0}) { // a middle row, the last and the first
+        SCOPED_TRACE(row);
+        buy.ShowRow(row);
+        const std::string no = buy.CurrentRow().at("INVO_B_NO");
+        asked.clear();
+        Press(Qt::Key_F4); // answered No
+        ASSERT_EQ(asked, std::vector<std::string>{B5("您確定要刪除資料嗎?")});
+        EXPECT_EQ(Count("VKRDB1_BUYSALE", "INVO_B_NO = '" + no + "'"), "1");
+        asked.clear();
+        answers = {mrYes};
+        Press(Qt::Key_F4);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(Count("VKRDB1_BUYSALE", "INVO_B_NO = '" + no + "'"), "0");
+    }
 }
 
 TEST_F(EntryScreens, DebugToolsAskFirstAndTouchOnlyTheTaxpayersRowsOfTheirKind) {

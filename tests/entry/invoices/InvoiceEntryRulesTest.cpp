@@ -339,3 +339,27 @@ TEST(BookletRules, TrackListParameters) {
 }
 
 } // namespace
+
+TEST(SaleRules, Format37ShortensRateSixAndDropsRateSeven) {
+    // a name of 32 double-byte characters is cut to 24 of them
+    const std::string longName = B5("特種稅額稅率千分之一再保費收入適用之稅率說明文字共三十個中文字元");
+    const std::vector<vkr::CodeEntry> rates = {
+        {"1", B5("特種稅額稅率25%"), ""}, {"6", longName, ""}, {"7", B5("特種稅額稅率3%"), ""}};
+    const auto f37 = vkr::SaleSpecialRates("37", rates);
+    ASSERT_EQ(f37.size(), 2u);
+    EXPECT_EQ(f37[0].name, rates[0].name);
+    EXPECT_EQ(f37[1].name, longName.substr(0, 48) + B5("。"));
+    EXPECT_FALSE(vkr::CodeListed(f37, "7"));
+    // a name with ASCII never loses half a character
+    const auto mixed = vkr::SaleSpecialRates("37", {{"6", "x" + longName, ""}});
+    EXPECT_EQ(mixed[0].name, "x" + longName.substr(0, 46) + B5("。"));
+    const auto f38 = vkr::SaleSpecialRates("38", rates);
+    ASSERT_EQ(f38.size(), 3u);
+    EXPECT_EQ(f38[1].name, longName);
+}
+
+TEST(PurchaseRules, OnlyTheMarkedFormat25EntryOffersNoTrackList) {
+    EXPECT_FALSE(vkr::PurchaseOffersTrackList({"25", "", vkr::kNoTrackListMark}));
+    EXPECT_TRUE(vkr::PurchaseOffersTrackList({"25", "", ""}));
+    EXPECT_TRUE(vkr::PurchaseOffersTrackList({"21", "", vkr::kNoTrackListMark}));
+}

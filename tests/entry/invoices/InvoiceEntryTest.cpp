@@ -6,6 +6,8 @@
 #include "entry/invoices/InvoiceEntry.h"
 #include "entry/shell/vkrDMLookups.h"
 
+#include <tuple>
+
 using entrytest::kBan;
 using vkr::B5;
 
@@ -60,6 +62,53 @@ TEST_F(PurchaseSave, AnEmptyAmountAndTaxAreStoredAsZeroAndBadSellerStopsFirst) {
     ASSERT_EQ(asked.size(), 1u); // no validator ran
     EXPECT_TRUE(Shown("[銷售人統編]有誤，請再次確認！"));
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "BAN = '12345675'"), "0");
+}
+
+TEST_F(PurchaseSave, FieldChecksStopWithOneButtonOnTheirField) {
+    // field | value | message
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"FORMAT_CD", "221", "[格式代號]資料錯誤, 請重新輸入."},
+        {"CREDIT_DED_CD", "9", "[扣抵代號]資料錯誤, 請重新輸入."},
+        {"LEVY_TP", "D", "[課稅別]資料錯誤, 請重新輸入."}, // void and blank are sale levy types only
+        {"LEVY_TP", "", "[課稅別]不可為空白, 請重新輸入！"},
+        {"SALE_AMT_N12", "10O00", "[銷售金額(營業稅稅基)]格式錯誤, 請重新輸入！"},
+    };
+    for (const auto& [field, value, message] : cases) {
+        SCOPED_TRACE(message);
+        asked.clear();
+        buttons.clear();
+        auto in = Valid21();
+        std::string* target = std::string(field) == "FORMAT_CD"       ? &in.FORMAT_CD
+                              : std::string(field) == "CREDIT_DED_CD" ? &in.CREDIT_DED_CD
+                              : std::string(field) == "LEVY_TP"       ? &in.LEVY_TP
+                                                                      : &in.SALE_AMT_N12;
+        *target = value;
+        auto out = entry.Save(in);
+        EXPECT_FALSE(out.saved);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], B5(message));
+        EXPECT_TRUE(buttons[0].Contains(mbYes));
+        EXPECT_FALSE(buttons[0].Contains(mbNo));
+        EXPECT_EQ(out.focus, field);
+    }
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
+}
+
+TEST_F(PurchaseSave, AForceableFieldCheckAsksAndAForcedNonNumberIsNeverStored) {
+    auto in = Valid21();
+    in.BUSI_TAX_N10 = "5O0";
+    auto out = entry.Save(in); // answered No
+    EXPECT_FALSE(out.saved);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], B5("[營業稅額]格式錯誤, 請重新輸入！  或者, 您要強迫存檔嗎?"));
+    EXPECT_EQ(out.focus, "BUSI_TAX_N10");
+    // Forced through every question: the tax field cannot take the text.
+    asked.clear();
+    answers = {mrYes, mrYes, mrYes, mrYes, mrYes};
+    out = entry.Save(in);
+    EXPECT_FALSE(out.saved);
+    EXPECT_TRUE(ShownPart("'5O0' is not a valid floating point value"));
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
 }
 
 TEST_F(PurchaseSave, AValidatorFindingStopsOrIsForced) {
@@ -235,6 +284,31 @@ TEST_F(SaleSave, RefusalsBeforeTheValidatorLeaveNothingStored) {
         EXPECT_EQ(out.focus, c.focus);
     }
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "BAN = '12345675'"), "0");
+}
+
+TEST_F(SaleSave, LevyTypesAndSpecialRatesOutsideTheirListsAreRefused) {
+    AddBooklet("37", "CD", "00000100", "00000149");
+    // format | levy type | special rate | message
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"31", "X", "", "[課稅別]資料錯誤, 請重新輸入."},
+        {"37", "1", "", "課稅別為 1(應稅)，須輸入特種稅額稅率．"},
+        {"37", "1", "7", "[特種稅額稅率]資料錯誤, 請重新輸入."}, // not offered for format 37
+        {"38", "1", "9", "[特種稅額稅率]資料錯誤, 請重新輸入."},
+    };
+    for (const auto& [format, levy, rate, message] : cases) {
+        SCOPED_TRACE(message);
+        asked.clear();
+        auto in = Valid31("00000100");
+        in.FORMAT_CD = format;
+        in.LEVY_TP = levy;
+        in.SP_TAX_RATE = rate;
+        auto out = entry.Save(in);
+        EXPECT_FALSE(out.saved);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], B5(message));
+        EXPECT_EQ(out.focus, std::string(rate).empty() ? "LEVY_TP" : "SP_TAX_RATE");
+    }
+    EXPECT_EQ(Count("VKRDB1_BUYSALE"), "0");
 }
 
 TEST_F(SaleSave, VoidAndBlankRangesAndDuplicates) {
