@@ -874,6 +874,23 @@ std::vector<std::string> TBookletEntry::TrackList(const std::string& format,
     return out;
 }
 
+bool TBookletEntry::TrackIssued(const std::string& format, const std::string& description,
+                                const std::string& track) {
+    if (format != "31" && format != "32" && format != "35") return true;
+    const std::string type = SaleTrackInvoiceTypes(format, description)[0];
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add("SELECT DISTINCT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T"
+              " AND INVO_TYPE = :Y");
+    q.ParamByName("F").SetAsString(format);
+    q.ParamByName("T").SetAsString(track);
+    q.ParamByName("Y").SetAsString(type);
+    q.Open();
+    const bool found = !q.Eof();
+    q.Close();
+    return found;
+}
+
 std::string TBookletEntry::FindOverlap(const std::string& track, const std::string& begin,
                                        const std::string& end, const std::string& keepBegin,
                                        const std::string& keepEnd) const {
@@ -905,7 +922,12 @@ SaveOutcome TBookletEntry::Save(BookletInput& in, const std::vector<std::string>
     in.INVO_TRACK = UpperAscii(in.INVO_TRACK);
     if (!in.INVO_B_NO.empty()) in.INVO_B_NO = LPad(in.INVO_B_NO, 8, "0");
     if (!in.INVO_E_NO.empty()) in.INVO_E_NO = LPad(in.INVO_E_NO, 8, "0");
-    // The fields' own checks.
+    // The fields' own checks, in tab order.
+    if (!TrackIssued(in.FORMAT_CD, in.DESCRIPTION, in.INVO_TRACK)) {
+        Refuse(B5("輸入的字軌，不在發票字軌檔，請重新輸入!"));
+        out.focus = "INVO_TRACK";
+        return out;
+    }
     if (!gApplyByMonth && !in.OVER_MONTH.empty() && in.OVER_MONTH != "0") {
         Refuse(B5("非按月申報營業人，購買發票需當期用畢！"));
         out.focus = "OVER_MONTH";

@@ -174,6 +174,10 @@ public:
     std::string Ban;
     // The tracks the list offers for a format entry in the period.
     std::vector<std::string> TrackList(const std::string& format, const std::string& description) const;
+    // Whether the track was ever issued for a format 31, 32 or 35 entry (its
+    // invoice type, in any month); other formats pass.
+    static bool TrackIssued(const std::string& format, const std::string& description,
+                            const std::string& track);
     // The BAN of a stored booklet (any taxpayer) whose range shares a number
     // with the range; "" when none. keepTrack/keepBegin/keepEnd: a stored
     // booklet left out (the one being changed).

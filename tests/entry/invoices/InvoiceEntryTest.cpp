@@ -507,6 +507,16 @@ TEST_F(BookletSave, FieldRulesAndTheTrackOutsideTheList) {
     zero.PACK_NUM = "0";
     EXPECT_FALSE(entry.Save(zero).saved);
     EXPECT_TRUE(Shown("裝訂數量不可為 0，請重新輸入!"));
+    // a track never issued for three-part invoices is refused
+    asked.clear();
+    auto never = Book("00000100", "00000149");
+    never.INVO_TRACK = "EF"; // issued for computer invoices only
+    EXPECT_FALSE(entry.Save(never).saved);
+    EXPECT_TRUE(Shown("輸入的字軌，不在發票字軌檔，請重新輸入!"));
+    // one issued in another period is outside the list and may be forced
+    dmtest::Exec("VKRCODE",
+                 "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
+                 " VALUES ('10105', 'ZZ', 'A', '31', '1')");
     asked.clear();
     auto unlisted = Book("00000100", "00000149");
     unlisted.INVO_TRACK = "ZZ";
