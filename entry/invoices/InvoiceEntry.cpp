@@ -688,10 +688,12 @@ bool TSaleEntry::Delete(double serial) {
     return StoredDelete("VKRDB1_BUYSALE", {{"BAN", Taxpayer.Ban}, {"SERIAL_NO_N7", SerialText(serial)}});
 }
 
-std::string TSaleEntry::VariantOfTrack(const std::string& format, const std::string& track,
-                                       const std::string& ym) const {
+namespace {
+// The variant of a format 31, 32 or 35 entry that the invoice type of its
+// track within the months names ("" none).
+std::string TrackVariant(const std::string& format, const std::string& track,
+                         const std::array<std::string, 2>& window) {
     if (format != "31" && format != "32" && format != "35") return {};
-    const auto window = YMLowHighAPPY(ym, Taxpayer.Rec.APPY_MK);
     TQuery q;
     q.DatabaseName = "VKRCODE";
     q.SQL.Add("SELECT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T"
@@ -704,6 +706,12 @@ std::string TSaleEntry::VariantOfTrack(const std::string& format, const std::str
     const std::string type = q.Eof() ? std::string() : Trim(q.FieldByName("INVO_TYPE")->AsString());
     q.Close();
     return SaleVariantForInvoiceType(format, type);
+}
+} // namespace
+
+std::string TSaleEntry::VariantOfTrack(const std::string& format, const std::string& track,
+                                       const std::string& ym) const {
+    return TrackVariant(format, track, YMLowHighAPPY(ym, Taxpayer.Rec.APPY_MK));
 }
 
 void TSaleEntry::CreateBlankInvoices() {
@@ -872,6 +880,11 @@ std::vector<std::string> TBookletEntry::TrackList(const std::string& format,
         out.push_back(Trim(q.FieldByName("INVO_TRACK")->AsString()));
     q.Close();
     return out;
+}
+
+std::string TBookletEntry::VariantOfTrack(const std::string& format, const std::string& track,
+                                          const std::string& overMonth) {
+    return TrackVariant(format, track, YMLowHighAPPY(gDATAYM, overMonth));
 }
 
 bool TBookletEntry::TrackIssued(const std::string& format, const std::string& description,

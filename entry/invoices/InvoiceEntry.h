@@ -174,6 +174,11 @@ public:
     std::string Ban;
     // The tracks the list offers for a format entry in the period.
     std::vector<std::string> TrackList(const std::string& format, const std::string& description) const;
+    // The variant a stored booklet of format 31, 32 or 35 was keyed with, by
+    // the invoice type of its track in the period ("2": from two months
+    // earlier); "" when the track names none.
+    static std::string VariantOfTrack(const std::string& format, const std::string& track,
+                                      const std::string& overMonth);
     // Whether the track was ever issued for a format 31, 32 or 35 entry (its
     // invoice type, in any month); other formats pass.
     static bool TrackIssued(const std::string& format, const std::string& description,

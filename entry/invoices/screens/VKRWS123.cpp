@@ -122,4 +122,8 @@ void TFrmVKRWS123::DBDelete() {
 
 void TFrmVKRWS123::RowShown(const std::map<std::string, std::string>& row) {
     FillFields(row, {std::begin(kFields), std::end(kFields)});
+    // A stored booklet shows the variant it was keyed with.
+    const std::string variant =
+        Entry.VariantOfTrack(Text("FORMAT_CD"), Text("INVO_TRACK"), Text("OVER_MONTH"));
+    if (!variant.empty()) ckdbFORMAT_CD->SetCodeName(variant);
 }

@@ -324,6 +324,17 @@ TEST_F(EntryScreens, ARowOfTheSecondVariantShowsItAgain) {
     sale.Open(kBan);
     sale.ShowRow(0);
     EXPECT_EQ(sale.ckdbFORMAT_CD->CodeName(), B5("銷項電子計算機統一發票"));
+    // a booklet of computer invoices too, so that it can be changed
+    AddBooklet("31", "EF", "00000000", "00000049");
+    TFrmVKRWS123 book;
+    book.Open(kBan, B5("測試商行"));
+    Activate(book);
+    book.ShowRow(0);
+    EXPECT_EQ(book.ckdbFORMAT_CD->CodeName(), B5("銷項電子計算機統一發票"));
+    answers = {mrYes};
+    book.FocusField("PACK_NUM");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(asked, std::vector<std::string>{B5("您確定要修改資料嗎?")});
 }
 
 TEST_F(EntryScreens, AUsedCarVoucherTakesItsSaleAmounts) {
