@@ -34,19 +34,12 @@ TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     ckdbFORMAT_CD = AddCodeBox(fld::FORMAT_CD, "格式代號", 2, vkr::codesql::PurchaseFormats);
     auto* format = ckdbFORMAT_CD->CodeEdit();
     ckdbCREDIT_DED_CD = AddCodeBox(fld::CREDIT_DED_CD, "扣抵代號", 1, vkr::codesql::DeductionCodes);
-    ckdbINVO_TRACK = AddCodeBox(fld::INVO_TRACK, "發票字軌", 2);
-    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
-    ckdbINVO_TRACK->SetCodeDatabaseName("VKRCODE");
-    ckdbINVO_TRACK->SetCodeIDField("ID");
-    ckdbINVO_TRACK->SetCodeNameField("DESCRIPTION");
-    try {
-        ckdbINVO_TRACK->SetCodeSQL(
-            "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
-            " WHERE FORMAT_CD = :FORMAT AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM"
-            " ORDER BY INVO_TRACK");
-    } catch (const std::exception&) {
-        // the list is read again once format and period are known
-    }
+    ckdbINVO_TRACK =
+        AddCodeBox(fld::INVO_TRACK, "發票字軌", 2,
+                   "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
+                   " WHERE FORMAT_CD = :FORMAT AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM"
+                   " ORDER BY INVO_TRACK",
+                   false);
     auto* track = ckdbINVO_TRACK->CodeEdit();
     AddEdit(fld::INVO_B_NO, "發票號碼", 8);
     AddEdit(fld::OTH_VOUCH_NO, "其他憑證", 10);
@@ -159,15 +152,7 @@ void TfrmVKRWS111B::ReloadTracks() {
         return;
     }
     const auto [low, high] = YMLowHigh(Text(fld::DATA_YYMM_X5));
-    TParams& p = ckdbINVO_TRACK->CodeParams();
-    p.ParamByName("FORMAT").SetAsString(f);
-    p.ParamByName("GDATAYM").SetAsString(low);
-    p.ParamByName("THISYM").SetAsString(high);
-    try {
-        ckdbINVO_TRACK->GetCode();
-    } catch (const std::exception&) {
-        ckdbINVO_TRACK->SetCodeList({}, {});
-    }
+    ReloadCodes(ckdbINVO_TRACK, {{"FORMAT", f}, {"GDATAYM", low}, {"THISYM", high}});
 }
 
 void TfrmVKRWS111B::SetFormatCDState() {

@@ -35,20 +35,12 @@ TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
     cckbSUMY_MK = AddCheck(new QCheckBox(Big5ToQString(B5("彙加註記")), this));
     cckbSUMY_MK->setObjectName("cckbSUMY_MK");
     controls_[fld::SUMY_MK] = cckbSUMY_MK;
-    ckdbINVO_TRACK = AddCodeBox(fld::INVO_TRACK, "發票字軌", 2);
-    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
-    ckdbINVO_TRACK->SetCodeDatabaseName("VKRCODE");
-    ckdbINVO_TRACK->SetCodeIDField("ID");
-    ckdbINVO_TRACK->SetCodeNameField("DESCRIPTION");
-    try {
-        ckdbINVO_TRACK->SetCodeSQL(
-            "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
-            " WHERE FORMAT_CD = :FORMAT AND INVO_TYPE IN (:PINVO_TYPE1, :PINVO_TYPE2, :PINVO_TYPE3, "
-            ":PINVO_TYPE4)"
-            " AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM ORDER BY INVO_TRACK");
-    } catch (const std::exception&) {
-        // the list is read again once format and period are known
-    }
+    ckdbINVO_TRACK = AddCodeBox(
+        fld::INVO_TRACK, "發票字軌", 2,
+        "SELECT DISTINCT INVO_TRACK AS ID, INVO_TRACK AS DESCRIPTION FROM VKRDB1_INVOWORD"
+        " WHERE FORMAT_CD = :FORMAT AND INVO_TYPE IN (:PINVO_TYPE1, :PINVO_TYPE2, :PINVO_TYPE3, :PINVO_TYPE4)"
+        " AND INVO_YYMM BETWEEN :GDATAYM AND :THISYM ORDER BY INVO_TRACK",
+        false);
     auto* track = ckdbINVO_TRACK->CodeEdit();
     AddEdit(fld::INVO_B_NO, "發票起號", 8);
     AddEdit(fld::INVO_E_NO, "發票訖號", 8);
@@ -142,17 +134,13 @@ void TfrmVKRWS121B::ReloadTracks() {
     const std::string f = Text(fld::FORMAT_CD);
     const auto types = vkr::SaleTrackInvoiceTypes(f, ckdbFORMAT_CD->CodeName());
     const auto [low, high] = YMLowHigh(Text(fld::DATA_YYMM_X5));
-    TParams& p = ckdbINVO_TRACK->CodeParams();
-    p.ParamByName("FORMAT").SetAsString(f);
-    for (int i = 0; i < 4; ++i)
-        p.ParamByName("PINVO_TYPE" + std::to_string(i + 1)).SetAsString(types[i]);
-    p.ParamByName("GDATAYM").SetAsString(low);
-    p.ParamByName("THISYM").SetAsString(high);
-    try {
-        ckdbINVO_TRACK->GetCode();
-    } catch (const std::exception&) {
-        ckdbINVO_TRACK->SetCodeList({}, {});
-    }
+    ReloadCodes(ckdbINVO_TRACK, {{"FORMAT", f},
+                                 {"PINVO_TYPE1", types[0]},
+                                 {"PINVO_TYPE2", types[1]},
+                                 {"PINVO_TYPE3", types[2]},
+                                 {"PINVO_TYPE4", types[3]},
+                                 {"GDATAYM", low},
+                                 {"THISYM", high}});
 }
 
 void TfrmVKRWS121B::ReloadRates() {

@@ -20,8 +20,7 @@ TFrmVKRWS123::TFrmVKRWS123(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS123]營業人購買發票設定檔維護")));
     queryable_ = false; // the booklets have no query mode
     ckdbFORMAT_CD = AddCodeBox("FORMAT_CD", "格式代號", 2, vkr::codesql::BookletFormats);
-    ckdbINVO_TRACK = AddCodeBox("INVO_TRACK", "字軌", 2);
-    ckdbINVO_TRACK->MustInCodes = false; // a track outside the list may be typed
+    ckdbINVO_TRACK = AddCodeBox("INVO_TRACK", "字軌", 2, nullptr, false);
     auto* track = ckdbINVO_TRACK->CodeEdit();
     auto* b = AddEdit("INVO_B_NO", "發票起號", 8);
     auto* e = AddEdit("INVO_E_NO", "發票訖號", 8);

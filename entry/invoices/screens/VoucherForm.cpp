@@ -135,18 +135,22 @@ QLineEdit* TVoucherForm::AddEdit(const std::string& field, const char* captionUt
 }
 
 TKDBCodeComboBox* TVoucherForm::AddCodeBox(const std::string& field, const char* captionUtf8, int maxLength,
-                                           const char* sql) {
+                                           const char* sql, bool mustInCodes) {
     auto* box = new TKDBCodeComboBox(fields_->parentWidget());
     box->setObjectName(QString::fromStdString("ckdb" + field));
     box->SetEditWidth(48);
     box->setMinimumSize(320, box->CodeEdit()->sizeHint().height() + 1);
     if (maxLength > 0) box->CodeEdit()->SetMaxLength(maxLength);
+    box->MustInCodes = mustInCodes;
     if (sql) {
         box->SetCodeDatabaseName("VKRCODE");
         box->SetCodeIDField("ID");
         box->SetCodeNameField("DESCRIPTION");
-        box->SetCodeSQL(sql);
-        box->Loaded();
+        try {
+            box->SetCodeSQL(sql);
+        } catch (const std::exception&) {
+            // read again once its parameters are known; without the code table it stays empty
+        }
     }
     edits_[field] = box->CodeEdit();
     AddControl(box, captionUtf8, field);
@@ -154,6 +158,17 @@ TKDBCodeComboBox* TVoucherForm::AddCodeBox(const std::string& field, const char*
     box->CodeEdit()->installEventFilter(this);
     box->NameList()->installEventFilter(this);
     return box;
+}
+
+void TVoucherForm::ReloadCodes(TKDBCodeComboBox* box,
+                               const std::vector<std::pair<std::string, std::string>>& params) {
+    for (const auto& [name, value] : params)
+        box->CodeParams().ParamByName(name).SetAsString(value);
+    try {
+        box->GetCode();
+    } catch (const std::exception&) {
+        box->SetCodeList({}, {});
+    }
 }
 
 void TVoucherForm::SetCodes(TKDBCodeComboBox* box, const std::vector<vkr::CodeEntry>& codes) {

@@ -88,8 +88,13 @@ protected:
     // A code field: the code's edit beside the drop-down list of the code
     // names, read from the code folder by the statement (none: a fixed list
     // set afterwards). Its edit is the field's edit.
+    // mustInCodes false: a code outside the list may be typed.
     TKDBCodeComboBox* AddCodeBox(const std::string& field, const char* captionUtf8, int maxLength,
-                                 const char* sql = nullptr);
+                                 const char* sql = nullptr, bool mustInCodes = true);
+    // Reads a code box's list again with these parameter values (an error
+    // leaves the list empty).
+    static void ReloadCodes(TKDBCodeComboBox* box,
+                            const std::vector<std::pair<std::string, std::string>>& params);
     // Fills a code box with entries.
     static void SetCodes(TKDBCodeComboBox* box, const std::vector<vkr::CodeEntry>& codes);
     QCheckBox* AddCheck(QCheckBox* box);
