@@ -237,21 +237,14 @@ bool RunFieldChecks(const std::vector<FieldCheck>& checks, std::initializer_list
 
 std::vector<CodeEntry> LoadCodes(const char* sql) {
     std::vector<CodeEntry> out;
-    try {
-        TQuery q;
-        q.DatabaseName = "VKRCODE";
-        q.SQL.Add(sql);
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            out.push_back({Trim(q.FieldByName("ID")->AsString()),
-                           Trim(q.FieldByName("DESCRIPTION")->AsString()),
-                           Trim(q.FieldByName("Reference")->AsString())});
-        q.Close();
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception&) {
-        out.clear(); // without the code table the list stays empty
-    }
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add(sql);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        out.push_back({Trim(q.FieldByName("ID")->AsString()), Trim(q.FieldByName("DESCRIPTION")->AsString()),
+                       Trim(q.FieldByName("Reference")->AsString())});
+    q.Close();
     return out;
 }
 

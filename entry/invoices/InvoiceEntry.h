@@ -48,7 +48,7 @@ inline constexpr const char* VoucherKinds =
     "SELECT ID, DESCRIPTION, Reference FROM VKRDB1_CODE WHERE KIND = 'MP' ORDER BY SERIAL";
 } // namespace codesql
 
-// The entries of one of those lists (empty when the code table is missing).
+// The entries of one of those lists.
 std::vector<CodeEntry> LoadCodes(const char* sql);
 
 // What a save came to.
