@@ -682,23 +682,33 @@ bool TSaleEntry::Delete(double serial) {
 }
 
 namespace {
+// The invoice type of the first invoice-word row of the format and track
+// that also meets the condition (its values bound by name); "" for none.
+std::string TrackInvoiceType(const std::string& format, const std::string& track, const char* condition,
+                             const std::vector<std::pair<std::string, std::string>>& values) {
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add(
+        std::string("SELECT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T AND ") +
+        condition);
+    q.ParamByName("F").SetAsString(format);
+    q.ParamByName("T").SetAsString(track);
+    for (const auto& [name, value] : values)
+        q.ParamByName(name).SetAsString(value);
+    q.Open();
+    const std::string type = q.Eof() ? std::string() : Trim(q.FieldByName("INVO_TYPE")->AsString());
+    q.Close();
+    return type;
+}
+
 // The variant of a format 31, 32 or 35 entry that the invoice type of its
 // track within the months names ("" none).
 std::string TrackVariant(const std::string& format, const std::string& track,
                          const std::array<std::string, 2>& window) {
     if (format != "31" && format != "32" && format != "35") return {};
-    TQuery q;
-    q.DatabaseName = "VKRCODE";
-    q.SQL.Add("SELECT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T"
-              " AND INVO_YYMM BETWEEN :LOW AND :HIGH");
-    q.ParamByName("F").SetAsString(format);
-    q.ParamByName("T").SetAsString(track);
-    q.ParamByName("LOW").SetAsString(window[0]);
-    q.ParamByName("HIGH").SetAsString(window[1]);
-    q.Open();
-    const std::string type = q.Eof() ? std::string() : Trim(q.FieldByName("INVO_TYPE")->AsString());
-    q.Close();
-    return SaleVariantForInvoiceType(format, type);
+    return SaleVariantForInvoiceType(format,
+                                     TrackInvoiceType(format, track, "INVO_YYMM BETWEEN :LOW AND :HIGH",
+                                                      {{"LOW", window[0]}, {"HIGH", window[1]}}));
 }
 } // namespace
 
@@ -884,17 +894,7 @@ bool TBookletEntry::TrackIssued(const std::string& format, const std::string& de
                                 const std::string& track) {
     if (format != "31" && format != "32" && format != "35") return true;
     const std::string type = SaleTrackInvoiceTypes(format, description)[0];
-    TQuery q;
-    q.DatabaseName = "VKRCODE";
-    q.SQL.Add("SELECT DISTINCT INVO_TYPE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :F AND INVO_TRACK = :T"
-              " AND INVO_TYPE = :Y");
-    q.ParamByName("F").SetAsString(format);
-    q.ParamByName("T").SetAsString(track);
-    q.ParamByName("Y").SetAsString(type);
-    q.Open();
-    const bool found = !q.Eof();
-    q.Close();
-    return found;
+    return !type.empty() && TrackInvoiceType(format, track, "INVO_TYPE = :Y", {{"Y", type}}) == type;
 }
 
 std::string TBookletEntry::FindOverlap(const std::string& track, const std::string& begin,

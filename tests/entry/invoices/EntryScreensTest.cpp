@@ -42,6 +42,17 @@ protected:
         QTest::keyClick(w, Qt::Key_Return);
     }
     void Press(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    // Stored purchases of format 21, track AB, numbered (and serialled) as given.
+    void AddPurchases(std::initializer_list<const char*> numbers) {
+        for (const char* no : numbers)
+            mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
+                                                 {"SERIAL_NO_N7", no},
+                                                 {"FORMAT_CD", "21"},
+                                                 {"DATA_YYMM_X5", "10207"},
+                                                 {"INVO_TRACK", "AB"},
+                                                 {"INVO_B_NO", no},
+                                                 {"LEVY_TP", "1"}});
+    }
     bool Focused(TVoucherForm& f, const char* field) { return QApplication::focusWidget() == f.Edit(field); }
     std::vector<std::string> ExportedLines() {
         vkr::TMediaExport exporter;
@@ -140,14 +151,7 @@ TEST_F(EntryScreens, AValidatorFindingNamesItsFieldAndKeepsTheRecordUntilForced)
 }
 
 TEST_F(EntryScreens, QueryModeListsTheMatchingRowsOrSaysThereAreNone) {
-    for (const char* no : {"00000001", "00000002"})
-        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
-                                             {"SERIAL_NO_N7", no},
-                                             {"FORMAT_CD", "21"},
-                                             {"DATA_YYMM_X5", "10207"},
-                                             {"INVO_TRACK", "AB"},
-                                             {"INVO_B_NO", no},
-                                             {"LEVY_TP", "1"}});
+    AddPurchases({"00000001", "00000002"});
     TfrmVKRWS111B buy;
     buy.Open(kBan);
     Activate(buy);
@@ -404,13 +408,7 @@ TEST_F(EntryScreens, BookletsAreKeyedAndAnOverlapIsRefused) {
 }
 
 TEST_F(EntryScreens, EveryDeleteIsConfirmedOnceWhereverTheRowStands) {
-    for (const char* no : {"00000001", "00000002", "00000003"})
-        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", kBan},
-                                             {"SERIAL_NO_N7", no},
-                                             {"FORMAT_CD", "21"},
-                                             {"INVO_TRACK", "AB"},
-                                             {"INVO_B_NO", no},
-                                             {"LEVY_TP", "1"}});
+    AddPurchases({"00000001", "00000002", "00000003"});
     TfrmVKRWS111B buy;
     buy.Open(kBan);
     Activate(buy);
