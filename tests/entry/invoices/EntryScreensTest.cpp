@@ -263,9 +263,11 @@ TEST_F(EntryScreens, TheCodeFieldsOfferTheirListsPerFormat) {
     sale.SetText("LEVY_TP", "1");
     EXPECT_EQ(sale.ckdbSP_TAX_RATE->CodeIDList(), (Ids{"1", "2", "3", "4", "5", "6"}));
     EXPECT_EQ(sale.ckdbSP_TAX_RATE->CodeNameList()[5], B5("特種稅額稅率0.1%。"));
-    sale.SetText("SP_TAX_RATE", "5"); // a listed rate stays through a reload
-    sale.SetControls();
-    EXPECT_EQ(sale.Text("SP_TAX_RATE"), "5");
+    for (const char* rate : {"1", "5"}) { // a listed rate stays through a reload, the first one too
+        sale.SetText("SP_TAX_RATE", rate);
+        sale.SetControls();
+        EXPECT_EQ(sale.Text("SP_TAX_RATE"), rate);
+    }
     EXPECT_TRUE(sale.lab_SpecDesc->isVisibleTo(&sale));
 
     TfrmVKRWS194 car;
