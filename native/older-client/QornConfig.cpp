@@ -111,3 +111,44 @@ std::string WindowsFolder() {
 }
 
 } // namespace qorn
+
+namespace qorn {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+} // namespace
+
+bool ParseHttpsAddress(const std::string& url, HttpsAddress& out) {
+    if (Lower(url.substr(0, 8)) != "https://") return false;
+    const std::size_t end = url.find_first_of("/?#", 8);
+    const std::string authority = url.substr(8, end == std::string::npos ? std::string::npos : end - 8);
+    if (authority.empty() || authority.find('@') != std::string::npos) return false;
+    for (unsigned char c : authority)
+        if (c <= ' ' || c == '\\' || c >= 0x7F) return false;
+    out = HttpsAddress{};
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+        const std::string port = authority.substr(colon + 1);
+        char* e = nullptr;
+        const long n = std::strtol(port.c_str(), &e, 10);
+        if (port.empty() || *e || n < 1 || n > 65535) return false;
+        out.port = static_cast<int>(n);
+        out.host = Lower(authority.substr(0, colon));
+    } else {
+        out.host = Lower(authority);
+    }
+    return !out.host.empty();
+}
+
+bool IsHttpsAddressOf(const std::string& url, const std::string& host) {
+    HttpsAddress a;
+    return !host.empty() && ParseHttpsAddress(url, a) && a.host == Lower(host);
+}
+
+} // namespace qorn

@@ -58,3 +58,17 @@ std::string WindowsFolder();
 void Diag(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace qorn
+
+namespace qorn {
+
+// An https address split into its host (lower case) and port (443 when not
+// given); False for any other scheme, a user part or an empty host.
+struct HttpsAddress {
+    std::string host;
+    int port = 443;
+};
+bool ParseHttpsAddress(const std::string& url, HttpsAddress& out);
+// True when url is an https address whose host is host (any letter case).
+bool IsHttpsAddressOf(const std::string& url, const std::string& host);
+
+} // namespace qorn
