@@ -21,7 +21,7 @@ namespace {
 
 // The path and PIN dialogs as questions of the active interaction; no
 // transfer windows.
-class InteractionWindows final : public IClientWindows {
+class QuestionWindows final : public IClientWindows {
 public:
     std::optional<KeyFiles> AskKeyFiles() override {
         KeyPathSearch search;
@@ -58,9 +58,13 @@ IClientWindows*& Current() {
 
 } // namespace
 
+IClientWindows& InteractionWindows() {
+    static QuestionWindows w;
+    return w;
+}
+
 IClientWindows& Windows() {
-    static InteractionWindows fallback;
-    return Current() ? *Current() : fallback;
+    return Current() ? *Current() : InteractionWindows();
 }
 
 void SetWindows(IClientWindows* windows) {

@@ -46,8 +46,10 @@ public:
     virtual int RunExchange(const std::function<int()>& work) { return work(); }
 };
 
-// The windows in use (the one set last, else the one of vkr::UI()).
+// The windows in use (the one set last, else InteractionWindows()).
 IClientWindows& Windows();
+// The path and PIN questions through vkr::UI(); no transfer windows.
+IClientWindows& InteractionWindows();
 // Replaces them (null: back to vkr::UI()); the object must outlive its use.
 void SetWindows(IClientWindows* windows);
 
