@@ -12,12 +12,15 @@
 #include "RawServer.h"
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
+#include "native/older-client/crypto/QornSecurity.h"
 #include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +37,6 @@ using qorn::Bytes;
 using vkr::B5;
 
 const std::string kUserPin = "135790", kServerPin = "server-pw";
-
-std::string Str(const Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
 
 void WriteFile(const std::string& path, const Bytes& b) {
     std::ofstream(path, std::ios::binary)
@@ -70,16 +69,17 @@ struct Pki {
     Key authority, user, server, other, forger;
     Bytes userCert, serverCert, otherCert, forgerCert;
     Pki() {
-        userCert = MakeCertificate(user, authority);
-        CertSpec s;
-        s.serial = 0x7777;
-        s.holderName = "FILING SERVER";
-        serverCert = MakeCertificate(server, authority, s);
-        s.serial = 0x5555;
-        s.holderId = "B223456789";
-        otherCert = MakeCertificate(other, authority, s);
-        s.serial = 0x7777; // the server's serial, another key
-        forgerCert = MakeCertificate(forger, forger, s);
+        CertOptions o;
+        o.holderName = "WANG DA MING";
+        userCert = Certificate(user, authority, o);
+        o.serial = {0x77, 0x77};
+        o.holderName = "FILING SERVER";
+        serverCert = Certificate(server, authority, o);
+        o.serial = {0x55, 0x55};
+        o.holderId = "B223456789";
+        otherCert = Certificate(other, authority, o);
+        o.serial = {0x77, 0x77}; // the server's serial, another key
+        forgerCert = Certificate(forger, forger, o);
     }
 };
 
@@ -194,7 +194,7 @@ TEST_F(ClientTest, VersionAndFree) {
 TEST_F(ClientTest, KeyPairCheckFillsTheHolderRecord) {
     ASSERT_EQ(Check(), 0);
     EXPECT_STREQ(info.user_id, "A123456789");
-    EXPECT_STREQ(info.user_serial_no, "0000004660");
+    EXPECT_STREQ(info.user_serial_no, "0019088743");
     EXPECT_STREQ(info.user_name, "WANG DA MING");
     EXPECT_STREQ(credential.password, kUserPin.c_str());
     EXPECT_EQ(credential.keyLength, static_cast<int>(fs::file_size(tmp.Path() + "/a/user.pvk")));
@@ -409,6 +409,29 @@ TEST_F(ClientTest, PluginToTaxFilesTheSerialNumber) {
     }
 }
 
+TEST_F(ClientTest, SelfTestNeedsItsPasswordSetting) {
+    vkrtest::ScriptedInteraction ui; // the query's dialogs are cancelled
+    unsetenv("VKR_QORN_TEST_PASSWORD");
+    ::testing::internal::CaptureStdout();
+    Hello2();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Server cert=" + home + "Bin\\Server.cer\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("No test password is set !"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Begin BEXO_PLUGIN_QUERY"), std::string::npos);
+
+    setenv("VKR_QORN_TEST_PASSWORD", kUserPin.c_str(), 1);
+    ::testing::internal::CaptureStdout();
+    Hello2();
+    out = ::testing::internal::GetCapturedStdout();
+    unsetenv("VKR_QORN_TEST_PASSWORD");
+    EXPECT_NE(out.find("user_name=WANG DA MING \nuser_id=A123456789 \nuser_serial_no=0019088743\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("==========CLIENT_CHECK_CA success=========="), std::string::npos);
+    EXPECT_NE(out.find("BEXO_PLUGIN_QUERY fail !"), std::string::npos);
+    EXPECT_EQ(out.find(kUserPin), std::string::npos) << "the password is never printed";
+}
+
 TEST(ProtocolTest, TagsPathsAndFormEncoding) {
     qorn::CStringProc sp;
     std::string v, rest;
@@ -423,6 +446,25 @@ TEST(ProtocolTest, TagsPathsAndFormEncoding) {
         EXPECT_STREQ(qorn::QueryPath(type), "/cgi-bin/jpki_query.exe");
     EXPECT_STREQ(qorn::QueryPath(3), "/vkr_cgi/vkr_query.exe");
     EXPECT_EQ(qorn::FormEncode("ab+/=c d~"), "ab%2B%2F%3Dc%20d~");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientLibraryTest, ExactlyTheExportsAreVisibleByName) {
+    void* lib = ::dlopen(VKR_BINARY_DIR "/native/older-client/libQorn_Dak.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    for (const char* name : {"BEXO_UPLOAD", "BEXO_DOWNLOAD", "BEXO_FILE_ENCODE_FILE", "BEXO_PLUGIN_QUERY",
+                             "BEXO_PLUGIN_TOTAX", "BEXO_FREE", "BEXO_VER", "CLIENT_CHECK_CA",
+                             "CLIENT_CHECK_CA2", "CA_EncodeBase64", "CA_DecodeBase64", "Hello2"})
+        EXPECT_NE(::dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"QORN_clientSealSDE", "Client_Sign_Seal_Encode64", "_ZN4qorn6ConfigEv"})
+        EXPECT_EQ(::dlsym(lib, name), nullptr) << name;
+    auto ver = reinterpret_cast<int (*)()>(::dlsym(lib, "BEXO_VER"));
+    ASSERT_NE(ver, nullptr);
+    EXPECT_EQ(ver(), 100);
+    ::dlclose(lib);
 }
 
 } // namespace

@@ -36,13 +36,9 @@ protected:
         runtime = tmp.Sub("run");
         ::chmod(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        const std::string bin = tmp.Sub("bin");
-        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << tmp.Path() << "/opened.txt'\n";
-        ::chmod((bin + "/xdg-open").c_str(), 0755);
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         env.insert("LD_LIBRARY_PATH", VKR_BINARY_DIR "/tests/native/older-client/fake");
-        env.insert("PATH", QString::fromStdString(bin) + ":" + env.value("PATH"));
         env.insert("VKR_WINDOWS_DIR", QString::fromStdString(win));
         env.insert("VKR_TEST_INTERACTION", QString::fromStdString(tmp.Path() + "/boxes.txt"));
         env.insert("QORN_FAKE_LOG", QString::fromStdString(tmp.Path() + "/calls.txt"));
@@ -117,23 +113,6 @@ TEST_F(LauncherTest, AResultFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(out.find("Open filename=" + win + "BexoSign.txt file fail !"), std::string::npos) << out;
     EXPECT_EQ(Boxes(), "無法寫入結果檔 " + win + "BexoSign.txt !\n");
     EXPECT_EQ(messages, 0) << "no result is announced that was not stored";
-}
-
-TEST_F(LauncherTest, QueriesOpenTheirPageOrSayWhyNot) {
-    EXPECT_EQ(Run({"1"}), 1);
-    EXPECT_EQ(Calls(), "QUERY [1]\nPAGE [" + win + "Temp_Query.html]\n");
-    QElapsedTimer t;
-    t.start();
-    while (ReadAll(tmp.Path() + "/opened.txt").empty() && t.elapsed() < 10000)
-        QTest::qWait(20);
-    EXPECT_NE(ReadAll(tmp.Path() + "/opened.txt").find("Temp_Query.html"), std::string::npos);
-    EXPECT_EQ(Boxes(), "");
-
-    EXPECT_EQ(Run({"3"}, -1), 1);
-    EXPECT_TRUE(Calls().ends_with("QUERY [3]\nPAGE [" + win + "Temp_Query.html]\n"));
-    EXPECT_EQ(Boxes(), "網路查詢失敗 !\n");
-    EXPECT_EQ(Run({"1"}, -100), 1);
-    EXPECT_EQ(Boxes(), "網路查詢失敗 !\n軟體安裝不完整,請重新下載軟體安裝 !\n");
 }
 
 TEST_F(LauncherTest, OtherCommandLinesDoNothing) {

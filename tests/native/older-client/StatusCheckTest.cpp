@@ -138,7 +138,7 @@ protected:
 
 TEST_F(StatusCheckTest, StatusCharactersGiveTheTableResults) {
     Keys& k = TheKeys();
-    const Bytes cert = MakeCertificate(k.user, k.authority);
+    const Bytes cert = Certificate(k.user, k.authority);
     struct Case {
         std::string status;
         int result;
@@ -151,7 +151,7 @@ TEST_F(StatusCheckTest, StatusCharactersGiveTheTableResults) {
     ASSERT_EQ(requests.size(), std::size(cases));
     EXPECT_TRUE(requestSigned) << "signed with the requester key";
     EXPECT_EQ(requestId, "7776489177");
-    EXPECT_EQ(requestSerial, "0000004660");
+    EXPECT_EQ(requestSerial, "0019088743");
     EXPECT_TRUE(requests[0].starts_with("POST /OCS_Cgi/OCS_Server_CGI.exe HTTP/1.0\r\n"));
     const std::string body = requests[0].substr(requests[0].find("\r\n\r\n") + 4);
     EXPECT_EQ(body.find("\r\n"), 76u) << "Base64 in lines of 76";
@@ -159,7 +159,7 @@ TEST_F(StatusCheckTest, StatusCharactersGiveTheTableResults) {
 
 TEST_F(StatusCheckTest, ForgedReplayedAndEmptyRepliesFail) {
     Keys& k = TheKeys();
-    const Bytes cert = MakeCertificate(k.user, k.authority);
+    const Bytes cert = Certificate(k.user, k.authority);
     // Signed by another key while naming the responder's.
     reply = Reply("1", k.forger, k.responder.publicDer);
     EXPECT_EQ(Check(cert), -11);
@@ -183,25 +183,25 @@ TEST_F(StatusCheckTest, ForgedReplayedAndEmptyRepliesFail) {
 
 TEST_F(StatusCheckTest, LocalChecksSendNothing) {
     Keys& k = TheKeys();
-    CertSpec expired;
-    expired.notAfter = std::time(nullptr) - 1;
-    EXPECT_EQ(Check(MakeCertificate(k.user, k.authority, expired)), -11);
-    CertSpec future;
-    future.notBefore = std::time(nullptr) + 3600;
-    EXPECT_EQ(Check(MakeCertificate(k.user, k.authority, future)), -11);
-    EXPECT_EQ(Check(MakeCertificate(k.user, k.otherAuthority)), -11) << "another authority's certificate";
+    CertOptions expired;
+    expired.notAfter = UtcTime(std::time(nullptr) - 1);
+    EXPECT_EQ(Check(Certificate(k.user, k.authority, expired)), -11);
+    CertOptions future;
+    future.notBefore = UtcTime(std::time(nullptr) + 3600);
+    EXPECT_EQ(Check(Certificate(k.user, k.authority, future)), -11);
+    EXPECT_EQ(Check(Certificate(k.user, k.otherAuthority)), -11) << "another authority's certificate";
     EXPECT_TRUE(requests.empty());
 
     const qorn::StatusSettings s = qorn::LoadStatusSettings();
-    const Bytes cert = MakeCertificate(k.user, k.authority, expired);
+    const Bytes cert = Certificate(k.user, k.authority, expired);
     EXPECT_EQ(qorn::CheckCertificateStatus(cert.data(), cert.size(), "127.0.0.1", service.Port(), "", 0,
                                            qorn::kStatusRequestLine, s, std::time(nullptr)),
               -4);
     // Years 50 and 49 of a validity are 1950 and 2049.
-    CertSpec wide;
-    wide.notBefore = -631152000; // 1950-01-01
-    wide.notAfter = 2524607999;  // 2049-12-31 23:59:59
-    const Bytes w = MakeCertificate(k.user, k.authority, wide);
+    CertOptions wide;
+    wide.notBefore = "500101000000Z"; // 1950-01-01
+    wide.notAfter = "491231235959Z";  // 2049-12-31 23:59:59
+    const Bytes w = Certificate(k.user, k.authority, wide);
     EXPECT_TRUE(qorn::CertificateValidAt(w.data(), w.size(), std::time(nullptr)));
     EXPECT_FALSE(qorn::CertificateValidAt(w.data(), w.size(), 2524608000));
     EXPECT_FALSE(qorn::CertificateValidAt(w.data(), w.size(), -631152001));
@@ -209,7 +209,7 @@ TEST_F(StatusCheckTest, LocalChecksSendNothing) {
 
 TEST_F(StatusCheckTest, ThroughAProxyTheRequestNamesTheService) {
     Keys& k = TheKeys();
-    const Bytes cert = MakeCertificate(k.user, k.authority);
+    const Bytes cert = Certificate(k.user, k.authority);
     const qorn::StatusSettings s = qorn::LoadStatusSettings();
     EXPECT_EQ(qorn::CheckCertificateStatus(cert.data(), cert.size(), "10.1.2.3", 80, "127.0.0.1",
                                            service.Port(), qorn::kStatusRequestLine, s, std::time(nullptr)),
@@ -222,7 +222,7 @@ TEST_F(StatusCheckTest, ThroughAProxyTheRequestNamesTheService) {
 TEST_F(StatusCheckTest, NoRequesterKeyNoRequest) {
     unsetenv("VKR_QORN_REQUESTER_KEY");
     Keys& k = TheKeys();
-    EXPECT_EQ(Check(MakeCertificate(k.user, k.authority)), -11);
+    EXPECT_EQ(Check(Certificate(k.user, k.authority)), -11);
     EXPECT_TRUE(requests.empty());
 }
 
