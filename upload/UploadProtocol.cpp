@@ -32,19 +32,7 @@ std::string ServiceUrl(const char* path) {
 }
 
 std::string FormValue(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return vkr::net::FormValue(text);
 }
 
 BodyFields MakeBodyFields(Post post, const BodyValues& v) {

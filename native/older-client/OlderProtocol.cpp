@@ -56,20 +56,10 @@ bool CStringProc::after(const std::string& text, const std::string& marker, int 
     return true;
 }
 
-std::string FormEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+int PostFailed(const std::string& error) {
+    Diag("Post Form Error!\n");
+    Diag("Error=%s\n", error.c_str());
+    return -1;
 }
 
 bool FormPost(const std::string& host, const std::string& path, const std::string& name,
@@ -83,7 +73,7 @@ bool FormPost(const std::string& host, const std::string& path, const std::strin
     rq.http10 = true;
     rq.userAgent = "Ziv";
     rq.headers = {"Content-Type: application/x-www-form-urlencoded"};
-    rq.body = name + "=" + FormEncode(value);
+    rq.body = name + "=" + vkr::net::FormValue(value);
     if (!proxyHost.empty()) {
         rq.proxyMode = vkr::net::ProxyMode::Named;
         rq.proxy = proxyHost + ":" + std::to_string(proxyPort);
@@ -123,9 +113,7 @@ int CA_Post_Upload_Data(const std::string& host, const std::string& path, const 
     const ClientConfig& cfg = Config();
     std::string reply, error;
     if (!FormPost(host, path, "seal", base64, cfg.proxyIp, cfg.proxyPort, reply, error)) {
-        Diag("Post Form Error!\n");
-        Diag("Error=%s\n", error.c_str());
-        return -1;
+        return PostFailed(error);
     }
     Diag("Result=%s\n", reply.c_str());
     CStringProc sp;
@@ -180,9 +168,7 @@ int CA_Post_Data(const std::string& host, const std::string& path, const std::st
     const ClientConfig& cfg = Config();
     std::string reply, error;
     if (!FormPost(host, path, "seal", base64, cfg.proxyIp, cfg.proxyPort, reply, error)) {
-        Diag("Post Form Error!\n");
-        Diag("Error=%s\n", error.c_str());
-        return -1;
+        return PostFailed(error);
     }
     const int result = CA_Parse_Result(reply, sealedReply, length);
     if (result < 0) {
@@ -215,9 +201,7 @@ int BEXO_QUERY(int type, const std::string& host, const ClientCredential& c, con
         FormPost(host, QueryPath(type), "seal", base64, cfg.proxyIp, cfg.proxyPort, reply, error);
     TransferDone(1) = true;
     if (!posted) {
-        Diag("Post Form Error!\n");
-        Diag("Error=%s\n", error.c_str());
-        return -1;
+        return PostFailed(error);
     }
     unsigned char* content = nullptr;
     int contentLen = 0;

@@ -35,16 +35,15 @@ public:
     bool after(const std::string& text, const std::string& marker, int n, std::string& rest) const;
 };
 
-// Form values percent-encoded: letters, digits and "-._~" stay, every other
-// byte becomes %XX.
-std::string FormEncode(const std::string& value);
-
 // One form post of name=value to path on host (port CgiPort()), through the
 // proxy when one is named. False with the error text when the post failed or
 // the reply was empty; the reply is cut at 524,288 bytes.
 bool FormPost(const std::string& host, const std::string& path, const std::string& name,
               const std::string& value, const std::string& proxyHost, int proxyPort, std::string& reply,
               std::string& error);
+
+// Prints a failed post ("Post Form Error!" and its error text): -1.
+int PostFailed(const std::string& error);
 
 // The exchanges (results as the exports return them).
 int CA_Post_Upload_Data(const std::string& host, const std::string& path, const std::string& base64,

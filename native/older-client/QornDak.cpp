@@ -86,6 +86,34 @@ void FreeInfo(CertUserInfo& i) {
     i = CertUserInfo{};
 }
 
+// Opens the sealed reply of an upload or a filing: the text (a library copy
+// with a NUL added; just the NUL when the reply carried no sealed data), the
+// sender's signature element and its length (0 without sealed data). 0 or -1.
+int OpenReply(const ClientCredential& c, const std::string& sealed, char** text, char** signature,
+              int* signatureLength) {
+    if (signatureLength) *signatureLength = 0;
+    unsigned char* opened = nullptr;
+    int openedLen = 0;
+    if (!sealed.empty()) {
+        unsigned char* sig = nullptr;
+        int sigLen = 0;
+        if (Client_Decode64_UnSeal(c.password, c.userCert, c.serverCert, c.keyLength, c.keyData,
+                                   sealed.c_str(), static_cast<int>(sealed.size()) + 1, &opened, &openedLen,
+                                   &sig, &sigLen) < 0) {
+            Diag("Client_Decode64_UnSeal fail !\n");
+            return -1;
+        }
+        if (signature)
+            *signature = reinterpret_cast<char*>(sig);
+        else
+            std::free(sig);
+        if (signatureLength) *signatureLength = sigLen;
+    }
+    if (text) *text = Copy<char>(opened, static_cast<std::size_t>(openedLen), true);
+    std::free(opened);
+    return 0;
+}
+
 // Steps 1 to 4 of the two plug-in exports: the dialogs, the installation's
 // server certificate and the key-pair check. 0, -1, -100 or -101.
 int PluginCredential(ClientCredential& credential, CertUserInfo& info) {
@@ -237,27 +265,7 @@ QORN_EXPORT int BEXO_UPLOAD(ClientCredential c, int, int, int, const char* paylo
             return result;
         }
         if (dateTime) *dateTime = CopyText(when);
-        if (signatureLength) *signatureLength = 0;
-        unsigned char* opened = nullptr;
-        int openedLen = 0;
-        if (!sealed.empty()) {
-            unsigned char* sig = nullptr;
-            int sigLen = 0;
-            if (Client_Decode64_UnSeal(c.password, c.userCert, c.serverCert, c.keyLength, c.keyData,
-                                       sealed.c_str(), static_cast<int>(sealed.size()) + 1, &opened,
-                                       &openedLen, &sig, &sigLen) < 0) {
-                Diag("Client_Decode64_UnSeal fail !\n");
-                return -1;
-            }
-            if (signature)
-                *signature = reinterpret_cast<char*>(sig);
-            else
-                std::free(sig);
-            if (signatureLength) *signatureLength = sigLen;
-        }
-        if (content) *content = Copy<char>(opened, static_cast<std::size_t>(openedLen), true);
-        std::free(opened);
-        return result;
+        return OpenReply(c, sealed, content, signature, signatureLength) < 0 ? -1 : result;
     });
 }
 
@@ -380,9 +388,7 @@ QORN_EXPORT int BEXO_PLUGIN_TOTAX(const char* serialNo, char** text, char** sign
                                          Config().proxyPort, reply, error);
             TransferDone(0) = true;
             if (!posted) {
-                Diag("Post Form Error!\n");
-                Diag("Error=%s\n", error.c_str());
-                return -1;
+                return PostFailed(error);
             }
             CStringProc sp;
             std::string id, rest, sealed, rest2;
@@ -403,27 +409,7 @@ QORN_EXPORT int BEXO_PLUGIN_TOTAX(const char* serialNo, char** text, char** sign
                 Diag("Can't find file_no !\n");
                 return -1;
             }
-            if (signatureLength) *signatureLength = 0;
-            unsigned char* opened = nullptr;
-            int openedLen = 0;
-            if (!sealed.empty()) {
-                unsigned char* sig = nullptr;
-                int sigLen = 0;
-                if (Client_Decode64_UnSeal(c.password, c.userCert, c.serverCert, c.keyLength, c.keyData,
-                                           sealed.c_str(), static_cast<int>(sealed.size()) + 1, &opened,
-                                           &openedLen, &sig, &sigLen) < 0) {
-                    Diag("Client_Decode64_UnSeal fail !\n");
-                    return -1;
-                }
-                if (signature)
-                    *signature = reinterpret_cast<char*>(sig);
-                else
-                    std::free(sig);
-                if (signatureLength) *signatureLength = sigLen;
-            }
-            if (text) *text = Copy<char>(opened, static_cast<std::size_t>(openedLen), true);
-            std::free(opened);
-            return 0;
+            return OpenReply(c, sealed, text, signature, signatureLength);
         });
     }
     FreeCredential(c);

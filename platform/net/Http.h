@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,10 @@ struct HttpResponse {
     // A header's value (name compared without regard to case); "" when absent.
     std::string Header(const std::string& name) const;
 };
+
+// A form value percent-encoded: letters, digits and "-._~" stay, every other
+// byte becomes %XX (upper-case hexadecimal).
+std::string FormValue(std::string_view text);
 
 // Performs one request. Never throws for network failures.
 HttpResponse Perform(const HttpRequest& request);

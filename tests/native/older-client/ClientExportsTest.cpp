@@ -12,8 +12,10 @@
 #include "RawServer.h"
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "native/older-client/crypto/QornSecurity.h"
 #include "platform/core/Big5.h"
+#include "platform/net/Http.h"
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
@@ -43,12 +45,7 @@ void WriteFile(const std::string& path, const Bytes& b) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using vkrtest::ReadAll;
 
 std::string PercentDecode(const std::string& s) {
     std::string out;
@@ -445,7 +442,7 @@ TEST(ProtocolTest, TagsPathsAndFormEncoding) {
     for (int type : {0, 1, 2, 7})
         EXPECT_STREQ(qorn::QueryPath(type), "/cgi-bin/jpki_query.exe");
     EXPECT_STREQ(qorn::QueryPath(3), "/vkr_cgi/vkr_query.exe");
-    EXPECT_EQ(qorn::FormEncode("ab+/=c d~"), "ab%2B%2F%3Dc%20d~");
+    EXPECT_EQ(vkr::net::FormValue("ab+/=c d~"), "ab%2B%2F%3Dc%20d~");
 }
 
 } // namespace

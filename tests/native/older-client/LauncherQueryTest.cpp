@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/win/Process.h"
 
@@ -17,12 +18,7 @@ namespace {
 
 using vkr::B5;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using vkrtest::ReadAll;
 
 TEST(LauncherQueryTest, QueriesOpenTheirPageOrSayWhyNot) {
     vkrtest::TempFolder tmp;

@@ -2,6 +2,7 @@
 // command line, the result files, its boxes and the message to the older
 // filing program's window.
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/win/WindowClass.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using vkrtest::ReadAll;
 
 class LauncherTest : public ::testing::Test {
 protected:

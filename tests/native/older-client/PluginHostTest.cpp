@@ -4,6 +4,7 @@
 #include "native/older-client/plugin/NpApi.h"
 
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/win/WindowClass.h"
 
 #include <QApplication>
@@ -54,12 +55,7 @@ NPError HostGetValue(NPP, NPNVariable v, void* value) {
     return NPERR_NO_ERROR;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using vkrtest::ReadAll;
 
 class PluginHostTest : public ::testing::Test {
 protected:

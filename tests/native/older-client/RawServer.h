@@ -3,8 +3,8 @@
 // connection gets the request it sent recorded and is answered by a handler
 // that writes raw bytes and decides when to close.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "platform/net/TestHttpServer.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,17 +25,7 @@ public:
     using Handler = std::function<void(int fd, const std::string& request)>;
 
     explicit RawServer(Handler h) : handler_(std::move(h)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = vkrtest::ListenOnLoopback(port_);
         thread_ = std::thread([this] { Loop(); });
     }
     ~RawServer() {
