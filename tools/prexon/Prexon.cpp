@@ -74,9 +74,18 @@ Proxy BrowserProxy() {
     }
 }
 
+// The plug-in's files as this build makes them (the plug-in and the client
+// library as shared objects, the launcher as a program), and the older
+// plug-in and launcher they replace.
+constexpr const char* kPluginFile = "libNpvela1.so";
+constexpr const char* kOlderPluginFile = "libNpvela.so";
+constexpr const char* kClientFile = "libQorn_Dak.so";
+constexpr const char* kLauncherFile = "Run_Qorn_Dak";
+constexpr const char* kOlderLauncherFile = "Run_Qorn";
+
 bool CopySetupFile(const std::string& setupFolder, const std::string& targetFolder, const std::string& name) {
     std::string source = setupFolder + name;
-    if (name == "Run_Qorn_Dak.exe" && !fs::exists(source)) source = setupFolder + "Run_Qorn.exe";
+    if (name == kLauncherFile && !fs::exists(source)) source = setupFolder + kOlderLauncherFile;
     std::error_code ec;
     if (!fs::is_regular_file(source, ec) || !fs::is_directory(targetFolder, ec)) return false;
     const std::string temp = targetFolder + name + ".part";
@@ -94,8 +103,8 @@ static void Copy(const std::string& setupFolder, const std::string& target, cons
 void InstallPlugins(const std::string& setupFolder, std::string browserFolder, SetupResult& r) {
     const std::string plugins = Folder(browserFolder) + "Plugins/";
     std::error_code ec;
-    fs::remove(plugins + "Npvela.dll", ec);
-    for (const char* n : {"Npvela1.dll", "Qorn_Dak.dll", "Run_Qorn_Dak.exe"})
+    fs::remove(plugins + kOlderPluginFile, ec);
+    for (const char* n : {kPluginFile, kClientFile, kLauncherFile})
         Copy(setupFolder, plugins, n, r);
 }
 

@@ -89,11 +89,11 @@ TEST_F(PrexonTest, ProxyEnableZeroMeansOff) {
 
 TEST_F(PrexonTest, RunCopiesReportsFailuresAndStoresTheProxyOnOk) {
     const std::string setup = dir_.Path() + "setup/PLUGINS/";
-    Spit(setup + "Npvela1.dll", "plugin");
-    Spit(setup + "Run_Qorn.exe", "old launcher"); // the new launcher is missing
-    Spit(setup + "GCA.cer", "gca");               // Server.cer and Qorn_Dak.dll are missing
+    Spit(setup + "libNpvela1.so", "plugin");
+    Spit(setup + "Run_Qorn", "old launcher"); // the new launcher is missing
+    Spit(setup + "GCA.cer", "gca");           // Server.cer and libQorn_Dak.so are missing
     const std::string browser = dir_.Path() + "ie/";
-    Spit(browser + "Plugins/Npvela.dll", "older plug-in");
+    Spit(browser + "Plugins/libNpvela.so", "older plug-in");
     fs::create_directories(dir_.Path() + "setup/Bin");
     Set(kIE, "Path", browser + ";");
     Set(kNet, "ProxyServer", "http=b.lan:8888");
@@ -110,12 +110,12 @@ TEST_F(PrexonTest, RunCopiesReportsFailuresAndStoresTheProxyOnOk) {
         p = {"chosen", "3128"};
         return true;
     });
-    EXPECT_EQ(Slurp(browser + "Plugins/Npvela1.dll"), "plugin");
-    EXPECT_EQ(Slurp(browser + "Plugins/Run_Qorn_Dak.exe"), "old launcher");
-    EXPECT_FALSE(fs::exists(browser + "Plugins/Npvela.dll"));
+    EXPECT_EQ(Slurp(browser + "Plugins/libNpvela1.so"), "plugin");
+    EXPECT_EQ(Slurp(browser + "Plugins/Run_Qorn_Dak"), "old launcher");
+    EXPECT_FALSE(fs::exists(browser + "Plugins/libNpvela.so"));
     EXPECT_EQ(r.installFolder, dir_.Path() + "setup/");
     EXPECT_EQ(Slurp(dir_.Path() + "setup/Bin/GCA.cer"), "gca");
-    EXPECT_EQ(r.failed, (std::vector<std::string>{browser + "Plugins/Qorn_Dak.dll",
+    EXPECT_EQ(r.failed, (std::vector<std::string>{browser + "Plugins/libQorn_Dak.so",
                                                   dir_.Path() + "setup/Bin/Server.cer"}));
     const auto texts = ui.Texts();
     ASSERT_EQ(texts.size(), 3u);
