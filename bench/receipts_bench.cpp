@@ -8,10 +8,11 @@
 #include "receipts/ReceiptRecords.h"
 #include "receipts/VKRPRINT.h"
 
+#include "ReportBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,5 @@ BENCHMARK(BM_ProtectedPdfPage)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return reportbench::RunBenchmarks(argc, argv);
 }

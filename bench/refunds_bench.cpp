@@ -5,9 +5,9 @@
 #include "entry/refunds/RefundListPrints.h"
 #include "platform/core/Big5.h"
 
-#include <benchmark/benchmark.h>
+#include "ReportBench.h"
 
-#include <QGuiApplication>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
@@ -55,8 +55,7 @@ void BM_ZeroRateListLayout(benchmark::State& state) {
         rep.Prepare();
         pages = rep.PageCount();
     }
-    state.counters["pages"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    reportbench::CountPages(state, pages);
 }
 BENCHMARK(BM_ZeroRateListLayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -70,18 +69,12 @@ void BM_FixedAssetListLayout(benchmark::State& state) {
         rep.PrepareWithTotal();
         pages = rep.PageCount();
     }
-    state.counters["pages"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    reportbench::CountPages(state, pages);
 }
 BENCHMARK(BM_FixedAssetListLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return reportbench::RunBenchmarks(argc, argv);
 }

@@ -5,9 +5,9 @@
 #include "entry/invoices/PurchaseSaleLists.h"
 #include "platform/core/Big5.h"
 
-#include <benchmark/benchmark.h>
+#include "ReportBench.h"
 
-#include <QGuiApplication>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,8 +42,7 @@ void BM_PurchaseListLayout(benchmark::State& state) {
         rep.Prepare();
         pages = rep.PageCount();
     }
-    state.counters["pages"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    reportbench::CountPages(state, pages);
 }
 BENCHMARK(BM_PurchaseListLayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -57,18 +56,12 @@ void BM_PurchaseListPdf(benchmark::State& state) {
         pages = rep.PageCount();
     }
     std::filesystem::remove(path);
-    state.counters["pages"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    reportbench::CountPages(state, pages);
 }
 BENCHMARK(BM_PurchaseListPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return reportbench::RunBenchmarks(argc, argv);
 }
