@@ -3,6 +3,7 @@
 #include "Comm/TBanRec.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/refunds/ZeroRateList.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -25,15 +26,6 @@ constexpr const char* kPurchases = " FROM VKRDB1_BUYSALE WHERE BAN = :ban AND FO
                                    "FORMAT_CD NOT IN ('23', '24', '29') AND CREDIT_DED_CD = '2'";
 constexpr const char* kAuctions = " FROM VKRDB1_AUC_EVIDENCE WHERE BAN = :ban AND CREDIT_DED_CD = '2'";
 
-int Count(const std::string& sql, const std::string& ban) {
-    TQuery q;
-    q.DatabaseName = kPeriod;
-    q.SQL.SetText(sql);
-    q.ParamByName("ban").SetAsString(ban);
-    q.Open();
-    return static_cast<int>(q.Fields()[0]->AsInteger());
-}
-
 struct CopiedRow {
     std::string Ymd, Format, Track, Number, Other, Customs, Name;
     double Amount = 0, Tax = 0;
@@ -43,74 +35,61 @@ struct CopiedRow {
 // per row the reader hands over.
 int CopyRows(const std::string& ban, bool deleteFirst, const std::string& select,
              const std::function<CopiedRow(TQuery&)>& read) {
-    TDatabase* db = TDatabase::Find(kPeriod);
-    if (!db) throw EDatabaseError("Unknown database name: " + std::string(kPeriod));
     std::unique_ptr<TBanRec> rec = GetBanRec(ban);
     const std::string county = rec ? rec->HSN_CD : std::string();
-    db->StartTransaction();
+    PeriodTransaction transaction;
     int copied = 0;
-    try {
-        if (deleteFirst) {
-            TQuery del;
-            del.DatabaseName = kPeriod;
-            del.SQL.SetText("DELETE FROM VKRDB1_FIXED_ASSETS_REFUND WHERE BAN = :ban");
-            del.ParamByName("ban").SetAsString(ban);
-            del.ExecSQL();
-        }
-        TQuery sel;
-        sel.DatabaseName = kPeriod;
-        sel.SQL.SetText(select);
-        sel.ParamByName("ban").SetAsString(ban);
-        sel.Open();
-        TQuery ins;
-        ins.DatabaseName = kPeriod;
-        ins.SQL.SetText("INSERT INTO VKRDB1_FIXED_ASSETS_REFUND (BAN, ITEM_NO, BL_YM, HSN_CD, INVO_YMD, "
-                        "FORMAT_CD, INVO_TRACK, INVO_NO, OTH_VOUCH_NO, CS_COLL_VAT_NO, FIXED_ASSETS_NM, "
-                        "FIXED_ASSETS_AMT, FIXED_ASSETS_TAX, CREATE_DATE) VALUES (:ban, :item, :bl, :hsn, "
-                        ":ymd, :fmt, :track, :no, :oth, :cs, :nm, :amt, :tax, :created)");
-        const std::string today = SysDateROC();
-        // The rows copied take the numbers after the highest stored one.
-        int item = CreatedDM().GetMaxItemNo(kTable);
-        for (sel.First(); !sel.Eof(); sel.Next()) {
-            CopiedRow r = read(sel);
-            PdSetValue_T08_AMTandTAX(r.Amount, r.Tax, r.Format);
-            ins.ParamByName("ban").SetAsString(ban);
-            ins.ParamByName("item").SetAsInteger(item++);
-            ins.ParamByName("bl").SetAsString(gDATAYM);
-            ins.ParamByName("hsn").SetAsString(county);
-            ins.ParamByName("ymd").SetAsString(r.Ymd);
-            ins.ParamByName("fmt").SetAsString(r.Format);
-            ins.ParamByName("track").SetAsString(r.Track);
-            ins.ParamByName("no").SetAsString(r.Number);
-            ins.ParamByName("oth").SetAsString(r.Other);
-            ins.ParamByName("cs").SetAsString(r.Customs);
-            ins.ParamByName("nm").SetAsString(r.Name);
-            ins.ParamByName("amt").SetAsFloat(r.Amount);
-            ins.ParamByName("tax").SetAsFloat(r.Tax);
-            ins.ParamByName("created").SetAsString(today);
-            ins.ExecSQL();
-            ++copied;
-        }
-        db->Commit();
-    } catch (...) {
-        if (db->InTransaction()) db->Rollback();
-        throw;
+    if (deleteFirst) DeleteBanRows(kTable, ban);
+    TQuery sel;
+    sel.DatabaseName = kPeriod;
+    sel.SQL.SetText(select);
+    sel.ParamByName("ban").SetAsString(ban);
+    sel.Open();
+    TQuery ins;
+    ins.DatabaseName = kPeriod;
+    ins.SQL.SetText("INSERT INTO VKRDB1_FIXED_ASSETS_REFUND (BAN, ITEM_NO, BL_YM, HSN_CD, INVO_YMD, "
+                    "FORMAT_CD, INVO_TRACK, INVO_NO, OTH_VOUCH_NO, CS_COLL_VAT_NO, FIXED_ASSETS_NM, "
+                    "FIXED_ASSETS_AMT, FIXED_ASSETS_TAX, CREATE_DATE) VALUES (:ban, :item, :bl, :hsn, "
+                    ":ymd, :fmt, :track, :no, :oth, :cs, :nm, :amt, :tax, :created)");
+    const std::string today = SysDateROC();
+    // The rows copied take the numbers after the highest stored one.
+    int item = CreatedDM().GetMaxItemNo(kTable);
+    for (sel.First(); !sel.Eof(); sel.Next()) {
+        CopiedRow r = read(sel);
+        PdSetValue_T08_AMTandTAX(r.Amount, r.Tax, r.Format);
+        ins.ParamByName("ban").SetAsString(ban);
+        ins.ParamByName("item").SetAsInteger(item++);
+        ins.ParamByName("bl").SetAsString(gDATAYM);
+        ins.ParamByName("hsn").SetAsString(county);
+        ins.ParamByName("ymd").SetAsString(r.Ymd);
+        ins.ParamByName("fmt").SetAsString(r.Format);
+        ins.ParamByName("track").SetAsString(r.Track);
+        ins.ParamByName("no").SetAsString(r.Number);
+        ins.ParamByName("oth").SetAsString(r.Other);
+        ins.ParamByName("cs").SetAsString(r.Customs);
+        ins.ParamByName("nm").SetAsString(r.Name);
+        ins.ParamByName("amt").SetAsFloat(r.Amount);
+        ins.ParamByName("tax").SetAsFloat(r.Tax);
+        ins.ParamByName("created").SetAsString(today);
+        ins.ExecSQL();
+        ++copied;
     }
+    transaction.Commit();
     return copied;
 }
 
 } // namespace
 
 int CountFixedAssetPurchases(const std::string& ban) {
-    return Count(std::string("SELECT COUNT(*)") + kPurchases, ban);
+    return CountTaxpayerRows(kPurchases, ban);
 }
 
 int CountFixedAssetAuctions(const std::string& ban) {
-    return Count(std::string("SELECT COUNT(*)") + kAuctions, ban);
+    return CountTaxpayerRows(kAuctions, ban);
 }
 
 int CountFixedAssetRows(const std::string& ban) {
-    return Count("SELECT COUNT(*) FROM VKRDB1_FIXED_ASSETS_REFUND WHERE BAN = :ban", ban);
+    return static_cast<int>(CountBanRows(kTable, ban));
 }
 
 int CopyFixedAssetsFromPurchases(const std::string& ban) {

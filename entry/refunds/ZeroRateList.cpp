@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/PeriodRows.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -20,16 +21,16 @@ constexpr const char* kZeroRateSales =
     " FROM VKRDB1_BUYSALE WHERE BAN = :ban AND LEVY_TP = '2' AND "
     "(FORMAT_CD IN ('31', '32', '35') OR (FORMAT_CD = '36' AND SUMY_MK IS NULL))";
 
-int Count(const std::string& sql, const std::string& ban) {
+} // namespace
+
+int CountTaxpayerRows(const char* fromClause, const std::string& ban) {
     TQuery q;
     q.DatabaseName = kPeriod;
-    q.SQL.SetText(sql);
+    q.SQL.SetText(std::string("SELECT COUNT(*)") + fromClause);
     q.ParamByName("ban").SetAsString(ban);
     q.Open();
     return static_cast<int>(q.Fields()[0]->AsInteger());
 }
-
-} // namespace
 
 std::string FindZeroRateTaxpayer(const std::string& ban, ZeroRateTaxpayer& out) {
     if (!Verify_Ban(ban)) return GetError("ERR2102");
@@ -44,65 +45,53 @@ std::string FindZeroRateTaxpayer(const std::string& ban, ZeroRateTaxpayer& out) 
 }
 
 int CountZeroRateSales(const std::string& ban) {
-    return Count(std::string("SELECT COUNT(*)") + kZeroRateSales, ban);
+    return CountTaxpayerRows(kZeroRateSales, ban);
 }
 
 int CountZeroRateRows(const std::string& ban) {
-    return Count("SELECT COUNT(*) FROM VKRDB1_ZTX_S_AMT WHERE BAN = :ban", ban);
+    return static_cast<int>(CountBanRows("VKRDB1_ZTX_S_AMT", ban));
 }
 
 int CopyZeroRateFromSales(const std::string& ban) {
-    TDatabase* db = TDatabase::Find(kPeriod);
-    if (!db) throw EDatabaseError("Unknown database name: " + std::string(kPeriod));
-    db->StartTransaction();
+    PeriodTransaction transaction;
     int copied = 0;
-    try {
-        TQuery del;
-        del.DatabaseName = kPeriod;
-        del.SQL.SetText("DELETE FROM VKRDB1_ZTX_S_AMT WHERE BAN = :ban");
-        del.ParamByName("ban").SetAsString(ban);
-        del.ExecSQL();
-        TQuery sel;
-        sel.DatabaseName = kPeriod;
-        sel.SQL.SetText(
-            std::string("SELECT FORMAT_CD, DATA_YYMM_X5, INVO_TRACK, INVO_B_NO, BUYER_BAN, PCTS_MODE, "
-                        "CS_COLL_VAT_NO, OTH_VOUCH_NO, SALE_AMT_N12") +
-            kZeroRateSales + " ORDER BY SERIAL_NO_N7");
-        sel.ParamByName("ban").SetAsString(ban);
-        sel.Open();
-        int item = CreatedDM().GetMaxItemNo("VKRDB1_ZTX_S_AMT");
-        TQuery ins;
-        ins.DatabaseName = kPeriod;
-        ins.SQL.SetText(
-            "INSERT INTO VKRDB1_ZTX_S_AMT (BAN, ITEM_NO, INVO_YM, FORMAT_CD, INVO_TRACK, INVO_NO, "
-            "BUYER_BAN, PCTS_MODE, BILL_OF_SIGHT_NO, CERT_DOCU_NM, ZTX_S_AMT, CREATE_DATE, BL_YM) "
-            "VALUES (:ban, :item, :ym, :fmt, :track, :no, :buyer, :pcts, :sight, :cert, :amt, "
-            ":created, :bl)");
-        const std::string today = SysDateROC();
-        for (sel.First(); !sel.Eof(); sel.Next()) {
-            auto v = [&](const char* f) { return sel.FieldByName(f)->AsString(); };
-            const std::string pcts = v("PCTS_MODE");
-            ins.ParamByName("ban").SetAsString(ban);
-            ins.ParamByName("item").SetAsInteger(item++);
-            ins.ParamByName("ym").SetAsString(v("DATA_YYMM_X5"));
-            ins.ParamByName("fmt").SetAsString(v("FORMAT_CD"));
-            ins.ParamByName("track").SetAsString(v("INVO_TRACK"));
-            ins.ParamByName("no").SetAsString(v("INVO_B_NO"));
-            ins.ParamByName("buyer").SetAsString(v("BUYER_BAN"));
-            ins.ParamByName("pcts").SetAsString(pcts);
-            ins.ParamByName("sight").SetAsString(pcts == "2" ? v("CS_COLL_VAT_NO") : std::string());
-            ins.ParamByName("cert").SetAsString(pcts == "1" ? v("OTH_VOUCH_NO") : std::string());
-            ins.ParamByName("amt").SetAsFloat(sel.FieldByName("SALE_AMT_N12")->AsFloat());
-            ins.ParamByName("created").SetAsString(today);
-            ins.ParamByName("bl").SetAsString(gDATAYM);
-            ins.ExecSQL();
-            ++copied;
-        }
-        db->Commit();
-    } catch (...) {
-        if (db->InTransaction()) db->Rollback();
-        throw;
+    DeleteBanRows("VKRDB1_ZTX_S_AMT", ban);
+    TQuery sel;
+    sel.DatabaseName = kPeriod;
+    sel.SQL.SetText(
+        std::string("SELECT FORMAT_CD, DATA_YYMM_X5, INVO_TRACK, INVO_B_NO, BUYER_BAN, PCTS_MODE, "
+                    "CS_COLL_VAT_NO, OTH_VOUCH_NO, SALE_AMT_N12") +
+        kZeroRateSales + " ORDER BY SERIAL_NO_N7");
+    sel.ParamByName("ban").SetAsString(ban);
+    sel.Open();
+    int item = CreatedDM().GetMaxItemNo("VKRDB1_ZTX_S_AMT");
+    TQuery ins;
+    ins.DatabaseName = kPeriod;
+    ins.SQL.SetText("INSERT INTO VKRDB1_ZTX_S_AMT (BAN, ITEM_NO, INVO_YM, FORMAT_CD, INVO_TRACK, INVO_NO, "
+                    "BUYER_BAN, PCTS_MODE, BILL_OF_SIGHT_NO, CERT_DOCU_NM, ZTX_S_AMT, CREATE_DATE, BL_YM) "
+                    "VALUES (:ban, :item, :ym, :fmt, :track, :no, :buyer, :pcts, :sight, :cert, :amt, "
+                    ":created, :bl)");
+    const std::string today = SysDateROC();
+    for (sel.First(); !sel.Eof(); sel.Next()) {
+        auto v = [&](const char* f) { return sel.FieldByName(f)->AsString(); };
+        const std::string pcts = v("PCTS_MODE");
+        ins.ParamByName("ban").SetAsString(ban);
+        ins.ParamByName("item").SetAsInteger(item++);
+        ins.ParamByName("ym").SetAsString(v("DATA_YYMM_X5"));
+        ins.ParamByName("fmt").SetAsString(v("FORMAT_CD"));
+        ins.ParamByName("track").SetAsString(v("INVO_TRACK"));
+        ins.ParamByName("no").SetAsString(v("INVO_B_NO"));
+        ins.ParamByName("buyer").SetAsString(v("BUYER_BAN"));
+        ins.ParamByName("pcts").SetAsString(pcts);
+        ins.ParamByName("sight").SetAsString(pcts == "2" ? v("CS_COLL_VAT_NO") : std::string());
+        ins.ParamByName("cert").SetAsString(pcts == "1" ? v("OTH_VOUCH_NO") : std::string());
+        ins.ParamByName("amt").SetAsFloat(sel.FieldByName("SALE_AMT_N12")->AsFloat());
+        ins.ParamByName("created").SetAsString(today);
+        ins.ParamByName("bl").SetAsString(gDATAYM);
+        ins.ExecSQL();
+        ++copied;
     }
+    transaction.Commit();
     return copied;
 }
 

@@ -30,6 +30,9 @@ int NextZeroRateItemNo(int lastGiven);
 // The same rule on another list table of the period (a name of this suite's
 // own, never typed).
 int NextRefundItemNo(const char* table, int lastGiven);
+// The rows of the period database that a " FROM … WHERE BAN = :ban …" clause
+// of this suite's own selects for the taxpayer.
+int CountTaxpayerRows(const char* fromClause, const std::string& ban);
 
 struct ZeroRateTotals {
     double Customs = 0, NonCustoms = 0;
