@@ -6,6 +6,7 @@
 #include "Comm/VkrSettings.h"
 #include "Comm/VkrUploadSettings.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
@@ -109,13 +110,6 @@ bool ValidYM(const std::string& ym) {
     if (ym.size() != 5) return false;
     int m = StrToIntDef(vkr::CopyText(ym, 4, 2), 0);
     return m >= 1 && m <= 12;
-}
-
-std::tm Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
 }
 
 } // namespace
@@ -223,7 +217,7 @@ void GetSysDate(char* Buffer) {
 }
 
 std::string GetSysDateStr() {
-    std::tm tm = Today();
+    std::tm tm = vkr::LocalNow();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.03d年%.02d月%.02d日", tm.tm_year + 1900 - 1911, tm.tm_mon + 1,
                   tm.tm_mday);
@@ -288,7 +282,7 @@ std::string DataRootFor(const std::string& osVersionKey) {
 }
 
 std::string SysDateROC() {
-    std::tm tm = Today();
+    std::tm tm = vkr::LocalNow();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.03d%.02d%.02d", tm.tm_year + 1900 - 1911, tm.tm_mon + 1, tm.tm_mday);
     return buf;

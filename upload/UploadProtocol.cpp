@@ -5,6 +5,7 @@
 #include "Comm/VkrUploadSettings.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
@@ -136,15 +137,6 @@ std::vector<std::string> Cut(const std::string& reply, const std::vector<const c
     return out;
 }
 
-std::string Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
-    return buf;
-}
-
 } // namespace
 
 Reply ParsingString(const std::string& reply) {
@@ -179,7 +171,7 @@ std::string NameSafe(const std::string& text) {
 }
 
 std::string RunTimeStamp() {
-    return B5("  →→《RunTime》") + Now();
+    return B5("  →→《RunTime》") + vkr::LocalTimeText("%Y/%m/%d %H:%M:%S");
 }
 
 std::string HttpPost(const std::string& url, const std::string& fileName, const std::string& memoryPrefix) {

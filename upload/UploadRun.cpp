@@ -11,6 +11,7 @@
 #include "components/kdb/Crc32calc.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
@@ -248,14 +249,7 @@ bool UploadInit() {
     step("11");
     gHelpPath = gHomePath + "Help/";
     MakeOneLevel(gBHLogPath);
-    {
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm);
-        gUpLoadLogFile = gBHLogPath + "VkrUpLoad-" + buf + ".log";
-    }
+    gUpLoadLogFile = gBHLogPath + "VkrUpLoad-" + vkr::LocalTimeText("%Y-%m-%d-%H-%M-%S") + ".log";
     NewVkrLog(gUpLoadLogFile);
     step("12");
     {

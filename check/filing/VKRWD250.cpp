@@ -19,6 +19,7 @@
 #include "entry/shell/vkrDMUpgrades.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
@@ -70,15 +71,6 @@ std::string RegistryValue(const std::string& name) {
     vkr::Registry reg;
     if (!reg.OpenKey(kKey, true)) return {};
     return reg.ValueExists(name) ? reg.ReadString(name) : std::string();
-}
-
-std::string NowHHMMSS() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
 }
 
 std::string Upper(const std::string& s) {
@@ -242,7 +234,7 @@ void RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool cop
         {"REFUND_DEBIT_NUMS", rec.Raw("REFUND_DEBIT_NUMS")},
         {"REFUND_PAY_NUMS", rec.Raw("REFUND_PAY_NUMS")},
         {"FLG_DATE_X7", gSysDate},
-        {"FLG_TIME_X6", NowHHMMSS()},
+        {"FLG_TIME_X6", vkr::LocalTimeText("%H%M%S")},
         {"ADJU_TAX_NUMS", by("ADJU_TAX_NUMS", "3")},
         {"FAR_APLY_NUMS", by("FAR_APLY_NUMS", "13")},
         {"AUC_APLY_NUMS", by("AUC_APLY_NUMS", "134")},

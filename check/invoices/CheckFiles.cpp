@@ -3,6 +3,7 @@
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
@@ -53,12 +54,7 @@ std::string ListVersionText() {
 }
 
 std::string RunStamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm);
-    return buf;
+    return vkr::LocalTimeText("%Y-%m-%d-%H-%M-%S");
 }
 
 } // namespace chk

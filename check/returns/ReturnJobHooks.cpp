@@ -1,6 +1,7 @@
 #include "check/returns/ReturnJobHooks.h"
 
 #include "Comm/VkrFolders.h"
+#include "check/invoices/CheckFiles.h"
 #include "entry/invoices/MediaLayouts.h"
 
 #include <ctime>
@@ -43,12 +44,7 @@ void ShowTextFile(const std::string& file) {
 
 std::string NewFailureLogName() {
     static std::set<std::string> given;
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &tm);
-    const std::string base = gBHLogPath + stamp;
+    const std::string base = gBHLogPath + RunStamp();
     std::string name = base + ".err";
     for (int n = 2; given.count(name) || std::filesystem::exists(name); ++n)
         name = base + "-" + std::to_string(n) + ".err";

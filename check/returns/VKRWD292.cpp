@@ -16,6 +16,7 @@
 #include "entry/shell/vkrDMValid.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 
@@ -387,9 +388,7 @@ bool TFixedAssetRefundCheck::CheckOne(const std::string& folder, const std::stri
             std::string name = B5("      營業人名稱：") + Get_BAN_NAME(vkr::CopyText(line, 7, 8));
             const std::string label = B5("製表日期：");
             if (name.size() + label.size() < 128) name += std::string(128 - name.size() - label.size(), ' ');
-            std::time_t t = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&t, &tm);
+            const std::tm tm = vkr::LocalNow();
             char d[64];
             std::snprintf(d, sizeof d, "%d", tm.tm_year + 1900 - 1911);
             char md[16];

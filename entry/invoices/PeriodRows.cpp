@@ -3,6 +3,7 @@
 #include "Comm/VkrCommon.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 
 #include <cstdio>
 #include <ctime>
@@ -47,13 +48,7 @@ void SetTrimmedText(TQuery& q, const char* name, const std::string& value) {
 }
 
 std::string FileStamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    return LocalTimeText("%Y%m%d%H%M%S");
 }
 
 PeriodTransaction::PeriodTransaction() : db_(PeriodDatabase()) {

@@ -8,6 +8,7 @@
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 #include "receipts/ReceiptTexts.h"
@@ -113,13 +114,6 @@ int CountMode4(const ZeroRatePrintChoice& c) {
     return static_cast<int>(r.Whole(0, "N"));
 }
 
-std::tm Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
 // One pass of one copy: false when the print stops.
 bool ZeroRatePass(const ZeroRatePrintChoice& c, int pass, int copy, bool& mode4) {
     mode4 = false;
@@ -157,7 +151,8 @@ bool ZeroRatePass(const ZeroRatePrintChoice& c, int pass, int copy, bool& mode4)
         totals.Sql += " AND BAN = " + Bind(totals, c.Ban);
         DebugSql("print_ztx_sql_02.txt", totals.Sql);
         t.WithCover = true;
-        t.Cover = BuildZeroRateCover(SelectRows("VKRWIN", totals.Sql, totals.Values), taxpayer, Today());
+        t.Cover =
+            BuildZeroRateCover(SelectRows("VKRWIN", totals.Sql, totals.Values), taxpayer, vkr::LocalNow());
     }
     TVKRWS182_Rep_f rep(std::move(rows), std::move(t));
     rep.Prepare();

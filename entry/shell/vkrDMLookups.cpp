@@ -5,6 +5,7 @@
 #include "Comm/VkrPeriod.h"
 #include "Comm/VkrSettings.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -98,12 +99,7 @@ std::string FilterEquals(const std::string& field, const std::string& value) {
 
 std::string TodayYYYYMMDD() {
     if (const auto& today = vkr::Services().Today) return today();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
+    return LocalTimeText("%Y%m%d");
 }
 
 } // namespace vkr

@@ -9,6 +9,7 @@
 #include "platform/bde/Connection.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 
 using vkr::B5;
@@ -71,12 +72,7 @@ void Warn(TSchemaUpgradeContext& ctx, const std::string& text) {
 
 std::string Today(const TSchemaUpgradeContext& ctx) {
     if (!ctx.Today.empty()) return ctx.Today;
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
+    return vkr::LocalTimeText("%Y%m%d");
 }
 
 bool AllDigits(const std::string& s) {

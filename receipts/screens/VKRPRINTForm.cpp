@@ -6,6 +6,7 @@
 #include "Comm/VkrPeriod.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/QtReportViewer.h"
 #include "platform/win/Paths.h"
@@ -30,17 +31,6 @@
 
 using rcpt::Q;
 using rcpt::QB;
-
-namespace {
-
-std::tm Today() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
-} // namespace
 
 TfrmPrintFiles::TfrmPrintFiles(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
@@ -312,5 +302,5 @@ void PrintFiles(const std::vector<std::string>& exts, const std::string& caption
     dlg.setWindowTitle(vkr::Big5ToQString(caption));
     dlg.exec();
     if (dlg.SelectedCount() < 1) return;
-    vkr::RunReceiptPrint(dlg.SelectedBans(), dlg.Entries(), dlg.Options(), Today());
+    vkr::RunReceiptPrint(dlg.SelectedBans(), dlg.Entries(), dlg.Options(), vkr::LocalNow());
 }

@@ -4,6 +4,7 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 #include "receipts/screens/ScreenText.h"
 #include "receipts/screens/VKRBanKID.h"
@@ -379,10 +380,7 @@ void TfrmVKRWS310::Update() {
         MessageDlg(vkr::B5("請先選擇統一編號"), mtInformation, mbOK, 0);
         return;
     }
-    const std::time_t t = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&t, &now);
-    const vkr::PaymentSaveResult res = vkr::SavePaymentMethod(bans, e, now);
+    const vkr::PaymentSaveResult res = vkr::SavePaymentMethod(bans, e, vkr::LocalNow());
     for (const auto& l : res.Log)
         memoLog->appendPlainText(QB(l));
     FillGrid();

@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 #include "platform/net/Http.h"
@@ -28,15 +29,6 @@ namespace vkr::update {
 namespace {
 
 const char* kSuiteKey = "Software\\Quvo\\Vkr";
-
-std::string Now(const char* pattern) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, pattern, &tm);
-    return buf;
-}
 
 bool AllDigits(const std::string& s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -226,7 +218,7 @@ TUpdateRun::TUpdateRun(RunOptions options) : o_(std::move(options)) {
 }
 
 void TUpdateRun::AddLogBig5(const std::string& big5) {
-    log_.push_back({Now("%Y-%m-%d %H:%M:%S"), big5});
+    log_.push_back({vkr::LocalTimeText("%Y-%m-%d %H:%M:%S"), big5});
     if (onLog) onLog(log_.back());
 }
 void TUpdateRun::AddLog(const std::string& utf8) {
@@ -236,7 +228,8 @@ void TUpdateRun::AddLog(const std::string& utf8) {
 bool TUpdateRun::SaveLog() const {
     std::error_code ec;
     fs::create_directories(o_.workFolder + "Log", ec);
-    std::ofstream out(o_.workFolder + "Log/" + Now("%Y%m%d%H") + ".log", std::ios::binary | std::ios::app);
+    std::ofstream out(o_.workFolder + "Log/" + vkr::LocalTimeText("%Y%m%d%H") + ".log",
+                      std::ios::binary | std::ios::app);
     for (const auto& r : log_)
         out << r.time << '=' << r.text << "\r\n";
     return bool(out);
