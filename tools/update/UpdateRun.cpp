@@ -75,6 +75,64 @@ bool CopyToTemp(const std::string& from, const std::string& tempTarget) {
     return !ec;
 }
 
+// A program file: an executable image or a script.
+bool IsProgramFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const std::string h(head, std::size_t(in.gcount()));
+    return h == "\x7f" "ELF" || h.rfind("#!", 0) == 0;
+}
+
+bool IsProgram(const fs::directory_entry& e) {
+    std::error_code ec;
+    return e.is_regular_file(ec) && !e.is_symlink(ec) &&
+           (e.status(ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+// Gives the copy under its temporary name the mode of the file it is to
+// replace. A new program file takes the mode of a program beside it (else of
+// the updater in the program folder); other new files keep the mode of the
+// copy.
+void TakeInstalledMode(const std::string& temp, const std::string& target, const std::string& workFolder) {
+    std::error_code ec;
+    fs::perms mode = fs::perms::unknown;
+    if (fs::is_regular_file(target, ec)) {
+        mode = fs::status(target, ec).permissions();
+    } else if (IsProgramFile(temp)) {
+        const fs::path folder = fs::path(target).parent_path();
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (IsProgram(e) && e.path() != fs::path(temp)) {
+                mode = e.status(ec).permissions();
+                break;
+            }
+        if (mode == fs::perms::unknown && fs::is_regular_file(workFolder + "Update", ec))
+            mode = fs::status(workFolder + "Update", ec).permissions();
+        if (mode == fs::perms::unknown)
+            mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                   fs::perms::others_read | fs::perms::others_exec;
+    }
+    if (mode != fs::perms::unknown) fs::permissions(temp, mode & fs::perms::mask, ec);
+}
+
+// The downloader's text for a failed request's HTTP status; "" when no
+// status arrived (the caller then asks to check the network connection).
+std::string StatusText(long status) {
+    switch (status) {
+    case 0:
+    case 200:
+        return {};
+    case 401:
+        return vkr::B5("401( 未授權的請求訊息！)");
+    case 404:
+        return vkr::B5("404( 找不到網頁！)");
+    case 500:
+        return vkr::B5("500( 伺服器內部發生錯誤！)");
+    default:
+        return std::to_string(status) + vkr::B5("( 無法取得主機回應！)");
+    }
+}
+
 // The folder of the data root that holds it: "<shared documents>/quvo/vkr/".
 std::string SharedDocumentsFolder() {
     std::string root = GetALLUSERSPROFILEPath();
@@ -174,7 +232,9 @@ std::string ExpandInstallPath(const std::string& installPath, const std::string&
         if (folder.empty()) return {};
         folder = IncludeTrailingSeparator(ToSlashes(folder));
         if (UpperAscii(name) == "DBPATH") folder += "code/";
-        if (folder.find("/../") != std::string::npos || folder.rfind("../", 0) == 0) return {};
+        // whatever the value holds, the folder must be one of the program
+        // folder or the data root
+        if (!InsideFolder(workFolder, folder) && !InsideFolder(GetALLUSERSPROFILEPath(), folder)) return {};
         return folder;
     }
     if (p.rfind("CSIDL_", 0) == 0) {
@@ -283,8 +343,9 @@ bool TUpdateRun::Fetch(const std::string& url, std::string* body, const std::str
         if (cancel_) {
             AddLog("使用者取消下載！");
         } else {
-            std::string why = rs.errorText.empty() && !rs.Completed() ? "" : rs.errorText;
-            if (rs.Completed()) why = "HTTP " + std::to_string(rs.status);
+            std::string why = StatusText(rs.status ? rs.status : status);
+            if (why.empty() && rs.Completed() && rs.status == 200 && !file.empty())
+                why = vkr::B5("無法寫入檔案：") + fs::path(file).filename().string();
             if (why.empty())
                 AddLog(body ? "下載 Config 資料失敗，請確認網路連線狀態！"
                             : "下載檔案失敗，請確認網路連線狀態！");
@@ -371,6 +432,8 @@ bool TUpdateRun::Run() {
     cancel_ = false;
     downloadFailed_ = false;
     restart_ = false;
+    listVersion_.clear();
+    listDate_.clear();
     log_.clear();
     if (!FnGetVersionFromEncryptFile(o_.versionFolder + "version", curVersion_, curDate_)) {
         AddLog("版本訊息來源異常，無法更新，請下載最新版程式後重新安裝！");
@@ -384,8 +447,10 @@ bool TUpdateRun::Run() {
     if (o_.selfUpdateRun) {
         // the previous updater has ended: put the new copy in its place
         const std::string tmpCopy = o_.workFolder + "Update.new";
-        if (CopyToTemp(o_.workFolder + "UpdateTmp", tmpCopy))
+        if (CopyToTemp(o_.workFolder + "UpdateTmp", tmpCopy)) {
+            TakeInstalledMode(tmpCopy, o_.workFolder + "Update", o_.workFolder);
             fs::rename(tmpCopy, o_.workFolder + "Update", ec);
+        }
     } else {
         fs::remove(configFile_, ec);
         EmptyTmp();
@@ -401,6 +466,9 @@ bool TUpdateRun::Run() {
             TXMLZurvoType& root = *bound;
             AddLog("執行更新中！請稍候... 謝謝！");
             const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
+            listVersion_ = lv;
+            listDate_ = ld;
+            if (onListVersion) onListVersion(lv, ld);
             try {
                 const int c = CompareStamps(curVersion_, curDate_, lv, ld);
                 if (c == 0) {
@@ -455,17 +523,21 @@ bool TUpdateRun::CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, 
         handled = true;
         const std::string folder = ExpandInstallPath(item.InstallPath(), o_.workFolder);
         std::error_code ec;
-        const bool ok = !folder.empty() && DownloadItem(item.DownloadPath(), "UpdateTmp") &&
-                        SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
-                        CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new") &&
-                        (fs::rename(folder + "UpdateTmp.new", folder + "UpdateTmp", ec), !ec);
+        bool ok = !folder.empty() && DownloadItem(item.DownloadPath(), "UpdateTmp") &&
+                  SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
+                  CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new");
+        if (ok) {
+            // the copy is the updater to be: it takes the running updater's mode
+            const std::string updater = fs::exists(folder + "Update") ? folder + "Update" : folder + "UpdateTmp";
+            TakeInstalledMode(folder + "UpdateTmp.new", updater, o_.workFolder);
+            fs::rename(folder + "UpdateTmp.new", folder + "UpdateTmp", ec);
+            ok = !ec;
+        }
         if (!ok) {
             fs::remove(folder + "UpdateTmp.new", ec);
             AddLog("安裝更新檔案失敗：UpdateTmp");
             return false;
         }
-        fs::permissions(folder + "UpdateTmp", fs::perms::owner_exec | fs::perms::group_exec,
-                        fs::perm_options::add, ec);
         AddLog("執行新版更新程式開始!請稍候... 謝謝！");
         restartCommand_ = {folder + "UpdateTmp", "U"};
         if (!o_.callerProgram.empty()) restartCommand_.push_back(o_.callerProgram);
@@ -553,6 +625,7 @@ bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
             AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name());
             return false;
         }
+        TakeInstalledMode(temp, target, o_.workFolder);
         pending.push_back({temp, target, item.Name()});
     }
     for (const auto& p : pending) {

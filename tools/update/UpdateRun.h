@@ -63,7 +63,8 @@ std::string NormalizeVersion(const std::string& version);
 // and a trailing "/", or "" when the item's folder is refused: absolute or
 // system paths, "..", an empty path and unknown macros never leave the
 // suite's folders. VKR_REG_<name>\ names a folder value of the suite's key
-// (for DBPath its code\ folder), which must itself be one of the suite's.
+// (for DBPath its code\ folder), which must lie inside the program folder
+// or the data root whatever the value holds.
 // CSIDL_<name>\ starts at a special folder of the table, and the result
 // must lie inside the data root; a name the table lacks is a plain folder
 // name.
@@ -87,6 +88,8 @@ public:
     // Runs a question to the user, and what follows from it, on the thread
     // of the user's windows; empty: at once on the run's own thread.
     std::function<void(const std::function<void()>&)> onUserThread;
+    // The list's version and date, as soon as the list is read.
+    std::function<void(const std::string& version, const std::string& date)> onListVersion;
 
     // Appends the rows to Log/<YYYYMMDDHH>.log; a log of the same hour is
     // kept and the new rows follow it.
@@ -98,6 +101,9 @@ public:
     bool DownloadFailed() const { return downloadFailed_; }
     std::string CurrentVersion() const { return curVersion_; }
     std::string CurrentDate() const { return curDate_; }
+    // The version and date of the last list read ("" before one was read).
+    std::string ListVersion() const { return listVersion_; }
+    std::string ListDate() const { return listDate_; }
 
 private:
     void AddLog(const std::string& utf8);
@@ -114,7 +120,7 @@ private:
 
     RunOptions o_;
     std::string tmp_, configFile_;
-    std::string curVersion_, curDate_;
+    std::string curVersion_, curDate_, listVersion_, listDate_;
     std::vector<LogRow> log_;
     std::atomic<bool> cancel_{false};
     bool downloadFailed_ = false;

@@ -36,6 +36,23 @@ std::string CrcOf(const std::string& data, const std::string& scratch) {
     return FileCRC(scratch);
 }
 
+fs::perms Mode(const std::string& p) {
+    return fs::status(p).permissions() & fs::perms::mask;
+}
+// Runs a program as the user would and gives what it printed ("<failed>"
+// when it could not be started).
+std::string RunProgram(const std::string& p) {
+    std::string out;
+    if (FILE* f = ::popen(("'" + p + "' 2>&1").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f))
+            out += buf;
+        if (::pclose(f) != 0) out += "<failed>";
+    }
+    return out;
+}
+constexpr fs::perms kProgramMode = fs::perms(0755), kPrivateMode = fs::perms(0750), kDataMode = fs::perms(0640);
+
 struct Item {
     std::string name, version, date, url, install, action, crc;
 };
@@ -65,6 +82,9 @@ protected:
                 const std::string path = s.path.substr(0, s.path.find('?'));
                 if (path == "/vkr/servletvkrupdate") {
                     r.body = list_;
+                } else if (path.rfind("/status/", 0) == 0) {
+                    r.status = std::stoi(path.substr(8));
+                    r.reason = "Failed";
                 } else if (files_.count(path)) {
                     r.body = files_[path];
                     r.chunk = chunk_;
@@ -165,15 +185,21 @@ TEST(UpdateStamps, CompareAsNumbers) {
 TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
     vkrtest::TempDir dir;
     ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
-    {
-        vkr::Registry reg;
-        ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
-        reg.WriteString("DBPath", dir.Path() + "DB\\");
-    }
     const std::string w = dir.Path() + "work/";
     fs::create_directories(w);
     ::setenv("ALLUSERSPROFILE", (dir.Path() + "all").c_str(), 1);
     const std::string data = dir.Path() + "all/Documents/quvo/vkr/";
+    {
+        // folder values of the suite's key, inside and outside the suite's folders
+        vkr::Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+        reg.WriteString("DBPath", data + "DB\\");
+        reg.WriteString("Tools", w + "tools\\");
+        reg.WriteString("Outside", dir.Path() + "DB\\");
+        reg.WriteString("Climbing", data + "..\\..\\x\\");
+        reg.WriteString("Relative", "bin\\");
+        reg.WriteString("Root", "/");
+    }
     const struct {
         const char* path;
         std::string want;
@@ -181,7 +207,12 @@ TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
         {"bin", w + "bin/"},
         {".", w},
         {"bin//x\\y", w + "bin/x/y/"},
-        {"VKR_REG_DBPath\\", dir.Path() + "DB/code/"},
+        {"VKR_REG_DBPath\\", data + "DB/code/"},
+        {"VKR_REG_Tools\\", w + "tools/"},
+        {"VKR_REG_Outside\\", ""},
+        {"VKR_REG_Climbing\\", ""},
+        {"VKR_REG_Relative\\", ""},
+        {"VKR_REG_Root\\", ""},
         {"VKR_REG_Missing\\", ""},
         {"", ""},
         {"\\", ""},
@@ -313,14 +344,22 @@ TEST_F(UpdateRunTest, ListsNamingPlacesOutsideTheSuiteOrPlainHttpAreRefused) {
         {"absolute", "/tmp", "a", Url("/f/a")},
         {"root", "", "a", Url("/f/a")},
         {"system folder", "CSIDL_SYSTEM\\", "a", Url("/f/a")},
+        {"registry value outside", "VKR_REG_Outside\\", "a", Url("/f/a")},
         {"name with a folder", "bin", "../a", Url("/f/a")},
         {"plain http", "bin", "a", "http://127.0.0.1:" + std::to_string(server_->Port()) + "/f/a"},
     };
+    {
+        vkr::Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+        reg.WriteString("Outside", dir_.Path() + "evil\\");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         List("1001", {{c.name, "1001", "20261220", c.url, c.install, "D", Crc("x")}});
         auto run = MakeRun();
         EXPECT_FALSE(run.Run());
+        if (c.install.rfind("VKR_REG_", 0) == 0) // the refused item is named
+            EXPECT_TRUE(Logged(run, ("安裝路徑不在程式資料夾內，拒絕更新：" + c.install + " a").c_str()));
         EXPECT_FALSE(fs::exists(work_ + "bin/a"));
         EXPECT_FALSE(fs::exists(dir_.Path() + "evil/a"));
         EXPECT_EQ(Installed(), "1000 20261201");
@@ -328,24 +367,88 @@ TEST_F(UpdateRunTest, ListsNamingPlacesOutsideTheSuiteOrPlainHttpAreRefused) {
 }
 
 TEST_F(UpdateRunTest, NewerUpdaterIsPutInPlaceAndHandsOver) {
-    Serve("/f/Update", "new updater");
+    const std::string updater = "#!/bin/sh\necho new updater\n";
+    Serve("/f/Update", updater);
     Serve("/f/a", "a");
-    List("1001", {{"Update", "1001", "20261220", Url("/f/Update"), ".", "U", Crc("new updater")},
+    Spit(work_ + "Update", "#!/bin/sh\necho old updater\n");
+    fs::permissions(work_ + "Update", kProgramMode);
+    List("1001", {{"Update", "1001", "20261220", Url("/f/Update"), ".", "U", Crc(updater)},
                   {"a", "1001", "20261220", Url("/f/a"), "bin", "D", Crc("a")}});
     auto run = MakeRun();
     EXPECT_TRUE(run.Run());
     ASSERT_TRUE(run.RestartPending());
-    EXPECT_EQ(Slurp(work_ + "UpdateTmp"), "new updater");
     EXPECT_EQ(run.RestartCommand(), (std::vector<std::string>{work_ + "UpdateTmp", "U"}));
+    // the copy handed over to runs, with the updater's own mode
+    EXPECT_EQ(Mode(work_ + "UpdateTmp"), kProgramMode);
+    EXPECT_EQ(RunProgram(work_ + "UpdateTmp"), "new updater\n");
     EXPECT_FALSE(fs::exists(work_ + "bin/a")); // nothing else in this run
     // the self-update run replaces Update and installs the rest from the saved list
-    Spit(work_ + "Update", "old updater");
     auto second = MakeRun(true);
     EXPECT_TRUE(second.Run());
-    EXPECT_EQ(Slurp(work_ + "Update"), "new updater");
+    EXPECT_EQ(Mode(work_ + "Update"), kProgramMode);
+    EXPECT_EQ(RunProgram(work_ + "Update"), "new updater\n");
     EXPECT_EQ(Slurp(work_ + "bin/a"), "a");
     EXPECT_FALSE(second.RestartPending());
     EXPECT_EQ(Installed(), "1001 20261220");
+}
+
+TEST_F(UpdateRunTest, InstalledFilesKeepTheModeOfWhatTheyReplace) {
+    const std::string mainNew = "#!/bin/sh\necho new main\n", toolNew = "#!/bin/sh\necho new tool\n";
+    const std::string privNew = "#!/bin/sh\necho private\n";
+    Serve("/f/VKRMain", mainNew);
+    Serve("/f/Tool", toolNew);
+    Serve("/f/Private", privNew);
+    Serve("/f/notes", "new notes");
+    Spit(work_ + "bin/VKRMain", "#!/bin/sh\necho old main\n");
+    fs::permissions(work_ + "bin/VKRMain", kProgramMode);
+    Spit(work_ + "bin/notes", "old notes");
+    fs::permissions(work_ + "bin/notes", kDataMode);
+    Spit(work_ + "priv/Private", "#!/bin/sh\necho old private\n");
+    fs::permissions(work_ + "priv/Private", kPrivateMode);
+    List("1001", {{"VKRMain", "1001", "20261220", Url("/f/VKRMain"), "bin", "D", Crc(mainNew)},
+                  {"Tool", "1001", "20261220", Url("/f/Tool"), "bin", "D", Crc(toolNew)},
+                  {"Private", "1001", "20261220", Url("/f/Private"), "priv", "D", Crc(privNew)},
+                  {"notes", "1001", "20261220", Url("/f/notes"), "bin", "D", Crc("new notes")}});
+    auto run = MakeRun();
+    ASSERT_TRUE(run.Run());
+    // the replaced program and the new one beside it run
+    EXPECT_EQ(RunProgram(work_ + "bin/VKRMain"), "new main\n");
+    EXPECT_EQ(RunProgram(work_ + "bin/Tool"), "new tool\n");
+    EXPECT_EQ(Mode(work_ + "bin/VKRMain"), kProgramMode);
+    EXPECT_EQ(Mode(work_ + "bin/Tool"), kProgramMode);
+    EXPECT_EQ(Mode(work_ + "priv/Private"), kPrivateMode);
+    EXPECT_EQ(Mode(work_ + "bin/notes"), kDataMode);
+}
+
+TEST_F(UpdateRunTest, FailedDownloadsAreLoggedInTheDownloadersWords) {
+    const struct {
+        std::string path;
+        const char* logged;
+    } cases[] = {
+        {"/status/404", "下載檔案失敗！404( 找不到網頁！)"},
+        {"/status/401", "下載檔案失敗！401( 未授權的請求訊息！)"},
+        {"/status/500", "下載檔案失敗！500( 伺服器內部發生錯誤！)"},
+        {"/status/503", "下載檔案失敗！503( 無法取得主機回應！)"},
+    };
+    Spit(work_ + "bin/a", "old a");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        List("1001", {{"a", "1001", "20261220", Url(c.path), "bin", "D", Crc("new a")}});
+        auto run = MakeRun();
+        EXPECT_FALSE(run.Run());
+        EXPECT_TRUE(Logged(run, c.logged));
+        EXPECT_TRUE(Logged(run, "停止下載"));
+        EXPECT_EQ(Slurp(work_ + "bin/a"), "old a");
+    }
+    // a refused connection: no status arrived, so the network is named
+    const int port = server_->Port();
+    server_.reset();
+    auto run = TUpdateRun(
+        RunOptions{work_, work_, "https://127.0.0.1:" + std::to_string(port) + "/vkr/servletvkrupdate", false, {}, site_});
+    EXPECT_FALSE(run.Run());
+    ASSERT_FALSE(run.Log().empty());
+    EXPECT_EQ(run.Log().back().text, vkr::B5("下載 Config 資料失敗，請確認網路連線狀態！"));
+    EXPECT_TRUE(run.DownloadFailed());
 }
 
 TEST_F(UpdateRunTest, NewerUpdaterThatFailsItsCheckIsNeitherHandedOverNorMarkedDone) {

@@ -2,7 +2,11 @@
 // folder (the program folder the suite runs from); "U [program]" is the
 // run of a newly put-in-place copy, which starts program when it ends
 // without a failed download.
+// For tests only, the setting VKR_TEST_INTERACTION names a file: every
+// message box is answered without a window and its text appended there.
 
+#include "platform/core/Interaction.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
 #include "tools/update/screens/UpdateMain.h"
 
@@ -12,6 +16,11 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // the questions of the run show as the suite's boxes (a test run answers
+    // them through the test interaction)
+    bool scripted = false;
+    auto ui = vkr::ProgramInteraction(scripted);
+    vkr::InteractionScope scope(*ui);
     vkr::update::RunOptions o;
     o.workFolder = vkr::IncludeTrailingSeparator(std::filesystem::current_path().string());
     o.versionFolder = vkr::ProgramFolder();

@@ -2,6 +2,7 @@
 
 #include "Comm/Encrypts.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
@@ -200,7 +201,16 @@ void TfrmUpdateMain::StartRun() {
     if (worker_.joinable()) worker_.join();
     if (run_) run_->SaveLog();
     list_->clear();
+    // the caption names the running program and its first argument
+    const QStringList args = QCoreApplication::arguments();
+    setWindowTitle(QStringLiteral("Update Program V1.04(") + QCoreApplication::applicationFilePath() + " " +
+                   (args.size() > 1 ? args[1] : QString()) + ")" + TestMark(options_.serviceUrl));
     run_ = std::make_unique<TUpdateRun>(options_);
+    run_->onListVersion = [this](const std::string& version, const std::string& date) {
+        QMetaObject::invokeMethod(
+            this, [this, version, date] { newest_->setText(QStringLiteral("最新版本：") + Q(version + " " + date)); },
+            Qt::QueuedConnection);
+    };
     run_->onLog = [this](const LogRow& row) {
         QMetaObject::invokeMethod(
             this, [this, row] { AddRow(row); }, Qt::QueuedConnection);
@@ -256,9 +266,8 @@ void TfrmUpdateMain::Finished(bool ok) {
     emit RunEnded(ok);
     if (run_->RestartPending()) {
         if (!qEnvironmentVariableIsSet("VKR_UPDATE_NO_BOXES"))
-            QMessageBox::information(
-                this, windowTitle(),
-                QStringLiteral("將更新\"線上更新程式\"，線上更新程式將關閉並重新啟動！"));
+            MessageDlgCaption(vkr::B5("將更新\"線上更新程式\"，線上更新程式將關閉並重新啟動！"),
+                              QStringToBig5(windowTitle()), mtInformation, mbOK);
         const auto& cmd = run_->RestartCommand();
         StartDetached(cmd.front(), std::vector<std::string>(cmd.begin() + 1, cmd.end()));
         close();

@@ -42,6 +42,7 @@ public:
     QPushButton* StartButton() const { return btnReload_; }
     QPushButton* CancelButton() const { return btnCancel_; }
     QLabel* CurrentLabel() const { return current_; }
+    QLabel* NewestLabel() const { return newest_; }
 
     // The pages beside the window's width, hidden: developer tools ("測試"),
     // settings ("設定") and the raw reply ("訊息").

@@ -4,11 +4,13 @@
 
 #include "Comm/Encrypts.h"
 #include "TestFiles.h"
+#include "platform/net/TestHttpServer.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
 #include "tools/update/UpdateRun.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,5 +87,47 @@ TEST(UpdateWindow, HiddenPagesHoldTheDeveloperToolsAndSettings) {
     const QStringList rows = w.RawText()->toPlainText().split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(rows.size(), 58);
     EXPECT_TRUE(rows.contains(QStringLiteral("CSIDL_PROFILES=62 ")));
+    ::unsetenv("VKR_REGISTRY_DIR");
+}
+
+TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
+    vkrtest::TempDir dir;
+    ASSERT_TRUE(vkrtest::MakeTestCa(dir.Path(), "upd"));
+    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    vkrtest::TestHttpServer server(
+        [](const vkrtest::HttpSeen&) {
+            vkrtest::HttpReply r;
+            r.body = "<?xml version=\"1.0\"?>\n<Zurvo>\n<Version> 1001 </Version><VersionDate>20261220</VersionDate>"
+                     "<Code>-2</Code><Msg></Msg>\n</Zurvo>\n";
+            return r;
+        },
+        dir.Path() + "upd-server.pem", dir.Path() + "upd-server.key");
+    ASSERT_TRUE(vkr::WriteVersionFile(dir.Path() + "version", "1000", "20261201"));
+    TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
+    EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：xxxx xxxxxxxx"));
+    QEventLoop loop;
+    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    w.StartRun();
+    loop.exec();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：1001 20261220"));
+    const QStringList args = QCoreApplication::arguments();
+    EXPECT_EQ(w.windowTitle(), "Update Program V1.04(" + QCoreApplication::applicationFilePath() + " " +
+                                   (args.size() > 1 ? args[1] : QString()) + ")");
+    // a service on the test host marks the caption
+    std::filesystem::remove(dir.Path() + "version");
+    TfrmUpdateMain test({dir.Path(), dir.Path(), "https://test.service.vkr.example/vkr/servletvkrupdate", false, {}, {}});
+    QEventLoop again;
+    QObject::connect(&test, &TfrmUpdateMain::RunEnded, &again, &QEventLoop::quit);
+    QTimer::singleShot(20000, &again, &QEventLoop::quit);
+    test.StartRun();
+    again.exec();
+    EXPECT_TRUE(test.windowTitle().startsWith("Update Program V1.04("));
+    EXPECT_TRUE(test.windowTitle().endsWith(QStringLiteral(")(測試版)")));
+    ::unsetenv("VKR_CA_FILE");
     ::unsetenv("VKR_REGISTRY_DIR");
 }

@@ -1,0 +1,149 @@
+// The program Update as the suite starts it: in the program folder, against a
+// local HTTPS update service with its own test CA, its message boxes answered
+// and recorded through the test interaction setting.
+#include "Comm/Encrypts.h"
+#include "TestFiles.h"
+#include "platform/core/Big5.h"
+#include "platform/net/TestHttpServer.h"
+#include "platform/win/Registry.h"
+#include "platform/win/StoreTempDir.h"
+#include "tools/update/UpdateRun.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void Spit(const std::string& p, const std::string& s) {
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+class UpdateProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        ASSERT_TRUE(vkrtest::MakeTestCa(dir_.Path(), "upd"));
+        prog_ = dir_.Path() + "prog/";
+        fs::create_directories(prog_);
+        ::setenv("VKR_REGISTRY_DIR", (dir_.Path() + "reg").c_str(), 1);
+        ASSERT_TRUE(vkr::WriteVersionFile(prog_ + "version", "1000", "20261201"));
+        server_ = std::make_unique<vkrtest::TestHttpServer>(
+            [this](const vkrtest::HttpSeen& s) {
+                std::lock_guard<std::mutex> l(m_);
+                vkrtest::HttpReply r;
+                const std::string path = s.path.substr(0, s.path.find('?'));
+                if (path == "/vkr/servletvkrupdate")
+                    r.body = list_;
+                else if (files_.count(path))
+                    r.body = files_[path];
+                else
+                    r.status = 404;
+                return r;
+            },
+            dir_.Path() + "upd-server.pem", dir_.Path() + "upd-server.key");
+    }
+    void TearDown() override {
+        server_.reset();
+        ::unsetenv("VKR_REGISTRY_DIR");
+    }
+    // An update list of one newer file for the program folder.
+    void ListOne(const std::string& name, const std::string& data, const std::string& crcOf) {
+        Spit(dir_.Path() + "scratch", crcOf);
+        const std::string crc = vkr::update::FileCRC(dir_.Path() + "scratch");
+        std::lock_guard<std::mutex> l(m_);
+        files_["/f/" + name] = data;
+        list_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220"
+                "</VersionDate><Code>-2</Code><Msg></Msg>\n<UpdateList><Name>" +
+                name + "</Name><Version>1001</Version><VersionDate>20261220</VersionDate><DownloadPath>" +
+                server_->Url("/f/" + name) + "</DownloadPath><InstallPath>.</InstallPath><Action>D</Action><CRC>" +
+                crc + "</CRC></UpdateList>\n</Zurvo>\n";
+    }
+    // Starts Update in the program folder and ends it once done() holds (the
+    // window stays until its user ends it); the texts of its boxes, one per line.
+    std::vector<std::string> Run(const std::function<bool()>& done) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VKR_TEST_INTERACTION", QString::fromStdString(dir_.Path() + "boxes.txt"));
+        env.insert("VKR_TEST_ANSWERS", "7"); // No: the web site is not opened
+        env.insert("VKR_PROGRAM_DIR", QString::fromStdString(prog_));
+        env.insert("VKR_CA_FILE", QString::fromStdString(dir_.Path() + "upd-ca.pem"));
+        env.insert("VKR_UPDATE_URL", QString::fromStdString(server_->Url("/vkr/servletvkrupdate")));
+        env.insert("VKR_TAX_PORTAL_URL", "https://portal.example/");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir_.Path() + "run"));
+        fs::create_directories(dir_.Path() + "run");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(prog_));
+        p.start(QString(VKR_BINARY_DIR) + "/bin/Update", {});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+        while (!done() && std::chrono::steady_clock::now() < until && p.state() == QProcess::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(done());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        p.terminate();
+        p.waitForFinished(10000);
+        std::vector<std::string> boxes;
+        std::ifstream in(dir_.Path() + "boxes.txt");
+        for (std::string line; std::getline(in, line);)
+            boxes.push_back(line);
+        fs::remove(dir_.Path() + "boxes.txt");
+        return boxes;
+    }
+    bool Boxed() { return fs::exists(dir_.Path() + "boxes.txt") && fs::file_size(dir_.Path() + "boxes.txt") > 0; }
+
+    vkrtest::TempDir dir_;
+    std::string prog_;
+    std::unique_ptr<vkrtest::TestHttpServer> server_;
+    std::mutex m_;
+    std::string list_;
+    std::map<std::string, std::string> files_;
+};
+
+} // namespace
+
+TEST_F(UpdateProgram, QuestionsShowAsBoxes) {
+    // a download whose CRC differs
+    ListOne("VKRMain", "tampered", "new main");
+    EXPECT_EQ(Run([this] { return Boxed(); }),
+              std::vector<std::string>{"線上更新作業失敗，請改至電子報繳稅網站下載安裝最新版程式。||"
+                                       "是否現在前往電子報繳稅網站？"});
+    EXPECT_FALSE(fs::exists(prog_ + "VKRMain"));
+    // no version file
+    fs::remove(prog_ + "version");
+    EXPECT_EQ(Run([this] { return Boxed(); }), std::vector<std::string>{"是否至最新版本下載之網頁?"});
+}
+
+TEST_F(UpdateProgram, AnUpdatedProgramStillStarts) {
+    const std::string mainNew = "#!/bin/sh\necho new main\n";
+    Spit(prog_ + "VKRMain", "#!/bin/sh\necho old main\n");
+    fs::permissions(prog_ + "VKRMain", fs::perms(0755));
+    ListOne("VKRMain", mainNew, mainNew);
+    const auto boxes = Run([this] { return vkr::update::ReadSuiteString("Date") == "20261220"; });
+    EXPECT_TRUE(boxes.empty());
+    std::string v, d;
+    ASSERT_TRUE(FnGetVersionFromEncryptFile(prog_ + "version", v, d));
+    EXPECT_EQ(v + " " + d, "1001 20261220");
+    QProcess main;
+    main.start(QString::fromStdString(prog_ + "VKRMain"), {});
+    ASSERT_TRUE(main.waitForFinished(10000)) << main.errorString().toStdString();
+    EXPECT_EQ(main.readAllStandardOutput().toStdString(), "new main\n");
+}
