@@ -132,6 +132,11 @@ bool HasRows(Connection& c, const std::string& table) {
     return sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
+long long RowCount(Connection& c, const std::string& table) {
+    Statement st = c.Prepare("SELECT COUNT(*) FROM " + Quoted(table));
+    return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
 // Runs one stored CREATE statement of the old database: exactly one
 // statement, and only a table or index definition.
 void RunStoredDefinition(Connection& c, const std::string& sql) {
@@ -256,6 +261,23 @@ bool Within(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The entries a copy left as they were, one a line (at most 30 named).
+std::string KeptList(const std::vector<std::string>& kept) {
+    std::string out;
+    const std::size_t shown = std::min<std::size_t>(kept.size(), 30);
+    for (std::size_t i = 0; i < shown; ++i)
+        out += kBr + P(kept[i]);
+    if (kept.size() > shown) out += kBr + B5("…等共 ") + std::to_string(kept.size()) + B5(" 項");
+    return out;
+}
+
+// The folders the suite keeps in a data root.
+bool IsSuiteDataFolder(const std::string& name) {
+    for (const char* f : {"DB", "UpLoad", "Log", "DbTxt", "BIN"})
+        if (SameNameNoCase(name, f)) return true;
+    return false;
+}
+
 } // namespace
 
 std::string GetProgramFilesFolder() {
@@ -266,8 +288,12 @@ std::string GetProgramFilesFolder() {
 
 TFolders DefaultFolders() {
     const std::string pf = GetProgramFilesFolder();
+    // the folder under which the suite keeps Documents/quvo/vkr/ without a
+    // shared profile
+    std::string drive = GetEnv("XDG_DATA_HOME");
+    if (drive.empty() && !GetEnv("HOME").empty()) drive = PathJoin(GetEnv("HOME"), ".local/share/");
     return {IncludeTrailingSeparator(pf), GetALLUSERSPROFILEPath(), GetOSVersion(),
-            pf.size() >= 2 && pf[1] == ':' ? pf.substr(0, 2) : std::string()};
+            IncludeTrailingSeparator(drive)};
 }
 
 int AskOverwriteUI(const std::string& folder, const std::string& name, const std::string& message) {
@@ -336,6 +362,14 @@ void TMigration::MoveOldData() {
     const std::string newDb = FoundDir(f_.dataRoot + "DB");
     const std::string newCode = newDb.empty() ? "" : FoundDir(newDb + "/Code");
     const std::string note = B5("此為提示訊息，請按確定繼續執行");
+    if (!old.empty() && (oldCode.empty() || newCode.empty())) {
+        // nothing is moved, so nothing of the old installation is renamed or deleted
+        const std::string why =
+            newCode.empty() ? B5("新系統的資料目錄不存在：") + P(f_.dataRoot + "DB/Code") + kBr +
+                                  B5("請先執行一次資料登錄程式，再重新執行資料移轉。")
+                            : B5("舊系統沒有基本資料目錄：") + P(old + "DB/Code");
+        Box(B5("舊系統資料未移轉：舊系統目錄未更名，也未刪除任何檔案。") + kBr + why, "舊系統資料移轉", mtWarning);
+    }
     if (!oldCode.empty() && !newCode.empty()) {
         Box(P(oldCode) + kBr + B5("將舊系統Code目錄，移轉基本資料至以下目錄") + kBr + P(newCode) + kBr + note,
             "舊系統資料移轉", mtInformation);
@@ -345,11 +379,17 @@ void TMigration::MoveOldData() {
         Box(P(oldDb) + kBr + B5("將舊系統DB目錄，移轉DB資料至以下目錄") + kBr + P(newDb) + kBr + note,
             "舊系統資料移轉", mtInformation);
         CopyFolder(oldDb, newDb, amNone);
+        const std::vector<std::string> keptDb = kept_;
         Box(P(oldDb) + kBr + B5("將變更以上目錄名稱，請關閉此目錄下正在執行的檔案，變更名稱為：") + kBr +
                 "752DB" + kBr + note,
             "舊系統目錄更名", mtInformation);
-        if (!RenameFolder(oldDb, old + "752DB"))
-            Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
+        const bool renamed = RenameFolder(oldDb, old + "752DB");
+        if (!renamed) Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
+        // a period (or file) the new installation has already is not carried
+        if (!keptDb.empty())
+            Box(B5("下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：") +
+                    KeptList(keptDb) + kBr + B5("舊系統的資料保留在：") + P(renamed ? old + "752DB" : oldDb),
+                "舊系統資料移轉", mtWarning);
 
         const std::string oldUp = FoundDir(old + "UpLoad");
         if (!oldUp.empty()) {
@@ -363,14 +403,20 @@ void TMigration::MoveOldData() {
                     note,
                 "舊系統資料移轉", mtInformation);
             CopyFolder(oldUp, newUp, amNone);
+            const std::vector<std::string> keptUp = kept_;
             Box(P(oldUp) + kBr + B5("將變更以上目錄名稱，請先關閉此目錄下正在執行的檔案，變更名稱為：") +
                     kBr + "752UpLoad" + kBr + note,
                 "舊系統目錄更名", mtInformation);
-            if (!RenameFolder(oldUp, old + "752UpLoad"))
-                Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
+            const bool upRenamed = RenameFolder(oldUp, old + "752UpLoad");
+            if (!upRenamed) Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
+            if (!keptUp.empty())
+                Box(B5("下列申報媒體檔在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的檔案未移轉：") +
+                        KeptList(keptUp) + kBr + B5("舊系統的檔案保留在：") +
+                        P(upRenamed ? old + "752UpLoad" : oldUp),
+                    "舊系統資料移轉", mtWarning);
         }
     }
-    if (!old.empty())
+    if (!oldCode.empty() && !newCode.empty())
         for (const char* sub : {"Log", "DbTxt"}) {
             const std::string f = FoundDir(old + sub);
             if (!f.empty()) DeleteFolder(f);
@@ -404,6 +450,7 @@ void TMigration::BeforeRemoval() {
 void TMigration::RemoveOldDataRoot() {
     // The oldest systems keep their data there still.
     if (f_.osVersion.rfind("1-4", 0) == 0) return;
+    if (f_.driveRoot.empty()) return;
     const std::string docs = FoundDir(ExcludeTrailingSeparator(f_.driveRoot) + "/Documents");
     const std::string quvo = docs.empty() ? "" : FoundDir(docs + "/quvo");
     const std::string root = quvo.empty() ? "" : FoundDir(quvo + "/vkr");
@@ -411,9 +458,16 @@ void TMigration::RemoveOldDataRoot() {
     // Only the suite's folder goes, and never while it is the data root in use.
     if (Within(root, f_.dataRoot) || Within(f_.dataRoot, root)) return;
     if (!Within(root, quvo) || !Within(quvo, docs)) return; // reached through a link
-    DeleteTree(root);
+    // a data root of the suite holds its code database
+    const std::string code = FoundDir(FoundDir(root + "/DB") + "/Code");
+    if (code.empty() || !HasDatabase(code)) return;
+    // only the folders the suite keeps there go; anything else stays
+    for (const auto& e : Entries(root))
+        if (IsDir(e.path().string()) && IsSuiteDataFolder(e.path().filename().string()))
+            DeleteTree(e.path().string());
     std::error_code ec;
-    if (fs::is_empty(quvo, ec) && !ec) fs::remove(quvo, ec);
+    for (const std::string& f : {root, quvo})
+        if (fs::is_empty(f, ec) && !ec) fs::remove(f, ec);
 }
 
 bool TMigration::CopyInteractive(const TCopyChoice& c) {
@@ -428,6 +482,9 @@ bool TMigration::CopyInteractive(const TCopyChoice& c) {
         {c.database, "DB", "來源端「資料庫檔案」DB目錄不存在！", "目的端「資料庫檔案」目錄不存在！"},
         {c.media, "UpLoad", "來源端「申報媒體檔」UpLoad目錄不存在！", "目的端「申報媒體檔」目錄不存在！"},
     };
+    int copied = 0;
+    std::vector<std::string> kept;
+    bool codeLeft = false;
     for (const auto& part : parts) {
         if (!part.on) continue;
         const std::string from = FoundDir(source + part.sub);
@@ -447,23 +504,36 @@ bool TMigration::CopyInteractive(const TCopyChoice& c) {
             fs::create_directory(to, ec);
         }
         CopyFolder(from, to, mode_);
+        copied += copied_;
+        for (const auto& k : kept_)
+            kept.push_back(std::string(part.sub) + "/" + k);
+        if (std::string(part.sub) == "DB" && !FoundDir(from + "/Code").empty()) codeLeft = true;
     }
     if (!done_) return false;
-    Box(B5("移轉作業完成！"), "移轉作業訊息", mtInformation);
+    // what was carried, what was kept and what this copy never carries
+    std::string text = B5("移轉作業完成！") + kBr + B5("已複製 ") + std::to_string(copied) + B5(" 個檔案。");
+    if (!kept.empty()) text += kBr + B5("下列檔案已存在，未覆蓋：") + KeptList(kept);
+    if (codeLeft)
+        text += kBr + B5("基本資料目錄 Code（營業人、代理人基本資料）不在此作業移轉，未複製；") + kBr +
+                B5("請以基本資料的匯出、匯入移轉。");
+    Box(text, "移轉作業訊息", mtInformation);
     return true;
 }
 
-bool TMigration::Ask(const std::string& folder, const std::string& name) {
-    if (mode_ < amAll) mode_ = ask_(folder, name, B5("檔案已存在，是否覆蓋？"));
+bool TMigration::Ask(const std::string& folder, const std::string& name, const std::string& message) {
+    if (mode_ < amAll) mode_ = ask_(folder, name, message);
     return mode_ % 2 == 1;
 }
 
 void TMigration::CopyFolder(const std::string& source, const std::string& destination, int mode) {
     mode_ = mode;
-    CopyEntries(ExcludeTrailingSeparator(source), ExcludeTrailingSeparator(destination));
+    copied_ = 0;
+    kept_.clear();
+    CopyEntries(ExcludeTrailingSeparator(source), ExcludeTrailingSeparator(destination), {});
 }
 
-void TMigration::CopyEntries(const std::string& source, const std::string& destination) {
+void TMigration::CopyEntries(const std::string& source, const std::string& destination,
+                             const std::string& relative) {
     for (const auto& e : Entries(source)) {
         const std::string from = e.path().string(), name = e.path().filename().string();
         std::error_code ec;
@@ -478,13 +548,21 @@ void TMigration::CopyEntries(const std::string& source, const std::string& desti
                 done_ = false;
                 continue;
             }
-            CopyEntries(from, target);
+            CopyEntries(from, target, relative + name + "/");
             continue;
         }
         // links, devices and the engine's journal files are not copied on their own
         if (!fs::is_regular_file(st) || IsJournalFile(name)) continue;
-        if (!existing.empty() && !Ask(destination + "/", name)) continue;
-        const bool ok = name == kDatabaseFileName ? CopyDatabase(source, target) : PlainCopy(from, target);
+        const bool database = name == kDatabaseFileName;
+        if (!existing.empty() && !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
+            // a database file stands for its folder (a period)
+            kept_.push_back(!database ? relative + name
+                                      : relative.empty() ? std::string(".")
+                                                         : relative.substr(0, relative.size() - 1));
+            continue;
+        }
+        const bool ok = database ? CopyDatabase(source, target) : PlainCopy(from, target);
+        if (ok) ++copied_;
         if (!ok) {
             Box(P(destination) + "/" + kBr + P(name) + kBr + B5("文件複製失敗！"), "資料移轉錯誤", mtError);
             done_ = false;
@@ -512,7 +590,16 @@ void TMigration::CopyMasterTables(const std::string& oldCode, const std::string&
             const std::string from = StoredTableName(*src, table);
             if (from.empty()) continue;
             const std::string to = StoredTableName(*dst, table);
-            if (!to.empty() && HasRows(*dst, to) && !Ask(newCode + "/", table)) continue;
+            if (!to.empty() && HasRows(*dst, to)) {
+                // the question says what Yes and No each keep
+                const std::string oldRows = std::to_string(RowCount(*src, from));
+                const std::string newRows = std::to_string(RowCount(*dst, to));
+                const std::string message = B5("檔案已存在，是否覆蓋？") + "\n" + B5("舊系統 ") + oldRows +
+                                            B5(" 筆，新系統 ") + newRows + B5(" 筆：") + "\n" + B5("「是」以舊系統的 ") +
+                                            oldRows + B5(" 筆取代新系統的 ") + newRows + B5(" 筆；「否」保留新系統的 ") +
+                                            newRows + B5(" 筆，舊系統的資料不移轉。");
+                if (!Ask(newCode + "/", table, message)) continue;
+            }
             try {
                 ReplaceTable(*src, from, *dst, to);
             } catch (const std::exception& e) {

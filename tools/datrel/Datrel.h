@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vkr::datrel {
 
@@ -27,8 +28,9 @@ struct TFolders {
     std::string programFiles; // <PF>
     std::string dataRoot;     // the data root of this installation
     std::string osVersion;    // the OS version text ("1-4..." on the oldest systems)
-    // Where installations without a shared profile kept Documents/quvo/vkr/:
-    // the drive of <PF> ("" the root of the file system).
+    // The folder that stands for "the drive": the one under which the suite
+    // keeps its data root Documents/quvo/vkr/ when there is no shared profile
+    // (the user's data folder, $XDG_DATA_HOME or ~/.local/share/).
     std::string driveRoot;
 };
 
@@ -71,7 +73,8 @@ public:
 
     // Copies every file and folder of source (but folders named Code) into
     // destination, asking by the answer mode before an existing file is
-    // replaced. A failure is reported and clears the done flag.
+    // replaced. A failure is reported and clears the done flag. What was
+    // copied and what was kept is counted in Copied() and Kept().
     void CopyFolder(const std::string& source, const std::string& destination, int mode);
     // Deletes folder with everything in it; true when it is gone. A folder
     // outside the old installation is refused.
@@ -86,19 +89,26 @@ public:
     void CopyMasterTables(const std::string& oldCode, const std::string& newCode);
 
     bool Done() const { return done_; }
+    // The files the last copies wrote, and the files they left as they were
+    // because the destination had one (paths relative to the copy's source;
+    // a database file stands for its folder).
+    int Copied() const { return copied_; }
+    const std::vector<std::string>& Kept() const { return kept_; }
     int AnswerMode() const { return mode_; }
     // <PF>/QUVO/ and the old install folder (as found on disk, any case).
     std::string OldRoot() const;
     std::string OldInstall() const;
 
 private:
-    void CopyEntries(const std::string& source, const std::string& destination);
-    bool Ask(const std::string& folder, const std::string& name);
+    void CopyEntries(const std::string& source, const std::string& destination, const std::string& relative);
+    bool Ask(const std::string& folder, const std::string& name, const std::string& message);
 
     TFolders f_;
     TAskOverwrite ask_;
     bool done_ = true;
     int mode_ = amYes;
+    int copied_ = 0;
+    std::vector<std::string> kept_;
 };
 
 } // namespace vkr::datrel

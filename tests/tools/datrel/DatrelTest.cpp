@@ -94,6 +94,7 @@ protected:
             "CREATE TABLE \"VKRDB1_APPLYER.DB\" (BAN Char(8), BAN_NM_X30 Char(30), VAT_LOSN_X9 Char(9), "
             "HSN_CD Char(1), AGENT_BAN_IDN Char(10), PRIMARY KEY(BAN))");
         Sql(code, "INSERT INTO VKRDB1_APPLYER (BAN, BAN_NM_X30, HSN_CD) VALUES ('11111111', 'Old Co', 'A')");
+        Sql(code, "INSERT INTO VKRDB1_APPLYER (BAN, BAN_NM_X30, HSN_CD) VALUES ('11111112', 'Old Two', 'A')");
         Sql(code, "CREATE TABLE \"VKRDB1_AgentContact.DB\" (Agent_Ban_Idn Char(10), AGENT_HSNCD Char(1), "
                   "PRIMARY KEY(Agent_Ban_Idn))");
         Sql(code, "INSERT INTO VKRDB1_AgentContact VALUES ('A123456789', 'A')");
@@ -155,13 +156,18 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
         }
         vkrtest::ScriptedInteraction ui;
         std::vector<std::string> asked;
-        TMigration m(folders, [&](const std::string&, const std::string& name, const std::string&) {
+        std::string question;
+        TMigration m(folders, [&](const std::string&, const std::string& name, const std::string& message) {
             asked.push_back(name);
+            question = message;
             return c.answer;
         });
         ASSERT_TRUE(m.RunCode("OVD_VKR"));
-        // only the taxpayer table held rows in the new installation
+        // only the taxpayer table held rows in the new installation; the
+        // question says what each side holds
         EXPECT_EQ(asked, std::vector<std::string>{"VKRDB1_Applyer"});
+        EXPECT_EQ(question.rfind(B5("檔案已存在，是否覆蓋？"), 0), 0u);
+        EXPECT_NE(question.find(B5("舊系統 2 筆，新系統 1 筆")), std::string::npos) << vkr::Big5ToUtf8(question);
         const std::string code = root + "DB/CODE";
         EXPECT_EQ(One(code, "SELECT BAN FROM VKRDB1_APPLYER"), c.taxpayer);
         EXPECT_EQ(One(code, "SELECT AGENT_BAN_IDN FROM VKRDB1_AGENTCONTACT"), "A123456789");
@@ -192,10 +198,16 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
         EXPECT_TRUE(Shown(ui, "將舊系統Code目錄，移轉基本資料至以下目錄"));
         EXPECT_TRUE(Shown(ui, "將舊系統UpLoad目錄，移轉UpLoad資料至以下目錄"));
         EXPECT_FALSE(Shown(ui, "失敗"));
+        // the period and the file both installations had are named, with where the old ones stayed
+        const std::string kept = B5("下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：") +
+                                 "\n\r11301\n\rnotes.txt\n\r" + B5("舊系統的資料保留在：") + old + "752DB";
+        const auto texts = ui.Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end());
+        if (c.answer == amYes) EXPECT_EQ(One(old + "752DB/11301", "SELECT WHO FROM MARK"), "wal");
     }
 }
 
-TEST_F(Migration, WithoutTheNewCodeFolderNothingMovesButLogsGo) {
+TEST_F(Migration, WithoutTheNewCodeFolderNothingMovesAndNothingIsDeleted) {
     MakeOldInstallation();
     Sql(root + "DB/11201", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
     vkrtest::ScriptedInteraction ui;
@@ -204,9 +216,13 @@ TEST_F(Migration, WithoutTheNewCodeFolderNothingMovesButLogsGo) {
     EXPECT_TRUE(fs::exists(old + "DB/Code"));
     EXPECT_TRUE(fs::exists(old + "UpLoad"));
     EXPECT_FALSE(fs::exists(root + "UpLoad"));
-    EXPECT_FALSE(fs::exists(old + "Log"));
-    EXPECT_FALSE(fs::exists(old + "DbTxt"));
-    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_EQ(ReadAll(old + "Log/run.log"), "log");
+    EXPECT_EQ(ReadAll(old + "DbTxt/export.txt"), "export");
+    // the user is told that nothing was carried and why
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Caption, B5("舊系統資料移轉"));
+    EXPECT_TRUE(Shown(ui, "舊系統資料未移轉：舊系統目錄未更名，也未刪除任何檔案。"));
+    EXPECT_TRUE(Shown(ui, "請先執行一次資料登錄程式"));
 }
 
 TEST_F(Migration, RenamingNeverReplacesAFolder) {
@@ -238,9 +254,13 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
         std::vector<int> answers;
         std::string want; // what a, b, c, d hold afterwards
         std::size_t questions;
+        std::string report; // what the closing message says was carried and kept
     } cases[] = {
-        {{amYes, amNo, amAll}, "src a|dst b|src c|src d|", 3},
-        {{amNone}, "dst a|dst b|dst c|dst d|", 1},
+        {{amYes, amNo, amAll}, "src a|dst b|src c|src d|", 3, "已複製 5 個檔案。\n\r下列檔案已存在，未覆蓋：\n\rDB/b"},
+        // again into the same destination: what the first copy brought is there now
+        {{amNone}, "dst a|dst b|dst c|dst d|", 1,
+         "已複製 0 個檔案。\n\r下列檔案已存在，未覆蓋：\n\rDB/11201/fresh\n\rDB/a\n\rDB/b\n\rDB/c\n\rDB/d\n\r"
+         "UpLoad/m.TXT"},
     };
     for (const auto& c : cases) {
         for (const char* n : {"a", "b", "c", "d"})
@@ -262,7 +282,11 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
         EXPECT_FALSE(fs::exists(dst + "DB/Code"));
         EXPECT_EQ(ReadAll(dst + "DB/11201/fresh"), "fresh");
         EXPECT_EQ(ReadAll(dst + "UpLoad/m.TXT"), "m");
-        EXPECT_EQ(ui.Texts().back(), B5("移轉作業完成！"));
+        // the master data this copy never carries is named
+        EXPECT_EQ(ui.Texts().back(),
+                  B5("移轉作業完成！\n\r" + c.report +
+                     "\n\r基本資料目錄 Code（營業人、代理人基本資料）不在此作業移轉，未複製；\n\r"
+                     "請以基本資料的匯出、匯入移轉。"));
     }
     // a missing source DB is said, the media files still go and the copy completes
     fs::remove_all(src + "DB");
@@ -273,8 +297,8 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
     choice.source = src;
     choice.destination = dst;
     EXPECT_TRUE(m.CopyInteractive(choice));
-    EXPECT_EQ(ui.Texts(),
-              (std::vector<std::string>{B5("來源端「資料庫檔案」DB目錄不存在！"), B5("移轉作業完成！")}));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{B5("來源端「資料庫檔案」DB目錄不存在！"),
+                                                    B5("移轉作業完成！\n\r已複製 1 個檔案。")}));
     EXPECT_EQ(ReadAll(dst + "UpLoad/m.TXT"), "m");
     // a missing destination keeps the window open
     ui.Clear();
@@ -284,11 +308,20 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
                                                     B5("目的端「申報媒體檔」目錄不存在！")}));
 }
 
-TEST_F(Migration, OlderDataRootGoesOnlyWhenItIsNotInUse) {
+TEST_F(Migration, OlderDataRootGoesOnlyWhenItIsTheSuitesAndNotInUse) {
     const std::string docs = tmp.Path() + "/drive/Documents/";
-    Spit(docs + "quvo/vkr/DB/x", "old data");
     Spit(docs + "letter.doc", "the user's own");
+    // a folder of that name that holds no data of the suite stays whole
+    Spit(docs + "quvo/vkr/DB/x", "someone else's");
     vkrtest::ScriptedInteraction ui;
+    TMigration(folders).RemoveOldDataRoot();
+    EXPECT_EQ(ReadAll(docs + "quvo/vkr/DB/x"), "someone else's");
+    // a data root of the suite: its code database, media files and logs
+    fs::create_directories(docs + "quvo/vkr/DB/Code");
+    vkr::CreateMissingCodeTables(docs + "quvo/vkr/DB/Code");
+    Spit(docs + "quvo/vkr/UpLoad/Default/a.TXT", "media");
+    Spit(docs + "quvo/vkr/Log/run.log", "log");
+    Spit(docs + "quvo/vkr/private/keep.txt", "not the suite's");
     TFolders inUse = folders;
     inUse.dataRoot = docs + "quvo/vkr/";
     TMigration(inUse).RemoveOldDataRoot();
@@ -298,8 +331,23 @@ TEST_F(Migration, OlderDataRootGoesOnlyWhenItIsNotInUse) {
     TMigration(oldest).RemoveOldDataRoot();
     EXPECT_TRUE(fs::exists(docs + "quvo/vkr/DB/x"));
     TMigration(folders).RemoveOldDataRoot();
-    EXPECT_FALSE(fs::exists(docs + "quvo"));
+    for (const char* gone : {"DB", "UpLoad", "Log"})
+        EXPECT_FALSE(fs::exists(docs + "quvo/vkr/" + gone)) << gone;
+    EXPECT_EQ(ReadAll(docs + "quvo/vkr/private/keep.txt"), "not the suite's");
     EXPECT_EQ(ReadAll(docs + "letter.doc"), "the user's own");
+    // the drive of this platform is the folder the suite keeps its data root under without a shared profile
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* all = std::getenv("ALLUSERSPROFILE");
+    const std::string savedXdg = xdg ? xdg : "", savedAll = all ? all : "";
+    ::setenv("XDG_DATA_HOME", (tmp.Path() + "/drive").c_str(), 1);
+    ::unsetenv("ALLUSERSPROFILE");
+    EXPECT_EQ(DefaultFolders().driveRoot, tmp.Path() + "/drive/");
+    EXPECT_EQ(DefaultFolders().dataRoot, tmp.Path() + "/drive/Documents/quvo/vkr/");
+    if (all) ::setenv("ALLUSERSPROFILE", savedAll.c_str(), 1);
+    if (xdg)
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(Migration, EngineFilesAndTheOldEngineFolder) {
