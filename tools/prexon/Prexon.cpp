@@ -114,6 +114,21 @@ void InstallCertificates(const std::string& setupFolder, std::string targetFolde
         Copy(setupFolder, target, n, r);
 }
 
+bool AskProxyUI(Proxy& p) {
+    TextRequest r;
+    r.Caption = B5("Proxy 伺服器設定");
+    r.Prompt = B5("HTTP Proxy 位址");
+    r.Initial = p.ip;
+    const auto ip = UI().Text(r);
+    if (!ip) return false;
+    r.Prompt = B5("HTTP Proxy 連接埠");
+    r.Initial = p.port;
+    const auto port = UI().Text(r);
+    if (!port) return false;
+    p = {*ip, *port};
+    return true;
+}
+
 SetupResult RunSetup(const std::string& setupFolder, const std::function<bool(Proxy&)>& askProxy) {
     SetupResult r;
     const std::string setup = IncludeTrailingSeparator(setupFolder);

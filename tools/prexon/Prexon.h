@@ -37,6 +37,10 @@ struct SetupResult {
 void InstallPlugins(const std::string& setupFolder, std::string browserFolder, SetupResult& r);
 void InstallCertificates(const std::string& setupFolder, std::string targetFolder, SetupResult& r);
 
+// The proxy question through vkr::UI(): the address, then the port, each
+// prefilled; false when either is cancelled.
+bool AskProxyUI(Proxy& p);
+
 // The whole run. askProxy shows the proxy dialog prefilled with ip and port
 // and answers true for OK, with the texts the user left in it.
 SetupResult RunSetup(const std::string& setupFolder, const std::function<bool(Proxy&)>& askProxy);

@@ -1,5 +1,8 @@
 // The set-up program Prexon: copies the browser plug-in and the
 // certificates from the folder it runs from and asks for the HTTP proxy.
+// For tests only, the setting VKR_TEST_INTERACTION names a file: every
+// message box is answered without a window and its text appended there, and
+// the proxy's address and port are asked as two texts (VKR_TEST_TEXTS).
 
 #include "tools/prexon/Prexon.h"
 #include "platform/core/Interaction.h"
@@ -18,9 +21,11 @@ int main(int argc, char** argv) {
     splash.setMargin(30);
     splash.show();
     app.processEvents();
-    vkr::QtInteraction ui;
-    vkr::InteractionScope scope(ui);
-    vkr::prexon::RunSetup(vkr::ProgramFolder(), [](vkr::prexon::Proxy& p) {
+    bool scripted = false;
+    auto ui = vkr::ProgramInteraction(scripted);
+    vkr::InteractionScope scope(*ui);
+    vkr::prexon::RunSetup(vkr::ProgramFolder(), [scripted](vkr::prexon::Proxy& p) {
+        if (scripted) return vkr::prexon::AskProxyUI(p);
         vkr::prexon::TfrmProxySetup dlg;
         dlg.SetAddress(p.ip);
         dlg.SetPort(p.port);
