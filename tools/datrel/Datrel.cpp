@@ -364,11 +364,12 @@ void TMigration::MoveOldData() {
     const std::string note = B5("此為提示訊息，請按確定繼續執行");
     if (!old.empty() && (oldCode.empty() || newCode.empty())) {
         // nothing is moved, so nothing of the old installation is renamed or deleted
-        const std::string why =
-            newCode.empty() ? B5("新系統的資料目錄不存在：") + P(f_.dataRoot + "DB/Code") + kBr +
-                                  B5("請先執行一次資料登錄程式，再重新執行資料移轉。")
-                            : B5("舊系統沒有基本資料目錄：") + P(old + "DB/Code");
-        Box(B5("舊系統資料未移轉：舊系統目錄未更名，也未刪除任何檔案。") + kBr + why, "舊系統資料移轉", mtWarning);
+        const std::string why = newCode.empty()
+                                    ? B5("新系統的資料目錄不存在：") + P(f_.dataRoot + "DB/Code") + kBr +
+                                          B5("請先執行一次資料登錄程式，再重新執行資料移轉。")
+                                    : B5("舊系統沒有基本資料目錄：") + P(old + "DB/Code");
+        Box(B5("舊系統資料未移轉：舊系統目錄未更名，也未刪除任何檔案。") + kBr + why, "舊系統資料移轉",
+            mtWarning);
     }
     if (!oldCode.empty() && !newCode.empty()) {
         Box(P(oldCode) + kBr + B5("將舊系統Code目錄，移轉基本資料至以下目錄") + kBr + P(newCode) + kBr + note,
@@ -408,7 +409,8 @@ void TMigration::MoveOldData() {
                     kBr + "752UpLoad" + kBr + note,
                 "舊系統目錄更名", mtInformation);
             const bool upRenamed = RenameFolder(oldUp, old + "752UpLoad");
-            if (!upRenamed) Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
+            if (!upRenamed)
+                Box(B5("目錄變更失敗，需變更的目錄下有檔案正在執行。"), "舊系統目錄更名", mtError);
             if (!keptUp.empty())
                 Box(B5("下列申報媒體檔在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的檔案未移轉：") +
                         KeptList(keptUp) + kBr + B5("舊系統的檔案保留在：") +
@@ -556,9 +558,9 @@ void TMigration::CopyEntries(const std::string& source, const std::string& desti
         const bool database = name == kDatabaseFileName;
         if (!existing.empty() && !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
             // a database file stands for its folder (a period)
-            kept_.push_back(!database ? relative + name
-                                      : relative.empty() ? std::string(".")
-                                                         : relative.substr(0, relative.size() - 1));
+            kept_.push_back(!database          ? relative + name
+                            : relative.empty() ? std::string(".")
+                                               : relative.substr(0, relative.size() - 1));
             continue;
         }
         const bool ok = database ? CopyDatabase(source, target) : PlainCopy(from, target);
@@ -595,9 +597,10 @@ void TMigration::CopyMasterTables(const std::string& oldCode, const std::string&
                 const std::string oldRows = std::to_string(RowCount(*src, from));
                 const std::string newRows = std::to_string(RowCount(*dst, to));
                 const std::string message = B5("檔案已存在，是否覆蓋？") + "\n" + B5("舊系統 ") + oldRows +
-                                            B5(" 筆，新系統 ") + newRows + B5(" 筆：") + "\n" + B5("「是」以舊系統的 ") +
-                                            oldRows + B5(" 筆取代新系統的 ") + newRows + B5(" 筆；「否」保留新系統的 ") +
-                                            newRows + B5(" 筆，舊系統的資料不移轉。");
+                                            B5(" 筆，新系統 ") + newRows + B5(" 筆：") + "\n" +
+                                            B5("「是」以舊系統的 ") + oldRows + B5(" 筆取代新系統的 ") +
+                                            newRows + B5(" 筆；「否」保留新系統的 ") + newRows +
+                                            B5(" 筆，舊系統的資料不移轉。");
                 if (!Ask(newCode + "/", table, message)) continue;
             }
             try {

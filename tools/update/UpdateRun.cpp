@@ -81,7 +81,9 @@ bool IsProgramFile(const std::string& file) {
     char head[4] = {};
     in.read(head, sizeof head);
     const std::string h(head, std::size_t(in.gcount()));
-    return h == "\x7f" "ELF" || h.rfind("#!", 0) == 0;
+    return h == "\x7f"
+                "ELF" ||
+           h.rfind("#!", 0) == 0;
 }
 
 bool IsProgram(const fs::directory_entry& e) {
@@ -528,7 +530,8 @@ bool TUpdateRun::CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, 
                   CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new");
         if (ok) {
             // the copy is the updater to be: it takes the running updater's mode
-            const std::string updater = fs::exists(folder + "Update") ? folder + "Update" : folder + "UpdateTmp";
+            const std::string updater =
+                fs::exists(folder + "Update") ? folder + "Update" : folder + "UpdateTmp";
             TakeInstalledMode(folder + "UpdateTmp.new", updater, o_.workFolder);
             fs::rename(folder + "UpdateTmp.new", folder + "UpdateTmp", ec);
             ok = !ec;

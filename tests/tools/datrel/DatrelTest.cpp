@@ -167,7 +167,8 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
         // question says what each side holds
         EXPECT_EQ(asked, std::vector<std::string>{"VKRDB1_Applyer"});
         EXPECT_EQ(question.rfind(B5("檔案已存在，是否覆蓋？"), 0), 0u);
-        EXPECT_NE(question.find(B5("舊系統 2 筆，新系統 1 筆")), std::string::npos) << vkr::Big5ToUtf8(question);
+        EXPECT_NE(question.find(B5("舊系統 2 筆，新系統 1 筆")), std::string::npos)
+            << vkr::Big5ToUtf8(question);
         const std::string code = root + "DB/CODE";
         EXPECT_EQ(One(code, "SELECT BAN FROM VKRDB1_APPLYER"), c.taxpayer);
         EXPECT_EQ(One(code, "SELECT AGENT_BAN_IDN FROM VKRDB1_AGENTCONTACT"), "A123456789");
@@ -199,8 +200,9 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
         EXPECT_TRUE(Shown(ui, "將舊系統UpLoad目錄，移轉UpLoad資料至以下目錄"));
         EXPECT_FALSE(Shown(ui, "失敗"));
         // the period and the file both installations had are named, with where the old ones stayed
-        const std::string kept = B5("下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：") +
-                                 "\n\r11301\n\rnotes.txt\n\r" + B5("舊系統的資料保留在：") + old + "752DB";
+        const std::string kept =
+            B5("下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：") +
+            "\n\r11301\n\rnotes.txt\n\r" + B5("舊系統的資料保留在：") + old + "752DB";
         const auto texts = ui.Texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end());
         if (c.answer == amYes) EXPECT_EQ(One(old + "752DB/11301", "SELECT WHO FROM MARK"), "wal");
@@ -256,9 +258,14 @@ TEST_F(Migration, InteractiveCopyAsksByTheAnswerMode) {
         std::size_t questions;
         std::string report; // what the closing message says was carried and kept
     } cases[] = {
-        {{amYes, amNo, amAll}, "src a|dst b|src c|src d|", 3, "已複製 5 個檔案。\n\r下列檔案已存在，未覆蓋：\n\rDB/b"},
+        {{amYes, amNo, amAll},
+         "src a|dst b|src c|src d|",
+         3,
+         "已複製 5 個檔案。\n\r下列檔案已存在，未覆蓋：\n\rDB/b"},
         // again into the same destination: what the first copy brought is there now
-        {{amNone}, "dst a|dst b|dst c|dst d|", 1,
+        {{amNone},
+         "dst a|dst b|dst c|dst d|",
+         1,
          "已複製 0 個檔案。\n\r下列檔案已存在，未覆蓋：\n\rDB/11201/fresh\n\rDB/a\n\rDB/b\n\rDB/c\n\rDB/d\n\r"
          "UpLoad/m.TXT"},
     };

@@ -43,8 +43,8 @@ TEST(PrexonProgram, InstalledProgramCopiesTheInstalledCertificates) {
         env.insert("VKR_GCA_CERTIFICATE", QString::fromStdString(t + "svc-ca.pem"));
         env.insert("VKR_SERVER_CERTIFICATE", QString::fromStdString(t + "svc-server.pem"));
         install.setProcessEnvironment(env);
-        install.start(VKR_CMAKE_COMMAND, {"--install", VKR_BINARY_DIR, "--prefix", QString::fromStdString(prefix),
-                                          "--component", "vkr_setup"});
+        install.start(VKR_CMAKE_COMMAND, {"--install", VKR_BINARY_DIR, "--prefix",
+                                          QString::fromStdString(prefix), "--component", "vkr_setup"});
         ASSERT_TRUE(install.waitForFinished(60000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
     }

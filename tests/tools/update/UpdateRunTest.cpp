@@ -51,7 +51,8 @@ std::string RunProgram(const std::string& p) {
     }
     return out;
 }
-constexpr fs::perms kProgramMode = fs::perms(0755), kPrivateMode = fs::perms(0750), kDataMode = fs::perms(0640);
+constexpr fs::perms kProgramMode = fs::perms(0755), kPrivateMode = fs::perms(0750),
+                    kDataMode = fs::perms(0640);
 
 struct Item {
     std::string name, version, date, url, install, action, crc;
@@ -443,8 +444,12 @@ TEST_F(UpdateRunTest, FailedDownloadsAreLoggedInTheDownloadersWords) {
     // a refused connection: no status arrived, so the network is named
     const int port = server_->Port();
     server_.reset();
-    auto run = TUpdateRun(
-        RunOptions{work_, work_, "https://127.0.0.1:" + std::to_string(port) + "/vkr/servletvkrupdate", false, {}, site_});
+    auto run = TUpdateRun(RunOptions{work_,
+                                     work_,
+                                     "https://127.0.0.1:" + std::to_string(port) + "/vkr/servletvkrupdate",
+                                     false,
+                                     {},
+                                     site_});
     EXPECT_FALSE(run.Run());
     ASSERT_FALSE(run.Log().empty());
     EXPECT_EQ(run.Log().back().text, vkr::B5("下載 Config 資料失敗，請確認網路連線狀態！"));

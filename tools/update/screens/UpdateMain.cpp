@@ -208,7 +208,10 @@ void TfrmUpdateMain::StartRun() {
     run_ = std::make_unique<TUpdateRun>(options_);
     run_->onListVersion = [this](const std::string& version, const std::string& date) {
         QMetaObject::invokeMethod(
-            this, [this, version, date] { newest_->setText(QStringLiteral("最新版本：") + Q(version + " " + date)); },
+            this,
+            [this, version, date] {
+                newest_->setText(QStringLiteral("最新版本：") + Q(version + " " + date));
+            },
             Qt::QueuedConnection);
     };
     run_->onLog = [this](const LogRow& row) {

@@ -35,7 +35,8 @@ protected:
         t = tmp.Path() + "/";
         old = t + "pf/QUVO/VKR/";
         root = t + "all/Documents/quvo/vkr/";
-        Sql(old + "DB/Code", "CREATE TABLE \"VKRDB1_APPLYER.DB\" (BAN Char(8), BAN_NM_X30 Char(30), PRIMARY KEY(BAN))");
+        Sql(old + "DB/Code",
+            "CREATE TABLE \"VKRDB1_APPLYER.DB\" (BAN Char(8), BAN_NM_X30 Char(30), PRIMARY KEY(BAN))");
         for (const char* ban : {"11111111", "11111112", "11111113"})
             Sql(old + "DB/Code", std::string("INSERT INTO VKRDB1_APPLYER VALUES ('") + ban + "', 'Old')");
         Sql(old + "DB/11301", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
@@ -93,8 +94,10 @@ TEST_F(DatrelProgram, MoveAsksWithTheRowsOfBothSidesAndNamesThePeriodsLeftBehind
     Sql(root + "DB/11301", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
     const auto boxes = Run("OVD_VKR", "7"); // No: the new installation's taxpayers stay
     EXPECT_TRUE(Has(boxes, "VKRDB1_Applyer|檔案已存在，是否覆蓋？|舊系統 3 筆，新系統 1 筆："));
-    EXPECT_TRUE(Has(boxes, "下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：||11301||"
-                           "舊系統的資料保留在：" + old + "752DB"));
+    EXPECT_TRUE(
+        Has(boxes, "下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：||11301||"
+                   "舊系統的資料保留在：" +
+                       old + "752DB"));
     EXPECT_TRUE(fs::exists(old + "752DB/11301"));
     EXPECT_FALSE(fs::exists(old + "Log"));
 }

@@ -100,7 +100,8 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     vkrtest::TestHttpServer server(
         [](const vkrtest::HttpSeen&) {
             vkrtest::HttpReply r;
-            r.body = "<?xml version=\"1.0\"?>\n<Zurvo>\n<Version> 1001 </Version><VersionDate>20261220</VersionDate>"
+            r.body = "<?xml version=\"1.0\"?>\n<Zurvo>\n<Version> 1001 "
+                     "</Version><VersionDate>20261220</VersionDate>"
                      "<Code>-2</Code><Msg></Msg>\n</Zurvo>\n";
             return r;
         },
@@ -120,7 +121,8 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
                                    (args.size() > 1 ? args[1] : QString()) + ")");
     // a service on the test host marks the caption
     std::filesystem::remove(dir.Path() + "version");
-    TfrmUpdateMain test({dir.Path(), dir.Path(), "https://test.service.vkr.example/vkr/servletvkrupdate", false, {}, {}});
+    TfrmUpdateMain test(
+        {dir.Path(), dir.Path(), "https://test.service.vkr.example/vkr/servletvkrupdate", false, {}, {}});
     QEventLoop again;
     QObject::connect(&test, &TfrmUpdateMain::RunEnded, &again, &QEventLoop::quit);
     QTimer::singleShot(20000, &again, &QEventLoop::quit);

@@ -70,11 +70,13 @@ protected:
         const std::string crc = vkr::update::FileCRC(dir_.Path() + "scratch");
         std::lock_guard<std::mutex> l(m_);
         files_["/f/" + name] = data;
-        list_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220"
+        list_ = "<?xml version=\"1.0\" "
+                "encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220"
                 "</VersionDate><Code>-2</Code><Msg></Msg>\n<UpdateList><Name>" +
                 name + "</Name><Version>1001</Version><VersionDate>20261220</VersionDate><DownloadPath>" +
-                server_->Url("/f/" + name) + "</DownloadPath><InstallPath>.</InstallPath><Action>D</Action><CRC>" +
-                crc + "</CRC></UpdateList>\n</Zurvo>\n";
+                server_->Url("/f/" + name) +
+                "</DownloadPath><InstallPath>.</InstallPath><Action>D</Action><CRC>" + crc +
+                "</CRC></UpdateList>\n</Zurvo>\n";
     }
     // Starts Update in the program folder and ends it once done() holds (the
     // window stays until its user ends it); the texts of its boxes, one per line.
@@ -108,7 +110,9 @@ protected:
         fs::remove(dir_.Path() + "boxes.txt");
         return boxes;
     }
-    bool Boxed() { return fs::exists(dir_.Path() + "boxes.txt") && fs::file_size(dir_.Path() + "boxes.txt") > 0; }
+    bool Boxed() {
+        return fs::exists(dir_.Path() + "boxes.txt") && fs::file_size(dir_.Path() + "boxes.txt") > 0;
+    }
 
     vkrtest::TempDir dir_;
     std::string prog_;
