@@ -1,10 +1,11 @@
 #include "receipts/ReceiptReports.h"
 
 #include "Comm/VkrCommon.h"
-#include "components/services/Barcodes.h"
 #include "entry/shell/ListPrint.h"
+#include "entry/shell/ReturnFormLayout.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
+#include "entry/shell/vkrDMSlip.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 
@@ -36,30 +37,6 @@ TaxpayerInfo LoadTaxpayer(const std::string& ban) {
         if (!a.empty()) t.AgentName = std::string(TrimSpaces(a.Get(0, "AGENT_BAN_NM")));
     }
     return t;
-}
-
-double Code39Width(const std::string& text, double module) {
-    double w = 0;
-    for (char e : Code39Elements(text))
-        w += e == '1' ? 3 * module : module;
-    return w;
-}
-
-double AddCode39(TQRBand* band, double left, double top, double height, double module,
-                 const std::string& text) {
-    double x = left;
-    bool bar = true;
-    for (char e : Code39Elements(text)) {
-        const double w = e == '1' ? 3 * module : module;
-        if (bar) {
-            TQRShape* s = AddBox(band, x, top, w, height);
-            s->Filled = true;
-            s->PenWidth = 0;
-        }
-        x += w;
-        bar = !bar;
-    }
-    return x - left;
 }
 
 double ReducedCoord(double v) {
@@ -115,41 +92,6 @@ TQRShape* Box(TQRBand* b, double l, double t, double w, double h, int tag = 0) {
     return s;
 }
 
-// A grid cell: a caption, or a box number with the amount of a field.
-struct Cell {
-    std::string Text;  // caption (UTF-8) or the text printed after the amount
-    int BoxNo = 0;     // 0: a caption
-    std::string Field; // the receipt field of an amount box
-    std::string Ref;   // the form's own cross-reference, "(1)"
-};
-Cell C(const char* utf8) {
-    return Cell{utf8, 0, {}, {}};
-}
-Cell A(int box, const char* field, const char* ref = "") {
-    return Cell{{}, box, field, ref};
-}
-
-// The purchase rows the 401 and 403 copies share (goods and expenses, fixed
-// assets; amount and tax each).
-std::vector<std::vector<Cell>> PurchaseRows() {
-    return {
-        {C("進項"), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"), C("固 定 資產 稅額")},
-        {C("統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)"), A(28, "INVO_PE_AMT"),
-         A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
-        {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
-         A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
-        {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
-         A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
-        {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
-         A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
-        {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"), A(42, "RTN_FA_AMT"),
-         A(43, "RTN_FA_TAX")},
-        {C("合                        計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
-         A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
-        {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"), A(49, "FA_PRS_T_AMT"),
-         C("元")}};
-}
-
 } // namespace
 
 struct ReceiptCopyBuilder {
@@ -168,30 +110,29 @@ struct ReceiptCopyBuilder {
     }
     std::string Amt(const std::string& field) const { return vkr::ReceiptAmount(r.Raw(field)); }
 
-    // Rows of cells with the given column widths; returns the bottom.
-    double Grid(TQRBand* b, double x, double y, const std::vector<double>& widths, double rowH,
-                const std::vector<std::vector<Cell>>& rows, int tag = 0) {
-        for (const auto& row : rows) {
-            double cx = x;
-            for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
-                const Cell& c = row[i];
-                const double w = widths[i];
-                Box(b, cx, y, w, rowH, tag);
-                if (c.BoxNo == 0) {
-                    auto* l =
-                        U(b, cx + 2, y + 2, w - 4, rowH - 4, c.Text.c_str(), fontSize - 1, taCenter, tag);
-                    l->WordWrap = true;
-                } else {
-                    U(b, cx + 1, y + 1, 24, 10, (std::to_string(c.BoxNo) + c.Ref).c_str(), 5, taLeftJustify,
-                      tag);
-                    Val(b, "B" + std::to_string(c.BoxNo), cx + 2, y + 4, w - 4, 14, Amt(c.Field),
-                        taRightJustify, true, tag);
-                }
-                cx += w;
-            }
-            y += rowH;
-        }
-        return y;
+    // The grids and fixed texts of the return form, with this copy's fonts
+    // and the receipt's amounts.
+    void Form(TQRBand* b, int tag) {
+        vkr::FormPen pen;
+        pen.CaptionSize = fontSize - 1;
+        pen.Tag = tag;
+        pen.Receipt = true;
+        pen.Label = [](TQRBand* band, double l, double t, double w, double h, const std::string& big5,
+                       double size, TAlignment a) { return Txt(band, l, t, w, h, big5, size, a); };
+        pen.Value = [this, tag](TQRBand* band, const vkr::FormCell& c, double l, double t, double w,
+                                double h) {
+            Val(band, "B" + std::to_string(c.Box), l, t, w, h, Amt(c.Column), taRightJustify, true, tag);
+        };
+        vkr::LayReturnForm(b, vkr::ReturnForm(rep.Form()), pen);
+    }
+
+    // The heading and the form's notes, one line each (UTF-8).
+    std::string NoteText(const char* heading) const {
+        std::string t = heading;
+        const auto& notes = vkr::ReturnForm(rep.Form()).Notes;
+        for (size_t i = 0; i < notes.size(); ++i)
+            t += (i ? "\r" : "") + notes[i];
+        return t;
     }
 
     std::string County() const { return vkr::CountyText(r.Str("HSN_CD")); }
@@ -380,40 +321,7 @@ struct ReceiptCopyBuilder {
         TQRBand* d = rep.AddBand(rbDetail);
         d->Height = 640;
         FirstLine(d);
-        double y = Grid(d, 0, 28, {160, 120, 100, 120}, 24,
-                        {{C("銷項"), C("應稅 銷售額"), C("應稅 稅額"), C("零 稅 率 銷 售 額")},
-                         {C("三 聯 式發票、電子計算機發票"), A(1, "VEV3_TXL_S_AMT"), A(2, "VEV3_TXL_TAX"),
-                          C("3 (非經海關出口應附證明文件者)")},
-                         {C("收銀機發票(三聯式)及電子發票"), A(5, "CV3_TXL_S_AMT"), A(6, "CV3_TXL_TAX"),
-                          A(7, "NO_CS_Z_TAX_S_AMT")},
-                         {C("二聯式發票、收銀機發票(二聯式)"), A(9, "VCV2_TXL_S_AMT"), A(10, "VCV2_TXL_TAX"),
-                          C("11 (經海關出口免附證明文件者)")},
-                         {C("免      用      發       票"), A(13, "N_NV_TXL_S_AMT"), A(14, "N_NV_TXL_TAX"),
-                          A(15, "CS_Z_TAX_S_AMT")},
-                         {C("減  :  退   回   及   折   讓"), A(17, "RTN_TXL_S_AMT"), A(18, "RTN_TXL_TAX"),
-                          A(19, "RTN_ZTX_S_AMT")},
-                         {C("合                         計"), A(21, "TXL_S_AMT_TOT", "(1)"),
-                          A(22, "TXL_TAX_TOT", "(2)"), A(23, "ZTX_S_AMT_TOT", "(3)")}});
-        Grid(d, 0, y, {160, 120, 130, 120, 30}, 24,
-             {{C("銷    售    額    總    計 (1)+(3)"), A(25, "SALE_AMT_TOTAL", "(7)"),
-               C("元( 內含銷售 固定資產"), A(27, "SALE_OTH_FA_S12"), C("元 ) ")}});
-        Grid(d, 570, 28, {30, 170, 120}, 24,
-             {{C("代號"), C("項                   目"), C("稅         額 ")},
-              {C("1."), C("本期(月)銷項稅額合計 (2)"), A(101, "TXL_TAX_TOT1")},
-              {C("7."), C("得扣抵進項稅額合計 (9)+(10)"), A(107, "PT_CRD_PURCHS_TOT")},
-              {C("8."), C("上期(月)累積留抵稅額"), A(108, "LP_ACU_DTN_CREDIT")},
-              {C("10."), C("小計(7+8)"), A(110, "TOT1_S10")},
-              {C("11."), C("本期(月)應實繳稅額(1-10)"), A(111, "FLG_TAX_S10")},
-              {C("12."), C("本期(月)申報留抵稅額(10-1)"), A(112, "DTN_CREDIT_TAX_S10")},
-              {C("13."), C("得退稅限額合計 (3)x5%+(10)"), A(113, "REF_LIMIT_TOT")},
-              {C("14."), C("本期(月)應退稅額(如12>13則為13 13>12則為12)"), A(114, "ZSP_SH_REF")},
-              {C("15."), C("本期(月)累積留抵稅額(12-14)"), A(115, "ZSP_ACU_DTN_CREDIT")},
-              {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
-               A(82, "NO_USE_INV_AMT")}});
-        auto purchases = PurchaseRows();
-        purchases.push_back({C("進  口  免  稅  貨  物"), A(73, "IM_EXE"), C("元")});
-        purchases.push_back({C("購  買  國  外  勞  務"), A(74, "IM_SERV_PRS_AMT"), C("元")});
-        Grid(d, 0, 276, {160, 105, 90, 105, 90}, 24, purchases);
+        Form(d, 0);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
         lines.push_back({"法院拍賣進項資料筆數：", "AUC_APLY_NUMS", Count("AUC_APLY_NUMS"), B5("筆")});
@@ -426,13 +334,7 @@ struct ReceiptCopyBuilder {
         ReceiptBlock(d, 590, 310, 19, lines, 0);
         Stamp(d, 900, 28, 180, 130, 0);
         DeclarantBlock(d, 0, 530, 0);
-        U(d, 680, 530, 400, 100,
-          "說明：一、本申報書適用專營應稅及零稅率之營業人填報.\r"
-          "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。\r"
-          "三、納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事項表」"
-          "並檢附相關證明文件。",
-          7)
-            ->WordWrap = true;
+        U(d, 680, 530, 400, 100, NoteText("說明：").c_str(), 7)->WordWrap = true;
     }
 
     void FirstLine(TQRBand* d, int tag = 0) {
@@ -468,72 +370,7 @@ struct ReceiptCopyBuilder {
         TQRBand* d = rep.AddBand(rbDetail);
         d->Height = 660;
         FirstLine(d, T);
-        double y = Grid(
-            d, 0, 26, {130, 95, 85, 95, 95}, 20,
-            {{C("銷項 一般稅額"), C("應稅 銷售額"), C("應稅 稅額"), C("零  稅  率  銷  售  額"),
-              C("免   稅   銷   售   額")},
-             {C("三 聯 式發票、電子計算機發票 "), A(1, "VEV3_TXL_S_AMT"), A(2, "VEV3_TXL_TAX"),
-              C("3 (非經海關出口應附證明文件者)"), A(4, "VEV3_XMP_S_AMT")},
-             {C("收銀機發票(三聯式)及電子發票"), A(5, "CV3_TXL_S_AMT"), A(6, "CV3_TXL_TAX"),
-              A(7, "NO_CS_Z_TAX_S_AMT"), A(8, "CV3_XMP_S_AMT")},
-             {C("二聯式發票、收銀機發票(二聯式)"), A(9, "VCV2_TXL_S_AMT"), A(10, "VCV2_TXL_TAX"),
-              C("11 (經海關出口免附證明文件者)"), A(12, "VCV2_XMP_S_AMT")},
-             {C("免       用       發       票"), A(13, "N_NV_TXL_S_AMT"), A(14, "N_NV_TXL_TAX"),
-              A(15, "CS_Z_TAX_S_AMT"), A(16, "N_NV_XMP_S_AMT")},
-             {C("減  :  退   回   及   折   讓"), A(17, "RTN_TXL_S_AMT"), A(18, "RTN_TXL_TAX"),
-              A(19, "RTN_ZTX_S_AMT"), A(20, "RTN_XMP_S_AMT")},
-             {C("合                         計"), A(21, "TXL_S_AMT_TOT", "(1)"), A(22, "TXL_TAX_TOT", "(2)"),
-              A(23, "ZTX_S_AMT_TOT", "(3)"), A(24, "XMP_S_AMT_TOT", "(4)")}},
-            T);
-        Grid(d, 0, y, {130, 95, 85, 95, 95}, 20,
-             {{C("銷售額總計 (1)+(3)+(4)+(5) "), A(25, "SALE_AMT_TOTAL", "(7)"), C("元(內含銷售 土地 (8)"),
-               A(26, "SALE_LND_AMT"), A(27, "SALE_OTH_FA_S12")}},
-             T);
-        Grid(d, 520, 26, {130, 35, 95, 85}, 20,
-             {{C("特種 稅額 項目"), C("稅率"), C("銷    售    額"), C("稅            額")},
-              {C("特   種    飲   食    業"), C("25%"), A(52, "SP_ED_P_25_S_AMT"), A(53, "SP_ED_P_25_TAX")},
-              {C("特   種    飲   食    業"), C("15%"), A(54, "SP_ED_P_15_S_AMT"), A(55, "SP_ED_P_15_TAX")},
-              {C("銀行業、保險業經營銀行、 保險本業收入"), C("5%"), A(84, "SP_BK_5_AMT"),
-               A(85, "SP_BK_5_TAX")},
-              {C("銀行業、保險業及信託投資業經營前項以外專屬金融本業收入"), C("2%"), A(56, "FIP_INVO_S_AMT"),
-               A(57, "FIP_INVO_TAX")},
-              {C("再      保      收     入"), C("1%"), A(60, "REINS_RVNU_S_AMT"), A(61, "REINS_RVNU_TAX")},
-              {C("免      稅      收     入"), C(""), A(62, "EXEMP_RVNU_S_AMT"), C("")},
-              {C("減 ：  退  回  及  折  讓"), C(""), A(63, "SP_RTN_S_AMT"), A(64, "SP_RTN_S_TAX")},
-              {C("合                     計"), C(""), A(65, "SP_S_AMT_TOT", "(5)"),
-               A(66, "SP_TAX_TOT", "(6)")}},
-             T);
-        Grid(d, 0, 196, {26, 180, 100}, 19,
-             {{C("代號"), C("項                       目"), C("稅                     額")},
-              {C("1"), C("本期(月)銷項稅額合計 (2)"), A(101, "TXL_TAX_TOT1")},
-              {C("3"), C("購買國外勞務應納稅額 (18)"), A(103, "PYBL_SERV_TAX1")},
-              {C("4"), C("特種稅額計算之應納稅額 (6)"), A(104, "SP_TAX_TOT1")},
-              {C("5"), C("中途歇業 年底調整 補徵應繳稅額(詳附表)"), A(105, "SUPLE_TAX_S10")},
-              {C("6"), C("小計(1+3+4+5)"), A(106, "TOT_S10")},
-              {C("7"), C("得扣抵進項稅額合計 (12)"), A(107, "PT_CRD_PURCHS_TOT")},
-              {C("8"), C("上期(月)累積留抵稅額"), A(108, "LP_ACU_DTN_CREDIT")},
-              {C("9"), C("中途歇業或年底 調整應退稅額 (詳附表)"), A(109, "SH_REF")},
-              {C("10"), C("小計(7+8+9)"), A(110, "TOT1_S10")},
-              {C("11"), C("本期(月)應實繳稅額(6-10)"), A(111, "FLG_TAX_S10")},
-              {C("12"), C("本期(月)申報留抵稅額(10-6)"), A(112, "DTN_CREDIT_TAX_S10")},
-              {C("13"), C("得退稅限額合計(3)x5%+(10)"), A(113, "REF_LIMIT_TOT")},
-              {C("14"), C("本期(月)應退稅額(如12>13則為13 13>12則為12) "), A(114, "ZSP_SH_REF")},
-              {C("15"), C("本期(月)累積留抵稅額(12-14)"), A(115, "ZSP_ACU_DTN_CREDIT")},
-              {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
-               A(82, "NO_USE_INV_AMT")}},
-             T);
-        auto purchases = PurchaseRows();
-        purchases.push_back(
-            {C("不得扣抵比率 (4)+(5)-(8) / (7)-(8)"), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
-        purchases.push_back(
-            {C("得扣抵之進項稅額 ((9)+(10))x(1-(11))"), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
-        purchases.push_back({C("進口免稅貨物"), A(73, "IM_EXE"), C("元")});
-        Grid(d, 320, 214, {130, 95, 85, 95, 85}, 19, purchases, T);
-        Grid(d, 320, 428, {165, 165, 160}, 19,
-             {{C("購 買 國 外 勞 務 給 付 額 (13)"), C("營   業   稅   額 (14)=(13)x稅率"),
-               C("應    納   稅    額    (15)=(14)x(11)  ")},
-              {A(74, "IM_SERV_PRS_AMT"), A(75, "IM_SERV_PRS_TAX"), A(76, "IM_SRV_PYBL_TAX", "(18)")}},
-             T);
+        Form(d, T);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
         lines.push_back({"零稅率銷售額筆數：", "ZTX_S_ITEM_NUM", Count("ZTX_S_ITEM_NUM"), B5("筆")});
@@ -549,11 +386,8 @@ struct ReceiptCopyBuilder {
         ReceiptBlock(d, 560, 474, 14, lines, T);
         Stamp(d, 880, 214, 160, 120, T);
         DeclarantBlock(d, 0, 530, T);
-        U(d, 0, 600, 700, 30,
-          "說    "
-          "明：納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事項表」"
-          "並檢附相關證明文件。",
-          7, taLeftJustify, T)
+        U(d, 0, 600, 700, 30, (std::string("說    明：") + vkr::ReturnRightsNote()).c_str(), 7, taLeftJustify,
+          T)
             ->WordWrap = true;
     }
 
@@ -596,38 +430,7 @@ struct ReceiptCopyBuilder {
         Val(d, "USE_INVO_COPY", cw[0] + cw[1] + cw[2] + 4, 68, 200, 16, Amt("USE_INVO_COPY_N10"),
             taRightJustify, true);
         U(d, cw[0] + cw[1] + cw[2] + 210, 68, 20, 16, "份");
-        Grid(
-            d, 0, 100, {300, 60, 160, 160}, 22,
-            {{C("項                        目"), C("稅  率"), C("銷                售               額"),
-              C("稅                              額")},
-             {C("特     種    飲    食     業"), C("25%"), A(52, "SP_ED_P_25_S_AMT"),
-              A(53, "SP_ED_P_25_TAX")},
-             {C("特     種    飲    食     業"), C("15%"), A(54, "SP_ED_P_15_S_AMT"),
-              A(55, "SP_ED_P_15_TAX")},
-             {C("金 融 業 銀行業、保險業經營銀行、保險本業收入"), C("5%"), A(84, "SP_BK_5_AMT"),
-              A(85, "SP_BK_5_TAX")},
-             {C("金 融 業 其他專屬本業收入(不含銀行業、 保險業經營銀行、保險本業收入)"), C("2%"),
-              A(56, "FIP_INVO_S_AMT"), A(57, "FIP_INVO_TAX")},
-             {C("金 融 業 非  專  屬  本  業  收  入"), C("5%"), A(58, "FIP_NISP_S_AMT"),
-              A(59, "FIP_NISP_TAX")},
-             {C("再      保       收       入"), C("1%"), A(60, "REINS_RVNU_S_AMT"), A(61, "REINS_RVNU_TAX")},
-             {C("免       稅      收       入"), C(""), A(62, "EXEMP_RVNU_S_AMT"), C("")},
-             {C("減  :  退   回   及   折   讓"), C(""), A(63, "SP_RTN_S_AMT"), A(64, "SP_RTN_S_TAX")},
-             {C("合                         計"), C(""), A(65, "SP_S_AMT_TOT", "(5)"),
-              A(66, "SP_TAX_TOT", "(6)")}});
-        Grid(d, 0, 330, {300, 60, 160, 160}, 22,
-             {{C("購  買  國  外  勞  務  項  目"), C("稅  率"), C("給         付         金         額"),
-               C("稅                              額")},
-              {C("外 國 保 險 業 再 保 費 收 入"), C("1%"), A(67, "FRN_INS_RVNU_AMT"),
-               A(68, "FRN_INS_RVNU_TAX")},
-              {C("第11條各業專屬本業勞務(不含銀行業 、保險業經營銀行、保險本業收入)"), C("2%"),
-               A(69, "FRN_ELEVEN_INDUS_AMT"), A(70, "FRN_ELEVEN_INDUS_TAX")},
-              {C("其 他：(含銀行業、保險業經營銀行、保險本業收入）"), C("5%"), A(71, "FRN_OTH_AMT"),
-               A(72, "FRN_OTH_TAX")},
-              {C("合                             計"), C(""), A(74, "IM_SERV_PRS_AMT", "(13)"),
-               A(76, "IM_SRV_PYBL_TAX", "(18)")},
-              {C("本          期          應          實          繳          稅          額"), C(""), C(""),
-               A(111, "FLG_TAX_S10", "(6)+(18)")}});
+        Form(d, 0);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
         lines.push_back({"法院拍賣進項筆數：", "AUC_APLY_NUMS", Count("AUC_APLY_NUMS"), B5("筆")});
@@ -636,17 +439,9 @@ struct ReceiptCopyBuilder {
             {"直接扣抵件數：", "DCRD_NUMS", vkr::ReceiptNumberField(r.Str("DCRD_NUMS")), B5("件")});
         Tail(lines);
         ReceiptBlock(d, 590, 100, 20, lines, 0);
-        U(d, 700, 320, 20, 140, "申 報 單 位 蓋 章 處", 8)->WordWrap = true;
-        U(d, 722, 320, 20, 140, "統 一 發 票 專 用 章 ", 8)->WordWrap = true;
-        U(d, 760, 320, 20, 140, "核 收 機 關 及 人 員", 8)->WordWrap = true;
-        U(d, 782, 320, 20, 140, "蓋 章 處", 8)->WordWrap = true;
         Stamp(d, 820, 320, 200, 140, 0);
         DeclarantBlock(d, 0, 480, 0);
-        U(d, 0, 560, 900, 30,
-          "說明：納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事項表"
-          "」並檢附相關證明文件。",
-          8)
-            ->WordWrap = true;
+        U(d, 0, 560, 900, 30, NoteText("說明：").c_str(), 8)->WordWrap = true;
     }
 };
 
@@ -854,15 +649,24 @@ TqrVKRWR302::TqrVKRWR302(const vkr::SlipTexts& s, const vkr::TaxpayerInfo& tp) :
             U(b, 430, y + 232, 300, 28, "便 利 商 店 蓋 章 或 收 款 公 庫 及 經 收 人 員 蓋 章", 7)
                 ->WordWrap = true;
             U(b, 430, y + 264, 100, 14, "代收明細", 8);
-            // The three barcodes, each with its text under it.
+            // The three barcodes (the data module's pictures: Code 39 with the
+            // check character), each with its text under it; one picture
+            // pixel is one unit of the page.
+            using Draw = void (*)(QImage&, const std::string&);
+            const Draw draw[3] = {DrawPSBarcode_1, DrawPSBarcode_2, DrawPSBarcode_3};
             double by = y + 98;
             for (int i = 0; i < 3; ++i) {
-                const double module = 1.0;
-                const double bw = vkr::Code39Width(s.Barcode[i], module);
-                vkr::AddCode39(b, 20, by, 40, module, s.Barcode[i]);
-                TQRLabel* l = Txt(b, 20, by + 42, bw, 14, s.Barcode[i], 9, taCenter);
+                TQRImage* pic = b->Add<TQRImage>();
+                draw[i](pic->Picture, s.Barcode[i]);
+                const double bw = pic->Picture.width();
+                pic->Left = 10;
+                pic->Top = by;
+                pic->Width = bw;
+                pic->Height = 40;
+                Barcodes.push_back(pic);
+                TQRLabel* l = Txt(b, 10, by + 42, bw, 14, s.Barcode[i], 9, taCenter);
                 l->Font.Name = "Courier New";
-                U(b, 30 + bw, by + 18, 400 - bw - 30 > 60 ? 400 - bw - 30 : 60, 14,
+                U(b, 20 + bw, by + 18, 400 - bw - 30 > 60 ? 400 - bw - 30 : 60, 14,
                   "繳款書應有三段條碼 ，請繳納前檢查。", 6);
                 by += 64;
             }

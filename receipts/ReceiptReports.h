@@ -1,9 +1,9 @@
 #pragma once
 // The printed receipts on the report kit: the receipt copies of returns 401,
 // 403 and 404, the tax payment notice and the payment slip with its three
-// Code 39 barcodes. Each report is built from one receipt record (and, for
-// the slip, the payment-slip record) and the taxpayer's master data, and is
-// then previewed, printed or saved as PDF by the print run. Texts are Big5.
+// Code 39 barcodes (the data module's barcode pictures). Each report is built from one receipt record (and,
+// for the slip, the payment-slip record) and the taxpayer's master data, and is then previewed, printed or
+// saved as PDF by the print run. Texts are Big5.
 
 #include "platform/report/QRLine.h"
 #include "platform/report/QuickRpt.h"
@@ -22,14 +22,6 @@ struct TaxpayerInfo {
     std::string Name, Resp, Addr, HsnCd, Losn, AgentIdn, TelArea, TelNo, TelExt, AgentName;
 };
 TaxpayerInfo LoadTaxpayer(const std::string& ban);
-
-// Code 39 bars of "*" + text + "*" (no check character) as filled rectangles
-// on a band, narrow bars `module` units wide and wide ones three times that;
-// returns the width used.
-double AddCode39(TQRBand* band, double left, double top, double height, double module,
-                 const std::string& text);
-// Width of AddCode39's bars for a text.
-double Code39Width(const std::string& text, double module);
 
 // Reduced print of one coordinate: v x 0.95 truncated (0.95 as a double).
 double ReducedCoord(double v);
@@ -79,6 +71,8 @@ public:
     const vkr::SlipTexts& Texts() const { return texts_; }
     // The frame shapes whose pen the PDF output thickens.
     std::vector<TQRShape*> Frames;
+    // The three barcode pictures of the collecting institution's part.
+    std::vector<TQRImage*> Barcodes;
 
 private:
     void Note(TQRBand* band, double top);

@@ -5,6 +5,7 @@
 #include "entry/shell/ListPrint.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
+#include "entry/shell/vkrDMSlip.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 
@@ -151,16 +152,7 @@ DeclarantRow Declarant(const FixedRecord& r, const std::string& extSeparator) {
 }
 
 void PaidTaxText(const FixedRecord& r, std::string& value, std::string& unit) {
-    const std::string id = r.Str("ID_TP");
-    unit = B5("元");
-    if (id == "C" || id == "c") {
-        value = B5("依實際繳款金額為準");
-        unit.clear();
-    } else if (id == "W" || id == "w") {
-        value = "0";
-    } else {
-        value = ReceiptAmount(r.Raw("PAID_TAX_N10"));
-    }
+    PaidTaxTexts(r.Str("ID_TP"), r.Raw("PAID_TAX_N10"), value, unit);
 }
 
 std::string FnGetMonthByVAT_FLG_Mode(const std::string& mode, const std::string& month) {

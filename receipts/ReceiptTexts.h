@@ -63,7 +63,8 @@ DeclarantRow Declarant(const FixedRecord& r, const std::string& extSeparator);
 // "第", then "＊號"); unchanged without "第".
 std::string MaskRegistration(const std::string& cer);
 
-// The paid-tax text and its unit by ID_TP.
+// The paid-tax text and its unit by ID_TP (the data module's PaidTaxTexts on
+// the receipt record's fields).
 void PaidTaxText(const FixedRecord& r, std::string& value, std::string& unit);
 
 // Byte length of a Big5 text (a Chinese character counts two).

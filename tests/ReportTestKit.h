@@ -44,6 +44,66 @@ inline int PdfPages(const std::string& text) {
     return n;
 }
 
+// Text without blanks: pdftotext spaces the letters of a spaced caption by
+// their positions.
+inline std::string Squeeze(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ' ') continue;
+        if (s.compare(i, 3, "\xE3\x80\x80") == 0) { // the ideographic space
+            i += 2;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// True when `value` stands on the line of `caption` or on the line just
+// above or below it (both compared without blanks).
+inline bool HasBeside(const std::string& text, const std::string& caption, const std::string& value) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : Squeeze(text)) {
+        if (c == '\n' || c == '\f') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    const std::string cap = Squeeze(caption), val = Squeeze(value);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(cap) != std::string::npos)
+            for (size_t j = i > 0 ? i - 1 : 0; j <= i + 1 && j < lines.size(); ++j)
+                if (lines[j].find(val) != std::string::npos) return true;
+    return false;
+}
+
+// The text of a PDF in the order it was drawn (`pdftotext -raw`) with every
+// blank and line break taken out: the lines of a wrapped or upright caption
+// follow each other, so the caption reads as one piece.
+inline std::string PdfDrawnText(const std::string& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-raw"), QString::fromStdString(pdf), QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext failed>";
+    std::string t = p.readAllStandardOutput().toStdString();
+    std::erase_if(t, [](char c) { return c == '\n' || c == '\r' || c == '\f'; });
+    return Squeeze(t);
+}
+
+// The captions (UTF-8) that the drawn text of a PDF (PdfDrawnText) lacks,
+// each looked for without blanks.
+inline std::vector<std::string> MissingCaptions(const std::string& drawn,
+                                                const std::vector<std::string>& captions) {
+    std::vector<std::string> missing;
+    for (const std::string& c : captions)
+        if (drawn.find(Squeeze(c)) == std::string::npos) missing.push_back(c);
+    return missing;
+}
+
 // Records every preview and print; each preview is written to
 // <folder>/preview-<n>.pdf while the report is alive.
 class RecordingViewer final : public vkr::IReportViewer {

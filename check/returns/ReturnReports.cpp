@@ -6,6 +6,8 @@
 #include "check/returns/ReturnBoxMap.h"
 #include "components/services/InfoCenter.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/ListPrint.h"
+#include "entry/shell/ReturnFormLayout.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
@@ -132,7 +134,10 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
     OnePage p(B5("營業人銷售額與稅額申報書清單(") + form + ")");
     const std::string ban = F(rec, "BAN");
     const std::string ym = F(rec, "DATA_YYMM_X5");
-    p.Line(p.rep.ReportTitle.empty() ? "" : B5("營業人銷售額與稅額申報書正誤清單(") + form + ")", 12);
+    const vkr::ReturnFormTable& table = vkr::ReturnForm(itp);
+    p.Line(B5("營業人銷售額與稅額申報書正誤清單(") + form + (itp == 4 ? ")" : ")  "), 12);
+    p.Line(itp == 3 ? B5("(一般稅額計算─ 兼營免稅、特種稅額計算營業人使用、辦理現場小額退稅特定營業人使用) ")
+                    : B5(table.Subtitle));
     p.Line(ReportVersionLine() + "    [VKRWR220-" + std::to_string(itp) + "]");
     p.Line(B5("所屬年月份：") + ym.substr(0, 3) + B5(" 年 ") + ym.substr(3, 2) + B5(" 月 ") +
            B5("    製表日期：") + GetSysDateStr());
@@ -164,12 +169,33 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
                (F(rec, "VAT_FLG_MODE") == "2" ? "V" : " "));
     }
     p.y += 6;
-    for (int box : ReportBoxes(itp)) {
-        bool bad = std::find(errors.begin(), errors.end(), box) != errors.end() && box != 0;
+    // The return form with the record's values: every value label carries
+    // the element of its box as its tag.
+    vkr::FormPen pen;
+    pen.CaptionSize = itp == 3 ? 6 : 7;
+    pen.Dy = p.y - (itp == 4 ? 100 : itp == 3 ? 26 : 28);
+    pen.Value = [&](TQRBand* b, const vkr::FormCell& c, double l, double t, double w, double h) {
+        const int element = c.Box == 82 ? 116 : c.Box;
+        const bool bad = std::find(errors.begin(), errors.end(), element) != errors.end();
         const std::string v =
-            std::to_string(box < static_cast<int>(data.size()) ? data[box] : 0) + (bad ? "*" : "");
-        p.Cell(8, 125, "(" + std::to_string(box) + ") " + v, 8, box);
+            std::to_string(element < static_cast<int>(data.size()) ? data[element] : 0) + (bad ? "*" : "");
+        TQRLabel* l2 = vkr::AddCaption(b, l, t, w, h, v, 8, taRightJustify);
+        l2->Tag = element;
+    };
+    const double bottom = vkr::LayReturnForm(p.band, table, pen);
+    p.y = std::max(bottom, itp == 4 ? 482 + pen.Dy : bottom) + 4;
+    if (!table.Notes.empty()) {
+        // The notes: beside the purchases on the 401 form, below the form otherwise.
+        std::string notes = B5("說明：");
+        for (size_t i = 0; i < table.Notes.size(); ++i)
+            notes += (i ? "\r" : "") + B5(table.Notes[i].c_str());
+        const bool beside = itp == 1;
+        TQRLabel* n = vkr::AddCaption(p.band, beside ? 580 : 0, beside ? 330 + pen.Dy : p.y,
+                                      beside ? 460 : 1000, beside ? 120 : 30, notes, 7);
+        n->WordWrap = true;
+        if (!beside) p.y += 30;
     }
+    p.band->Height = std::max(p.band->Height, p.y);
     p.FootAndPreview(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
 }
 

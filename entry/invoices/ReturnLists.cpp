@@ -1,6 +1,7 @@
 #include "entry/invoices/ReturnLists.h"
 
 #include "Comm/VkrCommon.h"
+#include "entry/shell/ReturnFormLayout.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
@@ -121,6 +122,7 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
                                std::string county)
     : kind_(kind), rtn_(std::move(rtn)), applyer_(std::move(applyer)) {
     Page.Orientation = poLandscape;
+    Page.TopMargin = Page.BottomMargin = 5;
     ReportTitle = kind == 401   ? B5("營業人銷售額與稅額申報書清單(401)")
                   : kind == 403 ? B5("營業人銷售額與稅額申報書清單(403)")
                                 : B5("營業人銷售額與稅額申報書清單(404)");
@@ -134,11 +136,7 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     AddText(head, 0, 0, 120, 14, FormCode(kind), 9);
     auto* title = AddCaption(head, 0, 0, kWidth, 22, ReportTitle, 14, taCenter);
     title->Font.Bold = true;
-    AddText(head, 0, 22, kWidth, 14,
-            kind == 401   ? "(一般稅額計算----專營應稅營業人使用)"
-            : kind == 403 ? "(一般稅額計算─ 兼營免稅、特種稅額計算營業人使用) "
-                          : "(專營特種稅額計算營業人使用)",
-            9, taCenter);
+    AddText(head, 0, 22, kWidth, 14, ReturnForm(kind == 401 ? 1 : kind == 403 ? 3 : 4).Subtitle, 9, taCenter);
     AddCaption(head, 0, 22, 300, 14, B5("列印日期；") + GetSysDateStr(), 8);
     AddCaption(head, 0, 36, 300, 14, header.VersionLine, 8);
     auto* period = AddCaption(head, 440, 38, 200, 14, "", 10, taCenter);
@@ -178,46 +176,23 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
         marks[2]->Caption = paid == 2 ? "V" : " ";
     };
 
-    // The sheet: every box beside its number, by group.
+    // The sheet: the return form with the row's amounts, the number of
+    // invoice copies used above it.
     TQRBand* det = AddBand(rbDetail);
     det->ForceNewPage = true;
-    // The boxes by group, each group where it first appears on the form.
-    std::vector<ReturnBox> boxes = kind == 401   ? ReturnBoxes401()
-                                   : kind == 403 ? ReturnBoxes403()
-                                                 : ReturnBoxes404();
-    {
-        std::vector<std::string> order;
-        for (const ReturnBox& b : boxes)
-            if (std::find(order.begin(), order.end(), b.Group) == order.end()) order.push_back(b.Group);
-        std::stable_sort(boxes.begin(), boxes.end(), [&order](const ReturnBox& x, const ReturnBox& y) {
-            return std::find(order.begin(), order.end(), x.Group) <
-                   std::find(order.begin(), order.end(), y.Group);
-        });
-    }
-    double y = 0;
-    std::string group;
-    int col = 0;
-    constexpr int kCols = 5;
-    constexpr double cellW = kWidth / kCols, rowH = 13;
-    for (const ReturnBox& b : boxes) {
-        if (group != b.Group) {
-            if (col) y += rowH;
-            col = 0;
-            group = b.Group;
-            auto* g = AddText(det, 0, y, 300, 14, b.Group, 9);
-            g->Font.Bold = true;
-            y += rowH;
-        }
-        const double x = cellW * col;
-        AddCaption(det, x, y, 34, 14, "(" + std::to_string(b.Box) + ")", 8, taRightJustify);
-        auto* v = AddCaption(det, x + 36, y, cellW - 44, 14, "", 8, taRightJustify);
-        boxes_.push_back({v, b.Column});
-        if (++col == kCols) {
-            col = 0;
-            y += rowH;
-        }
-    }
-    if (col) y += rowH;
+    const int form = kind == 401 ? 1 : kind == 403 ? 3 : 4;
+    AddText(det, 800, 4, 100, 14, kind == 404 ? "使 用 發 票 份數" : "使用發票份數", 9);
+    boxes_.push_back({AddCaption(det, 900, 4, 100, 14, "", 9, taCenter), "USE_INVO_COPY_N10"});
+    AddText(det, 1002, 4, 20, 14, "份", 9);
+    FormPen pen;
+    pen.CaptionSize = kind == 403 ? 6 : 7;
+    // The 404 form's taxpayer rows are the page header here.
+    pen.Dy = kind == 404 ? -76 : 0;
+    pen.Value = [this](TQRBand* b, const FormCell& c, double l, double t, double w, double h) {
+        boxes_.push_back({AddCaption(b, l, t, w, h, "", kind_ == 403 ? 7 : 8, taRightJustify), c.Column});
+    };
+    double y = LayReturnForm(det, ReturnForm(form), pen);
+    if (kind == 404) y = std::max(y, 482 + pen.Dy);
     y += 6;
     // Filing block.
     const bool wide = kind != 401;
@@ -238,27 +213,25 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     AddCaption(det, 520, y + 32, 200, 30, fb.AgentCer, 9);
     AddBox(det, 0, y - 2, 720, 64);
     y += 66;
-    if (kind == 401) {
-        AddText(det, 0, y, 60, 12, "說明", 8);
-        AddText(det, 40, y, 1000, 12, "一、本申報書適用專營應稅及零稅率之營業人填報.", 8);
-        AddText(det, 40, y + 12, 1000, 12,
-                "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
-                8);
-        AddText(det, 40, y + 24, 1000, 12,
-                "三、納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事"
-                "項表」並檢附相關證明文件。",
-                8);
-        y += 38;
-    } else if (kind == 404) {
-        AddText(det, 0, y, 60, 12, "說明", 8);
-        y += 14;
+    const auto& notes = ReturnForm(form).Notes;
+    if (!notes.empty()) {
+        AddText(det, 0, y, 40, 12, "說明", 8);
+        for (const std::string& n : notes) {
+            AddText(det, 40, y, 1000, 12, n.c_str(), 8);
+            y += 12;
+        }
+        y += 2;
     }
+    // The memo: beside the purchases on the 401 sheet, below the rest on
+    // the others.
     const auto memo = ReturnMemo(kind == 401 ? 4 : 3);
+    double my = kind == 401 ? 330 : y;
     for (const std::string& line : memo) {
-        auto* m = AddCaption(det, 0, y, kWidth, 17, line, 12);
+        auto* m = AddCaption(det, kind == 401 ? 600 : 0, my, kind == 401 ? 440 : kWidth, 17, line, 12);
         memos_.push_back(m);
-        y += 17;
+        my += 17;
     }
+    y = std::max(y, my);
     det->Height = y + 4;
     for (auto& c : det->Controls())
         c->Tag = kDetailMark;

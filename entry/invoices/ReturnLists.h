@@ -16,7 +16,8 @@
 namespace vkr {
 
 // A box of a return form: its number, the column of the return row and the
-// group it is printed under.
+// page of the entry form it is keyed on (the printed sheets are laid from
+// the form tables of entry/shell/ReturnFormLayout.h).
 struct ReturnBox {
     int Box;
     const char* Column;

@@ -1,7 +1,8 @@
 #include "entry/invoices/ReturnLists.h"
 
 // The boxes of the three return forms: box number, column of the return
-// row and the group the box is printed under, in the order of the forms.
+// row and the entry form's page the box is keyed on, in the order of the
+// forms.
 
 namespace vkr {
 

@@ -7,6 +7,8 @@
 #include "Comm/VkrSettings.h"
 #include "entry/invoices/PeriodRows.h"
 #include "entry/invoices/ReturnLists.h"
+#include "entry/shell/ReturnFormLayout.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/win/Process.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +151,24 @@ std::string BoxHint(int kind, int box) {
     const auto& h = kind == 3 ? Hints403() : kind == 4 ? Hints404() : Hints401();
     auto it = h.find(box);
     return it == h.end() ? std::string() : B5(it->second);
+}
+
+std::string RightsNoteText() {
+    return B5(ReturnRightsNote());
+}
+
+std::string StatementFormAddress() {
+    const std::string url(TrimSpaces(ProgramConstant("STATEMENT_FORM_URL")));
+    return url.rfind("https://", 0) == 0 && url.size() > 8 ? url : std::string();
+}
+
+bool OpenStatementForm() {
+    const std::string url = StatementFormAddress();
+    if (url.empty()) return false;
+    if (MessageDlg(B5("將開啟網頁瀏覽器(連結至Velmora稅務入口網)，請確認網路連外線路正常。"), mtInformation,
+                   mbOKCancel, 0) != mrOk)
+        return false;
+    return OpenWithDesktop(url);
 }
 
 int BoxElement(int box) {

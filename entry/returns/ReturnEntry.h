@@ -45,6 +45,17 @@ bool IsRuleBox(int kind, int box);
 // The boxes checked as soon as the user leaves them.
 bool IsCheckedOnLeave(int kind, int box, bool directDeduction);
 
+// The note on the taxpayer-rights statement under the declarant group
+// (Big5).
+std::string RightsNoteText();
+// The address of the statement form's page: the program constant
+// STATEMENT_FORM_URL when it is an https address, else "" (the forms then
+// show no link).
+std::string StatementFormAddress();
+// The link "（下載）": asks whether to open the web browser and, on OK, opens
+// the page; false when there is no address or the user cancels.
+bool OpenStatementForm();
+
 // Puts an opened live query into edit mode on its row, or appends one when it
 // is empty, with every empty numeric column set to 0.
 void EditOrAppendZeroed(TQuery& q);

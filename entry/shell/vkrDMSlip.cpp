@@ -5,13 +5,22 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 void Draw(int which, QImage& picture, const std::string& text) {
     vkr::TPsBarcode local;
     vkr::TPsBarcode& bc = dmVKR ? dmVKR->psBarcode : local;
     bc.Text = text;
-    picture = QImage(vkr::kSlipBarcodeSize[which][0], vkr::kSlipBarcodeSize[which][1], QImage::Format_RGB32);
+    int width = vkr::kSlipBarcodeSize[which][0];
+    if (bc.CanEncode()) {
+        int units = 0;
+        for (char e : vkr::Code39Elements(bc.EncodedText()))
+            units += e == '1' ? 2 : 1;
+        width = std::max(width, units + 20);
+    }
+    picture = QImage(width, vkr::kSlipBarcodeSize[which][1], QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter p(&picture);
     vkr::PaintBarCode(p, picture.rect(), bc);
@@ -29,8 +38,8 @@ void DrawPSBarcode_3(QImage& ptBarcode, const std::string& isBarcode) {
     Draw(2, ptBarcode, isBarcode);
 }
 
-void SetMoney(std::string& Value, std::string& labCaption, TCustomInfoParsing& fp) {
-    std::string id = fp.FieldByName("ID_TP")->AsString();
+void PaidTaxTexts(const std::string& id, const std::string& paidTaxN10, std::string& Value,
+                  std::string& labCaption) {
     std::string value;
     std::string unit = vkr::B5("元");
     if (id == "C" || id == "c") {
@@ -39,8 +48,13 @@ void SetMoney(std::string& Value, std::string& labCaption, TCustomInfoParsing& f
     } else if (id == "W" || id == "w") {
         value.assign(1, '0');
     } else {
-        value = ListMoneyF(vkr::Currency::FromWhole(unSigned(fp.FieldByName("PAID_TAX_N10")->AsString())));
+        value = ListMoneyF(vkr::Currency::FromWhole(unSigned(paidTaxN10)));
     }
     Value.swap(value);
     labCaption.swap(unit);
+}
+
+void SetMoney(std::string& Value, std::string& labCaption, TCustomInfoParsing& fp) {
+    PaidTaxTexts(fp.FieldByName("ID_TP")->AsString(), fp.FieldByName("PAID_TAX_N10")->AsString(), Value,
+                 labCaption);
 }

@@ -2,6 +2,7 @@
 #include "ReportTestKit.h"
 #include "entry/shell/DmFixture.h"
 
+#include "components/services/Barcodes.h"
 #include "platform/core/Big5.h"
 #include "receipts/ReceiptReports.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -19,24 +19,10 @@ using vkr::FixedRecord;
 
 using rctest::Day;
 
-// Text without blanks: pdftotext spaces the letters of a spaced caption by
-// their positions.
-std::string Squeeze(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-// True when `value` stands at the line of `caption` (both compared without blanks).
+using vkrtest::Squeeze;
+
 bool Has(const std::string& text, const std::string& caption, const std::string& value) {
-    const std::string squeezed = Squeeze(text);
-    std::istringstream in(squeezed);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].find(Squeeze(caption)) != std::string::npos)
-            for (size_t j = i > 0 ? i - 1 : 0; j <= i + 1 && j < lines.size(); ++j)
-                if (lines[j].find(Squeeze(value)) != std::string::npos) return true;
-    return false;
+    return vkrtest::HasBeside(text, caption, value);
 }
 
 class Reports : public dmtest::DataModule {
@@ -239,9 +225,15 @@ TEST_F(Reports, PaymentSlipBarcodesReadBackFromThePage) {
             {QStringLiteral("--quiet"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode39.enable"), png});
     ASSERT_TRUE(z.waitForFinished(60000));
     const std::string out = z.readAllStandardOutput().toStdString();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(out.find("CODE-39:" + s.Barcode[i] + "\n"), std::string::npos) << s.Barcode[i] << "\n"
-                                                                                 << out;
+    // The bars carry the symbology's check character after the slip's text;
+    // the label under them shows the text alone.
+    ASSERT_EQ(rep.Barcodes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::string encoded = s.Barcode[i] + vkr::Code39CheckChar(s.Barcode[i]);
+        EXPECT_NE(out.find("CODE-39:" + encoded + "\n"), std::string::npos) << encoded << "\n" << out;
+        EXPECT_NE(t.find(s.Barcode[i]), std::string::npos);
+        EXPECT_EQ(t.find(encoded), std::string::npos);
+    }
 }
 
 } // namespace

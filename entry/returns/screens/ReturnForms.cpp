@@ -8,6 +8,7 @@
 #include "entry/returns/screens/AdjustmentForms.h"
 #include "entry/returns/screens/FormText.h"
 #include "entry/returns/screens/ScheduleForms.h"
+#include "entry/shell/ReturnFormLayout.h"
 #include "entry/shell/StatusBar.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
@@ -106,6 +107,18 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
         dl->addWidget(e);
     }
     top->addWidget(decl);
+    auto* rights = new QHBoxLayout;
+    lbRightsNote = new QLabel(Q(vkr::RightsNoteText()), this);
+    lbRightsNote->setObjectName("lbRightsNote");
+    lbRightsNote->setWordWrap(true);
+    rights->addWidget(lbRightsNote, 1);
+    lbDownload =
+        new QLabel(QStringLiteral("<a href=\"statement\">") + U("（下載）") + QStringLiteral("</a>"), this);
+    lbDownload->setObjectName("lbDownload");
+    lbDownload->setVisible(!vkr::StatementFormAddress().empty());
+    connect(lbDownload, &QLabel::linkActivated, this, [] { vkr::OpenStatementForm(); });
+    rights->addWidget(lbDownload);
+    top->addLayout(rights);
 
     Help = new QPlainTextEdit(this);
     Help->setObjectName("Help");
@@ -151,7 +164,11 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
             Pages->addTab(scroll, Q(fb.Page));
         }
         const int n = g->count() / 2;
-        g->addWidget(new QLabel(QString::number(fb.Box)), n / 3, (n % 3) * 2);
+        // The box number with the form's caption of the box.
+        auto* caption = new QLabel(QString::number(fb.Box) + " " + Q(vkr::FormBoxCaption(kind, fb.Box)));
+        caption->setObjectName(QString("cap%1").arg(fb.Box));
+        caption->setWordWrap(true);
+        g->addWidget(caption, n / 3, (n % 3) * 2);
         g->addWidget(e, n / 3, (n % 3) * 2 + 1);
     }
 

@@ -35,6 +35,10 @@ public:
     TBig5LineEdit* edBAN = nullptr;
     QLineEdit* edPeriod = nullptr;
     QLabel* lbName = nullptr;
+    // The note on the taxpayer-rights statement and its link "（下載）"
+    // (shown only when the statement form's address is set).
+    QLabel* lbRightsNote = nullptr;
+    QLabel* lbDownload = nullptr;
     QCheckBox* cbTotal = nullptr;
     QCheckBox* cbOwn = nullptr;
     QCheckBox* cbMonthly = nullptr;

@@ -4,6 +4,7 @@
 #include "check/returns/ReturnBoxMap.h"
 #include "check/returns/ReturnReports.h"
 #include "components/services/InfoCenter.h"
+#include "entry/shell/ReturnFormLayout.h"
 #include "platform/win/Registry.h"
 
 #include <algorithm>
@@ -61,6 +62,20 @@ TEST(ReturnReports, LongNamesPrintSmaller) {
     EXPECT_EQ(chk::NameFontSize(3, n11), 5);
     EXPECT_EQ(chk::NameFontSize(4, std::string(18, 'x')), 9);
     EXPECT_EQ(chk::NameFontSize(4, n19), 8);
+}
+
+// The error lists tag each value label with its box's element: the forms
+// they are laid from hold exactly the boxes the lists carry.
+TEST(ReturnReports, TheFormsHoldTheBoxesOfTheLists) {
+    for (int kind : {1, 3, 4}) {
+        std::vector<int> elements;
+        for (const vkr::FormCell* c : vkr::FormBoxCells(kind))
+            elements.push_back(c->Box == 82 ? 116 : c->Box);
+        std::sort(elements.begin(), elements.end());
+        std::vector<int> listed = chk::ReportBoxes(kind);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(elements, listed) << kind;
+    }
 }
 
 class Fingerprints : public Period {

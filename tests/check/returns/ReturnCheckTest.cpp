@@ -134,7 +134,7 @@ TEST_F(ReturnCheck, ReturnOfAnotherPeriodShowsItsReportAndFails) {
     ASSERT_EQ(viewer->Previews.size(), 1u);
     const std::string text = vkrtest::PdfText(viewer->Previews[0].Pdf);
     EXPECT_NE(text.find("(401)"), std::string::npos) << text;
-    EXPECT_NE(text.find("(1) 1000"), std::string::npos) << text;
+    EXPECT_TRUE(vkrtest::HasBeside(text, "三聯式發票、電子計算機發票", "1000")) << text;
     EXPECT_EQ(text.find("0*"), std::string::npos) << text; // no rule has run yet
 }
 
@@ -150,6 +150,56 @@ TEST_F(ReturnCheck, ReportMarksHowTheUnitPays) {
     EXPECT_NE(text.find("各單位分別申報：V"), std::string::npos) << text;
     EXPECT_EQ(text.find("彙總報繳：V"), std::string::npos) << text;
     EXPECT_NE(text.find("使用發票份數：0000000012"), std::string::npos) << text;
+}
+
+// The error lists lay out the return form: the title lines, the form's
+// captions and notes, each value beside its caption; one page each.
+TEST_F(ReturnCheck, ErrorListsAreTheReturnFormsWithTheRecordsValues) {
+    struct Case {
+        const char* tp;
+        Row values;
+        std::vector<std::string> captions;
+        std::vector<std::pair<std::string, std::string>> beside;
+    } cases[] = {
+        {"1",
+         {{"VEV3_TXL_S_AMT", "1000"}, {"TXL_TAX_TOT1", "4321"}, {"NO_USE_INV_AMT", "8282"}},
+         {"營業人銷售額與稅額申報書正誤清單(401)", "(一般稅額計算----專營應稅營業人使用)", "[VKRWR220-1]",
+          "所屬年月份：", "製表日期：", "本期(月)銷項稅額合計", "得扣抵進項稅額合計", "(3)x5%+(10)", "說明：",
+          "一、本申報書適用專營應稅及零稅率之營業人填報.",
+          "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
+          "備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"},
+         {{"三聯式發票、電子計算機發票", "1000"},
+          {"本期(月)銷項稅額合計", "4321"},
+          {"保稅區營業人", "8282"}}},
+        {"3",
+         {{"SP_ED_P_25_S_AMT", "5252"}, {"SP_TAX_TOT1", "1044"}},
+         {"營業人銷售額與稅額申報書正誤清單(403)",
+          "(一般稅額計算─兼營免稅、特種稅額計算營業人使用、辦理現場小額退稅特定營業人使用)", "[VKRWR220-3]",
+          "免稅銷售額", "特種稅額計算之應納稅額", "小計(1+3+4+5)", "購買國外勞務之稅額計算", "不得扣抵比率"},
+         {{"特種飲食業", "5252"}, {"特種稅額計算之應納稅額", "1044"}}},
+        {"4",
+         {{"SP_ED_P_15_S_AMT", "1515"}, {"FRN_OTH_AMT", "7171"}},
+         {"營業人銷售額與稅額申報書正誤清單(404)", "(專營特種稅額計算營業人使用)", "[VKRWR220-4]",
+          "購買國外勞務項目", "稅率", "(6)+(18)", "附1.統一發票明細表", "申報單位蓋章處", "核收日期："},
+         {{"特種飲食業", "1515"}, {"其他：", "7171"}}},
+    };
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        Return(kSingle, c.tp, "1", "0", c.values);
+        Export(kSingle);
+        Patch(Tet(kSingle), 20, "10207"); // another period: the list shows before any rule runs
+        const size_t shown = viewer->Previews.size();
+        EXPECT_FALSE(Check(kSingle));
+        ASSERT_EQ(viewer->Previews.size(), shown + 1) << c.tp << AllAsked();
+        const std::string pdf = viewer->Previews.back().Pdf;
+        const std::string text = vkrtest::PdfText(pdf);
+        EXPECT_EQ(vkrtest::PdfPages(text), 1) << c.tp << text;
+        EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf), c.captions),
+                  std::vector<std::string>{})
+            << c.tp;
+        for (const auto& [caption, value] : c.beside)
+            EXPECT_TRUE(vkrtest::HasBeside(text, caption, value)) << c.tp << " " << caption << "\n" << text;
+    }
 }
 
 TEST_F(ReturnCheck, OldLayoutIsConvertedAndReplacesTheFileOnlyAfterItPassed) {
@@ -218,7 +268,7 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
     EXPECT_NE(sched.find("INVO_PE_TAX 100*"), std::string::npos) << sched;
     const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
-    EXPECT_NE(rtn.find("(29) 0*"), std::string::npos) << rtn;
+    EXPECT_TRUE(vkrtest::HasBeside(rtn, "統一發票扣抵聯", "0*")) << rtn;
     EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report
 }
 

@@ -2,6 +2,7 @@
 #include "MediaFixture.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
+#include "entry/shell/ReturnFormLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,181 @@ TEST_F(ReturnPrints, SchedulesCarryTheConsolidationMark) {
     EXPECT_NE(s1.find("4,321"), std::string::npos);
     EXPECT_NE(s2.find("購買國外勞務應納營業稅額計算表"), std::string::npos);
     EXPECT_NE(s2.find("77"), std::string::npos);
+}
+
+// The fixed texts each return sheet carries, the sheet's header and filing
+// block included.
+const std::vector<std::string> kSheetCaptions = {
+    "申辦情形",   "姓名",     "身分證統一編號", "電話",     "自行申報",     "委任申報", "統一編號",
+    "營業人名稱", "稅籍編號", "負責人姓名",     "營業地址", "使用發票份數", "份"};
+const std::vector<std::string> kCaptions401 = {
+    "營業人銷售額與稅額申報書清單(401)",
+    "(一般稅額計算----專營應稅營業人使用)",
+    "[VKRWR153-1]",
+    "註記欄",
+    "核准按月申報",
+    "總機構彙總報繳",
+    "各單位分別申報",
+    "登錄文(字)號",
+    "銷項",
+    "應稅銷售額",
+    "應稅稅額",
+    "零稅率銷售額",
+    "三聯式發票、電子計算機發票",
+    "免用發票",
+    "減:退回及折讓",
+    "銷售額總計(1)+(3)",
+    "內含銷售",
+    "固定資產",
+    "稅額計算",
+    "本期(月)銷項稅額合計(2)",
+    "得扣抵進項稅額合計(9)+(10)",
+    "上期(月)累積留抵稅額",
+    "小計(7+8)",
+    "本期(月)應實繳稅額(1-10)",
+    "本期(月)申報留抵稅額(10-1)",
+    "得退稅限額合計(3)x5%+(10)",
+    "本期(月)應退稅額(如12>13則為1313>12則為12)",
+    "本期(月)累積留抵稅額(12-14)",
+    "進項",
+    "進貨及費用",
+    "海關代徵營業稅繳納證扣抵聯",
+    "進項總金額(包括不得扣抵憑證及普通收據)",
+    "進口免稅貨物",
+    "購買國外勞務",
+    "保稅區營業人按進口報關程序銷售貨物至我國境內課稅區之免開立統一發票銷售額",
+    "說明",
+    "一、本申報書適用專營應稅及零稅率之營業人填報.",
+    "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
+    "三、納稅者如有依納稅者權利保護法第7條第8項但書規定，為重要事項陳述者，請另填報「營業稅聲明事項表」並檢附"
+    "相關"
+    "證明文件。"};
+const std::vector<std::string> kCaptions403 = {"營業人銷售額與稅額申報書清單(403)",
+                                               "(一般稅額計算─兼營免稅、特種稅額計算營業人使用)",
+                                               "[VKRWR153-3]",
+                                               "註記欄",
+                                               "登　錄　文　(字)　號",
+                                               "免稅銷售額",
+                                               "特種飲食業",
+                                               "25%",
+                                               "15%",
+                                               "再保收入",
+                                               "免稅收入",
+                                               "銷售額總計(1)+(3)+(4)+(5)",
+                                               "土地",
+                                               "不得扣抵比率",
+                                               "％",
+                                               "得扣抵之進項稅額((9)+(10))x(1-(11))",
+                                               "購買國外勞務之稅額計算",
+                                               "(13)",
+                                               "(14)=(13)x稅率",
+                                               "(15)=(14)x(11)",
+                                               "購買國外勞務應納稅額(18)",
+                                               "特種稅額計算之應納稅額(6)",
+                                               "中途歇業年底調整補徵應繳稅額(詳附表)",
+                                               "小計(1+3+4+5)",
+                                               "小計(7+8+9)",
+                                               "中途歇業或年底調整應退稅額(詳附表)",
+                                               "本期(月)應實繳稅額(6-10)"};
+const std::vector<std::string> kCaptions404 = {"營業人銷售額與稅額申報書清單(404)",
+                                               "(專營特種稅額計算營業人使用)",
+                                               "[VKRWR153-4]",
+                                               "使用發票份數",
+                                               "項目",
+                                               "稅率",
+                                               "銷售額",
+                                               "稅額",
+                                               "特種飲食業",
+                                               "金融業",
+                                               "銀行業、保險業經營銀行、保險本業收入",
+                                               "非專屬本業收入",
+                                               "再保收入",
+                                               "免稅收入",
+                                               "合計",
+                                               "購買國外勞務項目",
+                                               "給付金額",
+                                               "外國保險業再保費收入",
+                                               "1%",
+                                               "2%",
+                                               "5%",
+                                               "本期應實繳稅額",
+                                               "(6)+(18)",
+                                               "附1.統一發票明細表份",
+                                               "2.退回及折讓證明單份",
+                                               "3.營業稅繳款書申報聯份",
+                                               "申報日期：年月日",
+                                               "申報單位蓋章處",
+                                               "統一發票專用章",
+                                               "核收機關及人員",
+                                               "蓋章處",
+                                               "核收日期：年月日",
+                                               "說明",
+                                               "納稅者如有依納稅者權利保護法第7條第8項但書規定"};
+
+TEST_F(ReturnPrints, EachReturnPrintsAsItsFormWithTheValuesBesideTheirCaptions) {
+    struct Value {
+        const char* column;
+        const char* stored;
+        const char* caption; // the caption the value stands beside
+        const char* printed;
+    };
+    struct Case {
+        const char* tp;
+        int style;
+        const std::vector<std::string>* captions;
+        std::vector<Value> values;
+    } cases[] = {
+        {"1",
+         0,
+         &kCaptions401,
+         {{"USE_INVO_COPY_N10", "12", "使用發票份數", "12"},
+          {"VEV3_TXL_S_AMT", "1111111", "三聯式發票、電子計算機發票", "1,111,111"},
+          {"TXL_TAX_TOT1", "333333", "本期(月)銷項稅額合計", "333,333"},
+          {"PE_PRS_T_AMT", "4848", "進項總金額", "4,848"},
+          {"NO_USE_INV_AMT", "8282", "保稅區營業人", "8,282"}}},
+        {"1", 1, &kCaptions401, {{"TXL_TAX_TOT1", "333333", "本期(月)銷項稅額合計", "333,333"}}},
+        {"3",
+         0,
+         &kCaptions403,
+         {{"SALE_AMT_TOTAL", "252525", "銷售額總計", "252,525"},
+          {"SP_TAX_TOT1", "10404", "特種稅額計算之應納稅額", "10,404"},
+          {"NO_CREDIT_RATE", "42", "不得扣抵比率", "42"}}},
+        {"3", 1, &kCaptions403, {{"SP_TAX_TOT1", "10404", "特種稅額計算之應納稅額", "10,404"}}},
+        {"4",
+         0,
+         &kCaptions404,
+         {{"SP_ED_P_25_S_AMT", "5252", "特種飲食業", "5,252"},
+          {"FRN_OTH_AMT", "7171", "其他：", "7,171"},
+          {"FLG_TAX_S10", "1111", "本期應實繳稅額", "1,111"}}},
+    };
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        mediatest::Row row = {{"BAN", kBan}, {"DATA_TP", c.tp}, {"FLG_TMS", "1"}, {"DATA_YYMM_X5", "11405"}};
+        for (const Value& v : c.values)
+            row.emplace_back(v.column, v.stored);
+        mediatest::Insert("VKRDB1_TAX_RTN", row);
+        const size_t shown = viewer.Previews.size();
+        vkr::ReturnListChoice choice;
+        choice.Ban = kBan;
+        choice.Style = c.style;
+        vkr::RunReturnList(choice);
+        ASSERT_EQ(viewer.Previews.size(), shown + 1) << c.tp;
+        const std::string pdf = viewer.Previews.back().Pdf;
+        const std::string text = vkrtest::PdfText(pdf);
+        // One sheet for the one return row, in either layout.
+        EXPECT_EQ(vkrtest::PdfPages(text), 1) << c.tp << " style " << c.style << "\n" << text;
+        const std::string drawn = vkrtest::PdfDrawnText(pdf);
+        EXPECT_EQ(vkrtest::MissingCaptions(drawn, kSheetCaptions), std::vector<std::string>{}) << c.tp;
+        EXPECT_EQ(vkrtest::MissingCaptions(drawn, *c.captions), std::vector<std::string>{})
+            << c.tp << " style " << c.style;
+        for (const Value& v : c.values)
+            EXPECT_TRUE(vkrtest::HasBeside(text, v.caption, v.printed))
+                << c.tp << " style " << c.style << ": " << v.caption << " " << v.printed << "\n"
+                << text;
+        // Every box number of the form stands on the sheet.
+        for (const vkr::FormCell* cell : vkr::FormBoxCells(c.tp[0] - '0'))
+            EXPECT_NE(drawn.find(std::to_string(cell->Box) + cell->Ref), std::string::npos) << cell->Box;
+    }
 }
 
 TEST_F(ReturnPrints, MissingRowsSaySo) {

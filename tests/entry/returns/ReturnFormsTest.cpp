@@ -9,6 +9,9 @@
 #include "entry/returns/screens/ReturnForms.h"
 #include "entry/returns/screens/ScheduleForms.h"
 
+#include "platform/win/Process.h"
+
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -120,6 +123,54 @@ TEST_F(Forms, ScheduleOneCarriesBox51BackIntoThe403) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(Text(f.BoxEdit(51)), "810");
     EXPECT_EQ(f.Session.Box[51], 810);
+}
+
+TEST_F(Forms, BoxesCarryTheFormsCaptionsAndTheStatementLinkNeedsItsAddress) {
+    unsetenv("VKR_STATEMENT_FORM_URL");
+    {
+        TFrmVKRWS132_1B f;
+        struct Case {
+            int box;
+            const char* caption;
+        } cases[] = {{1, "1 三聯式發票、電子計算機發票 應稅銷售額"},
+                     {101, "101 本期(月)銷項稅額合計 (2)"},
+                     {27, "27 內含銷售固定資產"},
+                     {48, "48 進項總金額(包括不得扣抵憑證及普通收據) 進貨及費用金額"},
+                     {82, "82 保稅區營業人按進口報關程序銷售貨物至我國境內課稅區之免開立統一發票銷售額"}};
+        for (const Case& c : cases) {
+            auto* l = f.findChild<QLabel*>(QString("cap%1").arg(c.box));
+            ASSERT_TRUE(l) << c.box;
+            EXPECT_EQ(l->text().toStdString(), c.caption);
+        }
+        EXPECT_EQ(vkr::QStringToBig5(f.lbRightsNote->text()), vkr::RightsNoteText());
+        EXPECT_NE(f.lbRightsNote->text().toStdString().find("營業稅聲明事項表"), std::string::npos);
+        // Without an address the link is not shown and does nothing.
+        EXPECT_TRUE(f.lbDownload->isHidden());
+        EXPECT_FALSE(vkr::OpenStatementForm());
+    }
+    std::vector<std::string> opened;
+    vkr::SetDesktopOpener([&opened](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    // An address that is not https counts as none.
+    setenv("VKR_STATEMENT_FORM_URL", "http://portal.test/statement", 1);
+    EXPECT_TRUE(TFrmVKRWS132_4B().lbDownload->isHidden());
+    setenv("VKR_STATEMENT_FORM_URL", "https://portal.test/statement", 1);
+    {
+        TFrmVKRWS132_3B f;
+        EXPECT_FALSE(f.lbDownload->isHidden());
+        asked.clear();
+        On("將開啟網頁瀏覽器", mrCancel);
+        emit f.lbDownload->linkActivated("statement");
+        EXPECT_EQ(Asked("將開啟網頁瀏覽器(連結至Velmora稅務入口網)，請確認網路連外線路正常。"), 1);
+        EXPECT_TRUE(opened.empty());
+        On("將開啟網頁瀏覽器", mrOk);
+        emit f.lbDownload->linkActivated("statement");
+        EXPECT_EQ(opened, std::vector<std::string>{"https://portal.test/statement"});
+    }
+    vkr::SetDesktopOpener(nullptr);
+    unsetenv("VKR_STATEMENT_FORM_URL");
 }
 
 TEST_F(Forms, TheChooserOpensTheFormOfItsButton) {

@@ -270,6 +270,19 @@ TEST_F(Module, SlipBarcodePictures) {
     DrawPSBarcode_3(pic, "1234");
     EXPECT_EQ(pic.size(), QSize(220, 220));
     EXPECT_EQ(dm->psBarcode.Text, "1234");
+    // A slip text needs more modules than the first picture is wide: the
+    // picture widens so that every bar, with a white margin, stays on it.
+    DrawPSBarcode_1(pic, "0704156AE");
+    EXPECT_GT(pic.width(), 142);
+    EXPECT_EQ(pic.height(), 142);
+    auto whiteColumn = [&pic](int x) {
+        for (int y = 0; y < pic.height(); ++y)
+            if (pic.pixel(x, y) != qRgb(255, 255, 255)) return false;
+        return true;
+    };
+    for (int x : {0, 9, pic.width() - 10, pic.width() - 1})
+        EXPECT_TRUE(whiteColumn(x)) << x;
+    EXPECT_FALSE(whiteColumn(10));
     // A slip text carries the slip's own check code; the barcode adds the
     // symbology's check character after it.
     EXPECT_EQ(BillCheckCode({"A1"}), "B");
