@@ -205,7 +205,9 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
             "\n\r11301\n\rnotes.txt\n\r" + B5("舊系統的資料保留在：") + old + "752DB";
         const auto texts = ui.Texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end());
-        if (c.answer == amYes) EXPECT_EQ(One(old + "752DB/11301", "SELECT WHO FROM MARK"), "wal");
+        if (c.answer == amYes) {
+            EXPECT_EQ(One(old + "752DB/11301", "SELECT WHO FROM MARK"), "wal");
+        }
     }
 }
 

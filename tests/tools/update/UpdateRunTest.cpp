@@ -359,8 +359,9 @@ TEST_F(UpdateRunTest, ListsNamingPlacesOutsideTheSuiteOrPlainHttpAreRefused) {
         List("1001", {{c.name, "1001", "20261220", c.url, c.install, "D", Crc("x")}});
         auto run = MakeRun();
         EXPECT_FALSE(run.Run());
-        if (c.install.rfind("VKR_REG_", 0) == 0) // the refused item is named
+        if (c.install.rfind("VKR_REG_", 0) == 0) { // the refused item is named
             EXPECT_TRUE(Logged(run, ("安裝路徑不在程式資料夾內，拒絕更新：" + c.install + " a").c_str()));
+        }
         EXPECT_FALSE(fs::exists(work_ + "bin/a"));
         EXPECT_FALSE(fs::exists(dir_.Path() + "evil/a"));
         EXPECT_EQ(Installed(), "1000 20261201");

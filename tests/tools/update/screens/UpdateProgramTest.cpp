@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 void Spit(const std::string& p, const std::string& s) {
     fs::create_directories(fs::path(p).parent_path());
     std::ofstream(p, std::ios::binary) << s;
