@@ -112,6 +112,7 @@ TEST_F(RecordTests, ResultsOfWholeRecords) {
     EXPECT_EQ(r[1], -3);
     EXPECT_EQ(r[2], 15);
     EXPECT_LE(r[3], -100);
+    ASSERT_FALSE(codes[3].empty());
     EXPECT_EQ(codes[3].front(), -1);
     EXPECT_EQ(r[4], 0);
 }
@@ -147,6 +148,14 @@ TEST_F(RecordTests, DuplicateConflicts) {
     Results({summary(1, "00000001", "00000050", "1"), Sale(2, "AB00000020", 0, 0, "D")});
     EXPECT_EQ(reinvo[0], "");
     EXPECT_EQ(reinvo[1], "AB00000001");
+    // A record that repeats the blank invoice's serial between the two gets
+    // no note of theirs.
+    Results({summary(1, "00000001", "00000050", "1"), Sale(7, "AB00000010", 1000, 50),
+             Sale(7, "AB00000020", 0, 0, "D")});
+    auto has13 = [](const TRtn& t) { return std::find(t.begin(), t.end(), -13) != t.end(); };
+    EXPECT_FALSE(has13(codes[1]));
+    EXPECT_TRUE(has13(codes[2]));
+    EXPECT_EQ(reinvo[2], "AB00000001");
 }
 
 // ---- statistics ------------------------------------------------------------------------
@@ -272,6 +281,8 @@ TEST_F(JobTests, FatalRecordListsItAndStoresNothing) {
     bad.replace(0, 2, "39");
     WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50), bad});
     chk::AddCRCToReg(ban, "OLD");
+    Exec("VKRWIN", "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, '21', '1')",
+         {period, ban});
     job.RunChosen(folder, {ban}, true);
     EXPECT_EQ(job.slCheckFail.size(), 1u);
     EXPECT_TRUE(StatRows(ban).empty());
@@ -294,15 +305,22 @@ TEST_F(JobTests, WarningsOnlyStillStoreStatisticsButFail) {
     EXPECT_FALSE(Fingerprint(ban).empty());
 }
 
-// A statistics row that cannot be stored fails the taxpayer with a message
-// and stores no fingerprint.
+// A statistics row that cannot be stored fails the taxpayer with a message,
+// stores no fingerprint and leaves the statistics of the earlier check whole.
 TEST_F(JobTests, StatisticsWriteFailureStopsTheTaxpayer) {
+    for (const char* levy : {"1", "2"})
+        Exec("VKRWIN",
+             "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, '21', :p2)",
+             {period, ban, levy});
+    const auto before = StatRows(ban);
+    ASSERT_EQ(before.size(), 2u);
     Exec("VKRWIN",
          "CREATE TRIGGER refuse BEFORE INSERT ON VKRDB2_STAT WHEN NEW.FORMAT_CD = '32' BEGIN SELECT "
          "RAISE(ABORT, 'disk I/O error'); END");
     WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50), Sale(2, "AB00000002", 1050, 0, "1", "32")});
     job.RunChosen(folder, {ban}, false);
     EXPECT_EQ(job.slCheckFail.size(), 1u);
+    EXPECT_EQ(StatRows(ban), before);
     EXPECT_EQ(Fingerprint(ban), "");
     bool said = false;
     for (const auto& t : ui.Texts())

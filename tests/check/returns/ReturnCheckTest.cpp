@@ -99,6 +99,23 @@ TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
     }
 }
 
+// A declarant that differs from the master data is a notice naming the
+// field's values as the return and the master hold them.
+TEST_F(ReturnCheck, DeclarantNoticeShowsTheValuesAsHeld) {
+    Return(kSingle, "1", "1", "0", {{"DECLNT", "王大明"}});
+    Export(kSingle);
+    EXPECT_TRUE(Check(kSingle)) << AllAsked();
+    std::string notice;
+    for (const auto& a : asked)
+        if (a.find(B5("與營業人基本資料的申辦情形欄項不一致")) != std::string::npos) notice = a;
+    ASSERT_FALSE(notice.empty()) << AllAsked();
+    const std::string tail = B5("不一致的欄項如下：\r\r====申報書檔====\r\r[姓名]：") + B5("王大明") +
+                             std::string(6, ' ') + "\r\r\r\r" + B5("====基本資料====") + "\r\r" +
+                             B5("[姓名]：") + B5("王小明") + std::string(6, ' ') + "\r\r";
+    ASSERT_GE(notice.size(), tail.size());
+    EXPECT_EQ(notice.substr(notice.size() - tail.size()), tail) << vkr::Big5ToUtf8(notice);
+}
+
 TEST_F(ReturnCheck, OldCountyCodeIsUpdatedInTheFileOnYes) {
     Return(kSingle, "1", "1", "0");
     Export(kSingle);
