@@ -21,6 +21,12 @@ using namespace filingtest;
 
 class Vkr250 : public FilingPeriod {
 protected:
+    // How often the period log holds the preparation step n.
+    long Steps(const std::string& n) const {
+        const auto log = Lines(gLogFile);
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& l) { return l.ends_with("Upload Pre step-" + n); });
+    }
     void SetUp() override {
         FilingPeriod::SetUp();
         chk::FilingDialogs().PickMediaFiles = [this](const std::string& mask, const std::string& caption) {
@@ -127,7 +133,9 @@ TEST_F(Vkr250, PreparesThePackageRecordsAndStartsTheUpload) {
     // The steps in the period log.
     EXPECT_TRUE(
         InOrder(Lines(gLogFile), {"Upload Pre step-1", "Upload Pre step-2", "Upload Pre step-5",
+                                  "Upload Pre step-9", "Upload Pre step-11", "Upload Pre step-12",
                                   "Upload Pre step-13", "Upload Pre step-14", "Upload Pre step-22_End"}));
+    EXPECT_EQ(Steps("10"), 0); // a new row, not an update
 }
 
 TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
@@ -143,6 +151,8 @@ TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
     job.RunVkr250();
     EXPECT_EQ(Row(ban, "QRY_SEN"), "1");
     EXPECT_NE(Row(ban, "TXT_CRC"), "OLD");
+    EXPECT_EQ(Steps("10"), 1);
+    EXPECT_EQ(Steps("11"), 0);
     EXPECT_EQ(Row(ban, "ADJU_TAX_NUMS"), "0");
     EXPECT_EQ(Row(ban, "FAR_APLY_NUMS"), "0");
 }

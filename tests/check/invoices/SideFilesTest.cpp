@@ -104,8 +104,8 @@ TEST_F(SideFiles, VoucherWithoutItsSaleFailsAndDeletesTheStatistics) {
 // Vouchers that exceed their sale are only a warning: the file fails but keeps
 // its statistics and the fingerprint the later checks compare.
 TEST_F(SideFiles, WarningsOnlyKeepStatisticsAndFingerprint) {
-    WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50)});
-    WriteLines(ban + ".T03", {T03(1, "AB00000001", 200000, 10000), T03(2, "AB00000001", 1000, 50)});
+    WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 200000, 10000)});
+    WriteLines(ban + ".T03", {T03(1, "AB00000001", 200000, 10000), T03(2, "AB00000001", 200000, 10000)});
     job.RunChosen(folder, {ban}, false);
     EXPECT_EQ(job.slCheckFail.size(), 1u);
     EXPECT_EQ(ErrNums(), "-55,;-55,;");

@@ -109,11 +109,15 @@ TEST_F(ReturnCheck, DeclarantNoticeShowsTheValuesAsHeld) {
     for (const auto& a : asked)
         if (a.find(B5("與營業人基本資料的申辦情形欄項不一致")) != std::string::npos) notice = a;
     ASSERT_FALSE(notice.empty()) << AllAsked();
-    const std::string tail = B5("不一致的欄項如下：\r\r====申報書檔====\r\r[姓名]：") + B5("王大明") +
-                             std::string(6, ' ') + "\r\r\r\r" + B5("====基本資料====") + "\r\r" +
-                             B5("[姓名]：") + B5("王小明") + std::string(6, ' ') + "\r\r";
-    ASSERT_GE(notice.size(), tail.size());
-    EXPECT_EQ(notice.substr(notice.size() - tail.size()), tail) << vkr::Big5ToUtf8(notice);
+    const size_t master = notice.find(B5("====基本資料===="));
+    ASSERT_NE(master, std::string::npos);
+    const std::string fromReturn = notice.substr(0, master), fromMaster = notice.substr(master);
+    EXPECT_NE(fromReturn.find(B5("[姓名]：") + B5("王大明") + std::string(6, ' ') + "\r\r"), std::string::npos)
+        << vkr::Big5ToUtf8(notice);
+    EXPECT_NE(fromMaster.find(B5("[姓名]：") + B5("王小明") + std::string(6, ' ') + "\r\r"), std::string::npos);
+    // the telephones as the return and the master hold them, blanks and all
+    EXPECT_NE(fromReturn.find(B5("[電話]：") + "02      23456789    \r\r"), std::string::npos);
+    EXPECT_NE(fromMaster.find(B5("[電話]：") + "02  23456789        \r\r"), std::string::npos);
 }
 
 TEST_F(ReturnCheck, OldCountyCodeIsUpdatedInTheFileOnYes) {
@@ -234,6 +238,8 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     ASSERT_EQ(viewer->Previews.size(), 2u) << AllAsked();
     const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
     EXPECT_NE(sched.find("INVO_PE_TAX 100*"), std::string::npos) << sched;
+    // the ratio as a whole number, not the file's three digits
+    EXPECT_NE(sched.find("NO_CREDIT_RATE 0 "), std::string::npos) << sched;
     const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
     EXPECT_NE(rtn.find("(29) 0*"), std::string::npos) << rtn;
     EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report
