@@ -189,6 +189,9 @@ TEST_F(StatTests, GroupsSplitsAndCounts) {
         // A blank invoice only counts; a plain group has a blank mark (the
         // table keeps a blank text as empty), never "0".
         {{Sale(1, "AB00000001", 1000, 50), levyD}, {"31|1|||||1|1|1000|50|0|0", "31|D|||||1|1|0|0|0|0"}},
+        // Blank and void invoices only count, whatever amount and tax they carry.
+        {{Sale(1, "AB00000001", 1000, 50, "D")}, {"31|D|||||1|1|0|0|0|0"}},
+        {{Sale(1, "AB00000001", 1000, 50, "F")}, {"31|F|||||1|1|0|0|0|0"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stat(c.lines), c.rows);

@@ -102,6 +102,21 @@ TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
         EXPECT_EQ(c.test(media, kHead), c.want) << c.ext << " " << c.value;
     }
     EXPECT_FALSE(chk::CheckT03HasModify(media, kDirect)); // no file
+    // a missing file never matches, whatever value is stored
+    struct Missing {
+        const char* ext;
+        bool (*test)(const std::string&, const std::string&);
+        const char* name;
+    } missing[] = {{"T02", chk::CheckZtxHasModify, "ZTX"},
+                   {"T07", chk::CheckT07HasModify, ".T07"},
+                   {"T09", chk::CheckT09HasModify, "AUC"}};
+    for (const Missing& m : missing) {
+        vkr::RemoveFile(media + kHead + "." + m.ext);
+        for (const char* value : {"00000000", "XXXXXXXX"}) {
+            chk::AddCRCToReg(kHead + m.name, value);
+            EXPECT_FALSE(m.test(media, kHead)) << m.ext << " " << value;
+        }
+    }
 }
 
 TEST_F(Fingerprints, RefundFileTestIsTheOtherWayRound) {
