@@ -81,12 +81,30 @@ TEST_F(ApplyRec, BranchFiledWithItsHeadOffice) {
     const std::string ban = "12345675";
     Applyer(ban, "C", "2", "y"); // the mark in lower case counts the same
     Filing(ban);
+    WriteLines(ban + ".T03", {std::string(168, '3')});
     WriteLines(ban + ".T09", {"a"});
     ASSERT_TRUE(chk::CreateApplyRecA(media, ban));
     chk::TFilingRecord r = Rec(ban);
     EXPECT_EQ(r.Raw("P_S_SUMY_FLG_MK"), "Z");
     EXPECT_EQ(r.Raw("P_S_ITEM_NUMS"), "00000000");
     EXPECT_EQ(r.Raw("AUC_APLY_NUMS"), "00000000");
+    EXPECT_EQ(r.Raw("MOTO_PS_NUMS"), "00000000");
+}
+
+// A unit paying on its own whose purchases and sales are not filed with the
+// head office keeps its counts.
+TEST_F(ApplyRec, UnitFilingItsOwnPurchasesKeepsItsCounts) {
+    const std::string ban = "12345675";
+    Applyer(ban, "C", "2", "N");
+    Filing(ban);
+    WriteLines(ban + ".T03", {std::string(168, '3')});
+    WriteLines(ban + ".T09", {"a", "b"});
+    ASSERT_TRUE(chk::CreateApplyRecA(media, ban));
+    chk::TFilingRecord r = Rec(ban);
+    EXPECT_EQ(r.Raw("P_S_SUMY_FLG_MK"), "N");
+    EXPECT_EQ(r.Raw("P_S_ITEM_NUMS"), "00000003");
+    EXPECT_EQ(r.Raw("MOTO_PS_NUMS"), "00000001");
+    EXPECT_EQ(r.Raw("AUC_APLY_NUMS"), "00000002");
 }
 
 TEST_F(ApplyRec, PaymentMethodRowFillsBothRecords) {
