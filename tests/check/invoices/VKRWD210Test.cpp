@@ -365,8 +365,14 @@ TEST_F(JobTests, ErrorListPaging) {
             EXPECT_NE(all.find("  PAGE: 2 "), std::string::npos);
         }
         if (c.continued) {
-            EXPECT_NE(ErrFile(ban + ".ERR").find(vkr::B5("   * 尚有錯誤檔...")), std::string::npos);
-            EXPECT_NE(more.find("PAGE: 1000 "), std::string::npos);
+            // the first file ends with the note and the form feed; the next
+            // one begins with the head of page 1,000
+            const std::string first = ErrFile(ban + ".ERR");
+            ASSERT_GE(first.size(), 2 * 176u);
+            EXPECT_EQ(first.substr(first.size() - 2), "\f ");
+            EXPECT_EQ(first.substr(first.size() - 2 * 176, 176).rfind(vkr::B5("   * 尚有錯誤檔..."), 0), 0u);
+            EXPECT_EQ(more.rfind(vkr::B5("版本 "), 0), 0u) << more.substr(0, 176);
+            EXPECT_NE(more.substr(0, 2 * 176).find("PAGE: 1000 "), std::string::npos);
         }
     }
 }
