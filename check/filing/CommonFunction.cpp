@@ -196,9 +196,10 @@ bool CreateApplyRecA(const std::string& folder, const std::string& ban) {
     rec.Set("FLG_TMS_X2", vkr::TrimSpaces(r.FLG_TMS).empty() ? "0" : std::string(vkr::TrimSpaces(r.FLG_TMS)));
     rec.Set("EDIT_PROG_VER", gVersion.substr(0, 4));
     rec.Set("AGENT_NM_X30", A("AGENT_NM_X30"));
-    rec.Set("AGENT_TEL_NO_X12", RPad(A("AGENT_TEL_AREA_NO"), 4, " ").substr(0, 4) +
-                                    RPad(A("AGENT_TEL_NO"), 11, " ").substr(0, 11) +
-                                    RPad(A("AGENT_TEL_EXT_NO"), 5, " ").substr(0, 5));
+    // Each part padded, never cut; the joined text is cut to the field.
+    rec.Set("AGENT_TEL_NO_X12", (RPad(A("AGENT_TEL_AREA_NO"), 4, " ") + RPad(A("AGENT_TEL_NO"), 11, " ") +
+                                 RPad(A("AGENT_TEL_EXT_NO"), 5, " "))
+                                    .substr(0, 20));
     std::string sumy = "N";
     if (toHead) sumy = totalPaid == "1" ? "Y" : totalPaid == "2" ? "Z" : " ";
     rec.Set("P_S_SUMY_FLG_MK", sumy);
@@ -242,6 +243,17 @@ bool CreateApplyRecA(const std::string& folder, const std::string& ban) {
     const bool badLosn = !Verify_LOSN(hsn, losn);
     if (badCounty) ShowMessage(GetError("ERR2311"));
     if (badLosn) ShowMessage(B5("稅籍編號有誤"));
+    if (gDebug && badCounty) {
+        // a test filing gets the county its registration number belongs to
+        const std::string head = losn.substr(0, 2);
+        const int n = head.size() == 2 && All_Number(head) ? std::stoi(head) : 17;
+        std::string county;
+        if (n >= 17 && n <= 26) county = "A";
+        else if (n >= 30 && n <= 36) county = "F";
+        else if (n == 44) county = "O";
+        else if (n == 48 || n == 49 || n == 58) county = "B";
+        if (!county.empty()) rec.Set("HSN_CD", county);
+    }
 
     // 11. Write.
     vkr::WriteMediaFile(pkt, rec.Text());

@@ -211,7 +211,7 @@ bool ZipFile(const std::string& pzf, const std::string& arc, bool deletePzf) {
     }
 }
 
-void RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool copyCounts) {
+bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool copyCounts) {
     TSchemaUpgradeContext ctx;
     CheckLAST_UPLOADTable(ctx);
     TFilingRecord rec(TFilingLayout::PKT);
@@ -278,6 +278,7 @@ void RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool cop
     q.ParamByName("BAN").SetAsString(ban);
     q.ParamByName("HSN_CD").SetAsString(hsnCd);
     q.ExecSQL();
+    return !exists;
 }
 
 void StartUpload(const std::string& parameters) {
@@ -700,8 +701,12 @@ void TDMVKRWD250::RunVkr250() {
         log("7");
         log("8");
         log("9");
-        RecordLastUpload(ban, rec->HSN_CD, false);
-        log("10");
+        if (RecordLastUpload(ban, rec->HSN_CD, false)) {
+            log("11");
+            log("12");
+        } else {
+            log("10");
+        }
         AddDataYMToReg(gDATAYM);
         log("13");
         WaitTrans("[" + ban + B5("]網路申報作業中..."), nullptr);

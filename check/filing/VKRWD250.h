@@ -55,7 +55,7 @@ bool ZipFile(const std::string& pzf, const std::string& arc, bool deletePzf);
 // VKRDB1_LAST_UPLOAD (update keeps QRY_SEN, insert sets "0"); hsnCd is the
 // taxpayer's county code. copyCounts: take the three side-file counts as the
 // record holds them (the agent batch); else by return type.
-void RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool copyCounts);
+bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool copyCounts);
 // Starts the upload program of the program folder with the parameters and
 // waits, processing events.
 void StartUpload(const std::string& parameters);

@@ -62,10 +62,12 @@ bool TDMVKRWD280::PrePareBHZipFiles(const std::string& members, const std::strin
         std::string out;
         const std::string tac = gUpLoadPath + agent + ".TAC";
         CreateAgentContact(agent, GetAgentContactInfo(agent));
-        if (!vkr::ExistingFile(tac).empty()) out += ReadWholeFile(tac) + "\r\n";
+        // each record is one line of the list, whatever line end its file has
+        auto line = [](const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); };
+        if (!vkr::ExistingFile(tac).empty()) out += line(ReadWholeFile(tac)) + "\r\n";
         for (size_t i = 0; i + 8 <= members.size(); i += 8) {
             const std::string pkt = gUpLoadPath + members.substr(i, 8) + ".PKT";
-            if (!vkr::ExistingFile(pkt).empty()) out += ReadWholeFile(pkt) + "\r\n";
+            if (!vkr::ExistingFile(pkt).empty()) out += line(ReadWholeFile(pkt)) + "\r\n";
         }
         vkr::WriteMediaFile(listFile, out);
         if (!gDebug) vkr::RemoveFile(tac);

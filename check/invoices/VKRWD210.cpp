@@ -390,12 +390,14 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
 
     Log("<清除舊有排序資料>");
     ClearSortFiles(sortStem);
-    Log("<清除舊有統計資料>");
-    deleteDB_STAT();
+    // The old statistics stay until the check has an outcome: they are
+    // replaced together with the new rows, or deleted when it fails.
     Log("<檢查資料長度...開始>");
     if (!ChkFileLength(txt, 81)) {
         Log("<檢查資料長度...失敗>");
         CanInsertDB = false;
+        Log("<清除舊有統計資料>");
+        deleteDB_STAT();
         return false;
     }
     Log("<檢查資料長度...結束>");
@@ -521,6 +523,10 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
     } catch (const EVkrCancel& e) {
         if (inTx) win->Rollback();
         try {
+            deleteDB_STAT(); // a check that did not finish leaves no statistics
+        } catch (...) {
+        }
+        try {
             if (errList.IsOpen()) errList.PrintLn(vkr::B5("審核程式被中斷..."));
         } catch (...) {
         }
@@ -531,6 +537,10 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         throw EVkrCancel(e.Message());
     } catch (const std::exception& e) {
         if (inTx) win->Rollback();
+        try {
+            deleteDB_STAT(); // a check that did not finish leaves no statistics
+        } catch (...) {
+        }
         errList.Close();
         ClearSortFiles(sortStem);
         slBuySale.clear();
@@ -547,7 +557,11 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
 bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canInsertDB, int ErrCnt,
                            const std::string& FileName) {
     if (ErrCnt == 0) deleteErrLog(gDefault + ABan);
-    if (!canInsertDB) return true;
+    if (!canInsertDB) {
+        Log("<清除舊有統計資料>");
+        deleteDB_STAT();
+        return true;
+    }
     Log("<產生統計檔開始>");
     bool result = true;
     if (!InserteDB_STAT(ABan, aBanSet)) {

@@ -258,7 +258,8 @@ private:
     std::vector<std::string_view> slBuySale;
     size_t fpRecNo = 0;
     size_t slRecNo = 0;
-    std::unordered_map<std::int64_t, std::deque<std::string>> slSerial;
+    // pending duplicate notes by the sorted record they belong to
+    std::unordered_map<size_t, std::deque<std::string>> slSerial;
     TTxtRecord cur;
     TErrLine errLine;
     std::string reInvo;

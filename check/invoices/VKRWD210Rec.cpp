@@ -204,7 +204,6 @@ void TDMVKRWD210::DuplicateScan() {
     const int fmt = FormatNo(cur);
     const std::string endNo = summary && fmt != 36 ? cur.Plain(tfP_FIELD1) : std::string();
     const std::string levy = cur.Text(tfLEVY_TP);
-    const std::string serial = cur.Text(tfSERIAL_NO_N7);
     const std::int64_t B1 = IntOr(number, -1);
     std::int64_t E1 = IntOr(endNo, B1);
     if (!summary) E1 = B1;
@@ -220,7 +219,6 @@ void TDMVKRWD210::DuplicateScan() {
             const std::string_view n2 = l.size() > 41 ? l.substr(41, 8) : std::string_view();
             const std::string_view e2 = other.View(tfP_FIELD1);
             const char L2 = l.size() > 61 ? l[61] : ' ';
-            const std::string_view s2 = other.View(tfSERIAL_NO_N7);
             const bool sum2 = l.size() > 79 && l[79] == 'A';
             const std::int64_t B2 = IntOr(n2, -1);
             std::int64_t E2 = IntOr(e2, B2);
@@ -232,9 +230,10 @@ void TDMVKRWD210::DuplicateScan() {
                 (B1 == E1 && l1Taxed && (L2 == 'D' || L2 == 'F')) || (B1 != E1 && l1Taxed && L2 == 'D') ||
                 (L1 == 'F' && (L2 == 'D' || L2 == 'F')) || (L1 == 'F' && l2Taxed && B2 == E2) || L1 == 'D';
             if (!conflict) continue;
-            if (first) slSerial[IntOr(serial, 0)].push_back(std::string(t2) + std::string(n2));
+            // Notes go to the records themselves: serial numbers may repeat.
+            if (first) slSerial[fpRecNo].push_back(std::string(t2) + std::string(n2));
             first = false;
-            slSerial[IntOr(vkr::TrimBlanks(s2), 0)].push_back(track + number);
+            slSerial[j].push_back(track + number);
         }
         slRecNo = slBuySale.size();
     } catch (const std::exception&) {
@@ -304,8 +303,7 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         else
             checkBan(buyer, -904);
         if (slRecNo <= fpRecNo) DuplicateScan();
-        auto it = slSerial.find(IntOr(cur.Text(tfSERIAL_NO_N7), 0));
-        if (it == slSerial.end() && cur.Text(tfSERIAL_NO_N7).empty()) it = slSerial.find(0);
+        auto it = slSerial.find(fpRecNo);
         if (it != slSerial.end() && !it->second.empty()) {
             std::string note = it->second.front();
             it->second.pop_front();

@@ -565,17 +565,23 @@ bool TDMVKRWD210::CheckMOTOFile(const std::string& APath, const std::string& ABa
         if (allErr < 0) {
             deleteDB_STAT();
         } else {
+            // Warnings that do not outweigh the errors still let the file be
+            // filed: its statistics and fingerprint are kept.
             AddUsedCarStat();
-            // Only a file that passed gets its fingerprint.
-            if (ErrCount == 0 && !FileIsEmpty(file, true)) {
-                AddCRCToReg(ABan + "m", crcCheck.CalcFileByName(file));
-                result = true;
-            }
+            result = true;
+            if (!FileIsEmpty(file, true)) AddCRCToReg(ABan + "m", crcCheck.CalcFileByName(file));
         }
         if (ErrCount > 0) result = false;
         PreviewErrList(ErrCount, vkr::ExtractFileName(stem));
     } catch (...) {
         if (out.is_open()) out.close();
+        // The fingerprint is written again on the way out, as after a pass.
+        try {
+            if (allErr >= 0 && !FileIsEmpty(file, true))
+                AddCRCToReg(ABan + "m", crcCheck.CalcFileByName(file));
+        } catch (...) {
+            // the error that ended the check is the one reported
+        }
         RaiseCheckFailure(std::current_exception());
     }
     return result;

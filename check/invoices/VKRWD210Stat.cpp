@@ -111,7 +111,6 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
         TArrayString losn{aBanSet.LOSN};
         gBranchBan = GetChildBanLosn(ABan, losn);
     }
-    deleteDB_STAT();
     WaitCheck(vkr::B5("進銷項資料[") + ABan + vkr::B5("]統計檔產製中..."));
 
     std::vector<TGroupData> groups;
@@ -213,6 +212,9 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
     TDatabase* win = TDatabase::Find("VKRWIN");
     if (win) win->StartTransaction();
     try {
+        // The old rows go in the same transaction as the new ones: a failed
+        // or interrupted write leaves the statistics as they were.
+        deleteDB_STAT();
         TQuery q;
         q.DatabaseName = "VKRWIN";
         for (const auto& g : groups) {
@@ -236,7 +238,12 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
                 break;
             }
         }
-        if (win) win->Commit();
+        if (!win) {
+        } else if (result) {
+            win->Commit();
+        } else {
+            win->Rollback();
+        }
     } catch (...) {
         if (win) win->Rollback();
         throw;

@@ -225,6 +225,14 @@ std::string Fit(std::string text, int width, bool right) {
     return right ? pad + text : text + pad;
 }
 
+// A text written into a field of the list's layout: aligned by the field,
+// a longer text keeping its first characters (whole Big5 characters).
+std::string Put(const std::string& text, int width, bool right) {
+    const std::string kept(vkr::Big5Prefix(text, width));
+    const std::string pad(width - kept.size(), ' ');
+    return right ? pad + kept : kept + pad;
+}
+
 std::string Line352(const std::string& text) {
     return Fit(text, kErrLine, false);
 }
@@ -242,6 +250,9 @@ void TAdjustErrList::Begin(const std::string& folder, const std::string& ban) {
     }
     file_ = vkr::JoinPath(folder, ban + ".ERR");
     bytes_.clear();
+    // the list exists from the start of the check, also when the file is
+    // refused before its first record
+    vkr::WriteMediaFile(file_, bytes_);
 }
 
 void TAdjustErrList::fpPrintLn(const std::string& text) {
@@ -267,8 +278,8 @@ void TAdjustErrList::Report_Head(const std::string& ban, int& Page_No) {
     fpPrintLn(B5("公司名稱:") + name);
     std::string h1, h2;
     for (const ErrField& f : kErrFields) {
-        h1 += Fit(B5(f.head1), f.width, false);
-        h2 += Fit(B5(f.head2), f.width, false);
+        h1 += Put(B5(f.head1), f.width, f.right);
+        h2 += Put(B5(f.head2), f.width, f.right);
     }
     fpPrintLn(h1);
     fpPrintLn(h2);
@@ -290,7 +301,11 @@ void TAdjustErrList::PrintError(const TCustomInfoParsing& rec, const std::vector
             std::string value = raw;
             if (amount) {
                 try {
-                    value = Dec(unSigned(raw));
+                    // a field that is not a clean zoned number is reported by
+                    // the decoder and counts 0
+                    const std::int64_t v = unSigned(raw);
+                    const bool clean = raw.size() < 2 || All_Number(std::string_view(raw).substr(0, raw.size() - 1));
+                    value = Dec(clean ? v : 0);
                 } catch (...) {
                     value = vkr::TrimBlanks(raw);
                 }
@@ -603,8 +618,9 @@ void TDMVKRWD220::CheckRecord(TFileParsing& fp, const std::string& APath, const 
             const std::string mv = PadRight(*d.master, v.size());
             if (v == mv) continue;
             const bool mk = std::string(d.field) == "DECL_MK";
-            a += B5(d.label) + (mk ? DeclMkLabel(v) : vkr::TrimBlanks(v)) + (d.br ? "\r\r" : "");
-            b += B5(d.label) + (mk ? DeclMkLabel(mv) : vkr::TrimBlanks(mv)) + (d.br ? "\r\r" : "");
+            // the mark is named; the other values show as the fields hold them
+            a += B5(d.label) + (mk ? DeclMkLabel(v) : v) + (d.br ? "\r\r" : "");
+            b += B5(d.label) + (mk ? DeclMkLabel(mv) : mv) + (d.br ? "\r\r" : "");
         }
         if (!a.empty())
             ShowMessage(B5("申報書資料檔[") + ABan +
@@ -828,6 +844,11 @@ void FillDeduError(const TCustomInfoParsing& dedu, TCustomInfoParsing& err) {
             }
         }
     }
+    // the ratio is shown as a whole number
+    const std::string rate = vkr::TrimBlanks(F(dedu, "NO_CREDIT_RATE"));
+    std::int64_t r = 0;
+    if (All_Number(rate) && vkr::ReadPlainInteger(rate, r))
+        err.FieldByName("NO_CREDIT_RATE")->SetPlainText(std::to_string(r));
 }
 
 bool CheckDeduDatas(const TCustomInfoParsing& dedu, TCustomInfoParsing& err) {

@@ -34,6 +34,15 @@ const char* const kBuySaleInsert =
 
 namespace {
 
+// s without a last byte that opens a double-byte character whose second
+// byte is missing (a text cut in the middle of its last character).
+std::string_view WholeCharacters(std::string_view s) {
+    if (!s.empty() && vkr::IsBig5LeadByte(static_cast<unsigned char>(s.back())) &&
+        !vkr::IsBig5TrailAt(s, s.size() - 1))
+        s.remove_suffix(1);
+    return s;
+}
+
 constexpr const char* kPeriodDb = "VKRWIN";
 
 int Ask(const std::string& text) {
@@ -45,14 +54,49 @@ void SetNumber(TQuery& q, const char* name, double value) {
 }
 
 // A number read through the field's numeric read: 0 when it is not a number.
-double FieldNumber(const vkr::MediaRecord& rec, const char* field) {
+// number (when given) tells whether the field read as one.
+double FieldNumber(const vkr::MediaRecord& rec, const char* field, bool* number = nullptr) {
     std::string t = vkr::TrimBlanks(rec.Text(field));
     if (t.empty()) return 0;
     try {
         return vkr::StrToFloat(t);
     } catch (const std::exception&) {
+        if (number) *number = false;
         return 0;
     }
+}
+
+// What an import stored other than the file says, named after the import.
+struct ImportNotes {
+    std::vector<std::string> lines;
+    static std::string Where(std::size_t n) { return B5("第 < ") + std::to_string(n + 1) + B5(" > 筆："); }
+    // An amount that is not a number is stored as 0.
+    void Amount(std::size_t n, const char* label, const std::string& raw, bool number) {
+        const std::string t = vkr::TrimBlanks(raw);
+        if (!number && !t.empty()) lines.push_back(Where(n) + B5(label) + " [ " + t + B5(" ] 以 0 存入"));
+    }
+    // A text whose last double-byte character is cut at the field's end
+    // loses that half character.
+    std::string Whole(std::size_t n, const char* label, const std::string& text) {
+        const std::string kept(WholeCharacters(text));
+        if (kept.size() != text.size())
+            lines.push_back(Where(n) + B5(label) + " [ " + kept + B5(" ] 最後一個中文字不完整，已略去"));
+        return kept;
+    }
+    void Show(const std::string& file) const {
+        if (lines.empty()) return;
+        std::string text = B5("檔案 [ ") + file + B5(" ] 已轉入，下列資料的內容已被替換，請檢查後修正：");
+        for (const std::string& l : lines)
+            text += "\r" + l;
+        ShowMessage(text);
+    }
+};
+
+// An empty file is said and imports nothing: it would only delete rows.
+bool RefuseEmpty(const std::string& file, const std::vector<std::string>& lines) {
+    if (!lines.empty()) return false;
+    ShowMessage(B5("媒體檔 [ ") + file + B5(" ] 沒有任何資料，未匯入。"));
+    return true;
 }
 
 bool BeginsWith(const std::string& s, char c) {
@@ -100,6 +144,7 @@ struct BuySaleRow {
     std::string ban, format, losn, yymm, buyer, seller, endNo, copies, track, number, other, cs;
     std::string levy, credit, spRate, sumy, pcts, pub;
     int64_t amount = 0, tax = 0;
+    bool amountRead = true, taxRead = true;
 };
 
 // Deletes the rows of each BAN the file replaces; a BAN whose rows cannot be
@@ -142,6 +187,8 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             return false;
         }
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
+        if (RefuseEmpty(file, lines)) return false;
+        ImportNotes notes;
 
         // Every record is checked before anything is asked or changed; the
         // rows are derived again while they are added.
@@ -203,8 +250,12 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             }
             r.losn = rec.Raw("VAT_LOSN_X9");
             r.yymm = rec.Raw("DATA_YYMM_X5");
-            if (!vkr::ReadPlainInteger(rec.Raw("SALE_AMT_N12"), r.amount)) r.amount = 0;
-            if (!vkr::ReadPlainInteger(rec.Raw("BUSI_TAX_N10"), r.tax)) r.tax = 0;
+            const bool amount = vkr::ReadPlainInteger(rec.Raw("SALE_AMT_N12"), r.amount);
+            if (!amount) r.amount = 0;
+            const bool tax = vkr::ReadPlainInteger(rec.Raw("BUSI_TAX_N10"), r.tax);
+            if (!tax) r.tax = 0;
+            r.amountRead = amount;
+            r.taxRead = tax;
             r.levy = rec.Raw("LEVY_TP");
             r.credit = rec.Raw("CREDIT_DED_CD");
             r.spRate = rec.Raw("SP_TAX_RATE");
@@ -236,6 +287,9 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         for (std::size_t n = 0; n < lines.size(); ++n) {
             derive(n, false);
             if (!accepted.count(r.ban)) continue;
+            notes.Amount(n, "銷售額", rec.Raw("SALE_AMT_N12"), r.amountRead);
+            notes.Amount(n, "稅額", rec.Raw("BUSI_TAX_N10"), r.taxRead);
+            r.other = notes.Whole(n, "其他憑證號碼", r.other);
             vkr::SetTrimmedText(ins, "BAN", r.ban);
             ins.ParamByName("SERIAL_NO_N7").SetAsFloat(++serial);
             vkr::SetTrimmedText(ins, "FORMAT_CD", r.format);
@@ -265,6 +319,7 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             ins.ExecSQL();
         }
         tx.Commit();
+        notes.Show(file);
         return true;
     } catch (const EVkrCancel&) {
         throw;
@@ -278,6 +333,8 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
     const std::string file = vkr::JoinPath(APath, ABan + ".T03");
     try {
         std::vector<std::string> lines = vkr::ReadMediaLines(file);
+        if (RefuseEmpty(file, lines)) return false;
+        ImportNotes notes;
         if (!lines.empty() && ChkFileLength(file, 167)) {
             // The older layout: the file stays as it is, its lines are widened here.
             for (std::string& l : lines)
@@ -325,8 +382,8 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
             " :SALE_AMT, :S_ITEM_TAX, :O_C_OWNER_BAN, :BUY_DATE, :BUYER_AMT, :PRS_AMT, :PRS_TAX,"
             " :PT_CRD_PURCHS, :VOUCH_TP, :OTH_VOUCH_NM, :CAR_TYPE, :CREATE_DATE)");
         int serial = 0;
-        for (const std::string& line : lines) {
-            rec.Load(line);
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            rec.Load(lines[n]);
             const std::string own = rec.Text("SELLER_BAN");
             if (!accepted.count(own)) continue;
             vkr::SetTrimmedText(ins, "BAN", own);
@@ -337,17 +394,24 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
             const std::string trackNo = rec.Text("INVO_TRACK_NO");
             vkr::SetTrimmedText(ins, "INVO_TRACK", trackNo.substr(0, 2));
             vkr::SetTrimmedText(ins, "INVO_NO", trackNo.size() > 2 ? trackNo.substr(2, 8) : std::string());
-            for (const char* f :
-                 {"CAR_NO", "INVO_DATE", "O_C_OWNER_BAN", "BUY_DATE", "OTH_VOUCH_NM", "CAR_TYPE"})
+            for (const char* f : {"INVO_DATE", "O_C_OWNER_BAN", "BUY_DATE", "CAR_TYPE"})
                 vkr::SetTrimmedText(ins, f, rec.Text(f));
+            vkr::SetTrimmedText(ins, "CAR_NO", notes.Whole(n, "車牌號碼", rec.Text("CAR_NO")));
+            vkr::SetTrimmedText(ins, "OTH_VOUCH_NM", notes.Whole(n, "其他憑證名稱", rec.Text("OTH_VOUCH_NM")));
             vkr::SetTrimmedText(ins, "VOUCH_TP", rec.Raw("VOUCH_TP"));
-            for (const char* f :
-                 {"SALE_AMT", "S_ITEM_TAX", "BUYER_AMT", "PRS_AMT", "PRS_TAX", "PT_CRD_PURCHS"})
-                SetNumber(ins, f, FieldNumber(rec, f));
+            static const std::pair<const char*, const char*> kAmounts[] = {
+                {"SALE_AMT", "銷售額"}, {"S_ITEM_TAX", "銷項稅額"},    {"BUYER_AMT", "購入金額"},
+                {"PRS_AMT", "進項金額"}, {"PRS_TAX", "進項稅額"}, {"PT_CRD_PURCHS", "得扣抵進項稅額"}};
+            for (const auto& [f, label] : kAmounts) {
+                bool number = true;
+                SetNumber(ins, f, FieldNumber(rec, f, &number));
+                notes.Amount(n, label, rec.Raw(f), number);
+            }
             vkr::SetTrimmedText(ins, "CREATE_DATE", gSysDate);
             ins.ExecSQL();
         }
         tx.Commit();
+        notes.Show(file);
         return true;
     } catch (const EVkrCancel&) {
         throw;

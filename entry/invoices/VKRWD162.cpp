@@ -16,6 +16,15 @@ using vkr::B5;
 
 namespace {
 
+// s without a last byte that opens a double-byte character whose second
+// byte is missing (a text cut in the middle of its last character).
+std::string_view WholeCharacters(std::string_view s) {
+    if (!s.empty() && vkr::IsBig5LeadByte(static_cast<unsigned char>(s.back())) &&
+        !vkr::IsBig5TrailAt(s, s.size() - 1))
+        s.remove_suffix(1);
+    return s;
+}
+
 constexpr const char* kCodeDb = "VKRCODE";
 
 const char* const kApplyerColumns[] = {
@@ -145,6 +154,32 @@ bool HasRows(const char* table) {
     return q.FieldByName("N")->AsInteger() > 0;
 }
 
+// Every record is a taxpayer the tables can hold, read as the file says:
+// a BAN of eight digits and no field ending in half a double-byte
+// character. The first record that is not refuses the whole file.
+bool WholeRecords(const Kind& k, const std::string& file, const std::vector<std::string>& lines) {
+    vkr::MediaRecord rec(k.layout);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        rec.Load(lines[n]);
+        auto refuse = [&](const char* field, const std::string& value, const char* why) {
+            MessageDlg(B5("檔案 [ ") + file + B5(" ] 第 < ") + std::to_string(n + 1) + B5(" > 筆資料的欄位 ") +
+                           field + " [ " + value + " ] " + B5(why) + B5("，整個檔案未轉入，請修正後重新轉入 !!"),
+                       mtError, mbOK, 0);
+            return false;
+        };
+        if (std::string(k.key) == "BAN") {
+            const std::string ban = rec.Raw("BAN");
+            if (ban.size() != 8 || !All_Number(ban)) return refuse("BAN", ban, "不是 8 位數字");
+        }
+        for (std::size_t c = 0; c < k.count; ++c) {
+            const std::string raw = rec.Raw(k.columns[c]);
+            const std::string kept(WholeCharacters(raw));
+            if (kept.size() != raw.size()) return refuse(k.columns[c], vkr::RightTrim(kept), "的最後一個中文字不完整");
+        }
+    }
+    return true;
+}
+
 // Shared import: check = false stops (after its own message).
 template <typename Check>
 bool Import(const Kind& k, const std::string& folder, const std::string& missing, const std::string& question,
@@ -176,6 +211,7 @@ bool Import(const Kind& k, const std::string& folder, const std::string& missing
         } else {
             return false;
         }
+        if (!WholeRecords(k, file, lines)) return false;
         const bool filled = HasRows(k.table);
         std::string cols, vals;
         for (std::size_t c = 0; c < k.count; ++c) {

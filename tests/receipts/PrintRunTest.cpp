@@ -202,7 +202,8 @@ TEST_F(PrintRun, MissingReceiptAndNoticeConditions) {
 TEST_F(PrintRun, ListsReceiptFilesOfTheFilingMonthAndLater) {
     for (const char* f :
          {"1234567810209.b64", "1234567810209b.b64", "2234567810210.B64", "3234567810208.b64",
-          "12a4567810209.b64", "4234567810209.txt", "5234567810209b.b64", "6234567810209x.b64"})
+          "12a4567810209.b64", "4234567810209.txt", "5234567810209b.b64", "6234567810209x.b64",
+          "2234567810209.b64", "1234567810211.b64"})
         rctest::WriteFile(folder + f, "");
     auto bans = [](const std::vector<vkr::ReceiptFileEntry>& e) {
         std::vector<std::string> out;
@@ -210,8 +211,9 @@ TEST_F(PrintRun, ListsReceiptFilesOfTheFilingMonthAndLater) {
             out.push_back(x.Ban + "@" + x.Month);
         return out;
     };
+    // each taxpayer once, with its latest month
     EXPECT_EQ(bans(vkr::ListReceiptFiles(folder, {"*.b64"}, "10209")),
-              (std::vector<std::string>{"12345678@10209", "22345678@10210", "52345678@10209"}));
+              (std::vector<std::string>{"12345678@10211", "22345678@10210", "52345678@10209"}));
     EXPECT_EQ(bans(vkr::ListReceiptFiles(folder, {"*b.b64"}, "10209")),
               (std::vector<std::string>{"12345678@10209", "52345678@10209"}));
 }

@@ -377,6 +377,31 @@ TEST_F(BatchTest, ARefusalInTheMiddleIsListedAndTheOthersAreFiled) {
     EXPECT_EQ(FilesHolding("Pw12ab"), std::vector<std::string>{});
 }
 
+// Only whole entries count: an 18-character archive entry and a
+// 12-character refusal, each followed by a shorter tail. The batch-list post
+// is no archive post: it leaves the stored upload state alone.
+TEST_F(BatchTest, OnlyWholeEntriesCountAndTheListPostIsNoArchivePost) {
+    const std::string tail = agent.substr(2); // the eight characters before the list's ".En64"
+    Taxpayer(tail);
+    Exec(root + "DB/11411/", "UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '1' WHERE BAN = '" + tail + "'");
+    service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a + "0000000001" + "2222" +
+                                         "\r\nresult_errdata=" + b + "0101" + "33" +
+                                         "\r\ndate_time=1\r\nresult_seq=Q4\r\nresult_bhcnt=1\r\n");
+    service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply(a))));
+    Run({agent, "1", "3"});
+    const auto archives = service->To(upl::kSecondUpload);
+    ASSERT_EQ(archives.size(), 1u);
+    // an account's payload carries its Base64 padding as "%3D"
+    const std::string& body = archives[0].body;
+    const std::string seal = body.substr(body.find("seal=") + 5);
+    EXPECT_EQ(seal.find('='), std::string::npos) << seal;
+    EXPECT_EQ(seal.substr(seal.size() - 6), "%3D%3D") << seal; // 22 bytes: two padding characters
+    const std::string status = Status("Q4");
+    EXPECT_NE(status.find("主機端核對代理資料與繳稅資料失敗件數：1"), std::string::npos) << status;
+    EXPECT_NE(status.find("大包上傳成功件數：1"), std::string::npos);
+    EXPECT_EQ(Qry(tail), "1");
+}
+
 TEST_F(BatchTest, AnArchiveTheServiceRefusesIsNotCountedAndTheBatchGoesOn) {
     service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a + "0000000001" + b + "0000000002" + c +
                                          "0000000003\r\ndate_time=1\r\nresult_seq=Q1\r\nresult_bhcnt=3\r\n");

@@ -81,12 +81,30 @@ TEST_F(ApplyRec, BranchFiledWithItsHeadOffice) {
     const std::string ban = "12345675";
     Applyer(ban, "C", "2", "y"); // the mark in lower case counts the same
     Filing(ban);
+    WriteLines(ban + ".T03", {std::string(168, '3')});
     WriteLines(ban + ".T09", {"a"});
     ASSERT_TRUE(chk::CreateApplyRecA(media, ban));
     chk::TFilingRecord r = Rec(ban);
     EXPECT_EQ(r.Raw("P_S_SUMY_FLG_MK"), "Z");
     EXPECT_EQ(r.Raw("P_S_ITEM_NUMS"), "00000000");
     EXPECT_EQ(r.Raw("AUC_APLY_NUMS"), "00000000");
+    EXPECT_EQ(r.Raw("MOTO_PS_NUMS"), "00000000");
+}
+
+// A unit paying on its own whose purchases and sales are not filed with the
+// head office keeps its counts.
+TEST_F(ApplyRec, UnitFilingItsOwnPurchasesKeepsItsCounts) {
+    const std::string ban = "12345675";
+    Applyer(ban, "C", "2", "N");
+    Filing(ban);
+    WriteLines(ban + ".T03", {std::string(168, '3')});
+    WriteLines(ban + ".T09", {"a", "b"});
+    ASSERT_TRUE(chk::CreateApplyRecA(media, ban));
+    chk::TFilingRecord r = Rec(ban);
+    EXPECT_EQ(r.Raw("P_S_SUMY_FLG_MK"), "N");
+    EXPECT_EQ(r.Raw("P_S_ITEM_NUMS"), "00000003");
+    EXPECT_EQ(r.Raw("MOTO_PS_NUMS"), "00000001");
+    EXPECT_EQ(r.Raw("AUC_APLY_NUMS"), "00000002");
 }
 
 TEST_F(ApplyRec, PaymentMethodRowFillsBothRecords) {
@@ -167,9 +185,34 @@ TEST_F(ApplyRec, ValidationFailuresAreReported) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), B5("稅籍編號有誤")), 2);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), GetError("ERR2314")), 1);
     EXPECT_EQ(Rec(ban).Raw("HSN_CD"), "?");
+    // Debug mode files an unknown county as the one the first two digits of
+    // the registration number give, and still reports it.
     gDebug = true;
-    EXPECT_FALSE(chk::CreateApplyRecA(media, ban));
-    EXPECT_EQ(Rec(ban).Raw("HSN_CD"), "?"); // debug mode never changes what is filed
+    struct Case {
+        std::string losnHead, county;
+    } cases[] = {{"48", "B"}, {"17", "A"}, {"36", "F"}, {"44", "O"}, {"AB", "A"}, {"01", "?"}};
+    for (const Case& c : cases) {
+        std::string tet = TetLine(ban, '2', '0', "000000120{", '?');
+        tet.replace(25, 2, c.losnHead);
+        WriteLines(ban + ".TET", {tet});
+        asked.clear();
+        EXPECT_FALSE(chk::CreateApplyRecA(media, ban));
+        EXPECT_EQ(Rec(ban).Raw("HSN_CD"), c.county) << c.losnHead;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), GetError("ERR2311")), 2);
+    }
+}
+
+// The contact telephone's parts are padded, joined and only then cut.
+TEST_F(ApplyRec, ContactTelephoneIsCutAfterJoining) {
+    const std::string ban = "12345675";
+    Applyer(ban);
+    Exec("VKRCODE",
+         "UPDATE VKRDB1_APPLYER SET AGENT_TEL_AREA_NO = '12345', AGENT_TEL_NO = '12345678901', "
+         "AGENT_TEL_EXT_NO = '99999' WHERE BAN = :p0",
+         {ban});
+    Filing(ban);
+    ASSERT_TRUE(chk::CreateApplyRecA(media, ban));
+    EXPECT_EQ(Rec(ban).Raw("AGENT_TEL_NO_X12"), "12345123456789019999");
 }
 
 } // namespace

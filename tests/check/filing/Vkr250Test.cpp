@@ -21,6 +21,12 @@ using namespace filingtest;
 
 class Vkr250 : public FilingPeriod {
 protected:
+    // How often the period log holds the preparation step n.
+    long Steps(const std::string& n) const {
+        const auto log = Lines(gLogFile);
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& l) { return l.ends_with("Upload Pre step-" + n); });
+    }
     void SetUp() override {
         FilingPeriod::SetUp();
         chk::FilingDialogs().PickMediaFiles = [this](const std::string& mask, const std::string& caption) {
@@ -127,7 +133,9 @@ TEST_F(Vkr250, PreparesThePackageRecordsAndStartsTheUpload) {
     // The steps in the period log.
     EXPECT_TRUE(
         InOrder(Lines(gLogFile), {"Upload Pre step-1", "Upload Pre step-2", "Upload Pre step-5",
+                                  "Upload Pre step-9", "Upload Pre step-11", "Upload Pre step-12",
                                   "Upload Pre step-13", "Upload Pre step-14", "Upload Pre step-22_End"}));
+    EXPECT_EQ(Steps("10"), 0); // a new row, not an update
 }
 
 TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
@@ -143,6 +151,8 @@ TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
     job.RunVkr250();
     EXPECT_EQ(Row(ban, "QRY_SEN"), "1");
     EXPECT_NE(Row(ban, "TXT_CRC"), "OLD");
+    EXPECT_EQ(Steps("10"), 1);
+    EXPECT_EQ(Steps("11"), 0);
     EXPECT_EQ(Row(ban, "ADJU_TAX_NUMS"), "0");
     EXPECT_EQ(Row(ban, "FAR_APLY_NUMS"), "0");
 }
@@ -333,8 +343,10 @@ TEST_F(Vkr250, DeadlineStateStopsOnlineModes) {
     const std::string slip = "12345675", online = Ban(4);
     Ready(slip, "W");
     Ready(online, "N");
+    Ready(Ban(5), "R"); // the credit card
+    Ready(Ban(6), "D"); // the account debit
     job.RunVkr250();
-    EXPECT_TRUE(Asked(B5("本次申報期限已過，若需繳稅請赴財金公司網站進行自繳。")));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), B5("本次申報期限已過，若需繳稅請赴財金公司網站進行自繳。")), 3);
     EXPECT_EQ(UploadStarts(), std::vector<std::string>{"[" + slip + "][1]"});
     EXPECT_FALSE(Asked(B5("統編[") + online + "]" + GetError("ERR2209")));
 }
@@ -403,6 +415,22 @@ TEST_F(Vkr250Service, CreditCardPaymentThroughItsWindow) {
     // The card number reached the component only.
     for (const std::string& a : asked)
         EXPECT_EQ(a.find("4111111111111111"), std::string::npos);
+}
+
+// A credit-card taxpayer with nothing to pay files without a holder look-up
+// or a card window.
+TEST_F(Vkr250Service, CreditCardWithNoTaxTakesNoPayment) {
+    const std::string ban = "12345675";
+    Ready(ban, "R", "000000000{");
+    int windows = 0;
+    chk::FilingDialogs().CreditCardWindow = [&windows](const chk::TCreditCardInit&) {
+        ++windows;
+        return chk::TCreditCardResult{4, ""};
+    };
+    job.RunVkr250();
+    EXPECT_TRUE(seen.empty()) << seen[0].path;
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(UploadStarts().size(), 1u);
 }
 
 TEST_F(Vkr250Service, DeadlineStateAskedOfTheVersionService) {

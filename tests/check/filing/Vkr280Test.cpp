@@ -88,11 +88,27 @@ TEST_F(Vkr280, ThreeClientsOneFailing) {
 }
 
 TEST_F(Vkr280, FiftyAtMost) {
-    for (int i = 0; i < 51; ++i)
+    const std::string tooMany = B5("整批申報單次可選取的家數為【50】家。您選取的家數已超過，請重新勾選。");
+    for (int i = 0; i < 50; ++i)
         clients.push_back(Ban(i));
     job.RunVkr280();
-    EXPECT_TRUE(Asked(B5("整批申報單次可選取的家數為【50】家。您選取的家數已超過，請重新勾選。")));
+    EXPECT_FALSE(Asked(tooMany));
+    clients.push_back(Ban(50));
+    job.RunVkr280();
+    EXPECT_TRUE(Asked(tooMany));
     EXPECT_TRUE(UploadStarts().empty());
+}
+
+// A record file that ends with its own line end still makes one list line.
+TEST_F(Vkr280, ListLineOfARecordWithItsOwnLineEnd) {
+    const std::string pkt(345, 'P');
+    vkrtest::WriteAll(Temp(Ban(0) + ".PKT"), pkt + "\r\n");
+    vkrtest::WriteAll(Temp(Ban(1) + ".PKT"), pkt);
+    const std::string lst = Temp(agent + ".lst");
+    ASSERT_TRUE(job.PrePareBHZipFiles(Ban(0) + Ban(1), lst, agent));
+    const std::string text = vkrtest::ReadAll(lst);
+    ASSERT_EQ(text.size(), 311u + 2 + 2 * (345 + 2));
+    EXPECT_EQ(text.substr(313), pkt + "\r\n" + pkt + "\r\n");
 }
 
 TEST_F(Vkr280, AllClientsFailing) {

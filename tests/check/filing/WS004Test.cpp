@@ -69,10 +69,15 @@ protected:
             Exec("VKRCODE", "UPDATE VKRDB1_APPLYER SET HSN_CD = 'A' WHERE BAN = :p0", {ban});
             return {ban, B5("縣市代碼資料錯誤，請檢查後重新再申請補發。")};
         case 10:
-            Set("HSN_CD", "L");
-            Exec("VKRCODE", "UPDATE VKRDB1_APPLYER SET HSN_CD = 'L' WHERE BAN = :p0", {ban});
+        case 11:
+        case 12: {
+            // the three county codes that no longer exist
+            const std::string old = n == 10 ? "L" : n == 11 ? "R" : "S";
+            Set("HSN_CD", old);
+            Exec("VKRCODE", "UPDATE VKRDB1_APPLYER SET HSN_CD = :p1 WHERE BAN = :p0", {ban, old});
             return {ban,
                     B5("申報資料中有不存在的縣市代號，請匯入資料後，再行匯出申報資料檔，即可解決此問題。")};
+        }
         default:
             Set("DATA_YYMM_X5", "11201");
             return {ban, B5("申報年期月資料錯誤，請檢查後重新再申請補發。")};
@@ -89,7 +94,7 @@ TEST_P(WS004Steps, EachTestStopsWithItsMessage) {
     EXPECT_TRUE(UploadStarts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tests, WS004Steps, ::testing::Range(0, 12));
+INSTANTIATE_TEST_SUITE_P(Tests, WS004Steps, ::testing::Range(0, 14));
 
 TEST_F(WS004, RequestWrittenWholeAndUploadStartedInReissueMode) {
     // An older, longer request leaves no tail; an empty .TXT matches a

@@ -101,6 +101,36 @@ TEST_F(SideFiles, VoucherWithoutItsSaleFailsAndDeletesTheStatistics) {
     ASSERT_EQ(shown.size(), 1u);
 }
 
+// Vouchers that exceed their sale are only a warning: the file fails but keeps
+// its statistics and the fingerprint the later checks compare.
+TEST_F(SideFiles, WarningsOnlyKeepStatisticsAndFingerprint) {
+    WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 200000, 10000)});
+    WriteLines(ban + ".T03", {T03(1, "AB00000001", 200000, 10000), T03(2, "AB00000001", 200000, 10000)});
+    job.RunChosen(folder, {ban}, false);
+    EXPECT_EQ(job.slCheckFail.size(), 1u);
+    EXPECT_EQ(ErrNums(), "-55,;-55,;");
+    TCRC32Calc c;
+    EXPECT_EQ(Fingerprint(ban + "m"), c.CalcFileByName(folder + ban + ".T03"));
+    const auto rows = StatRows(ban);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "99|1|1||1||2||200000|10000|0|0"), rows.end())
+        << ::testing::PrintToString(rows);
+    ASSERT_EQ(shown.size(), 1u);
+}
+
+// A check that ends with an error before any finding still records the
+// fingerprint on its way out.
+TEST_F(SideFiles, FingerprintIsWrittenAfterAnErrorWithoutFindings) {
+    WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50)});
+    std::string unknownSeller = T03(1, "AB00000001", 1000, 50);
+    unknownSeller.replace(22, 8, "10000009");
+    WriteLines(ban + ".T03", {unknownSeller});
+    job.RunChosen(folder, {ban}, false);
+    ASSERT_EQ(job.slCheckFail.size(), 1u);
+    EXPECT_NE(job.slCheckFail[0].find("Exception"), std::string::npos) << job.slCheckFail[0];
+    TCRC32Calc c;
+    EXPECT_EQ(Fingerprint(ban + "m"), c.CalcFileByName(folder + ban + ".T03"));
+}
+
 TEST_F(SideFiles, CountyCodeUpdateIsWrittenBackOnlyAfterTheQuestion) {
     WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 200000, 10000)});
     WriteLines(ban + ".T03", {T03(1, "AB00000001", 200000, 10000, "R"), T03(2, "AB00000001", 1, 0, "S")});

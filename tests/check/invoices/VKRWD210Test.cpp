@@ -112,6 +112,7 @@ TEST_F(RecordTests, ResultsOfWholeRecords) {
     EXPECT_EQ(r[1], -3);
     EXPECT_EQ(r[2], 15);
     EXPECT_LE(r[3], -100);
+    ASSERT_FALSE(codes[3].empty());
     EXPECT_EQ(codes[3].front(), -1);
     EXPECT_EQ(r[4], 0);
 }
@@ -147,6 +148,14 @@ TEST_F(RecordTests, DuplicateConflicts) {
     Results({summary(1, "00000001", "00000050", "1"), Sale(2, "AB00000020", 0, 0, "D")});
     EXPECT_EQ(reinvo[0], "");
     EXPECT_EQ(reinvo[1], "AB00000001");
+    // A record that repeats the blank invoice's serial between the two gets
+    // no note of theirs.
+    Results({summary(1, "00000001", "00000050", "1"), Sale(7, "AB00000010", 1000, 50),
+             Sale(7, "AB00000020", 0, 0, "D")});
+    auto has13 = [](const TRtn& t) { return std::find(t.begin(), t.end(), -13) != t.end(); };
+    EXPECT_FALSE(has13(codes[1]));
+    EXPECT_TRUE(has13(codes[2]));
+    EXPECT_EQ(reinvo[2], "AB00000001");
 }
 
 // ---- statistics ------------------------------------------------------------------------
@@ -180,6 +189,9 @@ TEST_F(StatTests, GroupsSplitsAndCounts) {
         // A blank invoice only counts; a plain group has a blank mark (the
         // table keeps a blank text as empty), never "0".
         {{Sale(1, "AB00000001", 1000, 50), levyD}, {"31|1|||||1|1|1000|50|0|0", "31|D|||||1|1|0|0|0|0"}},
+        // Blank and void invoices only count, whatever amount and tax they carry.
+        {{Sale(1, "AB00000001", 1000, 50, "D")}, {"31|D|||||1|1|0|0|0|0"}},
+        {{Sale(1, "AB00000001", 1000, 50, "F")}, {"31|F|||||1|1|0|0|0|0"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stat(c.lines), c.rows);
@@ -272,6 +284,8 @@ TEST_F(JobTests, FatalRecordListsItAndStoresNothing) {
     bad.replace(0, 2, "39");
     WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50), bad});
     chk::AddCRCToReg(ban, "OLD");
+    Exec("VKRWIN", "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, '21', '1')",
+         {period, ban});
     job.RunChosen(folder, {ban}, true);
     EXPECT_EQ(job.slCheckFail.size(), 1u);
     EXPECT_TRUE(StatRows(ban).empty());
@@ -294,15 +308,22 @@ TEST_F(JobTests, WarningsOnlyStillStoreStatisticsButFail) {
     EXPECT_FALSE(Fingerprint(ban).empty());
 }
 
-// A statistics row that cannot be stored fails the taxpayer with a message
-// and stores no fingerprint.
+// A statistics row that cannot be stored fails the taxpayer with a message,
+// stores no fingerprint and leaves the statistics of the earlier check whole.
 TEST_F(JobTests, StatisticsWriteFailureStopsTheTaxpayer) {
+    for (const char* levy : {"1", "2"})
+        Exec("VKRWIN",
+             "INSERT INTO VKRDB2_STAT (DATA_YYMM_X5, BAN, FORMAT_CD, LEVY_TP) VALUES (:p0, :p1, '21', :p2)",
+             {period, ban, levy});
+    const auto before = StatRows(ban);
+    ASSERT_EQ(before.size(), 2u);
     Exec("VKRWIN",
          "CREATE TRIGGER refuse BEFORE INSERT ON VKRDB2_STAT WHEN NEW.FORMAT_CD = '32' BEGIN SELECT "
          "RAISE(ABORT, 'disk I/O error'); END");
     WriteLines(ban + ".TXT", {Sale(1, "AB00000001", 1000, 50), Sale(2, "AB00000002", 1050, 0, "1", "32")});
     job.RunChosen(folder, {ban}, false);
     EXPECT_EQ(job.slCheckFail.size(), 1u);
+    EXPECT_EQ(StatRows(ban), before);
     EXPECT_EQ(Fingerprint(ban), "");
     bool said = false;
     for (const auto& t : ui.Texts())
@@ -344,8 +365,14 @@ TEST_F(JobTests, ErrorListPaging) {
             EXPECT_NE(all.find("  PAGE: 2 "), std::string::npos);
         }
         if (c.continued) {
-            EXPECT_NE(ErrFile(ban + ".ERR").find(vkr::B5("   * 尚有錯誤檔...")), std::string::npos);
-            EXPECT_NE(more.find("PAGE: 1000 "), std::string::npos);
+            // the first file ends with the note and the form feed; the next
+            // one begins with the head of page 1,000
+            const std::string first = ErrFile(ban + ".ERR");
+            ASSERT_GE(first.size(), 2 * 176u);
+            EXPECT_EQ(first.substr(first.size() - 2), "\f ");
+            EXPECT_EQ(first.substr(first.size() - 2 * 176, 176).rfind(vkr::B5("   * 尚有錯誤檔..."), 0), 0u);
+            EXPECT_EQ(more.rfind(vkr::B5("版本 "), 0), 0u) << more.substr(0, 176);
+            EXPECT_NE(more.substr(0, 2 * 176).find("PAGE: 1000 "), std::string::npos);
         }
     }
 }

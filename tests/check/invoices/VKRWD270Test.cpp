@@ -67,6 +67,19 @@ TEST_F(Renumber, RefusedStartsAndCancelLeaveTheFile) {
     EXPECT_EQ(Serials(buyer), "0000077,0000078,0000079,");
 }
 
+// The last number the field holds is 9999999: one record from there fits,
+// two do not.
+TEST_F(Renumber, TheLastSerialFitsOneRecord) {
+    File(ban, 1);
+    File(buyer, 2);
+    starts = {"9999999", "9999999"};
+    job.RunChosen(folder, {ban, buyer});
+    EXPECT_EQ(Serials(ban), "9999999,");
+    EXPECT_EQ(Serials(buyer), "0000077,0000078,");
+    const auto texts = ui.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), vkr::B5("流水號超過 9999999, 無法轉換:") + buyer), texts.end());
+}
+
 TEST_F(Renumber, CancelLeavesTheFileAsItWas) {
     File(ban, 250);
     File(buyer, 3);

@@ -127,6 +127,34 @@ TEST_F(ZeroRate, OneMessageForTheFaultyRecords) {
     EXPECT_EQ(job.Failed.size(), 1u);
 }
 
+// A period of four characters and a seven-digit buyer BAN followed by a
+// blank are each refused with their own message.
+TEST_F(ZeroRate, ShortPeriodAndShortBuyerAreRefused) {
+    struct Case {
+        size_t at;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {18, period.substr(0, 4) + " ", "資料所屬年月與進入系統時所屬年月不一致"},
+        {38, buyer.substr(0, 7) + " ", "含有不正確買受人統編"},
+    };
+    for (const Case& c : cases) {
+        CheckedTxt(ban, "AB00000001", 1000);
+        std::string rec = T02("AB00000001", 1000);
+        rec.replace(c.at, c.bytes.size(), c.bytes);
+        WriteLines(ban + ".T02", {rec});
+        ui.Clear();
+        job.Failed.clear();
+        job.Run(folder, {ban});
+        bool said = false;
+        for (const auto& t : ui.Texts())
+            said = said || (t.find(vkr::B5("檢查出零稅率檔案第 < 1 > 筆")) != std::string::npos &&
+                            t.find(vkr::B5(c.message)) != std::string::npos);
+        EXPECT_TRUE(said) << c.message;
+        EXPECT_EQ(job.Failed.size(), 1u) << c.message;
+    }
+}
+
 TEST_F(ZeroRate, DoubleByteInvoiceStopsTheRun) {
     CheckedTxt(ban, "AB00000001", 1000);
     WriteLines(ban + ".T02", {T02("AB" + vkr::B5("１") + "000001", 1000)});

@@ -140,13 +140,24 @@ TEST_F(AdjustmentCheck, AcceptedFileStoresItsFingerprintAndAnEmptyList) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.size() % 354, 0u); // every line 352 + CR LF, the head's two lines too
     EXPECT_NE(vkr::Big5ToUtf8(list).find("【*****錯誤總筆數*****】：           0 筆"), std::string::npos);
+    // the column headings sit in their fields as the values do: right-aligned
+    // amounts, a heading longer than its field keeping its first characters
+    ASSERT_GE(list.size(), 6 * 354u);
+    const std::string h1 = list.substr(4 * 354, 352), h2 = list.substr(5 * 354, 352);
+    EXPECT_EQ(h1.substr(99, 18), std::string(6, ' ') + vkr::B5("    調整稅額"));
+    EXPECT_EQ(h1.substr(306, 18), vkr::B5("    供共同使用之購"));
+    EXPECT_EQ(h2.substr(306, 18), vkr::B5("    國外勞務給付額"));
+    EXPECT_EQ(h1.substr(0, 7), vkr::B5(" 所屬") + "  ");
     EXPECT_TRUE(viewed.empty()) << (viewed.empty() ? "" : vkr::Big5ToUtf8(ReadBytes(viewed[0])));
 }
 
 TEST_F(AdjustmentCheck, RefusedFileForgetsBothFingerprintsAndShowsTheList) {
     chk::AddCRCToReg(kSingle, "12345678");
     chk::AddCRCToReg(kSingle + ".T07", "12345678");
-    Write({T07Line{}, T07Line{}.Set("DATA_MM", "02").Set("TXL_S_AMT", "0000000000123D")});
+    Write({T07Line{}, T07Line{}
+                          .Set("DATA_MM", "02")
+                          .Set("TXL_S_AMT", "0000000000123D")
+                          .Set("BUY_SRV_PYBL_TAX", "         1234D")});
     auto m = GetBanRec(kSingle);
     EXPECT_FALSE(dm220.CheckDataT07(media, kSingle, m.get()));
     EXPECT_EQ(chk::ReadCRCFromReg(kSingle), "");
@@ -163,6 +174,8 @@ TEST_F(AdjustmentCheck, RefusedFileForgetsBothFingerprintsAndShowsTheList) {
     EXPECT_EQ(second.substr(88, 11), std::string(5, ' ') + "  *020");
     EXPECT_EQ(second.substr(117, 18), std::string(14, ' ') + "1234"); // right-aligned in 18
     EXPECT_EQ(second.substr(352, 2), "\r\n");
+    // an amount with blanks for its leading zeros is reported and counts 0
+    EXPECT_EQ(second.substr(324, 18), std::string(14, ' ') + "  *0");
     bool logged = false;
     for (const auto& e : std::filesystem::directory_iterator(gBHLogPath))
         if (e.path().extension() == ".err" &&
@@ -177,9 +190,13 @@ TEST_F(AdjustmentCheck, RecordCountLimits) {
     for (int i = 0; i < 22; ++i)
         lines[i].Set("DATA_MM", i < 9 ? "0" + std::to_string(i + 1) : std::to_string(i + 1));
     Write(lines);
+    WriteBytes(gDefault + kSingle + ".ERR", "an earlier list");
     auto m = GetBanRec(kSingle);
     EXPECT_FALSE(dm220.CheckDataT07(media, kSingle, m.get()));
     EXPECT_TRUE(Asked("不可超過 21 筆"));
+    // the list of this check was opened before the count was refused
+    EXPECT_TRUE(std::filesystem::exists(gDefault + kSingle + ".ERR"));
+    EXPECT_EQ(ReadBytes(gDefault + kSingle + ".ERR"), "");
 
     // an empty file is not moved aside as stale: it is reported
     WriteBytes(T07(), "");

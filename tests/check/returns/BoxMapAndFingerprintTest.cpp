@@ -48,6 +48,50 @@ TEST(ReturnBoxMap, FieldsLandOnTheirBoxes) {
         EXPECT_EQ(v[e], 0) << e;
 }
 
+// Every box read from its own place: the places of the return layout, each
+// given a value of its own, come back as one whole vector.
+TEST(ReturnBoxMap, EveryBoxReadsItsOwnPlace) {
+    struct Place {
+        int element;
+        size_t start; // 1-based
+        size_t width;
+    } const places[] = {
+        {1, 57, 12}, {2, 129, 10}, {4, 261, 12}, {5, 69, 12}, {6, 139, 10}, {7, 201, 12}, {8, 273, 12},
+        {9, 81, 12}, {10, 149, 10}, {12, 285, 12}, {13, 93, 12}, {14, 159, 10}, {15, 225, 12}, {16, 297, 12},
+        {17, 105, 12}, {18, 169, 10}, {19, 237, 12}, {20, 309, 12}, {21, 117, 12}, {22, 179, 10},
+        {23, 249, 12}, {24, 321, 12}, {25, 499, 12}, {26, 511, 12}, {27, 523, 12}, {28, 535, 12},
+        {29, 655, 10}, {30, 547, 12}, {31, 665, 10}, {32, 559, 12}, {33, 675, 10}, {34, 571, 12},
+        {35, 685, 10}, {36, 583, 12}, {37, 695, 10}, {38, 595, 12}, {39, 705, 10}, {40, 607, 12},
+        {41, 715, 10}, {42, 619, 12}, {43, 725, 10}, {44, 631, 12}, {45, 735, 10}, {46, 643, 12},
+        {47, 745, 10}, {48, 755, 12}, {49, 767, 12}, {50, 779, 3}, {51, 782, 10}, {52, 333, 12}, {53, 345, 10},
+        {54, 355, 12}, {55, 367, 10}, {56, 377, 12}, {57, 389, 10}, {58, 399, 12}, {59, 411, 10},
+        {60, 421, 12}, {61, 433, 10}, {62, 443, 12}, {63, 455, 12}, {64, 467, 10}, {65, 477, 12},
+        {66, 489, 10}, {67, 1175, 12}, {68, 1211, 10}, {69, 1187, 12}, {70, 1221, 10}, {71, 1199, 12},
+        {72, 1231, 10}, {73, 816, 12}, {74, 828, 12}, {75, 860, 10}, {76, 890, 10}, {78, 792, 12},
+        {79, 840, 10}, {80, 804, 12}, {81, 850, 10}, {84, 1241, 12}, {85, 1253, 10}, {101, 900, 10},
+        {103, 920, 10}, {104, 930, 10}, {105, 940, 10}, {106, 950, 10}, {107, 960, 10}, {108, 970, 10},
+        {109, 980, 10}, {110, 990, 10}, {111, 1000, 10}, {112, 1010, 10}, {113, 1020, 10}, {114, 1030, 10},
+        {115, 1040, 10}, {116, 189, 12},
+    };
+    std::string text(1266, '0');
+    TRtn want(118, 0);
+    for (const Place& p : places) {
+        std::string digits = std::to_string(p.element);
+        if (p.element == 50) { // the ratio: plain digits
+            text.replace(p.start - 1, p.width, std::string(p.width - digits.size(), '0') + digits);
+            want[50] = 50;
+            continue;
+        }
+        // element e carries 10 e + 1: its digits and the sign character "A"
+        text.replace(p.start - 1, p.width, std::string(p.width - 1 - digits.size(), '0') + digits + "A");
+        want[static_cast<size_t>(p.element)] = 10 * p.element + 1;
+    }
+    want[117] = want[48] + want[49];
+    auto rec = chk::NewReturnRecord(".TET");
+    rec->SetPlainText(text + "\r\n");
+    EXPECT_EQ(chk::InitTAX_RTN(*rec), want);
+}
+
 TEST(ReturnBoxMap, UnreadableAmountReachesTheCaller) {
     auto rec = chk::NewReturnRecord(".TET");
     rec->SetPlainText(std::string(1266, '0') + "\r\n");
@@ -117,6 +161,21 @@ TEST_F(Fingerprints, FilesAreTestedAgainstTheirValues) {
         EXPECT_EQ(c.test(media, kHead), c.want) << c.ext << " " << c.value;
     }
     EXPECT_FALSE(chk::CheckT03HasModify(media, kDirect)); // no file
+    // a missing file never matches, whatever value is stored
+    struct Missing {
+        const char* ext;
+        bool (*test)(const std::string&, const std::string&);
+        const char* name;
+    } missing[] = {{"T02", chk::CheckZtxHasModify, "ZTX"},
+                   {"T07", chk::CheckT07HasModify, ".T07"},
+                   {"T09", chk::CheckT09HasModify, "AUC"}};
+    for (const Missing& m : missing) {
+        vkr::RemoveFile(media + kHead + "." + m.ext);
+        for (const char* value : {"00000000", "XXXXXXXX"}) {
+            chk::AddCRCToReg(kHead + m.name, value);
+            EXPECT_FALSE(m.test(media, kHead)) << m.ext << " " << value;
+        }
+    }
 }
 
 TEST_F(Fingerprints, RefundFileTestIsTheOtherWayRound) {

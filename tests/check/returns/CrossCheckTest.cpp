@@ -104,6 +104,30 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
     EXPECT_EQ(chk::BoxTolerance(78, "0"), 1);
 }
 
+// A taxpayer that bought fixed assets and claims a refund needs the refund
+// file when box 114 exceeds what the zero-rate sales allow; a refund equal to
+// it is only a reminder.
+TEST_F(CrossCheck, RefundUpToTheZeroRateTaxNeedsNoFixedAssetFile) {
+    std::string purchase = "21" + kLosn + std::string(70, '0');
+    purchase[72] = '2'; // deduction code 2: a fixed asset
+    WriteBytes(media + kSingle + ".TXT", purchase + "\r\n");
+    struct Case {
+        const char* refund;
+        const char* want;
+        bool reminder;
+    } cases[] = {{"50", "", true}, {"51", "1", false}};
+    auto m = GetBanRec(kSingle);
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        Return(kSingle, "1", "1", "0",
+               {{"ZTX_S_AMT_TOT", "1000"}, {"DTN_CREDIT_TAX_S10", "60"}, {"ZSP_SH_REF", c.refund}});
+        Export(kSingle);
+        asked.clear();
+        EXPECT_EQ(cross.CheckNeedT08(media, kSingle, *m), c.want) << c.refund;
+        EXPECT_EQ(Asked("提醒您，『本期應退稅額114欄』＞0)"), c.reminder) << c.refund;
+    }
+}
+
 TEST_F(CrossCheck, HeadOfficeComparesItsOwnReturnAndTestsTheConsolidatedBox64) {
     Return(kHead, "3", "1", "2");
     Return(kHead, "3", "5", "1", {{"SP_RTN_S_TAX", "1"}}); // box 64 without an amount in box 63

@@ -67,6 +67,7 @@ TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
         std::string text;  // UTF-8
     } cases[] = {
         {1082, "9", "申辦方式註記有誤！"},
+        {1082, "5", "申辦方式註記有誤！"},
         {1083, "A123456788", "(代理)申報人身分證統一編號有誤！"},
         {1093, std::string(12, ' '), "(代理)申報人姓名空白！"},
         {1105, std::string(20, ' '), "(代理)申報人電話空白！"},
@@ -97,6 +98,35 @@ TEST_F(ReturnCheck, EachRecordTestFailsWithItsText) {
         EXPECT_TRUE(Asked(c.text)) << c.text << "\n" << AllAsked();
         EXPECT_TRUE(Asked("申報書[" + kSingle + ".TET]")) << c.text;
     }
+    // the other filing ways pass with a certificate number
+    for (const char* mk : {"2", "3", "4"}) {
+        WriteBytes(Tet(kSingle), good);
+        Patch(Tet(kSingle), 1082, mk);
+        Patch(Tet(kSingle), 1125, "CER-01");
+        asked.clear();
+        EXPECT_TRUE(Check(kSingle)) << mk << "\n" << AllAsked();
+    }
+}
+
+// A declarant that differs from the master data is a notice naming the
+// field's values as the return and the master hold them.
+TEST_F(ReturnCheck, DeclarantNoticeShowsTheValuesAsHeld) {
+    Return(kSingle, "1", "1", "0", {{"DECLNT", "王大明"}});
+    Export(kSingle);
+    EXPECT_TRUE(Check(kSingle)) << AllAsked();
+    std::string notice;
+    for (const auto& a : asked)
+        if (a.find(B5("與營業人基本資料的申辦情形欄項不一致")) != std::string::npos) notice = a;
+    ASSERT_FALSE(notice.empty()) << AllAsked();
+    const size_t master = notice.find(B5("====基本資料===="));
+    ASSERT_NE(master, std::string::npos);
+    const std::string fromReturn = notice.substr(0, master), fromMaster = notice.substr(master);
+    EXPECT_NE(fromReturn.find(B5("[姓名]：") + B5("王大明") + std::string(6, ' ') + "\r\r"), std::string::npos)
+        << vkr::Big5ToUtf8(notice);
+    EXPECT_NE(fromMaster.find(B5("[姓名]：") + B5("王小明") + std::string(6, ' ') + "\r\r"), std::string::npos);
+    // the telephones as the return and the master hold them, blanks and all
+    EXPECT_NE(fromReturn.find(B5("[電話]：") + "02      23456789    \r\r"), std::string::npos);
+    EXPECT_NE(fromMaster.find(B5("[電話]：") + "02  23456789        \r\r"), std::string::npos);
 }
 
 TEST_F(ReturnCheck, OldCountyCodeIsUpdatedInTheFileOnYes) {
@@ -259,6 +289,52 @@ TEST_F(ReturnCheck, HeadOfficeNeedsItsOwnAndTheConsolidatedReturn) {
     EXPECT_EQ(dm220.LastTotalPaidMk(), "1"); // the file's last record
 }
 
+// A head office paying for its units files exactly one return of its own.
+TEST_F(ReturnCheck, HeadOfficeWithTwoOwnReturnsIsTold) {
+    Return(kHead, "3", "1", "2");
+    Return(kHead, "3", "5", "1");
+    Export(kHead);
+    const std::string tet = ReadBytes(Tet(kHead));
+    ASSERT_EQ(tet.size() % 2, 0u);
+    const size_t len = tet.size() / 2;
+    const std::string own = tet[24] == '1' ? tet.substr(0, len) : tet.substr(len);
+    ASSERT_EQ(own[24], '1');
+    WriteBytes(Tet(kHead), own + own); // two records, as the file count wants, both its own
+    asked.clear();
+    EXPECT_FALSE(Check(kHead));
+    EXPECT_TRUE(Asked("檢核出【總機構本身申報書】資料筆數有誤！")) << AllAsked();
+}
+
+// The non-creditable part of the common-use tax may be off by half a dollar.
+TEST_F(ReturnCheck, CommonUseTaxOffByHalfPassesOffByOneIsMarked) {
+    struct Case {
+        const char* total;
+        bool marked;
+    } cases[] = {{"1", false}, {"2", true}};
+    for (const Case& c : cases) {
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
+        dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_DEDUCT");
+        Return(kDirect, "3", "1", "0");
+        Export(kDirect);
+        // rate 50: the deductible half of the common-use tax against 0
+        Insert("VKRDB1_DEDUCT", {{"BAN", kDirect},
+                                 {"VAT_LOSN_X9", kLosn},
+                                 {"FLG_TMS", "1"},
+                                 {"NO_CREDIT_RATE", "50"},
+                                 {"INVO_PE_TAX", c.total},
+                                 {"SJXMP_INV_PE_TOT", c.total},
+                                 {"SJXMP_INV_PE_N_TAX", c.total}});
+        vkr::TReturnExport ex;
+        ex.Dir = media;
+        ex.TranDataDEDU(kDirect);
+        viewer->Previews.clear();
+        EXPECT_FALSE(Check(kDirect)); // box 29 of the return differs either way
+        ASSERT_FALSE(viewer->Previews.empty()) << AllAsked();
+        const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
+        EXPECT_EQ(sched.find("SJXMP_INV_PE_TAX 0*") != std::string::npos, c.marked) << c.total << "\n" << sched;
+    }
+}
+
 TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     DirectDeductionReturn({{"FLG_TMS", "1"}, {"INVO_PE_TAX", "100"}, {"MJTXL_INV_PE_TAX", "100"}});
     EXPECT_FALSE(Check(kDirect));
@@ -267,6 +343,8 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     ASSERT_EQ(viewer->Previews.size(), 2u) << AllAsked();
     const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
     EXPECT_NE(sched.find("INVO_PE_TAX 100*"), std::string::npos) << sched;
+    // the ratio as a whole number, not the file's three digits
+    EXPECT_NE(sched.find("NO_CREDIT_RATE 0 "), std::string::npos) << sched;
     const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
     EXPECT_TRUE(vkrtest::HasBeside(rtn, "統一發票扣抵聯", "0*")) << rtn;
     EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report

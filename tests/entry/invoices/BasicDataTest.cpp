@@ -163,6 +163,34 @@ TEST_F(BasicData, FailedChecksLeaveTheTableAsItWas) {
     EXPECT_EQ(Name("22222222").substr(0, 2), "B2");
 }
 
+// A record the taxpayer table cannot hold as the file says refuses the
+// whole file, naming the record and its field.
+TEST_F(BasicData, RecordsThatCannotBeStoredAsTheyAreRefuseTheFile) {
+    struct Case {
+        std::string second;
+        const char* message;
+    } cases[] = {
+        {Record("ABCDEFGH", "B2", "C", "010012345"), "第 < 2 > 筆資料的欄位 BAN [ ABCDEFGH ] 不是 8 位數字"},
+        {Record("2222222", "B2", "C", "010012345"), "第 < 2 > 筆資料的欄位 BAN [ 2222222"},
+        {Record("22222222", "B2", "C", "010012345").replace(8, 60, B5("名稱") + std::string(55, 'X') + "\xA5"),
+         "第 < 2 > 筆資料的欄位 BAN_NM_X30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (bool empty : {false, true}) {
+            if (empty) ClearApplyers();
+            const std::string before = Name("11111111");
+            WriteBytes(File("VKRDBT_APPLYER.DXT"), Record("11111111", "A1", "C", "010012345") + c.second);
+            asked.clear();
+            Answers({mrYes, mrYes});
+            EXPECT_FALSE(vkr::TranApplyerData(media));
+            EXPECT_EQ(Asked(c.message), 1) << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
+            EXPECT_EQ(Asked("轉入成功"), 0);
+            EXPECT_EQ(Name("11111111"), before);
+        }
+    }
+}
+
 TEST_F(BasicData, OlderFileIsWidenedKeepingTheName) {
     ClearApplyers();
     std::string current = Record("11111111", B5("舊格式名稱") + std::string(20, 'X'), "C", "010012345");

@@ -27,6 +27,11 @@ TEST(BlankRanges, RunsOfUnusedNumbers) {
          {{"00000061", "00000099", "10207"}}},
         {"gap before the first entry", {{70, 99, "10207"}}, {{"00000050", "00000069", "10208"}}},
         {"adjacent entries leave no gap", {{50, 60, "10207"}, {61, 99, "10207"}}, {}},
+        {"an entry inside another keeps the run end",
+         {{50, 80, "10207"}, {60, 70, "10206"}, {90, 99, "10207"}},
+         {{"00000081", "00000089", "10208"}}},
+        {"a leading gap of one number", {{51, 99, "10207"}}, {{"00000050", "", "10208"}}},
+        {"a trailing gap of one number", {{50, 98, "10207"}}, {{"00000099", "", "10207"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

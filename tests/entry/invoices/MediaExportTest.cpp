@@ -59,6 +59,31 @@ TEST_F(Export, WithoutMergingTheBranchKeepsItsOwnRows) {
     EXPECT_EQ(branch.substr(11, 7), "0000001"); // its own counter
 }
 
+// A summary sale without a buyer carries its end number in the buyer field,
+// except for format 36, which leaves the field blank.
+TEST_F(Export, Format36LeavesAnEmptyBuyerBlank) {
+    int serial = 0;
+    for (const char* format : {"31", "36"})
+        mediatest::Insert("VKRDB1_BUYSALE", {{"BAN", "33333333"},
+                                             {"SERIAL_NO_N7", std::to_string(++serial)},
+                                             {"FORMAT_CD", format},
+                                             {"VAT_LOSN_X9", "333456789"},
+                                             {"DATA_YYMM_X5", "10208"},
+                                             {"SELLER_BAN", "33333333"},
+                                             {"INVO_TRACK", "AB"},
+                                             {"INVO_B_NO", "00000101"},
+                                             {"INVO_E_NO", "00000150"},
+                                             {"SUMY_MK", "A"},
+                                             {"SALE_AMT_N12", "1000"},
+                                             {"BUSI_TAX_N10", "0"},
+                                             {"LEVY_TP", "2"}});
+    exporter.TranData("33333333");
+    const std::string txt = ReadBytes(File("33333333.TXT"));
+    ASSERT_EQ(txt.size(), 2u * 83);
+    EXPECT_EQ(txt.substr(23, 8), "00000150");
+    EXPECT_EQ(txt.substr(83 + 23, 8), std::string(8, ' '));
+}
+
 TEST_F(Export, NoRowsGivesAnEmptyFileAndMovesAShortLeftoverAside) {
     WriteBytes(File("33333333.TXT"), "short line\r\n");
     answer = mrYes;

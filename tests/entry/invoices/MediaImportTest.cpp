@@ -175,6 +175,48 @@ TEST_F(Import, OlderUsedCarLinesAreWidenedWithoutTouchingTheFile) {
         << rows[0];
 }
 
+// An empty file changes nothing; values stored other than the file holds
+// them are named in one message after the import.
+TEST_F(Import, EmptyFilesAreRefusedAndReplacedValuesAreNamed) {
+    AddPeriodRows();
+    const auto before = BuySale();
+    answer = mrYes;
+    dm160.YorN = true;
+    for (const char* n : {"11111111.TXT", "11111111.T03"}) {
+        SCOPED_TRACE(n);
+        WriteBytes(File(n), "");
+        asked.clear();
+        EXPECT_FALSE(std::string(n).ends_with("TXT") ? dm160.InsertDBBuySale(media, "11111111")
+                                                      : dm160.InsertDBMotoPS(media, "11111111"));
+        EXPECT_EQ(Asked("沒有任何資料，未匯入"), 1);
+        EXPECT_EQ(Asked("是否覆蓋"), 0);
+    }
+    EXPECT_EQ(BuySale(), before);
+
+    const std::string sale = "21" + std::string("333456789") + "0000001" + "10208" + "33333333" + "44444444" +
+                             "AB12345678" + "00000000123M" + "1" + "0000000050" + "1" + "V    " + "   ";
+    WriteBytes(File("33333333.TXT"), sale + "\r\n" + sale + "\r\n");
+    dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_BUYSALE");
+    asked.clear();
+    ASSERT_TRUE(dm160.InsertDBBuySale(media, "33333333"));
+    ASSERT_EQ(Asked("已轉入，下列資料的內容已被替換"), 1);
+    EXPECT_EQ(Asked("第 < 1 > 筆：銷售額 [ 00000000123M ] 以 0 存入\r第 < 2 > 筆：銷售額"), 1);
+
+    std::string car = ReadBytes(Golden("11111111.T03")).substr(0, 168);
+    car.replace(147, 20, "A" + B5("小客車交易憑證甲乙") + "\xA5"); // the last character cut in half
+    car.replace(98, 12, "0000000012X4");
+    WriteBytes(File("11111111.T03"), car + "\r\n");
+    asked.clear();
+    ASSERT_TRUE(dm160.InsertDBMotoPS(media, "11111111"));
+    ASSERT_EQ(Asked("已轉入，下列資料的內容已被替換"), 1);
+    EXPECT_EQ(Asked("購入金額 [ 0000000012X4 ] 以 0 存入"), 1);
+    EXPECT_EQ(Asked("其他憑證名稱 [ A小客車交易憑證甲乙 ] 最後一個中文字不完整"), 1);
+    const auto rows = Dump("VKRDB1_MOTOPRS", "SERIAL_NO_N7", {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("OTH_VOUCH_NM=A" + B5("小客車交易憑證甲乙") + "|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("BUYER_AMT=0|"), std::string::npos) << rows[0];
+}
+
 TEST_F(Import, AuctionFileChecksEveryAmountFirst) {
     const std::string line = ReadBytes(Golden("11111111.T09")).substr(0, 341);
     struct Case {

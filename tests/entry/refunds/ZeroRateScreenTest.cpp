@@ -102,6 +102,29 @@ TEST_F(ZeroRateScreen, CopiedRowNeedsItsExportModeBeforeItSaves) {
     EXPECT_EQ(asked[0], B5("[適用零稅率規定]資料錯誤,請重新輸入!"));
 }
 
+// The copy takes zero-rate sales of formats 31, 32 and 35, and of format 36
+// only the rows without a summary mark.
+TEST_F(ZeroRateScreen, CopyTakesOnlyTheZeroRateSaleRows) {
+    struct Row {
+        int serial;
+        const char* format;
+        const char* sumy; // nullptr: no mark
+        const char* levy;
+    } rows[] = {{1, "31", nullptr, "2"}, {2, "36", nullptr, "2"}, {3, "36", "A", "2"},
+                {4, "33", nullptr, "2"}, {5, "31", nullptr, "1"}, {6, "35", nullptr, "2"}};
+    for (const Row& r : rows)
+        dmtest::Exec("VKRWIN",
+                     std::string("INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD, DATA_YYMM_X5, "
+                                 "INVO_TRACK, INVO_B_NO, SUMY_MK, SALE_AMT_N12, LEVY_TP) VALUES (:p0, :p1, :p2, "
+                                 "'10208', 'AB', :p3, ") +
+                         (r.sumy ? "'A'" : "NULL") + ", 100, :p4)",
+                     {kBan, std::to_string(r.serial), r.format, "1234567" + std::to_string(r.serial), r.levy});
+    answer = mrYes;
+    auto* s = Open(kBan);
+    ASSERT_TRUE(s->Ready());
+    EXPECT_EQ(s->qry.RecordCount(), 3); // the 31, the unmarked 36 and the 35
+}
+
 TEST_F(ZeroRateScreen, KeyedRowIsStampedNumberedAndCounted) {
     auto* s = Open(kBan);
     ASSERT_TRUE(s->Ready());

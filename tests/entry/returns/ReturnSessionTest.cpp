@@ -164,7 +164,15 @@ TEST_F(Session, InvoiceCopiesAndSmallRefund) {
     On("因本期申報應退金額在200元", mrNo);
     ASSERT_TRUE(s.Save(false));
     EXPECT_EQ(ReturnRow(kSingle, "1", 1)["ZSP_SH_REF"], "150");
-    const int before = Asked("因本期申報應退金額在200元");
+    // 200 itself is a small refund, 201 asks nothing.
+    int before = Asked("因本期申報應退金額在200元");
+    s.Box[112] = 200;
+    s.Box[114] = 200;
+    s.Box[115] = 0;
+    ASSERT_TRUE(s.Save(false));
+    EXPECT_EQ(Asked("因本期申報應退金額在200元"), before + 1);
+    EXPECT_EQ(ReturnRow(kSingle, "1", 1)["ZSP_SH_REF"], "200");
+    before = Asked("因本期申報應退金額在200元");
     s.Box[114] = 201;
     ASSERT_TRUE(s.Save(false));
     EXPECT_EQ(Asked("因本期申報應退金額在200元"), before);

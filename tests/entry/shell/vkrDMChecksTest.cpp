@@ -104,7 +104,9 @@ TEST_F(Checks, DuplicateInvoices) {
     AddSale("12345675", 3, "38", "AB", "00000300", "00000300", "1");
     EXPECT_EQ(ChkExistInvo("12345675", "AB", "00000100", "", "31", "add", 0), "AB00000100~00000100");
     EXPECT_EQ(ChkExistInvo("12345675", "AB", "00000100", "", "31", "upd", 1), "");
-    EXPECT_EQ(ChkExistInvo("12345675", "AB", "00000100", "", "23", "add", 0), "");
+    for (const char* exempt : {"23", "24", "33", "34"})
+        EXPECT_EQ(ChkExistInvo("12345675", "AB", "00000100", "", exempt, "add", 0), "") << exempt;
+    EXPECT_EQ(ChkExistInvo("12345675", "AB", "00000100", "", "35", "add", 0), "AB00000100~00000100");
     // A purchase passes a count: 195 and 5 reach 200.
     EXPECT_EQ(ChkExistInvo("12345675", "AB", "195", "5", "21", "add", 0), "AB00000200~00000210");
     EXPECT_EQ(ChkExistInvo("12345675", "AB", "190", "4", "21", "add", 0), "");
