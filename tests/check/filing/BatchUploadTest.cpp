@@ -284,6 +284,17 @@ TEST_F(BatchRun, AReplyWithAnotherClientsBanStopsTheBatchAndTheRestAreNamedNotSe
     EXPECT_EQ(Posts(1), 1);
 }
 
+TEST_F(BatchRun, ABatchCheckWithoutAnswerSaysThatNoClientWasSent) {
+    Clients(2); // the service has no answer for the batch check (404)
+    job.RunVkr280();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_NE(Asked8().find("整批申報上傳未完成：代理申報檢核未完成，本次審核無誤之申報單位均未傳送。"),
+              std::string::npos)
+        << Asked8();
+    EXPECT_TRUE(service->To(upl::kSecondUpload).empty());
+    EXPECT_TRUE(fs::is_empty(receipts));
+}
+
 TEST_F(BatchRun, ATimeOutIsFollowedByTheReissueNotBySendingAgain) {
     Clients(1);
     BatchCheck({0}, "");
