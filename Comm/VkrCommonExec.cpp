@@ -77,9 +77,11 @@ long vkr::StartFile(const std::string& FileName, const std::string& Parameters) 
     return vkr::StartProcess(program, vkr::SplitArguments(Parameters));
 }
 
-void ExecFile(const std::string& FileName, const std::string& Parameters, int /*iShow*/) {
+int ExecFile(const std::string& FileName, const std::string& Parameters, int /*iShow*/) {
     const long pid = vkr::StartFile(FileName, Parameters);
-    if (pid > 0) vkr::WaitForProcess(pid);
+    if (pid <= 0) return pid == 0 ? 0 : -1;
+    const vkr::WaitResult r = vkr::WaitForProcess(pid);
+    return r.end == vkr::WaitEnd::Exited ? r.exitCode : -1;
 }
 
 std::string GetIExplorePath() {

@@ -5,9 +5,9 @@
 // File names here are paths of the file system; "\" separators are taken as
 // "/". Programs are started with an argument list, never through a shell.
 
-#include "platform/core/Exception.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "platform/core/Exception.h"
 
 #include <string>
 
@@ -18,8 +18,10 @@ constexpr int SW_SHOWNORMAL = 1;
 // with Parameters split into arguments. For a program it waits until the
 // program ends or the application shuts down, while the caller's event loop
 // keeps running. A failed start returns at once without a message; a
-// document returns at once.
-void ExecFile(const std::string& FileName, const std::string& Parameters, int iShow);
+// document returns at once. Answers the program's exit code (128 + the
+// signal for one a signal ended), 0 for a document handed over, and -1 when
+// nothing was started or the application shut down before the program ended.
+int ExecFile(const std::string& FileName, const std::string& Parameters, int iShow);
 
 // Opens sURL in the browser: the registered browser program when there is one
 // (the address is its one argument), else the desktop's default. Writes its

@@ -12,6 +12,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/net/Http.h"
 #include "platform/win/Paths.h"
 #include "platform/win/WindowClass.h"
 #include "upload/UploadCredentials.h"
@@ -19,10 +20,11 @@
 #include "upload/UploadRun.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 namespace upl {
 
@@ -585,26 +587,80 @@ bool TDMVKRWD240::Upload(const std::string& BAN) {
 
 namespace {
 
+// The status file of a batch, "<agent>_<batch sequence>.TXT" in the log
+// folder. When a file of that name is there already (the service gave the
+// sequence before), the name gets "_1", "_2", … before ".TXT", so that an
+// earlier batch's file is never replaced.
 class StatusFile {
 public:
-    explicit StatusFile(const std::string& path) : path_(path) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        out_.open(path, std::ios::binary | std::ios::trunc);
-        if (!out_) throw Exception(B5("無法自寫入資料至檔案") + path);
+    explicit StatusFile(const std::string& stem) {
+        for (int n = 0; n < 10000 && !file_; ++n) {
+            const std::string name = stem + (n == 0 ? std::string() : "_" + std::to_string(n)) + ".TXT";
+            if (!vkr::FindFileNoCase(name).empty()) continue;
+            file_ = std::fopen(name.c_str(), "wbx");
+            if (file_)
+                path_ = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (!file_) throw Exception(B5("無法自寫入資料至檔案") + stem + ".TXT");
     }
+    StatusFile(const StatusFile&) = delete;
+    StatusFile& operator=(const StatusFile&) = delete;
+    ~StatusFile() { Close(); }
     void Line(const std::string& text) {
-        out_ << text << "\r\n";
-        out_.flush();
+        if (!file_) return;
+        const std::string line = text + "\r\n";
+        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+            throw Exception(B5("無法自寫入資料至檔案") + path_);
     }
     void Timed(const std::string& text) { Line(text + RunTimeStamp()); }
-    void Close() { out_.close(); }
+    void Close() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
     const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
-    std::ofstream out_;
+    std::FILE* file_ = nullptr;
 };
+
+// What became of each client of a batch, for the agent.
+struct BatchTally {
+    std::vector<std::string> filed;     // a receipt was made
+    std::vector<std::string> refused;   // "<BAN> <reason>": not filed
+    std::vector<std::string> noReceipt; // the service may hold the filing: the re-issue
+    std::vector<std::string> notSent;   // never posted
+
+    std::string Text() const {
+        const auto joined = [](const std::vector<std::string>& v) {
+            std::string s;
+            for (const std::string& x : v)
+                s += (s.empty() ? "" : B5("、")) + x;
+            return s;
+        };
+        std::string s;
+        if (!filed.empty()) s += B5("申報成功：") + joined(filed) + "\r\n";
+        if (!refused.empty()) {
+            s += B5("未申報成功：") + "\r\n";
+            for (const std::string& x : refused)
+                s += "  " + x + "\r\n";
+        }
+        if (!noReceipt.empty())
+            s += B5("未取得收執聯：") + joined(noReceipt) + "\r\n" + B5(kReissueAdvice) + "\r\n";
+        if (!notSent.empty()) s += B5("未傳送：") + joined(notSent) + "\r\n";
+        return s.empty() ? s : s + "\r\n";
+    }
+};
+
+// True for a failed post whose request never reached the service (no
+// connection, no name, a refused certificate or TLS set-up).
+bool NeverReachedService(int code) {
+    namespace n = vkr::net;
+    return code == n::kErrCannotConnect || code == n::kErrNameNotResolved || code == n::kErrBadUrl ||
+           code == n::kErrCertAuthority || code == n::kErrCertName || code == n::kErrSecurity;
+}
 
 } // namespace
 
@@ -640,16 +696,19 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     if (NoReply(r.id)) return false;
     Log("BHCheckResultData: " + r.data);
     // The batch sequence names the status file: only its letters and digits.
-    StatusFile status(gBHLogPath + agent + "_" + NameSafe(r.seq) + ".TXT");
+    StatusFile status(gBHLogPath + agent + "_" + NameSafe(r.seq));
     status.Line(B5("整批申報代理人【") + agent + B5("】與申報單位代理關係資料檢核"));
     const std::size_t refused = r.errData.size() / 12;
     const int id = ResultNumber(r.id);
     if (r.id == "0") {
+        BatchTally tally;
         if (!r.errData.empty()) {
             status.Line(B5("整批申報代理關係資料檢核錯誤訊息！\r\n【申報單位】           【錯誤原因】"));
-            for (std::size_t i = 0; i + 12 <= r.errData.size(); i += 12)
-                status.Timed(B5("統一編號：") + r.errData.substr(i, 8) + "      " +
-                             GetError("ERR" + r.errData.substr(i + 8, 4)));
+            for (std::size_t i = 0; i + 12 <= r.errData.size(); i += 12) {
+                const std::string why = GetError("ERR" + r.errData.substr(i + 8, 4));
+                status.Timed(B5("統一編號：") + r.errData.substr(i, 8) + "      " + why);
+                tally.refused.push_back(r.errData.substr(i, 8) + " " + why);
+            }
         } else {
             status.Timed(B5("整批申報代理關係資料檢核全部無誤！"));
         }
@@ -658,12 +717,19 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             return false;
         }
         status.Timed(B5("\r\n**********************************\r\n\r\n整批申報大包資料上傳開始"));
-        std::size_t successes = 0, entries = 0;
+        struct Entry {
+            std::string ban, seq;
+        };
+        std::vector<Entry> list;
+        for (std::size_t at = 0; at + 18 <= r.data.size(); at += 18)
+            list.push_back({r.data.substr(at, 8), r.data.substr(at + 8, 10)});
+        std::size_t successes = 0, next = 0;
         std::string lastBan;
         bool ended = false, stopped = false;
-        for (std::size_t at = 0; at + 18 <= r.data.size(); at += 18) {
-            ++entries;
-            const std::string ban = r.data.substr(at, 8), seq = r.data.substr(at + 8, 10);
+        for (; next < list.size(); ++next) {
+            const std::string& ban = list[next].ban;
+            const std::string& seq = list[next].seq;
+            const std::string head = B5("申報單位：【") + ban + B5("】異動序號：【") + seq + B5("】");
             lastBan = ban;
             if (gDebug) status.Timed(B5("統一編號：【") + ban + B5("】異動序號：【") + seq + B5("】"));
             WaitTrans(B5("開始傳送申報資料，請稍候..."), true);
@@ -674,6 +740,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             }
             if (!SafeJobId(ban)) {
                 status.Timed(B5("申報單位：【") + ban + B5("】統一編號不正確。"));
+                tally.refused.push_back(ban + " " + B5("統一編號不正確。"));
                 continue;
             }
             const std::string ben64 = WorkFile(ban, ".En64");
@@ -687,7 +754,8 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                               bprefix);
             if (!err.empty()) {
                 if (gDebug) ShowMessage(err);
-                status.Timed(B5("上傳資料編碼失敗！"));
+                status.Timed(head + B5("上傳資料編碼失敗！未傳送。"));
+                tally.notSent.push_back(ban);
                 ended = true;
                 break;
             }
@@ -695,54 +763,96 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             Log(B5("上傳程式：") + aurl);
             if (gDebug) status.Timed(B5("上傳程式：") + aurl);
             if (!PostBody(aurl, ben64, bprefix, text, "BH Post Exception ")) {
-                status.Timed(B5("傳輸過程發生錯誤，無法解開回傳資料！"));
+                status.Timed(head + B5("傳輸過程發生錯誤，無法解開回傳資料！未傳送。"));
+                tally.notSent.push_back(ban);
                 ended = true;
                 break;
             }
             const Reply a = ParsingString(text);
             const int aid = ResultNumber(a.id);
-            if (aid < 0) status.Timed(B5("資料上傳失敗原因：") + WriteUpLoadError(aid));
             Log(B5("大包資料上傳回傳資料："));
             Log("ResultId : " + a.id);
             Log("ResultData : " + a.data);
             Log("DateTime : " + a.dateTime);
-            // Only an accepted archive gets a receipt; a refused or failed one
-            // is in the status file, and the batch goes on.
+            // Only an accepted archive gets a receipt; every other answer is
+            // the client's line in the status file, and the batch goes on.
+            if (a.id.empty()) {
+                // No answer: after a time-out, a lost connection or an empty
+                // reply the service may have recorded the filing; only a post
+                // that never reached it may simply be sent again.
+                const int code = gErrno;
+                if (code != 0 && NeverReachedService(code)) {
+                    const std::string why =
+                        B5("資料傳送失敗，申報資料未送達主機（代碼:") + std::to_string(code) + B5("）");
+                    status.Timed(head + why + B5("。"));
+                    tally.refused.push_back(ban + " " + why);
+                } else {
+                    const std::string why = code == vkr::net::kErrTimeout
+                                                ? B5("資料上傳逾時（代碼:") + std::to_string(code) + B5("）")
+                                            : code != 0 ? B5("資料傳送失敗，未取得主機回覆（代碼:") +
+                                                              std::to_string(code) + B5("）")
+                                                        : B5("伺服器無回傳值");
+                    status.Timed(head + why + B5("。") + B5(kReissueAdvice));
+                    tally.noReceipt.push_back(ban);
+                }
+                continue;
+            }
             if (a.id != "0") {
-                if (aid == 1)
-                    status.Timed(B5("申報單位：【") + ban + B5("】異動序號：【") + seq + B5("】") +
-                                 B5(kNotRecorded));
+                std::string why;
+                if (aid < 0) {
+                    why = B5("資料上傳失敗原因：") + WriteUpLoadError(aid);
+                    const RefusalData rf = ReadRefusal(a.data);
+                    if (aid == -5 && !rf.codes.empty()) {
+                        why += B5("：") + RefusalTexts(rf.codes, B5("、"));
+                        if (rf.decoded && rf.ban != ban) why += B5("（回傳統編【") + rf.ban + B5("】）");
+                    }
+                    tally.refused.push_back(ban + " " + why);
+                } else if (aid == 1) {
+                    why = B5(kNotRecorded);
+                    tally.refused.push_back(ban + " " + why);
+                } else {
+                    // An answer this program does not know: no receipt, and
+                    // the filing may be on record.
+                    why = B5("主機回覆代碼：") + a.id + B5("，未製作收執聯。") + B5(kReissueAdvice);
+                    tally.noReceipt.push_back(ban);
+                }
+                status.Timed(head + why);
                 continue;
             }
             if (!WriteWhole(ben64, a.data)) {
-                status.Timed(B5("無法產生回傳檔案！"));
+                status.Timed(head + B5("無法產生回傳檔案！") + B5(kReissueAdvice));
+                tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
             }
             std::string decoded;
             if (!DecodeReply(a.data, WorkFile(ban, ".De64"), decoded)) {
                 ShowMessage(B5("回傳資料解碼失敗 (Base64)"));
+                status.Timed(head + B5("回傳資料解碼失敗 (Base64)。") + B5(kReissueAdvice));
+                tally.noReceipt.push_back(ban);
                 continue;
             }
             std::string packet;
             ReadBytes(WorkFile(ban, ".PKT"), packet);
             ReceiptInput in = Input(Who::B, ban, a, decoded);
             in.packet = packet;
-            const std::string head = B5("申報單位：【") + ban + B5("】異動序號：【") + seq + B5("】");
             const std::string replyBan = decoded.substr(0, 8);
             ReceiptResult rr = WriteReceipt(in);
             if (rr == ReceiptResult::BanMismatch) {
                 status.Timed(head + B5("申報失敗。回傳統編【") + replyBan +
-                             B5("】異常。收執聯資料編碼失敗。"));
+                             B5("】異常。收執聯資料編碼失敗。") + B5(kReissueAdvice));
+                tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
             }
             if (rr == ReceiptResult::ReceiptFailed) {
-                status.Timed(head + B5("申報成功。收執聯資料編碼失敗。"));
+                status.Timed(head + B5("申報成功。收執聯資料編碼失敗。") + B5(kReissueAdvice));
+                tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
             }
             ++successes;
+            tally.filed.push_back(ban);
             status.Timed(head + B5("申報成功。收執聯製作成功。"));
             if (rr == ReceiptResult::SlipFailed) {
                 ended = true;
@@ -755,29 +865,32 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                 DeleteTempFile(WorkFile(agent, ".TAC"));
             }
         }
-        if (ended) {
-            status.Close();
-            return false;
+        // The clients after a stop are named: they were never sent.
+        for (std::size_t i = next < list.size() ? next + (stopped ? 0 : 1) : list.size(); i < list.size();
+             ++i) {
+            status.Timed(B5("申報單位：【") + list[i].ban + B5("】異動序號：【") + list[i].seq +
+                         B5("】未傳送。"));
+            tally.notSent.push_back(list[i].ban);
         }
-        (void)stopped;
-        if (!gDebug) {
+        if (!gDebug && !ended) {
             if (!lastBan.empty() && SafeJobId(lastBan)) DeleteWorkFiles(lastBan, false, false);
             for (const char* ext : {".En64", ".lst", ".TAC", ".PAY"})
                 DeleteTempFile(WorkFile(agent, ext));
         }
+        const std::string title = ended ? B5("整批申報中止！") : B5("整批申報完成！");
         const std::string counts = gBHCnt + "\r\n" + B5("主機端核對代理資料與繳稅資料失敗件數：") +
                                    std::to_string(refused) + "\r\n" + B5("大包上傳成功件數：") +
                                    std::to_string(successes) + "\r\n\r\n";
-        status.Line(B5("\r\n整批申報完成！") + RunTimeStamp() + "\r\n" + B5("本次申報審核成功可上傳件數：") +
-                    counts + B5("申報收執聯製作成功者，請執行申報書收執聯列印作業並保留收執聯。"));
+        status.Line("\r\n" + title + RunTimeStamp() + "\r\n" + B5("本次申報審核成功可上傳件數：") + counts +
+                    tally.Text() + B5("申報收執聯製作成功者，請執行申報書收執聯列印作業並保留收執聯。"));
         status.Close();
-        if (MessageDlg(B5("整批申報完成！\r\n\r\n本次申報審核成功可上傳件數：") + counts +
+        if (MessageDlg(title + "\r\n\r\n" + B5("本次申報審核成功可上傳件數：") + counts + tally.Text() +
                            B5("上傳失敗原因請參考【整批申報訊息檔】，檔名：") + status.Path() + "\r\n" +
                            B5("是否開啟檔案？"),
                        mtConfirmation, mbOKCancel, 0) == mrOk)
             vkr::StartFile(status.Path(), "");
         vkr::BringWindowClassToFront("TVKRMainForm");
-        return !stopped && entries > 0 && successes == entries && refused == 0;
+        return !ended && !stopped && !list.empty() && successes == list.size() && refused == 0;
     }
     if (id < 0) {
         if (r.id == "-555") {
@@ -857,16 +970,18 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     LogReply(r);
     if (NoReply(r.id)) return false;
     const int id = ResultNumber(r.id);
-    if (id < 0) ShowUpLoadError(id, r.data);
+    // A refusal's data in its Base64 form is shown decoded: the BAN it
+    // names, then each detail code with its message.
+    const RefusalData refusal = id < 0 ? ReadRefusal(r.data) : RefusalData{};
+    if (id < 0) ShowUpLoadError(id, refusal.decoded ? B5("統一編號：") + refusal.ban : r.data);
     if (r.id != "0") {
         if (id == 100 && !r.url.empty())
             ShowMessage(B5(kUnpaid));
         else if (id >= 0)
             OpenPortalPage();
-        else if (id == -5 && IsBase64(r.data)) {
-            std::string decoded = B64EnDecode(r.data, "", 1, 1, false);
-            ParsingResultNo5Code(decoded.size() > 8 ? decoded.substr(8) : std::string());
-        }
+        else if (refusal.decoded)
+            for (const std::string& code : refusal.codes)
+                ShowMessage(GetError("ERR" + code));
         return false;
     }
     std::string decoded;

@@ -1,5 +1,6 @@
 #include "upload/UploadProtocol.h"
 
+#include "Comm/VkrCommonCard.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrSettings.h"
 #include "Comm/VkrUploadSettings.h"
@@ -261,7 +262,7 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
         Log(B5("大包上傳發生錯誤：") + std::to_string(code) + RunTimeStamp() + " " + res.errorText);
         if (code == vkr::net::kErrTimeout && second) {
             Log(B5("發生TimeOut錯誤：") + std::to_string(code) + RunTimeStamp());
-            ShowMessage(B5("產生回執聯失敗，請進行申執書回執聯補發"));
+            ShowMessage(B5(kReissueAdvice));
         } else {
             ShowMessage(B5("資料傳送失敗，請檢查網路連線或設定！\r\r(代碼:") + std::to_string(code) + ")");
         }
@@ -338,6 +339,40 @@ void ShowUpLoadError(int code, const std::string& data) {
     const std::string tail = B5("(錯誤碼:") + std::to_string(code) + ")";
     ShowMessage(vkr::TrimWhiteSpace(data).empty() ? tail : data + tail);
     Log("ShowUpLoadError:" + std::to_string(code));
+}
+
+const char* const kReissueAdvice = "產生回執聯失敗，請進行申執書回執聯補發";
+
+RefusalData ReadRefusal(const std::string& data) {
+    RefusalData out;
+    const std::string t = vkr::TrimWhiteSpace(data);
+    const bool base64 =
+        !t.empty() && t.size() % 4 == 0 && std::all_of(t.begin(), t.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '+' || c == '/' || c == '=';
+        });
+    if (base64) {
+        const std::string d = B64EnDecode(t, "", 1, 1, false);
+        const auto digits = [](unsigned char c) { return std::isdigit(c) != 0; };
+        const auto alnum = [](unsigned char c) { return std::isalnum(c) != 0; };
+        if (d.size() >= 8 && (d.size() - 8) % 4 == 0 && std::all_of(d.begin(), d.begin() + 8, digits) &&
+            std::all_of(d.begin() + 8, d.end(), alnum)) {
+            out.decoded = true;
+            out.ban = d.substr(0, 8);
+            for (std::size_t i = 8; i + 4 <= d.size(); i += 4)
+                out.codes.push_back(d.substr(i, 4));
+            return out;
+        }
+    }
+    for (std::size_t i = 0; i + 4 <= data.size(); i += 4)
+        out.codes.push_back(data.substr(i, 4));
+    return out;
+}
+
+std::string RefusalTexts(const std::vector<std::string>& codes, const std::string& separator) {
+    std::string out;
+    for (const std::string& c : codes)
+        out += (out.empty() ? "" : separator) + GetError("ERR" + c);
+    return out;
 }
 
 void ParsingResultNo5Code(const std::string& data) {

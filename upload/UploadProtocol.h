@@ -93,6 +93,23 @@ void ParsingResultNo5Code(const std::string& data);
 // "(<code>)" + the description of the message table, or "(<code>)錯誤代碼尚未建立".
 std::string GetError(const std::string& code);
 
+// The one advice after an archive post that got no usable answer (a time-out
+// above all): the service may have recorded the filing, so its receipt is
+// asked for again (the re-issue) instead of filing a second time.
+extern const char* const kReissueAdvice;
+
+// The data of a refusal as the user reads it. The service sends the detail
+// codes either as they are (groups of four characters) or in Base64 after
+// the BAN they belong to; decoded tells which form it was.
+struct RefusalData {
+    std::string ban;
+    std::vector<std::string> codes;
+    bool decoded = false;
+};
+RefusalData ReadRefusal(const std::string& data);
+// The detail codes with their messages (GetError), joined by separator.
+std::string RefusalTexts(const std::vector<std::string>& codes, const std::string& separator);
+
 // The operating-system texts sent with every post (never with a comma).
 std::string GetOSVersionShort(const vkr::OsFacts& facts);
 std::string GetOSVersionShortV2(const vkr::OsFacts& facts);

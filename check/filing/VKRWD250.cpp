@@ -281,8 +281,8 @@ bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool cop
     return !exists;
 }
 
-void StartUpload(const std::string& parameters) {
-    ExecFile(vkr::ProgramFolder() + "VKRUpLoad", parameters, SW_SHOWNORMAL);
+int StartUpload(const std::string& parameters) {
+    return ExecFile(vkr::ProgramFolder() + "VKRUpLoad", parameters, SW_SHOWNORMAL);
 }
 
 std::string TaxMonthOf(const std::string& dataYM) {

@@ -57,8 +57,10 @@ bool ZipFile(const std::string& pzf, const std::string& arc, bool deletePzf);
 // record holds them (the agent batch); else by return type.
 bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool copyCounts);
 // Starts the upload program of the program folder with the parameters and
-// waits, processing events.
-void StartUpload(const std::string& parameters);
+// waits, processing events. Answers its exit code: 0 when its job succeeded
+// (for a batch: every client got its receipt), -1 when it did not run to its
+// end.
+int StartUpload(const std::string& parameters);
 // The tax month "yyyymm" of the period gDATAYM.
 std::string TaxMonthOf(const std::string& dataYM);
 // The payment page address of the service ssl_ip names ("" for none).

@@ -17,16 +17,59 @@
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace chk {
 
 using vkr::B5;
+namespace fs = std::filesystem;
 
 namespace {
 
 void BatchLog(const std::string& line) {
     WriteVkrLog(gBHCheckLogFile, line);
+}
+
+// The status file the upload program wrote for the agent's batch since
+// since: the newest "<agent>_….TXT" of the log folder; "" when there is none.
+std::string BatchStatusFile(const std::string& agent, fs::file_time_type since) {
+    std::error_code ec;
+    std::string found;
+    fs::file_time_type newest = since;
+    const std::string head = agent + "_";
+    for (const auto& e : fs::directory_iterator(vkr::NativePath(gBHLogPath), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() <= head.size() + 4 || !vkr::SameNameNoCase(name.substr(0, head.size()), head) ||
+            !vkr::SameNameNoCase(name.substr(name.size() - 4), ".TXT") || !e.is_regular_file(ec))
+            continue;
+        const fs::file_time_type t = e.last_write_time(ec);
+        if (!ec && t >= newest) {
+            newest = t;
+            found = e.path().string();
+        }
+    }
+    return found;
+}
+
+// Tells the agent, after an upload program that did not file every client,
+// where each client's outcome is written.
+void ReportUnfinishedBatch(const std::string& agent, int code, fs::file_time_type started,
+                           const TFilingDialogs& dlg) {
+    BatchLog(B5("整批申報上傳未全部完成，上傳程式結束代碼：") + std::to_string(code));
+    const std::string status = BatchStatusFile(agent, started);
+    if (status.empty()) {
+        BatchLog(B5("代理申報檢核未完成，本次申報單位均未傳送。"));
+        ShowMessage(B5("整批申報上傳未完成：代理申報檢核未完成，本次審核無誤之申報單位均未傳送。"));
+        return;
+    }
+    BatchLog(B5("整批申報訊息檔：") + status);
+    ShowMessage(B5("整批申報上傳未全部完成。\r\n各申報單位之申報成功、未申報成功（含原因）、未取得收執聯及未"
+                   "傳送情形，"
+                   "請參考【整批申報訊息檔】，檔名：") +
+                status);
+    if (dlg.ShowTextFile) dlg.ShowTextFile(status);
 }
 
 } // namespace
@@ -183,8 +226,11 @@ void TDMVKRWD280::RunVkr280() {
         if (PrePareBHZipFiles(members, lst, agent)) {
             BatchLog(B5("代理申報檢核檔") + lst + B5("產生成功！"));
             WaitTrans("[" + agent + B5("]代理申報作業檢核中，請稍後..."), nullptr);
-            StartUpload(" " + agent + " " + kind + " " + std::to_string(count));
+            // File times may run a little behind the clock.
+            const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+            const int code = StartUpload(" " + agent + " " + kind + " " + std::to_string(count));
             WaitEnd();
+            if (code != 0) ReportUnfinishedBatch(agent, code, started, dlg);
         } else {
             BatchLog(B5("代理申報檢核檔") + lst + B5("產生失敗！"));
             ShowMessage(B5("上傳資料壓縮失敗，找不到媒體檔：") + lst);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 
 namespace vkr::net {
@@ -26,6 +27,11 @@ struct Transfer {
     bool headersDone = false;
     bool skipBody = false;
     CURL* curl = nullptr;
+    // The idle limit: when a byte last went either way, and whether the
+    // limit ended the transfer.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t seenBytes = -1;
+    bool idleTimedOut = false;
 };
 
 bool SameNoCase(const std::string& a, const std::string& b) {
@@ -92,11 +98,25 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
     return len;
 }
 
-int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnTick(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     if (t->req->cancelled && t->req->cancelled()) {
         t->stoppedByCaller = true;
         return 1;
+    }
+    if (t->req->idleTimeoutMs > 0) {
+        // libcurl's own low-speed check averages over several seconds, in
+        // which the request body just sent still counts, so a reply that
+        // keeps the line silent for a few seconds passes it; the silence is
+        // measured here instead, on every byte sent or received.
+        const auto now = std::chrono::steady_clock::now();
+        if (dlnow + ulnow != t->seenBytes) {
+            t->seenBytes = dlnow + ulnow;
+            t->lastActivity = now;
+        } else if (now - t->lastActivity >= std::chrono::milliseconds(t->req->idleTimeoutMs)) {
+            t->idleTimedOut = true;
+            return 1;
+        }
     }
     return 0;
 }
@@ -219,11 +239,6 @@ HttpResponse Perform(const HttpRequest& request) {
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-    if (request.idleTimeoutMs > 0) {
-        // Fewer than one byte a second for the idle time counts as a time-out.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.idleTimeoutMs + 999) / 1000));
-    }
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -246,7 +261,7 @@ HttpResponse Perform(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    if (request.cancelled) {
+    if (request.cancelled || request.idleTimeoutMs > 0) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTick);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -261,10 +276,12 @@ HttpResponse Perform(const HttpRequest& request) {
         rc = CURLE_OK;
         res.body.clear();
     } else if (rc != CURLE_OK) {
-        res.error = t.stoppedByCaller ? kErrCancelled : ErrorNumber(rc);
+        res.error = t.stoppedByCaller ? kErrCancelled : t.idleTimedOut ? kErrTimeout : ErrorNumber(rc);
         if (rc == CURLE_PEER_FAILED_VERIFICATION && std::string(errbuf).find("name") != std::string::npos)
             res.error = kErrCertName;
         res.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+        if (t.idleTimedOut)
+            res.errorText = "nothing sent or received for " + std::to_string(request.idleTimeoutMs) + " ms";
     }
     if (rc == CURLE_OK && !t.skipBody && res.contentLength >= 0 && res.received < res.contentLength &&
         request.method != "HEAD") {

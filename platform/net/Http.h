@@ -62,7 +62,9 @@ struct HttpRequest {
     // (a local stand-in of a remote service in the tests).
     std::vector<std::string> connectTo;
     // Time limits in milliseconds; 0 means none. idleTimeoutMs ends a transfer
-    // during which no byte arrived for that long.
+    // (as a time-out, 12002) once no byte has been sent or received for that
+    // long, such as a reply the server holds back; it is checked about once a
+    // second.
     long connectTimeoutMs = 0;
     long timeoutMs = 0;
     long idleTimeoutMs = 0;

@@ -432,6 +432,32 @@ TEST_F(BatchTest, TheAgencyCheckRefusingEveryTaxpayerSendsNoArchive) {
               std::string::npos);
 }
 
+TEST_F(BatchTest, ABatchSequenceGivenAgainNeverReplacesAnEarlierStatusFile) {
+    const std::string check = "result_id=0\r\nresult_data=" + a + "0000000001\r\nresult_errdata=" + b +
+                              "0101\r\ndate_time=1\r\nresult_seq=Q5\r\nresult_bhcnt=1\r\n";
+    service->Reply(upl::kBatchCheck, check);
+    service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply(a))));
+    EXPECT_EQ(Run({agent, "1", "2"}), 1);
+    const std::string first = Status("Q5");
+    ASSERT_NE(first.find("統一編號：" + b + "      (ERR0101)bad sales count"), std::string::npos);
+    for (int run = 1; run <= 2; ++run) {
+        ui.TextAnswers.push_back(std::string("Pw12ab"));
+        // the hand-over files of the next batch (a filed client's go)
+        vkrtest::WriteAll(Temp() + c + ".PKT", Packet(c));
+        vkrtest::WriteAll(Temp() + c + ".arc", "ARCHIVE of " + c);
+        vkrtest::WriteAll(Temp() + c + ".UTET", ReturnLine(c) + "\r\n");
+        vkrtest::WriteAll(Temp() + agent + ".lst", "AGENT LINE\r\n" + Packet(c));
+        service->Reply(upl::kBatchCheck,
+                       "result_id=0\r\nresult_data=" + c +
+                           "0000000003\r\ndate_time=1\r\nresult_seq=Q5\r\nresult_bhcnt=1\r\n");
+        service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply(c))));
+        EXPECT_EQ(Run({agent, "1", "1"}), 0) << run;
+        EXPECT_NE(Status("Q5_" + std::to_string(run)).find("申報單位：【" + c + "】"), std::string::npos)
+            << run;
+    }
+    EXPECT_EQ(Status("Q5"), first);
+}
+
 TEST_F(BatchTest, EveryTaxpayerAcceptedAndFiledIsASuccess) {
     service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a + "0000000001" + b + "0000000002" + c +
                                          "0000000003\r\ndate_time=1\r\nresult_seq=Q2\r\nresult_bhcnt=3\r\n");
@@ -481,10 +507,12 @@ TEST_F(ReissueTest, TheReceiptComesBackWithTheStoredCountsAtTheirWidths) {
 
 TEST_F(ReissueTest, RefusedReissues) {
     // -5: the code, then the detail codes of the decoded text from character 9
-    service->Reply(upl::kReissue, ReplyText("-5", B64(kBan + "0101")));
+    // (the Base64 data shown decoded: the BAN it names, not the raw text)
+    service->Reply(upl::kReissue, ReplyText("-5", B64(kBan + "01010202")));
     EXPECT_EQ(Run({kBan, "1", "L"}), 1);
-    ASSERT_EQ(ui.Texts().size(), 2u);
-    EXPECT_EQ(ui.Texts()[1], "(ERR0101)bad sales count");
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{B5("統一編號：") + kBan + B5("(錯誤碼:-5)"),
+                                        "(ERR0101)bad sales count", "(ERR0202)bad purchase count"}));
     // 100 with a payment page: a re-issue always has three arguments
     ui.Clear();
     ui.TextAnswers.push_back(std::string("Pw12ab"));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -124,6 +126,39 @@ TEST(Http, IdleServerTimesOutWithTheTimeOutNumber) {
     req.timeoutMs = 300;
     req.proxyMode = vkr::net::ProxyMode::None;
     EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrTimeout);
+}
+
+// The idle limit counts silence, not the whole exchange: a reply held back
+// for three seconds after a posted body ends the request at the limit, one
+// that trickles in a byte at a time within it completes.
+TEST(Http, TheIdleLimitEndsASilentReplyButNotASlowOne) {
+    TestHttpServer silent([](const HttpSeen&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        HttpReply r;
+        r.body = "late";
+        return r;
+    });
+    vkr::net::HttpRequest req;
+    req.method = "POST";
+    req.body = std::string(20000, 'b');
+    req.url = silent.Url("/");
+    req.idleTimeoutMs = 1000;
+    req.proxyMode = vkr::net::ProxyMode::None;
+    const vkr::net::HttpResponse late = vkr::net::Perform(req);
+    EXPECT_EQ(late.error, vkr::net::kErrTimeout) << late.errorText;
+    EXPECT_EQ(late.body, "");
+
+    TestHttpServer slow([](const HttpSeen&) {
+        HttpReply r;
+        r.body = "abcdef";
+        r.chunk = 1;
+        r.delayMs = 400;
+        return r;
+    });
+    req.url = slow.Url("/");
+    const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.body, "abcdef");
 }
 
 TEST(Http, NothingListeningAndCallbackStop) {
