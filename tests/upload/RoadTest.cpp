@@ -68,20 +68,24 @@ protected:
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         reg.OpenKey("Software\\Quvo\\Vkr", true);
         reg.DeleteValue("CheckTWCACom");
+        // The filing service is named as an installation names it; the
+        // check program notes it for the upload program at its start.
+        reg.DeleteValue("ssl_ip");
+        setenv("VKR_MAIN_SERVER", "127.0.0.1", 1);
         testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
     }
     void TearDown() override {
         unsetenv("VKR_PKCS11_MODULES");
         unsetenv("VKR_PCSC_LIBRARY");
         unsetenv("FAKE_PCSC_READERS");
+        unsetenv("VKR_MAIN_SERVER");
         UploadTest::TearDown();
     }
 
-    // Starts the installed upload program as the check program starts it;
-    // its boxes go to the file interaction, its questions are answered from
-    // texts. Answers the exit code.
-    int RunInstalled(const std::vector<std::string>& args, const std::string& texts) {
-        const std::string program = bin + "VKRUpLoad";
+    // Starts an installed program; its boxes go to the file interaction,
+    // its questions are answered from texts. Answers the exit code.
+    int RunInstalled(const std::string& name, const std::vector<std::string>& args, const std::string& texts) {
+        const std::string program = bin + name;
         boxes = base + "boxes.txt";
         std::filesystem::remove(boxes);
         setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
@@ -101,7 +105,10 @@ protected:
         unsetenv("VKR_TEST_TEXTS");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
+    // The upload program, started as the check program starts it.
+    int RunInstalled(const std::vector<std::string>& args, const std::string& texts) {
+        return RunInstalled("VKRUpLoad", args, texts);
+    }
     // The content openssl finds in a signed form value under the test CA.
     std::string Verified(const std::string& seal, const std::string& name) {
         const std::string der = base + name + ".der", out = base + name + ".out";
@@ -173,6 +180,14 @@ TEST_F(RoadTest, InstalledFolderHoldsEveryDeliverableAndItsLibraries) {
 }
 
 TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
+    // The check program's start notes the service for the upload program.
+    RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", false);
+        ASSERT_EQ(reg.ReadString("ssl_ip"), "127.0.0.1") << Boxes();
+    }
+
     // By account and password, with tax due: receipt and slip.
     const std::string accountBan = "11111111";
     Taxpayer(accountBan, true);
