@@ -5,6 +5,7 @@
 #include "MainFixture.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrUploadSettings.h"
 #include "QtTestMain.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/shell/main/StartUp.h"
@@ -415,6 +416,23 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
     EXPECT_EQ(dlg.result_id, "1");
     unsetenv("VKR_VERSION_URL");
     unsetenv("VKR_CA_FILE");
+}
+
+// Without a filing service noted for the user, the version check asks
+// nobody and names the setting instead of blaming the network.
+TEST_F(Screens, TheVersionDialogNamesTheSettingWhenNoServiceIsSet) {
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("ssl_ip");
+    }
+    gVersion = "1234";
+    DATE_TIME = B5("版本日期：108年01月01日");
+    TWS005 dlg;
+    EXPECT_EQ(vkr::QStringToBig5(dlg.Label3->text()), NoServiceHostMessage());
+    EXPECT_NE(dlg.Label3->text().indexOf(QStringLiteral("MAIN_SERVER")), -1);
+    EXPECT_TRUE(dlg.Label7->isHidden());
+    EXPECT_TRUE(dlg.result_id.empty());
 }
 
 TEST_F(Screens, SmallDialogs) {
