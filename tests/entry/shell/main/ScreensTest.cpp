@@ -293,6 +293,10 @@ TEST_F(Screens, TheFlowGuidesAreasAtBothSizes) {
     // Without the check program its steps are off; the rest follows the screens.
     EXPECT_FALSE(frmFlow->Areas["lb212R"]->isEnabled());
     EXPECT_FALSE(frmFlow->Areas["sb210"]->isEnabled());
+    // and say why
+    EXPECT_EQ(vkr::QStringToBig5(frmFlow->Areas["sb210"]->toolTip()), vkr::CheckProgramMissingText());
+    EXPECT_NE(frmFlow->Areas["sb210"]->toolTip().indexOf(QStringLiteral("VKRCheck")), -1);
+    EXPECT_TRUE(frmFlow->Areas["sb141"]->toolTip().isEmpty());
     EXPECT_TRUE(frmFlow->Areas["sb141"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb005"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb101"]->isEnabled());
