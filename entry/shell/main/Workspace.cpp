@@ -24,10 +24,10 @@
 #include <filesystem>
 
 #ifndef VKR_SERVICE_HOST_MAIN
-#define VKR_SERVICE_HOST_MAIN "service.vkr.example"
+#define VKR_SERVICE_HOST_MAIN ""
 #endif
 #ifndef VKR_SERVICE_HOST_TEST
-#define VKR_SERVICE_HOST_TEST "test.service.vkr.example"
+#define VKR_SERVICE_HOST_TEST ""
 #endif
 
 namespace fs = std::filesystem;

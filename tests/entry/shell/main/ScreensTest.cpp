@@ -410,9 +410,17 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
         },
         certs + "svc-server.pem", certs + "svc-server.key");
     setenv("VKR_VERSION_URL", server.Url("/vkr/vkrversion").c_str(), 1);
+    // The installation's service, as the first start noted it for the user.
+    setenv("VKR_MAIN_SERVER", "service.test", 1);
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.WriteString("ssl_ip", "service.test");
+    }
     gVersion = "1234";
     DATE_TIME = B5("版本日期：108年01月01日");
     TWS005 dlg;
+    unsetenv("VKR_MAIN_SERVER");
     EXPECT_EQ(dlg.Label2->text().toStdString(), "線上最新版本：1250，版本日期：1080301");
     EXPECT_FALSE(dlg.btUpdate->isHidden());
     EXPECT_TRUE(dlg.btUpdate->isEnabled());
