@@ -67,8 +67,12 @@ std::string chkCaPW() {
     try {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         if (reg.OpenKey("\\SOFTWARE\\Quvo\\VKR", true) && reg.ReadString("CheckTWCACom") != "Yes") {
-            CheckCom("Notarel.dll");
-            reg.WriteString("CheckTWCACom", "Yes");
+            // The signature wrapper and the PKI client whose classes the
+            // programs create; the mark is written only once both are
+            // registered, so a failed registration is tried again next time.
+            const bool wrapper = CheckCom("Notarel.dll");
+            const bool client = wrapper && CheckCom("VortakSecurityClient.dll");
+            if (client) reg.WriteString("CheckTWCACom", "Yes");
         }
     } catch (const EVkrCancel&) {
         throw;

@@ -40,6 +40,13 @@ std::string gUpLoadLogFile;
 
 std::string gUploadIPAddr;
 std::string gSSLUploadIPAddr;
+
+std::string NoServiceHostMessage() {
+    return vkr::B5("尚未設定申報服務的主機位址，本次沒有傳送任何資料。\r\n"
+                   "請設定 MAIN_SERVER（測試系統為 TEST_SERVER）：環境變數 VKR_MAIN_SERVER，"
+                   "或登錄 HKEY_LOCAL_MACHINE\\Software\\Quvo\\Vkr\\Constants 的 MAIN_SERVER 值；"
+                   "審核程式下次啟動時記入 ssl_ip。");
+}
 std::string gBigPackageCGIMethod;
 std::string gSmallPackageCGIMethod;
 std::string gSmallPackageSSLMethod;

@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "platform/com/Com.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Files.h"
@@ -22,7 +23,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -142,16 +145,40 @@ void RegCom(const std::string& ComPath, const std::string& ComFile, const std::s
     if (pid > 0) vkr::WaitForProcess(pid, 6000);
 }
 
-void CheckCom(const std::string& FileName) {
+bool CheckCom(const std::string& FileName) {
     try {
+        // The component library lies beside the programs, under its own name
+        // or as the shared library lib<name>.so.
         const std::string folder = vkr::ProgramFolder();
-        if (!vkr::FileExistsNoCase(vkr::PathJoin(folder, FileName))) {
-            ShowMessage(vkr::B5("註冊元件錯誤: ") + FileName + vkr::B5(" 找不到"));
-            return;
+        const std::string file(vkr::TrimSpaces(FileName));
+        const auto dot = file.rfind('.');
+        const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+        std::string library;
+        for (const std::string& name : {file, "lib" + stem + ".so"}) {
+            const std::string found = vkr::FindFileNoCase(folder, name);
+            std::error_code ec;
+            if (!found.empty() && std::filesystem::is_regular_file(found, ec)) {
+                library = found;
+                break;
+            }
         }
-        RegCom(folder, FileName, "/s");
+        if (library.empty()) {
+            ShowMessage(vkr::B5("註冊元件錯誤: ") + FileName + vkr::B5(" 找不到"));
+            return false;
+        }
+        // Registration writes the library's classes into the ClassesRoot of
+        // the registry store, where class creation finds them.
+        const vkr::com::HRESULT hr = vkr::com::RegisterServer(library);
+        if (!vkr::com::Succeeded(hr)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+            ShowMessage(vkr::B5("註冊元件錯誤: ") + FileName + " (" + code + ")");
+            return false;
+        }
+        return true;
     } catch (const std::exception& e) {
         ShowMessage(vkr::B5("註冊元件錯誤: ") + vkr::ExceptionMessage(e));
+        return false;
     }
 }
 

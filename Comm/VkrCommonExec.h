@@ -37,9 +37,10 @@ std::string GetIExplorePath();
 // loopback that is up and has an address).
 bool CheckInternetConnected();
 
-// Registers the component FileName of the program's own folder; says what
-// went wrong in a message box and continues in every case.
-void CheckCom(const std::string& FileName);
+// Registers the component FileName of the program's own folder (FileName or
+// lib<stem>.so) into the registry store's classes; says what went wrong in a
+// message box. True when the registration worked.
+bool CheckCom(const std::string& FileName);
 // Runs the registration program of the program folder for ComPath/ComFile
 // with Param and waits for it at most 6000 ms.
 void RegCom(const std::string& ComPath, const std::string& ComFile, const std::string& Param);

@@ -13,3 +13,8 @@ extern std::string gLastPackageSSLMethod;
 extern std::string gBHAgentPackageMethod;
 extern std::string gProxyIPAddress;
 extern std::string gProxyPort;
+
+// What the programs say when no filing service's host is set, so that
+// nothing can be sent: that nothing was sent, and the setting that names the
+// host (MAIN_SERVER, or TEST_SERVER for the test system).
+std::string NoServiceHostMessage();

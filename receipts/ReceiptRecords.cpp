@@ -270,8 +270,13 @@ FixedRecord ReadSlipFile(const std::string& b64Path) {
     std::vector<std::string> lines;
     for (std::string& line : SplitTextLines(DecodeFile(b64Path)))
         if (!TrimControlView(line).empty()) lines.push_back(std::move(line));
-    if (lines.size() != 1 || lines[0].size() != kSlipLineLength)
+    // The slip is one text line. The upload writes the service's deadline of
+    // seven digits without the overdue mark, so a line that ends inside the
+    // deadline field is filled with blanks to its length (the mark blank);
+    // one that lacks the deadline's digits, or is longer, is no slip.
+    if (lines.size() != 1 || lines[0].size() < kSlipLineLength - 1 || lines[0].size() > kSlipLineLength)
         throw EReceiptFileError(B5("繳款書檔內容不符繳款書格式：") + b64Path);
+    lines[0].resize(kSlipLineLength, ' ');
     return FixedRecord(&kSlip, lines[0]);
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the suite needs, builds the data-entry program VKRMain and
-# starts it. Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) it says
+# Installs what the suite needs, builds every program of the suite (the flow
+# guide starts the check and upload programs) and starts the data-entry
+# program VKRMain. Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) it says
 # so and starts the program on a virtual X display (Xvfb) shown by a VNC
 # server that listens on this machine's loopback only, port
 # ${VKR_VNC_PORT:-5900}: reach it from the machine itself, or from another
 # through an SSH tunnel (ssh -L 5900:localhost:5900 <machine>).
 set -euo pipefail
 source "$(dirname "$0")/configure.sh"
-cmake --build "$build" -j "$jobs" --target VKRMain
+cmake --build "$build" -j "$jobs" --target programs
 program="$build/bin/VKRMain"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec "$program" "$@"

@@ -190,6 +190,9 @@ ReceiptResult WriteReceipt(const ReceiptInput& in) {
     const std::string yyymm = NameSafe(in.reply.dateTime.substr(0, 5));
     const std::string folder = gRtnPrintPath + PreviousMonth(gSysDate) + "/";
     const std::string b64 = folder + BAN + yyymm + ".b64";
+    // The receipt of an accepted filing is never lost: the month's receipt
+    // folder is made when it is not there yet.
+    fs::create_directories(vkr::NativePath(folder), ec);
     if (!FiveDigits(yyymm) || !EncodeInto(rpt, b64)) {
         if (in.who != Who::B) ShowMessage(B5(kReceiptEncodeFailed));
         return ReceiptResult::ReceiptFailed;

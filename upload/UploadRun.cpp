@@ -515,6 +515,12 @@ bool Dispatch() {
     TDMVKRWD240 dm;
     const std::string kind = gCAMK;
     const std::string sending = B5("網路申報上傳中，請稍候...");
+    if (gSSLUploadIPAddr.empty()) {
+        // No filing service to send to: say so before asking for anything.
+        ShowMessage(NoServiceHostMessage());
+        Log("Dispatch: no filing service host (ssl_ip) is set");
+        return false;
+    }
     if (kind == "0") {
         if (!gRunDisketteDialog ||
             !gRunDisketteDialog(B5("請插入->") + tmpBan + B5("憑證磁片"), gDebug ? std::string() : tmpBan))

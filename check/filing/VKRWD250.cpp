@@ -1,4 +1,5 @@
 #include "check/filing/VKRWD250.h"
+#include "Comm/VkrUploadSettings.h"
 
 #include "Comm/TAXVORTAKSECURITYCLIENTLib.h"
 #include "Comm/VkrCommon.h"
@@ -554,6 +555,14 @@ bool TDMVKRWD250::CreateApplyRec(const std::string& folder, const std::string& b
     folder_ = folder;
     const bool a = CreateApplyRecA(folder, ban);
     const bool p = CreateATBANKPAY(ban);
+    if (!Deadline && FilingServiceHost().empty()) {
+        // Without a filing service nothing can be asked or sent: say so and
+        // name the setting, rather than blame the deadline or the network.
+        ShowMessage(NoServiceHostMessage());
+        Log("Upload Pre: no filing service host is set");
+        rePayTaxCode = 5;
+        return false;
+    }
     const TDeadlineState state = LearnDeadline();
     LearnedDue_ = state.DueDay;
     const std::string base = state.DueDay.size() >= 2 ? state.DueDay.substr(0, state.DueDay.size() - 2) : "";

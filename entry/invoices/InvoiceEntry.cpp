@@ -930,7 +930,11 @@ SaveOutcome TBookletEntry::Save(BookletInput& in, const std::vector<std::string>
     if (!in.INVO_E_NO.empty()) in.INVO_E_NO = LPad(in.INVO_E_NO, 8, "0");
     // The fields' own checks, in tab order.
     if (!TrackIssued(in.FORMAT_CD, in.DESCRIPTION, in.INVO_TRACK)) {
-        Refuse(B5("輸入的字軌，不在發票字軌檔，請重新輸入!"));
+        // No track at all for the format: the code data lacks the published
+        // tracks, the track typed is not to blame.
+        Refuse(TracksLoadedFor(in.FORMAT_CD)
+                   ? B5("輸入的字軌，不在發票字軌檔，請重新輸入!")
+                   : CodeDataLacksMessage(B5("格式") + in.FORMAT_CD + B5("的發票字軌")));
         out.focus = "INVO_TRACK";
         return out;
     }

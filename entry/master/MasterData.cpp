@@ -78,7 +78,12 @@ std::string CheckDeclarantCertificate(const std::string& declMk, const std::stri
 std::vector<SaveError> TaxpayerSaveErrors(const TaxpayerSaveValues& v) {
     std::vector<SaveError> out;
     if (!Verify_LOSN(v.HSN_CD, v.VAT_LOSN_X9)) {
-        out.push_back({"VAT_LOSN_X9", GetError("ERR2103")});
+        // A county the code data has no tax office of: the code data lacks
+        // them, the number typed is not to blame.
+        if (!v.HSN_CD.empty() && !TaxOfficesLoadedFor(v.HSN_CD))
+            out.push_back({"VAT_LOSN_X9", CodeDataLacksMessage(B5("此縣市（") + v.HSN_CD + B5("）的稽徵機關"))});
+        else
+            out.push_back({"VAT_LOSN_X9", GetError("ERR2103")});
         return out;
     }
     if (!Verify_Ban(v.BAN)) out.push_back({"BAN", GetError("ERR2102")});

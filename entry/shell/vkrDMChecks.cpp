@@ -1,5 +1,6 @@
 #include "entry/shell/vkrDM.h"
 
+#include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "Comm/VkrPeriod.h"
 
@@ -97,6 +98,37 @@ bool Verify_LOSN(const std::string& pHSN, const std::string& plosn) {
     t.First();
     if (t.Eof()) return false;
     return plosn[4] >= '0' && plosn[4] <= '4';
+}
+
+namespace {
+
+bool AnyCodeRow(const std::string& sql, const std::string& value) {
+    TQuery q;
+    q.DatabaseName = "VKRCODE";
+    q.SQL.Add(sql);
+    q.ParamByName("V").SetAsString(value);
+    q.Open();
+    const bool any = !q.Eof();
+    q.Close();
+    return any;
+}
+
+} // namespace
+
+bool TaxOfficesLoadedFor(const std::string& pHSN) {
+    if (pHSN.empty()) return false;
+    return AnyCodeRow("SELECT ID FROM VKRDB1_CODE WHERE KIND = 'OR' AND substr(ID, 1, 1) = :V LIMIT 1",
+                      pHSN.substr(0, 1));
+}
+
+bool TracksLoadedFor(const std::string& format) {
+    return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :V LIMIT 1", format);
+}
+
+std::string CodeDataLacksMessage(const std::string& what) {
+    return vkr::B5("代碼資料中沒有") + what + vkr::B5("，無法檢查，並非輸入錯誤。\r\n") +
+           vkr::B5("請以更新程式的代碼資料更新載入，或將公告的資料列加入程式資料夾 data 中的代碼檔"
+                   "（稽徵機關：VKRDB1_CODE.csv，發票字軌：VKRDB1_INVOWORD.csv），調高 data/VERSION 的數字後重新啟動程式。");
 }
 
 bool Valid_Paid(const std::string& inpBan) {

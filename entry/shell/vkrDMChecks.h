@@ -8,6 +8,15 @@
 
 // Plausibility of a tax registration number for a county code.
 bool Verify_LOSN(const std::string& pHSN, const std::string& plosn);
+// Whether the code data holds any tax office (code kind OR) of the county
+// code pHSN; without one no tax registration number of the county passes
+// Verify_LOSN, and the code data, not the number, is at fault.
+bool TaxOfficesLoadedFor(const std::string& pHSN);
+// Whether the code data holds any invoice track of the format.
+bool TracksLoadedFor(const std::string& format);
+// The message for code data that lacks rows (what: the rows, as the user
+// knows them): that the code data lacks them and how they are loaded.
+std::string CodeDataLacksMessage(const std::string& what);
 // The taxpayer is a head office filing a consolidated return.
 bool Valid_Paid(const std::string& inpBan);
 // The track was issued for the format around the invoice's period.

@@ -5,6 +5,7 @@
 #include "Comm/VkrCommonCard.h"
 #include "Comm/screens/TfmInputPIN.h"
 #include "QtTestMain.h"
+#include "native/notarel/SarvPki.h"
 #include "native/signing/SoftToken.h"
 #include "platform/com/Com.h"
 #include "platform/core/Big5.h"
@@ -209,30 +210,57 @@ TEST_F(CardSigningTest, TwoCardsAskTheUserWhichToUse) {
 }
 
 TEST_F(CardSigningTest, HolderIdOfTheCardAndRegistrationOnFirstUse) {
+    auto mark = [] {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        return reg.ReadString("CheckTWCACom");
+    };
     {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         reg.OpenKey("Software\\Quvo\\Vkr", true);
         reg.DeleteValue("CheckTWCACom");
     }
+    const std::filesystem::path prog = pki->Dir / "prog";
+    std::filesystem::remove(prog / "libNotarel.so");
+    std::filesystem::remove(prog / "libVortakSecurityClient.so");
     EXPECT_EQ(chkCaPW(), "12345678");
-    // The signature component is not in the program folder: registration
-    // says so, and is not tried again.
+    // The signature wrapper is not in the program folder: registration says
+    // so, and no mark is written, so the next check tries again.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Notarel.dll"), std::string::npos);
-    {
-        vkr::Registry reg(vkr::RegRoot::CurrentUser);
-        reg.OpenKey("Software\\Quvo\\Vkr", false);
-        EXPECT_EQ(reg.ReadString("CheckTWCACom"), "Yes");
-    }
+    EXPECT_NE(boxes[0].find(B5("註冊元件錯誤: Notarel.dll 找不到")), std::string::npos);
+    EXPECT_EQ(mark(), "");
     EXPECT_EQ(chkCaPW(), "12345678");
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], boxes[0]);
+    boxes.clear();
+
+    // With both components beside the programs (links to the built ones, so
+    // the process keeps one copy of each) the check registers them, notes
+    // it, and does not register again.
+    std::filesystem::create_symlink(kBuild + "/native/notarel/libNotarel.so", prog / "libNotarel.so");
+    std::filesystem::create_symlink(kBuild + "/native/signing/libVortakSecurityClient.so",
+                                    prog / "libVortakSecurityClient.so");
+    EXPECT_EQ(chkCaPW(), "12345678");
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(mark(), "Yes");
+    // (The loader names a library already loaded by the path it was first
+    // loaded from: the registered file is the one beside the programs.)
+    for (const auto& [clsid, file] : {std::pair{notarel::CLSID_SarvPki, "libNotarel.so"},
+                                      std::pair{vsc::CLSID_SignedData, "libVortakSecurityClient.so"}}) {
+        const std::string registered = vkr::com::RegisteredServer(clsid);
+        ASSERT_FALSE(registered.empty()) << file;
+        EXPECT_TRUE(std::filesystem::equivalent(registered, prog / file)) << registered;
+    }
+    std::filesystem::remove(prog / "libNotarel.so");
+    EXPECT_EQ(chkCaPW(), "12345678");
+    EXPECT_EQ(boxes, std::vector<std::string>{});
 
     unsetenv("FAKE_PCSC_READERS");
     EXPECT_EQ(chkCaPW(), "");
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     // The code kept is that of the last call: the certificate tool refusing
     // the empty certificate.
-    EXPECT_NE(boxes[1].find(B5("工商憑證驗證時,發生錯誤 : ") + "84000002" + B5("輸入並不是憑證資料")),
+    EXPECT_NE(boxes[0].find(B5("工商憑證驗證時,發生錯誤 : ") + "84000002" + B5("輸入並不是憑證資料")),
               std::string::npos);
     EXPECT_EQ(vCertTool, nullptr);
 }

@@ -241,17 +241,22 @@ TEST_F(ShellTest, WebLinkHandsTheAddressToTheBrowserAsOneArgument) {
     EXPECT_EQ(LogMessages(), std::vector<std::string>{B5("使用Winexec開啟瀏覽器")});
 }
 
-TEST_F(ShellTest, CheckComReportsAMissingComponent) {
-    CheckCom("Notarel.dll");
+TEST_F(ShellTest, CheckComReportsAMissingOrBrokenComponent) {
+    EXPECT_FALSE(CheckCom("Notarel.dll"));
     EXPECT_EQ(shown_, std::vector<std::string>{B5("註冊元件錯誤: Notarel.dll 找不到")});
+    shown_.clear();
+    // A file of the name that is no component library is not registered.
+    WriteFile(dir_.Path() + "prog/libNotarel.so", "not a library");
+    EXPECT_FALSE(CheckCom("Notarel.dll"));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind(B5("註冊元件錯誤: Notarel.dll ("), 0), 0u);
 }
 
-TEST_F(ShellTest, CheckComRunsTheRegistrationProgramOfTheProgramFolder) {
+TEST_F(ShellTest, RegComRunsTheRegistrationProgramOfTheProgramFolder) {
     const std::string prog = dir_.Path() + "prog/";
     const std::string out = dir_.Path() + "reg.txt";
-    WriteFile(prog + "Notarel.dll", "x");
     WriteFile(prog + "Regsvr32", "#!/bin/sh\nprintf '%s|' \"$@\" > " + out + "\n", true);
-    CheckCom("Notarel.dll");
+    RegCom(prog, "Notarel.dll", "/s");
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(vkrtest::ReadAll(out), prog + "Notarel.dll|/s|");
 }

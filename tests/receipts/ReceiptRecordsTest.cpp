@@ -89,7 +89,7 @@ TEST(ReceiptFiles, BrokenFilesStopWithTheirName) {
     const std::string shortLine = dir.Path() + "/2234567810803.b64";
     rctest::WriteB64(shortLine, {std::string(1410, '1')});
     const std::string badSlip = dir.Path() + "/1234567810803b.b64";
-    rctest::WriteB64(badSlip, {std::string(49, '1')});
+    rctest::WriteB64(badSlip, {std::string(48, '1')});
     for (const std::string& f : {notB64, shortLine}) {
         try {
             vkr::ReadReceiptFile(f);
@@ -100,6 +100,28 @@ TEST(ReceiptFiles, BrokenFilesStopWithTheirName) {
     }
     EXPECT_THROW(vkr::ReadSlipFile(badSlip), vkr::EReceiptFileError);
     EXPECT_THROW(vkr::ReadReceiptFile(dir.Path() + "/missing.b64"), vkr::EReceiptFileError);
+}
+
+// The slip as the upload writes it: the deadline's seven digits end the
+// line; the overdue mark, when the service sends it, is the eighth.
+TEST(ReceiptFiles, SlipLineWithOrWithoutTheOverdueMark) {
+    vkrtest::TempFolder dir;
+    const std::string head = std::string("11411") + "12345678" + "123456789" + "0000001500" + "CK12345678";
+    struct Case {
+        std::string deadline;
+        const char* mark;
+    } cases[] = {{"1150115", " "}, {"1150115D", "D"}};
+    for (const Case& c : cases) {
+        const std::string f = dir.Path() + "/1234567811412b.b64";
+        rctest::WriteB64(f, {head + c.deadline});
+        const FixedRecord slip = vkr::ReadSlipFile(f);
+        EXPECT_EQ(slip.Str("BAN"), "12345678") << c.deadline;
+        EXPECT_EQ(slip.Str("CHECK_CODE"), "CK12345678") << c.deadline;
+        EXPECT_EQ(slip.Raw("DUEDATE"), "1150115" + std::string(c.mark)) << c.deadline;
+    }
+    const std::string longer = dir.Path() + "/2234567811412b.b64";
+    rctest::WriteB64(longer, {head + "1150115DX"});
+    EXPECT_THROW(vkr::ReadSlipFile(longer), vkr::EReceiptFileError);
 }
 
 TEST(ReceiptFiles, StrictBase64) {

@@ -96,6 +96,41 @@ TEST_F(UploadJobTest, AccountUploadWritesTheReceiptAndSlipAndLeavesNoPassword) {
     EXPECT_EQ(FilesHolding("Pw12ab"), std::vector<std::string>{});
 }
 
+// A filing whose month has no receipt folder yet (one of an older period,
+// filed after the data-entry program last made the folders) keeps its
+// receipt, and the receipt print reads the slip the upload wrote.
+TEST_F(UploadJobTest, AcceptedFilingWithoutItsReceiptFolderKeepsReceiptAndSlip) {
+    Taxpayer(kBan, true);
+    const std::string receipts = root + "UpLoad/ApplyTET/" + upl::PreviousMonth(vkr::SysDateROC()) + "/";
+    ASSERT_FALSE(fs::exists(receipts));
+    AcceptFiling(kBan);
+    ASSERT_EQ(Run({kBan, "1"}), 0);
+    EXPECT_FALSE(HasMessage("回執聯列印檔案編碼失敗"));
+    const auto printed = vkr::ReadReceiptFile(receipts + kBan + "11412.b64");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].Str("BAN"), kBan);
+    const vkr::FixedRecord slip = vkr::ReadSlipFile(receipts + kBan + "11412b.b64");
+    EXPECT_EQ(slip.Str("BAN"), kBan);
+    EXPECT_EQ(slip.Str("FLG_TAX_N10"), "0000001500");
+    EXPECT_EQ(slip.Raw("DUEDATE"), "1150115 ");
+    EXPECT_EQ(Qry(kBan), "0");
+}
+
+TEST_F(UploadJobTest, NoServiceHostSetSaysSoBeforeAskingAnything) {
+    Taxpayer(kBan, true);
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("ssl_ip");
+    }
+    AcceptFiling(kBan);
+    EXPECT_NE(Run({kBan, "1"}), 0);
+    EXPECT_TRUE(service->To(upl::kFirstUpload).empty());
+    const auto texts = ui.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), NoServiceHostMessage()), texts.end());
+    EXPECT_EQ(ui.TextAnswers.size(), 1u); // no password was asked for
+}
+
 TEST_F(UploadJobTest, NoSlipWhenNoTaxIsDueAndAnOldSlipGoes) {
     Taxpayer(kBan, true);
     vkrtest::WriteAll(Temp() + kBan + ".PKT", Packet(kBan, "11411", "0000000000"));

@@ -116,6 +116,11 @@ bool CheckProgramPresent() {
     return FileExistsNoCase(CheckProgramFile()) || FileExistsNoCase(CheckProgramFile() + ".exe");
 }
 
+std::string CheckProgramMissingText() {
+    return B5("審核程式 VKRCheck 不在程式資料夾 ") + Utf8ToBig5(ProgramFolder()) +
+           B5(" 中，審核與上傳的步驟無法使用；請建置全部程式（bash scripts/run.sh）或由安裝的程式資料夾啟動。");
+}
+
 std::string FlowWebPage(const std::string& target, const std::string& sysDate) {
     // The host names are settings (VKR_PAGE_<target>); these are the defaults.
     std::string env = GetEnv(("VKR_PAGE_" + target).c_str());

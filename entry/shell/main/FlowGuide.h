@@ -59,6 +59,9 @@ std::vector<std::string> CheckJobArgs(const std::string& job, const std::string&
 // The check program of the program folder.
 std::string CheckProgramFile();
 bool CheckProgramPresent();
+// Why the steps of the check program are off: it is not in the program
+// folder (Big5).
+std::string CheckProgramMissingText();
 
 // The web pages of the link areas (always HTTPS).
 std::string FlowWebPage(const std::string& target, const std::string& sysDate);

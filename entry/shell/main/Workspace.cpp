@@ -24,10 +24,10 @@
 #include <filesystem>
 
 #ifndef VKR_SERVICE_HOST_MAIN
-#define VKR_SERVICE_HOST_MAIN "service.vkr.example"
+#define VKR_SERVICE_HOST_MAIN ""
 #endif
 #ifndef VKR_SERVICE_HOST_TEST
-#define VKR_SERVICE_HOST_TEST "test.service.vkr.example"
+#define VKR_SERVICE_HOST_TEST ""
 #endif
 
 namespace fs = std::filesystem;
@@ -90,7 +90,17 @@ std::string CheckPeriodEntry(const std::string& text) {
 }
 
 std::string ServiceHostName(int service) {
-    return service == 1 ? VKR_SERVICE_HOST_MAIN : service == 2 ? VKR_SERVICE_HOST_TEST : "";
+    // The installation's setting, as the check program reads it (it writes
+    // ssl_ip from it); else the host this build was configured with.
+    if (service == 1) {
+        const std::string host = MAIN_SERVER();
+        return host.empty() ? VKR_SERVICE_HOST_MAIN : host;
+    }
+    if (service == 2) {
+        const std::string host = TEST_SERVER();
+        return host.empty() ? VKR_SERVICE_HOST_TEST : host;
+    }
+    return {};
 }
 
 std::string ServiceHostForBuild() {

@@ -3,6 +3,7 @@
 // the start of the (stand-in) upload program, and each payment path against
 // the scripted payment component and a local HTTPS service.
 
+#include "Comm/VkrUploadSettings.h"
 #include "FilingFixture.h"
 #include "check/filing/FilingJobs.h"
 #include "check/filing/VKRWD250.h"
@@ -445,6 +446,27 @@ TEST_F(Vkr250Service, DeadlineStateAskedOfTheVersionService) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].path.substr(0, 15), "/vkr/vkrversion");
     EXPECT_TRUE(Asked(B5("繳稅期限之年期月異常，請檢查系統時間後，再行申報繳稅。")));
+    EXPECT_TRUE(UploadStarts().empty());
+}
+
+// Without a filing service set, the preparation says that nothing was sent
+// and names the setting, and asks nobody.
+TEST_F(Vkr250Service, NoServiceHostSetSaysSoAndNamesTheSetting) {
+    job.Deadline = nullptr;
+    unsetenv("VKR_MAIN_SERVER");
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("ssl_ip");
+    }
+    reply = [](const vkrtest::HttpSeen&) { return std::string("result_id=1\n"); };
+    const std::string ban = "12345675";
+    Ready(ban, "N");
+    job.RunVkr250();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(Asked(NoServiceHostMessage()));
+    EXPECT_NE(NoServiceHostMessage().find("MAIN_SERVER"), std::string::npos);
+    EXPECT_FALSE(Asked(B5("本次申報期限已過，若需繳稅請赴財金公司網站進行自繳。若確定尚未過申報期則請檢查網路連線。")));
     EXPECT_TRUE(UploadStarts().empty());
 }
 

@@ -497,6 +497,19 @@ TEST_F(BookletSave, StoredUpperCaseAndOverlapsAreRefusedFromEitherSide) {
     EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "1");
 }
 
+// Code data that holds no track of the format (the shipped code data has
+// none): the user is told that, and how tracks are loaded, not that the
+// track typed is wrong.
+TEST_F(BookletSave, CodeDataWithoutTracksOfTheFormatIsNamedAsTheCause) {
+    dmtest::Exec("VKRCODE", "DELETE FROM VKRDB1_INVOWORD WHERE FORMAT_CD = '31'");
+    auto book = Book("00000100", "00000149");
+    EXPECT_FALSE(entry.Save(book).saved);
+    EXPECT_FALSE(Shown("輸入的字軌，不在發票字軌檔，請重新輸入!"));
+    EXPECT_TRUE(ShownPart("代碼資料中沒有格式31的發票字軌"));
+    EXPECT_TRUE(ShownPart("VKRDB1_INVOWORD.csv"));
+    EXPECT_EQ(Count("VKRDB1_BUY_INVO"), "0");
+}
+
 TEST_F(BookletSave, FieldRulesAndTheTrackOutsideTheList) {
     auto bimonthly = Book("00000100", "00000149");
     bimonthly.OVER_MONTH = "1";

@@ -125,6 +125,15 @@ TEST_F(Screens, EachFieldErrorRefusesTheSave) {
          B5("非自行申報者，代理申報人證書(登錄)字號不得為空白！")},
         {"tax registration number", [](auto* f) { f->edVAT_LOSN->SetText("990000000"); },
          GetError("ERR2103")},
+        // A county of which the code data holds no tax office: the code data
+        // is named, not the number.
+        {"county without tax offices",
+         [](auto* f) {
+             dmtest::Exec("VKRCODE", "DELETE FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID LIKE 'G%'");
+             f->cbHSN_CD->SetCodeID("G");
+             f->edVAT_LOSN->SetText("360000000");
+         },
+         CodeDataLacksMessage(B5("此縣市（G）的稽徵機關"))},
         {"head office missing",
          [](auto* f) {
              f->cbTOTAL_PAID_MK->SetCodeID("2");

@@ -159,6 +159,9 @@ TEST_F(Valid, FixedAssetRules) {
     EXPECT_EQ(FA("INVO_TRACK", "CD"), "");
     EXPECT_EQ(FA("INVO_TRACK", ""), B5("[發票字軌]不可為空白！"));
     EXPECT_EQ(FA("INVO_TRACK", "XX"), B5("[發票字軌]有誤！"));
+    // A format without any track in the code data (only 21 and 31 have
+    // some here): the code data is named.
+    EXPECT_EQ(FA("INVO_TRACK", "CD", "25"), CodeDataLacksMessage(B5("格式25的發票字軌")));
     EXPECT_EQ(FA("INVO_TRACK", "", "22", ""), ""); // no invoice on an other voucher
     EXPECT_EQ(FA("INVO_TRACK_X", "", "27", "  12345678"), B5("[發票字軌]不可為空白！"));
     EXPECT_EQ(FA("INVO_NO_X", "12345678", "21", "CD12345678", "AB1"),

@@ -1,7 +1,9 @@
 #include "entry/shell/main/screens/VKRFLOW.h"
 
 #include "Comm/VkrCommon.h"
+#include "entry/shell/main/FlowGuide.h"
 #include "entry/shell/main/screens/FlowPicture.h"
+#include "platform/core/Big5.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/core/Exception.h"
 #include "platform/win/Paths.h"
@@ -93,8 +95,16 @@ void TfrmFlow::GsScreenSizeCfg() {
 }
 
 void TfrmFlow::RefreshEnabled() {
-    for (const vkr::HotArea& a : vkr::FlowHotAreas())
-        Areas[a.Name]->setEnabled(!AreaAvailable || AreaAvailable(a));
+    const bool checkProgram = vkr::CheckProgramPresent();
+    for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
+        const bool on = !AreaAvailable || AreaAvailable(a);
+        Areas[a.Name]->setEnabled(on);
+        // A step of the check program that is off says why.
+        const bool job = a.Action == vkr::FlowAction::Job || a.Action == vkr::FlowAction::WaitedJob;
+        Areas[a.Name]->setToolTip(!on && job && !checkProgram
+                                      ? vkr::Big5ToQString(vkr::CheckProgramMissingText())
+                                      : QString());
+    }
 }
 
 void TfrmFlow::showEvent(QShowEvent* e) {

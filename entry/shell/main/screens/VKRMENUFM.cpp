@@ -156,6 +156,7 @@ void TVKRMainForm::BuildMenu() {
             break;
         case vkr::MenuAction::CheckJob:
             available = vkr::CheckProgramPresent();
+            if (!available) a->setStatusTip(vkr::Big5ToQString(vkr::CheckProgramMissingText()));
             break;
         case vkr::MenuAction::Command:
             available = std::string(d.Target) != "ReceiptReissue" && *d.Target;

@@ -77,6 +77,17 @@ TWS005::TWS005(QWidget* parent, int checkType) : QDialog(parent), CheckType(chec
     Label7->installEventFilter(filter);
 
     Addresses = vkr::AddressesFor(vkr::CheckRegistry());
+    if (Addresses.Version.empty()) {
+        // No filing service is set: nothing to ask, and the user learns
+        // which setting names it.
+        Decision = vkr::Decide(gVersion, DATE_TIME, Reply, CheckType);
+        Label1->setText(vkr::Big5ToQString(Decision.Label1));
+        Label3->setText(vkr::Big5ToQString(NoServiceHostMessage()));
+        Label3->setWordWrap(true);
+        Label7->hide();
+        Label6->hide();
+        return;
+    }
     try {
         {
             vkr::Registry reg;

@@ -5,6 +5,7 @@
 #include "MainFixture.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrUploadSettings.h"
 #include "QtTestMain.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/shell/main/StartUp.h"
@@ -292,6 +293,10 @@ TEST_F(Screens, TheFlowGuidesAreasAtBothSizes) {
     // Without the check program its steps are off; the rest follows the screens.
     EXPECT_FALSE(frmFlow->Areas["lb212R"]->isEnabled());
     EXPECT_FALSE(frmFlow->Areas["sb210"]->isEnabled());
+    // and say why
+    EXPECT_EQ(vkr::QStringToBig5(frmFlow->Areas["sb210"]->toolTip()), vkr::CheckProgramMissingText());
+    EXPECT_NE(frmFlow->Areas["sb210"]->toolTip().indexOf(QStringLiteral("VKRCheck")), -1);
+    EXPECT_TRUE(frmFlow->Areas["sb141"]->toolTip().isEmpty());
     EXPECT_TRUE(frmFlow->Areas["sb141"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb005"]->isEnabled());
     EXPECT_TRUE(frmFlow->Areas["sb101"]->isEnabled());
@@ -405,9 +410,17 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
         },
         certs + "svc-server.pem", certs + "svc-server.key");
     setenv("VKR_VERSION_URL", server.Url("/vkr/vkrversion").c_str(), 1);
+    // The installation's service, as the first start noted it for the user.
+    setenv("VKR_MAIN_SERVER", "service.test", 1);
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.WriteString("ssl_ip", "service.test");
+    }
     gVersion = "1234";
     DATE_TIME = B5("版本日期：108年01月01日");
     TWS005 dlg;
+    unsetenv("VKR_MAIN_SERVER");
     EXPECT_EQ(dlg.Label2->text().toStdString(), "線上最新版本：1250，版本日期：1080301");
     EXPECT_FALSE(dlg.btUpdate->isHidden());
     EXPECT_TRUE(dlg.btUpdate->isEnabled());
@@ -415,6 +428,23 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
     EXPECT_EQ(dlg.result_id, "1");
     unsetenv("VKR_VERSION_URL");
     unsetenv("VKR_CA_FILE");
+}
+
+// Without a filing service noted for the user, the version check asks
+// nobody and names the setting instead of blaming the network.
+TEST_F(Screens, TheVersionDialogNamesTheSettingWhenNoServiceIsSet) {
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("ssl_ip");
+    }
+    gVersion = "1234";
+    DATE_TIME = B5("版本日期：108年01月01日");
+    TWS005 dlg;
+    EXPECT_EQ(vkr::QStringToBig5(dlg.Label3->text()), NoServiceHostMessage());
+    EXPECT_NE(dlg.Label3->text().indexOf(QStringLiteral("MAIN_SERVER")), -1);
+    EXPECT_TRUE(dlg.Label7->isHidden());
+    EXPECT_TRUE(dlg.result_id.empty());
 }
 
 TEST_F(Screens, SmallDialogs) {

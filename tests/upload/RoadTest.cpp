@@ -1,0 +1,298 @@
+// The road of one filing on the program folder `cmake --install` lays out,
+// in a fresh data root, the programs started as the user starts them (no
+// program folder setting, nothing registered, no registry mark written by
+// the test): the upload by account and password and by card, with the
+// signature components registered by the program itself, and the receipt
+// and slip the upload wrote read back by the receipt print and printed to a
+// protected PDF. Stood in: the filing service (the local HTTPS service with
+// its own CA, reached through the test-only connect-to setting), the card
+// reader (the test PC/SC library) and the card (a SoftHSM2 token); the
+// hand-over files are those the filing preparation writes.
+#include "UploadFixture.h"
+
+#include "ReportTestKit.h"
+#include "components/services/GCADll.h"
+#include "entry/shell/VKRWS003.h"
+#include "entry/shell/vkrDM.h"
+#include "entry/shell/vkrDMData.h"
+#include "native/notarel/SarvPki.h"
+#include "native/signing/SoftToken.h"
+#include "native/signing/VortakSecurityClient.h"
+#include "platform/com/Com.h"
+#include "platform/vexcli/Vexcli.h"
+#include "receipts/ReceiptRecords.h"
+#include "receipts/VKRPRINT.h"
+
+#include <QProcess>
+
+#include <dlfcn.h>
+
+#include <ctime>
+
+namespace {
+
+using namespace uptest;
+
+const std::string kBuild = VKR_BINARY_DIR;
+
+int Tool(const QString& program, const QStringList& args, std::string* out = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return -1;
+    if (out) *out = p.readAllStandardOutput().toStdString();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+class RoadTest : public UploadTest {
+protected:
+    // The program folder, laid out once for the suite as a user installs it.
+    static void SetUpTestSuite() {
+        prefix = new vkrtest::TempFolder("vkr-road");
+        const std::string cmd = std::string(VKR_CMAKE_COMMAND) + " --install " + kBuild + " --prefix " +
+                                prefix->Path() + " > " + prefix->Path() + "/install.log 2>&1";
+        installed = std::system(cmd.c_str()) == 0;
+        bin = prefix->Path() + "/vkr/bin/";
+        testtoken::MakeCard("road", pki, holder, token, reader);
+    }
+    static void TearDownTestSuite() {
+        testtoken::FreeCard(pki, token);
+        delete prefix;
+        prefix = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(installed) << vkrtest::ReadAll(prefix->Path() + "/install.log");
+        UploadTest::SetUp();
+        // A user's start: the program finds its own folder, and no
+        // registration has been made or noted.
+        unsetenv("VKR_PROGRAM_DIR");
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.DeleteValue("CheckTWCACom");
+        // The filing service is named as an installation names it; the
+        // check program notes it for the upload program at its start.
+        reg.DeleteValue("ssl_ip");
+        setenv("VKR_MAIN_SERVER", "127.0.0.1", 1);
+        testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
+    }
+    void TearDown() override {
+        unsetenv("VKR_PKCS11_MODULES");
+        unsetenv("VKR_PCSC_LIBRARY");
+        unsetenv("FAKE_PCSC_READERS");
+        unsetenv("VKR_MAIN_SERVER");
+        UploadTest::TearDown();
+    }
+
+    // Starts an installed program; its boxes go to the file interaction,
+    // its questions are answered from texts. Answers the exit code.
+    int RunInstalled(const std::string& name, const std::vector<std::string>& args, const std::string& texts) {
+        const std::string program = bin + name;
+        boxes = base + "boxes.txt";
+        std::filesystem::remove(boxes);
+        setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
+        setenv("VKR_TEST_TEXTS", texts.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        unsetenv("VKR_TEST_INTERACTION");
+        unsetenv("VKR_TEST_TEXTS");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The upload program, started as the check program starts it.
+    int RunInstalled(const std::vector<std::string>& args, const std::string& texts) {
+        return RunInstalled("VKRUpLoad", args, texts);
+    }
+    // The content openssl finds in a signed form value under the test CA.
+    std::string Verified(const std::string& seal, const std::string& name) {
+        const std::string der = base + name + ".der", out = base + name + ".out";
+        vkrtest::WriteAll(der, B64EnDecode(seal, "", 1, 1, false));
+        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + der + " -CAfile " +
+                         pki->CaPem.string() + " -out " + out) != 0)
+            return "<unverified>";
+        std::string content = vkrtest::ReadAll(out);
+        while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+            content.pop_back();
+        return content;
+    }
+    // A service answer given only when the seal verifies over the bytes.
+    FilingService::Handler Checked(const std::string& bytes, const std::string& reply) {
+        return [this, bytes, reply](const vkrtest::HttpSeen& s) {
+            vkrtest::HttpReply r;
+            const std::string content = Verified(Form(s.body)["seal"], "seal" + std::to_string(++posts));
+            r.body = content == B64(bytes) ? reply : ReplyText("-113", "bad signature");
+            return r;
+        };
+    }
+
+    static vkrtest::TempFolder* prefix;
+    static bool installed;
+    static std::string bin;
+    static testpki::Pki* pki;
+    static testpki::Holder holder;
+    static testtoken::SoftToken* token;
+    static std::string reader;
+    int posts = 0;
+};
+vkrtest::TempFolder* RoadTest::prefix = nullptr;
+bool RoadTest::installed = false;
+std::string RoadTest::bin;
+testpki::Pki* RoadTest::pki = nullptr;
+testpki::Holder RoadTest::holder;
+testtoken::SoftToken* RoadTest::token = nullptr;
+std::string RoadTest::reader;
+
+// Every deliverable with the libraries it loads, each resolving what it
+// links from the folder or the system; the diskette credential's library is
+// found and loaded there under the name the upload program asks for.
+TEST_F(RoadTest, InstalledFolderHoldsEveryDeliverableAndItsLibraries) {
+    const std::vector<std::string> files = {
+        "VKRMain",         "VKRCheck",     "VKRUpLoad",     "Update",           "Prexon",
+        "Datrel",          "Run_Qorn_Dak", "libNotarel.so", "libVortakSecurityClient.so",
+        "libKardo1.so",    "libQorn_Dak.so", "libNpvela1.so", "libVexcli.so",    "version",
+        "data/VERSION"};
+    for (const std::string& f : files) {
+        ASSERT_TRUE(fs::is_regular_file(bin + f)) << f;
+        if (f.find('/') != std::string::npos || f == "version") continue;
+        std::string out;
+        EXPECT_EQ(Tool("ldd", {QString::fromStdString(bin + f)}, &out), 0) << f;
+        EXPECT_EQ(out.find("not found"), std::string::npos) << f << "\n" << out;
+    }
+    // The launcher takes the client library from its own folder.
+    std::string launcher;
+    Tool("ldd", {QString::fromStdString(bin + "Run_Qorn_Dak")}, &launcher);
+    EXPECT_NE(launcher.find("libQorn_Dak.so => " + bin + "libQorn_Dak.so"), std::string::npos) << launcher;
+
+    const std::string vexcli = vkr::FindSharedLibrary(bin, "Vexcli.dll");
+    ASSERT_EQ(vexcli, bin + "libVexcli.so");
+    void* h = dlopen(vexcli.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto version = reinterpret_cast<TQornGCACheckVersion>(dlsym(h, "QornGCACheckVersion"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_GT(version(), 0);
+    dlclose(h);
+}
+
+TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
+    // The check program's start notes the service for the upload program.
+    RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", false);
+        ASSERT_EQ(reg.ReadString("ssl_ip"), "127.0.0.1") << Boxes();
+    }
+
+    // By account and password, with tax due: receipt and slip.
+    const std::string accountBan = "11111111";
+    Taxpayer(accountBan, true);
+    service->Reply(upl::kFirstUpload, ReplyText("0", "SN1"));
+    service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply(accountBan))));
+    ASSERT_EQ(RunInstalled({accountBan, "1"}, "Pw12ab"), 0) << Boxes();
+    EXPECT_NE(Boxes().find("申報成功，煩請列印並保留收執聯"), std::string::npos);
+    EXPECT_EQ(Form(service->To(upl::kFirstUpload).at(0).body)["passwd"], "Pw12ab");
+
+    // By card: the program registers the signature components found beside
+    // it, notes that, and signs on the token.
+    const std::string cardBan = "12345678"; // the holder identity on the token
+    Taxpayer(cardBan);
+    service->Answer(upl::kFirstUpload, Checked(Packet(cardBan), ReplyText("0", "SN2")));
+    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + cardBan + std::string("\x00\x01\xff", 3),
+                                                ReplyText("0", B64(DecodedReply(cardBan)))));
+    ASSERT_EQ(RunInstalled({cardBan, "2"}, "123456"), 0) << Boxes();
+    EXPECT_EQ(Boxes().find("註冊元件錯誤"), std::string::npos) << Boxes();
+    EXPECT_EQ(posts, 2);
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        reg.OpenKey("Software\\Quvo\\Vkr", false);
+        EXPECT_EQ(reg.ReadString("CheckTWCACom"), "Yes");
+    }
+    EXPECT_EQ(vkr::com::RegisteredServer(notarel::CLSID_SarvPki), bin + "libNotarel.so");
+    EXPECT_EQ(vkr::com::RegisteredServer(vsc::CLSID_SignedData), bin + "libVortakSecurityClient.so");
+
+    // The receipt print reads what the upload wrote: the month's receipt
+    // folder, which nobody made beforehand.
+    const std::string receipts = root + "UpLoad/ApplyTET/" + upl::PreviousMonth(vkr::SysDateROC()) + "/";
+    for (const std::string& ban : {accountBan, cardBan}) {
+        const auto records = vkr::ReadReceiptFile(receipts + ban + "11412.b64");
+        ASSERT_EQ(records.size(), 1u) << ban;
+        EXPECT_EQ(records[0].Str("BAN"), ban);
+    }
+    const vkr::FixedRecord slip = vkr::ReadSlipFile(receipts + accountBan + "11412b.b64");
+    EXPECT_EQ(slip.Str("BAN"), accountBan);
+    EXPECT_EQ(slip.Str("CHECK_CODE"), "CK12345678");
+    EXPECT_FALSE(fs::exists(receipts + cardBan + "11412b.b64")); // no slip asked for
+
+    // Printed to protected PDF files by the data-entry program's print run,
+    // on the code data of the installed folder.
+    vkrtest::EnsureGuiApp();
+    const std::string printRoot = base + "print/";
+    const std::string codeFolder = printRoot + "DB/CODE", periodFolder = printRoot + "DB/11411";
+    fs::create_directories(codeFolder);
+    fs::create_directories(periodFolder);
+    ASSERT_TRUE(vkr::InstallCodeData(codeFolder, bin + "data/"));
+    TDatabase code("VKRCODE", codeFolder), win("VKRWIN", periodFolder);
+    for (char c : std::string("DTBIZMXLPAFG"))
+        for (const auto& sql : vkr::CreateTableStatements(c)) {
+            TQuery q;
+            q.DatabaseName = "VKRWIN";
+            q.SQL.Add(sql);
+            q.ExecSQL();
+        }
+    {
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD, BAN_NM_X30,"
+                  " DCRD_MK, PS_TO_HEAD_MK) VALUES (:b, '123456789', '1', '0', 'C', :n, 'N', 'N')");
+        q.ParamByName("b").SetAsString(accountBan);
+        q.ParamByName("n").SetAsString(B5("測試商行"));
+        q.ExecSQL();
+    }
+    gDBPath = printRoot + "DB/";
+    gDATAYM = "11411";
+    gApplyYM = "11412";
+    TdmVKR dm;
+    dm.dmVKRCreate();
+    vkr::PrintOptions opt;
+    opt.Folder = receipts;
+    opt.PdfFolder = printRoot;
+    opt.ApplyYM = "11412";
+    opt.Mode = vkr::pmPdf;
+    opt.Password = "road1234";
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const auto res = vkr::RunReceiptPrint({accountBan}, vkr::ListReceiptFiles(receipts, {"*.b64"}, "11412"),
+                                          opt, today);
+    EXPECT_TRUE(res.PdfFailed.empty());
+    std::string slipPdf;
+    for (const std::string& f : res.PdfWritten)
+        if (f.find("繳款書") != std::string::npos) slipPdf = f;
+    ASSERT_FALSE(slipPdf.empty()) << res.PdfWritten.size();
+    const QString pdf = QString::fromStdString(slipPdf);
+    EXPECT_EQ(Tool("qpdf", {"--requires-password", pdf}), 0);
+    // Opened only with the password; the pages are pictures, read below.
+    EXPECT_NE(Tool("pdftotext", {pdf, "-"}), 0);
+    EXPECT_EQ(Tool("pdftotext", {"-upw", "road1234", pdf, "-"}), 0);
+    const QString plain = QString::fromStdString(base + "slip-plain.pdf");
+    ASSERT_EQ(Tool("qpdf", {"--password=road1234", "--decrypt", pdf, plain}), 0);
+    // The three barcodes of the slip, read from the page.
+    const QString png = QString::fromStdString(base + "slip");
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "300", "-png", "-singlefile", plain, png}), 0);
+    std::string codes;
+    Tool("zbarimg", {"--quiet", "-Sdisable", "-Scode39.enable", png + ".png"}, &codes);
+    std::size_t found = 0;
+    for (std::size_t at = codes.find("CODE-39:"); at != std::string::npos; at = codes.find("CODE-39:", at + 1))
+        ++found;
+    EXPECT_EQ(found, 3u) << codes;
+    // They carry the taxpayer, the tax due and the deadline the service gave.
+    for (const std::string& part : {accountBan, std::string("0000001500"), std::string("150115")})
+        EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
+}
+
+} // namespace
