@@ -8,8 +8,15 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMdiArea>
+#include <QIcon>
 #include <QMdiSubWindow>
+#include <QPixmap>
+#include <QTimer>
+
+#include <memory>
 
 TApplication Application;
 
@@ -41,6 +48,7 @@ void TForm::SetModalResult(TModalResult r) {
 
 void TForm::ShowMdiChild() {
     if (QMdiSubWindow* sub = MdiSubWindow()) {
+        show();
         sub->show();
         sub->raise();
         Application.MdiArea->setActiveSubWindow(sub);
@@ -50,7 +58,14 @@ void TForm::ShowMdiChild() {
         setWindowFlags(Qt::Widget);
         QMdiSubWindow* sub = Application.MdiArea->addSubWindow(this);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->show();
+        PlainSubWindowIcon(sub);
+        // Beside a maximized screen it opens maximized too, as MDI windows do.
+        QMdiSubWindow* front = Application.MdiArea->activeSubWindow();
+        if (front && front->isMaximized())
+            sub->showMaximized();
+        else
+            sub->show();
+        EndSubWindowWithForm(this, sub);
         Application.MdiArea->setActiveSubWindow(sub);
     } else {
         show();
@@ -68,14 +83,17 @@ void TForm::Close() {
         loop_->exit(modalResult_);
         return;
     }
-    if (QMdiSubWindow* sub = MdiSubWindow())
-        sub->hide();
-    else
+    if (MdiSubWindow()) {
+        closeConfirmed_ = true;
+        close();
+        closeConfirmed_ = false;
+    } else {
         hide();
+    }
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
-    if (OnCloseQuery && !OnCloseQuery()) {
+    if (!closeConfirmed_ && OnCloseQuery && !OnCloseQuery()) {
         e->ignore();
         return;
     }
@@ -84,6 +102,37 @@ void TForm::closeEvent(QCloseEvent* e) {
         loop_->exit(modalResult_);
     }
     QWidget::closeEvent(e);
+}
+
+void PlainSubWindowIcon(QMdiSubWindow* sub) {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    sub->setWindowIcon(QIcon(blank));
+}
+
+void EndSubWindowWithForm(QWidget* form, QMdiSubWindow* sub) {
+    if (!form->testAttribute(Qt::WA_DeleteOnClose)) return;
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    // When a maximized window goes, the one that comes to the front fills the
+    // frame again instead of standing restored at a size it never had.
+    auto maximized = std::make_shared<bool>(sub->isMaximized());
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [maximized](Qt::WindowStates, Qt::WindowStates now) { *maximized = now & Qt::WindowMaximized; });
+    QMdiArea* area = sub->mdiArea();
+    if (!area) return;
+    QObject::connect(sub, &QObject::destroyed, area, [area = QPointer<QMdiArea>(area), maximized] {
+        if (!*maximized) return;
+        QTimer::singleShot(0, area, [area] {
+            if (!area) return;
+            QMdiSubWindow* next = area->activeSubWindow();
+            const auto open = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+            if (!next && !open.isEmpty()) next = open.last();
+            if (!next) return;
+            next->showMaximized();
+            area->setActiveSubWindow(next);
+        });
+    });
 }
 
 TForm* GetParentForm(QWidget* w) {
@@ -155,7 +204,22 @@ void TApplication::ShowException(const std::exception& e) {
 
 namespace vkr {
 
-VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+bool LoadQtTranslations() {
+    static QTranslator* loaded = nullptr;
+    if (loaded) return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load("qtbase_zh_TW", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    loaded = t;
+    return true;
+}
+
+VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    LoadQtTranslations();
+}
 
 bool VclApplication::notify(QObject* receiver, QEvent* e) {
     try {

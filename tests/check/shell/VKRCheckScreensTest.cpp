@@ -5,6 +5,7 @@
 #include "CheckFixture.h"
 #include "Comm/VkrCommonErrors.h"
 #include "QtTestMain.h"
+#include "ReportTestKit.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/MsgForm2.h"
 #include "check/shell/screens/TextView.h"
@@ -17,7 +18,9 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/win/Registry.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolBar>
 #include <QTimer>
 
 using namespace chktest;
@@ -106,6 +110,26 @@ TEST_F(Screens, ViewerSaveAndLoadAskForTheFile) {
     view.LoadReportClick();
     EXPECT_EQ(view.Doc().Bytes(), "other");
     EXPECT_EQ(view.windowTitle().toStdString(), "純文字編輯器 - " + tmp.Path() + "/b.txt");
+}
+
+// 列印 on a machine without a printer writes the list into the PDF file the
+// user names; a file that cannot be written is said in a box.
+TEST_F(Screens, ViewerPrintsIntoAPdfWhereThereIsNoPrinter) {
+    ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty()) << "the test machine has a printer";
+    vkrtest::WriteAll(tmp.Path() + "/a.ERR", B5("統一編號錯誤 12345678") + "\r\n");
+    chk::TfrmTextView view;
+    view.GetFile(tmp.Path() + "/a.ERR", "");
+    view.show();
+    QAction* print = view.ToolBar1->findChild<QAction*>(QString::fromUtf8("列印"));
+    ASSERT_NE(print, nullptr);
+    const std::string pdf = tmp.Path() + "/list.pdf";
+    ui.FileAnswers = {pdf, tmp.Path() + "/no/such/folder/list.pdf"};
+    print->trigger();
+    EXPECT_NE(vkrtest::PdfText(pdf).find("12345678"), std::string::npos);
+    EXPECT_TRUE(ui.Messages.empty());
+    print->trigger();
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Type, mtError);
 }
 
 // The announcement is shown once when the period window is displayed, not

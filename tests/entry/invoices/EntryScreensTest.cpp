@@ -4,6 +4,7 @@
 
 #include "EntryFixture.h"
 
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
 #include "components/kdb/KdbTestUtil.h"
 #include "entry/invoices/VKRWS141.h"
@@ -28,6 +29,11 @@ protected:
         kdbtest::App();
         Period::SetUp();
         vkr::TheEntryHost() = {};
+        gHelpPath = std::string(VKR_BUILT_HELP_DIR) + "/"; // the help folder of the installed layout
+    }
+    void TearDown() override {
+        gHelpPath.clear();
+        Period::TearDown();
     }
     void Activate(QWidget& w) {
         w.show();
@@ -464,6 +470,18 @@ TEST_F(EntryScreens, DebugToolsAskFirstAndTouchOnlyTheTaxpayersRowsOfTheirKind) 
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD LIKE '2%'"), "1"); // another taxpayer's row stays
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD = '31'"), "1");
     EXPECT_EQ(buy.edtRecordCount->text(), "0");
+}
+
+TEST_F(EntryScreens, EachScreenShowsItsHelpTextOrSaysItIsMissing) {
+    TfrmVKRWS111B buy;
+    TfrmVKRWS121B sale;
+    EXPECT_TRUE(asked.empty());
+    EXPECT_NE(buy.mmHelp->toPlainText().indexOf(QString::fromUtf8("進項")), -1);
+    EXPECT_NE(sale.mmHelp->toPlainText().indexOf(QString::fromUtf8("銷項")), -1);
+    gHelpPath = "/nonexistent-help-folder/";
+    TfrmVKRWS111B bare;
+    EXPECT_EQ(asked, std::vector<std::string>{B5("無法載入進項資料檔填寫說明檔:\"HELP_Buy.TXT\"")});
+    EXPECT_TRUE(bare.mmHelp->toPlainText().isEmpty());
 }
 
 TEST_F(EntryScreens, ThePromptsOpenTheScreensOncePerTaxpayer) {
