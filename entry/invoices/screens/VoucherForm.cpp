@@ -148,6 +148,12 @@ void TVoucherForm::AddControl(QWidget* w, const char* captionUtf8, const std::st
     cap->setBuddy(w);
     order_.push_back(w);
     w->installEventFilter(this);
+    // What the user types or picks is unsaved until the next add or change.
+    if (auto* e = qobject_cast<QLineEdit*>(w)) connect(e, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    if (auto* c = dynamic_cast<TKDBCodeComboBox*>(w)) {
+        connect(c->CodeEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
+        connect(c->NameList(), &QComboBox::activated, this, [this] { edited_ = true; });
+    }
     if (!field.empty()) {
         controls_[field] = w;
         captions_[field] = cap;
@@ -220,6 +226,7 @@ QCheckBox* TVoucherForm::AddCheck(QCheckBox* box) {
     fields_->addWidget(box, row, 1);
     order_.push_back(box);
     box->installEventFilter(this);
+    connect(box, &QCheckBox::clicked, this, [this] { edited_ = true; });
     return box;
 }
 
@@ -300,6 +307,7 @@ void TVoucherForm::ShowRow(int index) {
     current_ = index;
     DBGrid1->selectRow(index);
     RowShown(rows_[index]);
+    edited_ = false; // a stored row is shown as it is stored
 }
 
 void TVoucherForm::ReloadGrid(const std::string& sql,
@@ -378,6 +386,7 @@ bool TVoucherForm::Saved(const vkr::SaveOutcome& out, bool update) {
         return false;
     }
     StateMsg(0, B5(update ? "修改成功" : "新增成功"));
+    edited_ = false;
     return true;
 }
 
@@ -427,8 +436,10 @@ void TVoucherForm::showEvent(QShowEvent* e) {
 }
 
 void TVoucherForm::closeEvent(QCloseEvent* e) {
-    if (!closing_ && MessageDlg(B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"),
-                                mtConfirmation, mbYes | mbCancel, 0) != mrYes) {
+    // The reminder to save stands only while something typed is not saved.
+    const std::string ask = edited_ ? B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!")
+                                    : B5("是否確認離開？");
+    if (!closing_ && MessageDlg(ask, mtConfirmation, mbYes | mbCancel, 0) != mrYes) {
         e->ignore();
         return;
     }

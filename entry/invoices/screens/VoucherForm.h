@@ -154,4 +154,5 @@ protected:
     bool queryable_ = true;
     std::vector<std::pair<std::string, std::string>> query_;
     bool closing_ = false;
+    bool edited_ = false; // typed or picked since the last save or row shown
 };

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ TEST_F(Screens, ViewerShowsTheAnnouncementFormattedAndSavesBytes) {
     view.GetFile(tmp.Path() + "/notice.rtf", "login");
     view.show();
     EXPECT_EQ(view.redText->toPlainText(), "Notice\nline2");
+    EXPECT_EQ(view.windowTitle(), QString::fromUtf8("訊息公告 - notice.rtf"));
     EXPECT_TRUE(view.redText->isReadOnly());
     view.SetViewFont(QFont("Monospace", 20));
     view.SaveReportTo(tmp.Path() + "/copy.rtf");
@@ -263,8 +265,13 @@ TEST_F(MenuWindow, LayoutLabelsAndButtonsOfJobsNotBuiltAreDisabled) {
     EXPECT_EQ(b7->geometry(), QRect(353, 27, 200, 25));
     EXPECT_EQ(menu.labVersion->text(), "Version 1.00");
     EXPECT_EQ(menu.lbApplyDate->text(), QString::fromUtf8("申報年期:11204 資料所屬年月:11203"));
-    for (const auto& spec : chk::MenuButtons())
-        EXPECT_EQ(menu.Button(spec.Name)->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+    for (const auto& spec : chk::MenuButtons()) {
+        TGradBtn* b = menu.Button(spec.Name);
+        EXPECT_EQ(b->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+        // Every caption shows whole inside its button.
+        const QString text = QString::fromUtf8(spec.Caption).remove('&');
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - 4) << spec.Name;
+    }
 }
 
 // A job's button is disabled while it runs and usable again afterwards, also

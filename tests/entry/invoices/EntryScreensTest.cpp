@@ -472,6 +472,33 @@ TEST_F(EntryScreens, DebugToolsAskFirstAndTouchOnlyTheTaxpayersRowsOfTheirKind) 
     EXPECT_EQ(buy.edtRecordCount->text(), "0");
 }
 
+// The reminder to save comes with the exit question only while something
+// typed is unsaved.
+TEST_F(EntryScreens, LeavingAsksForTheSaveOnlyWhileSomethingIsUnsaved) {
+    const std::string bare = B5("是否確認離開？");
+    const std::string remind = bare + "\r" + B5("若有資料尚未存檔請先按新增或修改鍵存檔後再離開!");
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), bare);
+    for (const char* t : {"10207", "21", "1", "ab", "12345678", entrytest::kSeller, "10000", "500"})
+        Key(t);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), remind);
+    EXPECT_TRUE(buy.isVisible());
+    asked.clear();
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(asked.empty()) << vkr::Big5ToUtf8(asked.front());
+    ASSERT_EQ(buy.edtRecordCount->text(), "1");
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), bare);
+}
+
 TEST_F(EntryScreens, EachScreenShowsItsHelpTextOrSaysItIsMissing) {
     TfrmVKRWS111B buy;
     TfrmVKRWS121B sale;

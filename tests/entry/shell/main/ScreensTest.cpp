@@ -678,6 +678,7 @@ TEST_F(Screens, TheLogoSlidesClosesAndShowsTheNoticeOncePerDisplay) {
             logo.Timer1Timer();
         EXPECT_EQ(logo.Shape1->x(), 380);
         EXPECT_EQ(logo.Label1->x(), 405);
+        EXPECT_TRUE(logo.Shape1->geometry().contains(logo.Label1->geometry())) << "the text leaves its box";
         EXPECT_EQ(logo.Label1->text().toStdString().substr(0, 4), "2   ");
         for (int i = 0; i < 47; ++i)
             logo.Timer1Timer();
