@@ -8,6 +8,7 @@
 #include "Comm/VkrSettings.h"
 #include "components/kdb/KdbTestUtil.h"
 #include "entry/invoices/VKRWS141.h"
+#include "entry/invoices/screens/TFrmVKRWS141.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/invoices/screens/VKRWS120.h"
 #include "entry/invoices/screens/VKRWS123.h"
@@ -15,6 +16,7 @@
 #include "entry/shell/vkrDMLookups.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -497,6 +499,39 @@ TEST_F(EntryScreens, LeavingAsksForTheSaveOnlyWhileSomethingIsUnsaved) {
     answers = {mrCancel};
     Press(Qt::Key_F12);
     EXPECT_EQ(asked.back(), bare);
+}
+
+// Typing a format code leaves every field where the mouse expects it: the
+// marks a format has not are disabled, not taken away.
+TEST_F(EntryScreens, ThePurchaseMarksKeepTheirPlaceAcrossFormats) {
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    buy.SetText("FORMAT_CD", "21");
+    QApplication::processEvents();
+    EXPECT_TRUE(buy.cckbSUMY_MK->isVisible());
+    EXPECT_FALSE(buy.cckbSUMY_MK->isEnabled());
+    EXPECT_TRUE(buy.cckbSUMY_MK_B->isVisible());
+    EXPECT_FALSE(buy.cckbSUMY_MK_B->isEnabled());
+    buy.SetText("FORMAT_CD", "25");
+    QApplication::processEvents();
+    EXPECT_TRUE(buy.cckbSUMY_MK->isEnabled());
+    EXPECT_TRUE(buy.cckbSUMY_MK_B->isEnabled());
+}
+
+// The BAN fields of the prompts carry their caption.
+TEST_F(EntryScreens, ThePromptsCaptionTheirBanField) {
+    TFrmVKRWS110 buy;
+    TFrmVKRWS120 sale;
+    TFrmVKRWS141 exporter;
+    const std::pair<QDialog*, QLineEdit*> prompts[] = {
+        {&buy, buy.MaskEdit1}, {&sale, sale.MaskEdit1}, {&exporter, exporter.EdtBAN}};
+    for (const auto& [dlg, edit] : prompts) {
+        bool captioned = false;
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            captioned = captioned || (l->buddy() == edit && l->text() == QString::fromUtf8("統一編號"));
+        EXPECT_TRUE(captioned) << dlg->metaObject()->className();
+    }
 }
 
 TEST_F(EntryScreens, EachScreenShowsItsHelpTextOrSaysItIsMissing) {
