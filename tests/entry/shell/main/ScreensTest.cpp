@@ -9,6 +9,7 @@
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/invoices/screens/VKRWS120.h"
 #include "entry/returns/screens/ReturnForms.h"
+#include "components/kdb/KDBCtrls.h"
 #include "entry/shell/main/StartUp.h"
 #include "entry/shell/main/screens/AskCertType.h"
 #include "entry/shell/main/screens/FlowPicture.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -394,6 +396,13 @@ TEST_F(Screens, EntryScreensLeftAndOpenedAgainShowTheirContentAndGiveTheMenuBack
             EXPECT_STREQ(form->metaObject()->className(), cls);
             EXPECT_TRUE(form->isVisible()) << step;
             EXPECT_FALSE(w.menuBar()->isEnabled()) << step; // off while the screen is open
+            // The code boxes show their names beside the codes, with the whole arrow.
+            for (TKDBCodeComboBox* box : form->findChildren<TKDBCodeComboBox*>()) {
+                if (!box->isVisible()) continue;
+                EXPECT_GE(box->NameList()->width(), box->NameList()->minimumSizeHint().width() + 20)
+                    << step << " " << box->KDBDataField();
+                EXPECT_LE(box->NameList()->geometry().right(), box->width()) << step;
+            }
             // The user clicks into a field and presses F12.
             QLineEdit* field = nullptr;
             for (QLineEdit* e : form->findChildren<QLineEdit*>())
