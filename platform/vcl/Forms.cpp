@@ -7,6 +7,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -217,8 +218,37 @@ bool LoadQtTranslations() {
     return true;
 }
 
+namespace {
+
+class CentreDialogs final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        auto* dlg = qobject_cast<QDialog*>(o);
+        if (!dlg || dlg->parentWidget() || dlg->property("vkrCentred").toBool()) return false;
+        QWidget* owner = QApplication::activeWindow();
+        if (!owner || owner == dlg || !owner->isVisible()) return false;
+        dlg->setProperty("vkrCentred", true);
+        QRect r = dlg->frameGeometry();
+        r.moveCenter(owner->frameGeometry().center());
+        dlg->move(r.topLeft());
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOwnerlessDialogs() {
+    static CentreDialogs* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new CentreDialogs(qApp);
+    qApp->installEventFilter(filter);
+}
+
 VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {
     LoadQtTranslations();
+    CentreOwnerlessDialogs();
 }
 
 bool VclApplication::notify(QObject* receiver, QEvent* e) {

@@ -126,6 +126,11 @@ namespace vkr {
 // installed.
 bool LoadQtTranslations();
 
+// Lets every dialog opened without an owner window open centred over the
+// window that is active when it is shown (the one it belongs to), instead of
+// where the window system puts an ownerless window.
+void CentreOwnerlessDialogs();
+
 // A QApplication that hands exceptions escaping an event handler to
 // Application.HandleException instead of ending the program; it speaks
 // Traditional Chinese in Qt's own dialogs too.

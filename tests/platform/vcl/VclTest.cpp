@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -122,6 +124,22 @@ TEST(VclDialogs, RealBoxesReadInChineseAndALoneButtonIsOk) {
         EXPECT_EQ(texts, want) << c.caption;
         EXPECT_EQ(caption, c.caption);
     }
+}
+
+TEST(VclDialogs, ADialogWithoutOwnerOpensCentredOverTheActiveWindow) {
+    App();
+    vkr::CentreOwnerlessDialogs();
+    QWidget owner;
+    owner.setGeometry(300, 200, 600, 400);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QDialog dlg;
+    dlg.resize(200, 100);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4)
+        << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
 }
 
 TEST(VclDialogs, QtsOwnDialogsGetTheirTraditionalChineseTexts) {
