@@ -429,6 +429,32 @@ TEST_F(Screens, EntryScreensLeftAndOpenedAgainShowTheirContentAndGiveTheMenuBack
     w.close();
 }
 
+// Where a help text is missing the screen says so in its box and opens
+// without it; nothing is tried on a file without a name.
+TEST_F(Screens, AMissingHelpTextIsSaidOnceAndNothingElse) {
+    fs::remove_all(program + "../Help");
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnings.push_back(m.toStdString()); });
+    TVKRMainForm w;
+    w.show();
+    Settle();
+    OnNextModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_F1); });
+    w.Run("VKRWS131");
+    Settle();
+    auto* form = qobject_cast<TReturnForm*>(FrontScreen(w));
+    qInstallMessageHandler(previous);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(MissingHelp(), std::vector<std::string>{B5("無法載入401申報書說明檔:\"HELP_401.TXT\"")});
+    for (const std::string& m : warnings)
+        EXPECT_EQ(m.find("No file name specified"), std::string::npos) << m;
+    ui.DefaultAnswer = mrYes;
+    form->btnQuit->click();
+    Settle();
+    w.close();
+}
+
 TEST_F(Screens, TheFlowGuideExplainsThePaymentAndAdjustmentStepsFirst) {
     {
         vkr::Registry reg;
