@@ -540,6 +540,10 @@ TEST_F(EntryScreens, EachScreenShowsItsHelpTextOrSaysItIsMissing) {
     EXPECT_TRUE(asked.empty());
     EXPECT_NE(buy.mmHelp->toPlainText().indexOf(QString::fromUtf8("進項")), -1);
     EXPECT_NE(sale.mmHelp->toPlainText().indexOf(QString::fromUtf8("銷項")), -1);
+    // The keys that save, change and leave are shown as the other panels show theirs.
+    for (TVoucherForm* f : {static_cast<TVoucherForm*>(&buy), static_cast<TVoucherForm*>(&sale)})
+        for (const char* key : {"F2", "F3", "F12"})
+            EXPECT_TRUE(f->lbKeys->text().contains(QString::fromLatin1(key))) << key;
     gHelpPath = "/nonexistent-help-folder/";
     TfrmVKRWS111B bare;
     EXPECT_EQ(asked, std::vector<std::string>{B5("無法載入進項資料檔填寫說明檔:\"HELP_Buy.TXT\"")});
