@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -68,7 +69,10 @@ void TTextViewDoc::GetFile(const std::string& FileName, const std::string& sType
     Load(FileName);
     fileName_ = FileName;
     rich_ = sType == "login";
-    caption_ = vkr::B5(rich_ ? "訊息公告 - " : "純文字編輯器 - ") + vkr::Utf8ToBig5(FileName);
+    // The announcement is captioned with its file's name only, not the
+    // folders of this machine.
+    const std::string shown = rich_ ? std::filesystem::path(FileName).filename().string() : FileName;
+    caption_ = vkr::B5(rich_ ? "訊息公告 - " : "純文字編輯器 - ") + vkr::Utf8ToBig5(shown);
 }
 
 void TTextViewDoc::Shown() {

@@ -2157,6 +2157,7 @@ void TKDBCodeComboBox::SetEditWidth(int w) {
     if (w == editWidth_) return;
     autoEditWidth_ = false;
     editWidth_ = w;
+    updateGeometry();
     InitControl();
 }
 
@@ -2289,10 +2290,20 @@ void TKDBCodeComboBox::SetCodeList(const std::vector<std::string>& ids,
 void TKDBCodeComboBox::InitControl() {
     const bool wasBusy = busy_;
     busy_ = true;
+    const int before = editWidth_;
     if (!codeNameField_.empty() && query_.Active() && autoEditWidth_) {
-        if (TField* f = query_.FindField(codeIDField_); f && f->Size() > 0)
-            editWidth_ = f->Size() * QFontMetrics(QApplication::font()).maxWidth() + 5;
+        if (TField* f = query_.FindField(codeIDField_); f && f->Size() > 0) {
+            // As wide as the widest code of the list (a code column of
+            // unknown width would take the whole box and leave the names
+            // no room), else as the column's width in Latin letters.
+            const QFontMetrics fm(edit_->font());
+            int widest = 0;
+            for (const std::string& c : codes_)
+                widest = std::max(widest, fm.horizontalAdvance(vkr::Big5ToQString(c)));
+            editWidth_ = widest > 0 ? widest + 14 : std::min(f->Size(), 10) * fm.horizontalAdvance(QLatin1Char('W')) + 10;
+        }
     }
+    if (editWidth_ != before) updateGeometry();
     const bool editTab = tabStop_ && editWidth_ > 0 && !edit_->isReadOnly();
     edit_->setFocusPolicy(editTab ? Qt::StrongFocus : Qt::ClickFocus);
     combo_->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
@@ -2309,6 +2320,16 @@ void TKDBCodeComboBox::InitControl() {
     if (height() != eh + 1) resize(width(), eh + 1);
     combo_->setGeometry(editWidth_ + 1, 0, std::max(0, width() - editWidth_ - 1), height());
     busy_ = wasBusy;
+}
+
+QSize TKDBCodeComboBox::sizeHint() const {
+    const int names = std::max(combo_->minimumSizeHint().width(), QFontMetrics(combo_->font()).averageCharWidth() * 24);
+    return {std::max(0, editWidth_) + 1 + names, edit_->sizeHint().height() + 1};
+}
+
+QSize TKDBCodeComboBox::minimumSizeHint() const {
+    const int names = combo_->minimumSizeHint().width() + QFontMetrics(combo_->font()).averageCharWidth() * 8;
+    return {std::max(0, editWidth_) + 1 + names, edit_->sizeHint().height() + 1};
 }
 
 bool TKDBCodeComboBox::IDPass() const {

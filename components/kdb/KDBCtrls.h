@@ -708,6 +708,10 @@ public:
     void RewriteData() override;
     TBig5LineEdit* CodeEdit() const { return edit_; }
     QComboBox* NameList() const { return combo_; }
+    // Room for the code, and beside it for the list with its arrow and a
+    // name, so a layout does not squeeze the names away.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void KDBClearData() override;

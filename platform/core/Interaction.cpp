@@ -1,5 +1,7 @@
 #include "platform/core/Interaction.h"
 
+#include "platform/core/Big5.h"
+
 #include <cstdio>
 
 namespace vkr {
@@ -62,14 +64,15 @@ std::string& ProgramTitle() {
 
 std::string DialogCaption(TMsgDlgType type) {
     switch (type) {
+    // The captions in Big5, as the other texts of the boxes.
     case mtWarning:
-        return "Warning";
+        return B5("警告");
     case mtError:
-        return "Error";
+        return B5("錯誤");
     case mtInformation:
-        return "Information";
+        return B5("資訊");
     case mtConfirmation:
-        return "Confirm";
+        return B5("確認");
     case mtCustom:
         break;
     }

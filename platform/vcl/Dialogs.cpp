@@ -25,20 +25,21 @@ struct ButtonInfo {
     TMsgDlgBtn btn;
     QMessageBox::StandardButton std;
     int result;
+    const char* text; // as the desktop's Traditional Chinese buttons read
 };
 
 const ButtonInfo kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},
-    {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},
-    {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},
-    {mbRetry, QMessageBox::Retry, mrRetry},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore},
-    {mbAll, QMessageBox::YesToAll, mrAll},
-    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
-    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
-    {mbHelp, QMessageBox::Help, mrNone},
+    {mbYes, QMessageBox::Yes, mrYes, "是(&Y)"},
+    {mbNo, QMessageBox::No, mrNo, "否(&N)"},
+    {mbOK, QMessageBox::Ok, mrOk, "確定"},
+    {mbCancel, QMessageBox::Cancel, mrCancel, "取消"},
+    {mbAbort, QMessageBox::Abort, mrAbort, "中止(&A)"},
+    {mbRetry, QMessageBox::Retry, mrRetry, "重試(&R)"},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore, "略過(&I)"},
+    {mbAll, QMessageBox::YesToAll, mrAll, "全部(&A)"},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll, "全部皆否"},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll, "全部皆是"},
+    {mbHelp, QMessageBox::Help, mrNone, "說明"},
 };
 
 int ShowBox(const MessageRequest& req) {
@@ -64,15 +65,21 @@ int ShowBox(const MessageRequest& req) {
     box.setText(
         Big5ToQString(req.Text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n'));
     int index = 0;
+    // A box with a lone Yes is a notice: its button reads OK (and answers Yes).
+    const bool loneYes = req.Buttons == TMsgDlgButtons{mbYes};
     for (const ButtonInfo& b : kButtons) {
         if (!req.Buttons.Contains(b.btn)) continue;
-        QPushButton* qb = b.btn == mbAll ? box.addButton(QStringLiteral("All"), QMessageBox::YesRole)
-                                         : box.addButton(b.std);
+        QPushButton* qb = b.btn == mbAll ? box.addButton(QString(), QMessageBox::YesRole) : box.addButton(b.std);
+        qb->setText(QString::fromUtf8(loneYes ? "確定" : b.text));
         qb->setProperty("vkrResult", b.result);
         if (index == (req.DefaultSecond ? 1 : 0)) box.setDefaultButton(qb);
         ++index;
     }
-    if (index == 0) box.addButton(QMessageBox::Ok)->setProperty("vkrResult", int(mrOk));
+    if (index == 0) {
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        ok->setText(QString::fromUtf8("確定"));
+        ok->setProperty("vkrResult", int(mrOk));
+    }
     box.exec();
     if (QAbstractButton* clicked = box.clickedButton()) return clicked->property("vkrResult").toInt();
     // Closed with the window's close box or Escape.

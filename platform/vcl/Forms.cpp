@@ -7,9 +7,17 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMdiArea>
+#include <QIcon>
 #include <QMdiSubWindow>
+#include <QPixmap>
+#include <QTimer>
+
+#include <memory>
 
 TApplication Application;
 
@@ -41,6 +49,7 @@ void TForm::SetModalResult(TModalResult r) {
 
 void TForm::ShowMdiChild() {
     if (QMdiSubWindow* sub = MdiSubWindow()) {
+        show();
         sub->show();
         sub->raise();
         Application.MdiArea->setActiveSubWindow(sub);
@@ -50,7 +59,14 @@ void TForm::ShowMdiChild() {
         setWindowFlags(Qt::Widget);
         QMdiSubWindow* sub = Application.MdiArea->addSubWindow(this);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->show();
+        PlainSubWindowIcon(sub);
+        // Beside a maximized screen it opens maximized too, as MDI windows do.
+        QMdiSubWindow* front = Application.MdiArea->activeSubWindow();
+        if (front && front->isMaximized())
+            sub->showMaximized();
+        else
+            sub->show();
+        EndSubWindowWithForm(this, sub);
         Application.MdiArea->setActiveSubWindow(sub);
     } else {
         show();
@@ -68,14 +84,17 @@ void TForm::Close() {
         loop_->exit(modalResult_);
         return;
     }
-    if (QMdiSubWindow* sub = MdiSubWindow())
-        sub->hide();
-    else
+    if (MdiSubWindow()) {
+        closeConfirmed_ = true;
+        close();
+        closeConfirmed_ = false;
+    } else {
         hide();
+    }
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
-    if (OnCloseQuery && !OnCloseQuery()) {
+    if (!closeConfirmed_ && OnCloseQuery && !OnCloseQuery()) {
         e->ignore();
         return;
     }
@@ -84,6 +103,37 @@ void TForm::closeEvent(QCloseEvent* e) {
         loop_->exit(modalResult_);
     }
     QWidget::closeEvent(e);
+}
+
+void PlainSubWindowIcon(QMdiSubWindow* sub) {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    sub->setWindowIcon(QIcon(blank));
+}
+
+void EndSubWindowWithForm(QWidget* form, QMdiSubWindow* sub) {
+    if (!form->testAttribute(Qt::WA_DeleteOnClose)) return;
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    // When a maximized window goes, the one that comes to the front fills the
+    // frame again instead of standing restored at a size it never had.
+    auto maximized = std::make_shared<bool>(sub->isMaximized());
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [maximized](Qt::WindowStates, Qt::WindowStates now) { *maximized = now & Qt::WindowMaximized; });
+    QMdiArea* area = sub->mdiArea();
+    if (!area) return;
+    QObject::connect(sub, &QObject::destroyed, area, [area = QPointer<QMdiArea>(area), maximized] {
+        if (!*maximized) return;
+        QTimer::singleShot(0, area, [area] {
+            if (!area) return;
+            QMdiSubWindow* next = area->activeSubWindow();
+            const auto open = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+            if (!next && !open.isEmpty()) next = open.last();
+            if (!next) return;
+            next->showMaximized();
+            area->setActiveSubWindow(next);
+        });
+    });
 }
 
 TForm* GetParentForm(QWidget* w) {
@@ -155,7 +205,51 @@ void TApplication::ShowException(const std::exception& e) {
 
 namespace vkr {
 
-VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+bool LoadQtTranslations() {
+    static QTranslator* loaded = nullptr;
+    if (loaded) return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load("qtbase_zh_TW", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    loaded = t;
+    return true;
+}
+
+namespace {
+
+class CentreDialogs final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        auto* dlg = qobject_cast<QDialog*>(o);
+        if (!dlg || dlg->parentWidget() || dlg->property("vkrCentred").toBool()) return false;
+        QWidget* owner = QApplication::activeWindow();
+        if (!owner || owner == dlg || !owner->isVisible()) return false;
+        dlg->setProperty("vkrCentred", true);
+        QRect r = dlg->frameGeometry();
+        r.moveCenter(owner->frameGeometry().center());
+        dlg->move(r.topLeft());
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOwnerlessDialogs() {
+    static CentreDialogs* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new CentreDialogs(qApp);
+    qApp->installEventFilter(filter);
+}
+
+VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    LoadQtTranslations();
+    CentreOwnerlessDialogs();
+}
 
 bool VclApplication::notify(QObject* receiver, QEvent* e) {
     try {

@@ -40,8 +40,9 @@ public:
     void ShowMdiChild();
     QMdiSubWindow* MdiSubWindow() const;
 
-    // Closes the form: a modal form ends its loop, an MDI child closes its
-    // sub-window, any other form hides.
+    // Closes the form: a modal form ends its loop, an MDI child closes with
+    // its sub-window (ended with it when the form is deleted on close), any
+    // other form hides.
     void Close();
 
     // Asked before closing; false keeps the form open.
@@ -53,7 +54,15 @@ protected:
 private:
     TModalResult modalResult_ = mrNone;
     QEventLoop* loop_ = nullptr;
+    bool closeConfirmed_ = false; // OnCloseQuery already said yes
 };
+
+// Ties an MDI child to its sub-window: a form that is deleted when it closes
+// takes its sub-window with it, so leaving a screen leaves no empty frame.
+void EndSubWindowWithForm(QWidget* form, QMdiSubWindow* sub);
+// A child window without the toolkit's logo as its icon (it would stand in
+// the menu bar's corner while the child is maximized).
+void PlainSubWindowIcon(QMdiSubWindow* sub);
 
 // The form that a widget lies on (nullptr when it lies on none).
 TForm* GetParentForm(QWidget* w);
@@ -112,8 +121,19 @@ constexpr int IDNO = 7;
 
 namespace vkr {
 
+// Loads Qt's own Traditional Chinese texts (its file and print dialogs, the
+// standard buttons) from Qt's translation folder; false when they are not
+// installed.
+bool LoadQtTranslations();
+
+// Lets every dialog opened without an owner window open centred over the
+// window that is active when it is shown (the one it belongs to), instead of
+// where the window system puts an ownerless window.
+void CentreOwnerlessDialogs();
+
 // A QApplication that hands exceptions escaping an event handler to
-// Application.HandleException instead of ending the program.
+// Application.HandleException instead of ending the program; it speaks
+// Traditional Chinese in Qt's own dialogs too.
 class VclApplication : public QApplication {
 public:
     VclApplication(int& argc, char** argv);

@@ -1,5 +1,7 @@
 #include "check/invoices/screens/InvoiceForms.h"
 
+#include "platform/win/Process.h"
+
 #include "Comm/VkrCommon.h"
 #include "check/invoices/VKRWD210.h"
 #include "check/invoices/VKRWD270.h"
@@ -274,6 +276,14 @@ void RegisterInvoiceJobs() {
         return r;
     };
     h.ShowTextFile = [](const std::string& file) {
+        TfrmTextView v;
+        v.SetFileName(file);
+        v.ShowModal();
+    };
+    // The log of a check: the desktop's viewer where there is a desktop, the
+    // suite's own viewer otherwise (also when the desktop cannot open it).
+    h.OpenLog = [](const std::string& file) {
+        if (!qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") && vkr::OpenWithDesktop(file)) return;
         TfrmTextView v;
         v.SetFileName(file);
         v.ShowModal();

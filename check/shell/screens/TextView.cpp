@@ -6,7 +6,10 @@
 
 #include <QFontDialog>
 #include <QPageSetupDialog>
+#include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
@@ -127,10 +130,41 @@ void TfrmTextView::LoadReportClick() {
 void TfrmTextView::PrintClick() {
     QPrinter& printer = Printer();
     printer.setDocName(Q("營業稅審核錯誤清單"));
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer on this machine: the list goes into a PDF file.
+        vkr::FileRequest req;
+        req.Caption = vkr::B5("列印至 PDF 檔");
+        req.Filter = "PDF (*.pdf)|*.pdf";
+        req.Save = true;
+        std::optional<std::string> name = vkr::UI().PickFile(req);
+        if (!name || name->empty()) return;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(vkr::Big5ToQString(*name));
+    } else {
+        if (printer.outputFormat() == QPrinter::PdfFormat) printer.setOutputFileName({});
+        QPrintDialog dlg(&printer, this);
+        if (dlg.exec() != QDialog::Accepted) return;
+    }
+    PrintTo(printer);
+}
+
+bool TfrmTextView::PrintTo(QPrinter& printer) {
     QTextDocument doc;
     doc.setDefaultFont(redText->font());
     doc.setPlainText(redText->toPlainText());
+    // A printer that cannot be opened, or a file that cannot be written, is
+    // said in a box instead of printing nothing.
+    bool usable = printer.isValid();
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        QFile out(printer.outputFileName());
+        usable = !out.fileName().isEmpty() && out.open(QIODevice::WriteOnly);
+    }
+    if (!usable) {
+        MessageDlg(vkr::B5("無法開始列印，請確認印表機或輸出檔案。"), mtError, mbOK, 0);
+        return false;
+    }
     doc.print(&printer);
+    return true;
 }
 
 void TfrmTextView::PrintSetupClick() {

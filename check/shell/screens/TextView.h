@@ -7,6 +7,7 @@
 #include "check/shell/TextViewDoc.h"
 #include "platform/vcl/Forms.h"
 
+class QPrinter;
 class QTextEdit;
 class QToolBar;
 
@@ -35,12 +36,18 @@ public:
     // "Save Report" and "Load Report": the file is asked of the user.
     void SaveReportClick();
     void LoadReportClick();
+    // "列印": on the printer the user picks in the print dialog; where the
+    // machine has no printer, into a PDF file the user names. A print that
+    // cannot start says so in a box.
+    void PrintClick();
+    // Prints the text on a printer set up already; false (after the box)
+    // when the printer cannot be opened.
+    bool PrintTo(QPrinter& printer);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void PrintClick();
     void PrintSetupClick();
     void ToolButton1Click();
     // Runs a tool-bar action; its error is shown, never thrown into the

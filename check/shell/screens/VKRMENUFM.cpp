@@ -9,6 +9,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
@@ -85,6 +86,14 @@ TVKRMainForm::TVKRMainForm(QWidget* parent) : TForm(parent) {
         b->SetTxtShadow(0xC0C0C0);
         b->SetDisabledColor(clGray);
         Scheme(b, spec.Scheme);
+        // A caption wider than its button is set a little smaller, so it shows whole.
+        {
+            QFont f = b->font();
+            const QString text = vkr::Big5ToQString(b->Caption()).remove('&');
+            while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(text) > spec.Width - 10)
+                f.setPointSizeF(f.pointSizeF() - 0.5);
+            b->setFont(f);
+        }
         const std::string name = spec.Name;
         const TMenuScheme scheme = spec.Scheme;
         b->OnMouseEnter = [this, b](QObject*) { Hover(b); };

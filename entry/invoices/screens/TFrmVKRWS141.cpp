@@ -34,7 +34,10 @@ TFrmVKRWS141::TFrmVKRWS141(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     EdtBAN = new QLineEdit(this);
     EdtBAN->setMaxLength(8);
-    grid->addWidget(EdtBAN, 0, 0, 1, 3);
+    auto* banCaption = new QLabel(Q(vkr::B5("統一編號")), this);
+    banCaption->setBuddy(EdtBAN);
+    grid->addWidget(banCaption, 0, 0);
+    grid->addWidget(EdtBAN, 0, 1, 1, 2);
     AddFolderChoice(this, grid, 1, vkr::B5("請選擇轉出之媒體檔預定存放路徑!"));
     chboxBuySale = new QCheckBox(Q(vkr::B5("進銷項資料轉檔")), this);
     chboxBuySale->setChecked(true);

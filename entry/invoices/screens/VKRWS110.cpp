@@ -30,6 +30,7 @@ std::string Trim(const std::string& s) {
 
 TfrmVKRWS111B::TfrmVKRWS111B(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS111]進項資料登錄")));
+    LoadHelp("HELP_Buy.TXT", "無法載入進項資料檔填寫說明檔:");
     auto* ym = AddEdit(fld::DATA_YYMM_X5, "開立年月", 5);
     ckdbFORMAT_CD = AddCodeBox(fld::FORMAT_CD, "格式代號", 2, vkr::codesql::PurchaseFormats);
     auto* format = ckdbFORMAT_CD->CodeEdit();
@@ -160,10 +161,11 @@ void TfrmVKRWS111B::SetFormatCDState() {
     const auto l = vkr::PurchaseFormatLayout(f, Text(fld::DATA_YYMM_X5), cckbSUMY_MK->isChecked());
     const bool keep = busy_;
     busy_ = true;
-    cckbSUMY_MK->setVisible(l.summaryBox);
+    // The two marks keep their place (the fields below do not move under the
+    // mouse); a mark the format has not is off.
     cckbSUMY_MK->setChecked(l.summaryChecked);
-    cckbSUMY_MK->setEnabled(l.summaryEnabled);
-    cckbSUMY_MK_B->setVisible(l.sharingBox);
+    cckbSUMY_MK->setEnabled(l.summaryBox && l.summaryEnabled);
+    cckbSUMY_MK_B->setEnabled(l.sharingBox);
     if (!l.sharingBox) cckbSUMY_MK_B->setChecked(false);
     ShowOrEmpty(fld::INVO_TRACK, l.track);
     ShowOrEmpty(fld::INVO_B_NO, l.track);
@@ -296,7 +298,13 @@ TFrmVKRWS110::TFrmVKRWS110(QWidget* parent) : QDialog(parent) {
     MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setMaxLength(8);
     MaskEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 ]{0,8}"), MaskEdit1));
-    v->addWidget(MaskEdit1);
+    // The BAN field with its caption.
+    auto* banRow = new QHBoxLayout;
+    auto* banCaption = new QLabel(Big5ToQString(B5("統一編號")), this);
+    banCaption->setBuddy(MaskEdit1);
+    banRow->addWidget(banCaption);
+    banRow->addWidget(MaskEdit1, 1);
+    v->addLayout(banRow);
     BitBtn1 = new QPushButton(Big5ToQString(B5("進 項 登 錄")), this);
     Button2 = new QPushButton(Big5ToQString(B5("購買舊乘人小汽車及機車進項憑證登錄")), this);
     Button1 = new QPushButton(Big5ToQString(B5("向法院或行政執行機關拍定或承受貨物申報進項憑證登錄")), this);

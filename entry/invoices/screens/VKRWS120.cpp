@@ -12,6 +12,8 @@
 #include "platform/core/Strings.h"
 
 #include <QRegularExpressionValidator>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 using vkr::B5;
@@ -29,6 +31,7 @@ const char* const kFields[] = {fld::DATA_YYMM_X5, fld::FORMAT_CD,    fld::INVO_T
 
 TfrmVKRWS121B::TfrmVKRWS121B(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS121]銷項資料登錄")));
+    LoadHelp("HELP_Sale.TXT", "無法載入銷項資料檔填寫說明檔:");
     auto* ym = AddEdit(fld::DATA_YYMM_X5, "開立年月份", 5);
     ckdbFORMAT_CD = AddCodeBox(fld::FORMAT_CD, "格式代號", 2, vkr::codesql::SaleFormats);
     auto* format = ckdbFORMAT_CD->CodeEdit();
@@ -284,7 +287,13 @@ TFrmVKRWS120::TFrmVKRWS120(QWidget* parent) : QDialog(parent) {
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setMaxLength(8);
-    v->addWidget(MaskEdit1);
+    // The BAN field with its caption.
+    auto* banRow = new QHBoxLayout;
+    auto* banCaption = new QLabel(Big5ToQString(B5("統一編號")), this);
+    banCaption->setBuddy(MaskEdit1);
+    banRow->addWidget(banCaption);
+    banRow->addWidget(MaskEdit1, 1);
+    v->addLayout(banRow);
     BitBtn3 = new QPushButton(Big5ToQString(B5("營業人購買發票登錄")), this);
     BitBtn1 = new QPushButton(Big5ToQString(B5("繼續")), this);
     BitBtn2 = new QPushButton(Big5ToQString(B5("離開")), this);

@@ -18,6 +18,7 @@ const char* const kFields[] = {"FORMAT_CD", "INVO_TRACK", "INVO_B_NO", "INVO_E_N
 
 TFrmVKRWS123::TFrmVKRWS123(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS123]營業人購買發票設定檔維護")));
+    LoadHelp("HELP_INVO.TXT", "無法載入[VKRWS123]營業人購買發票設定檔維護操作說明檔:");
     queryable_ = false; // the booklets have no query mode
     ckdbFORMAT_CD = AddCodeBox("FORMAT_CD", "格式代號", 2, vkr::codesql::BookletFormats);
     ckdbINVO_TRACK = AddCodeBox("INVO_TRACK", "字軌", 2, nullptr, false);

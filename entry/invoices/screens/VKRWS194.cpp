@@ -21,6 +21,7 @@ const char* const kColumns[] = {"DATA_YYMM_X5", "INVO_TRACK", "INVO_NO",        
 
 TfrmVKRWS194::TfrmVKRWS194(QWidget* parent) : TVoucherForm(parent) {
     setWindowTitle(Big5ToQString(B5("[VKRWS194]舊乘人小汽車及機車進項憑證登錄")));
+    LoadHelp("HELP_MotoPrs.txt", "無法載入進項資料檔填寫說明檔:");
     auto* ym = AddEdit("DATA_YYMM_X5", "開立年月", 5);
     ym->setEnabled(false);
     auto* track = AddEdit("INVO_TRACK", "發票字軌", 2);

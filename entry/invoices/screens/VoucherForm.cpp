@@ -1,5 +1,6 @@
 #include "entry/invoices/screens/VoucherForm.h"
 
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
 #include "entry/invoices/InvoiceEntry.h"
 #include "entry/shell/StatusBar.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
 
 #include <QCloseEvent>
 
@@ -32,6 +34,12 @@ TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
     lbApplyer = new QLabel(this);
     lbApplyer->setObjectName("lbApplyer");
     outer->addWidget(lbApplyer);
+    mmHelp = new QPlainTextEdit(this);
+    mmHelp->setObjectName("mmHelp");
+    mmHelp->setReadOnly(true);
+    mmHelp->setFixedHeight(170);
+    mmHelp->hide();
+    outer->addWidget(mmHelp);
     edBAN = new QLineEdit(this);
     edBAN->setObjectName("edBAN");
     edBAN->setReadOnly(true);
@@ -56,7 +64,19 @@ TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
     edtRecordCount->setObjectName("edtRecordCount");
     edtRecordCount->setReadOnly(true);
     countRow->addWidget(edtRecordCount);
+    // The panel keys, shown as the other screens show theirs.
+    lbKeys = new QLabel(Big5ToQString(B5("F2 新增　F3 修改　F4 刪除　F5 查詢　F7 上一筆　F8 下一筆　F12 離開")),
+                        this);
+    lbKeys->setObjectName("lbKeys");
+    countRow->addWidget(lbKeys);
     countRow->addStretch();
+    btnHelp = new QToolButton(this);
+    btnHelp->setObjectName("btnHelp");
+    btnHelp->setText("?");
+    btnHelp->setToolTip(Big5ToQString(B5("顯示填表說明")));
+    btnHelp->setFocusPolicy(Qt::NoFocus);
+    connect(btnHelp, &QToolButton::clicked, this, [this] { mmHelp->setVisible(!mmHelp->isVisible()); });
+    countRow->addWidget(btnHelp);
     outer->addLayout(countRow);
     DBGrid1 = new QTableWidget(this);
     DBGrid1->setObjectName("DBGrid1");
@@ -66,6 +86,15 @@ TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
     DBGrid1->installEventFilter(this); // the panel keys work from the list too
     connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int r, int) { ShowRow(r); });
     outer->addWidget(DBGrid1, 1);
+}
+
+void TVoucherForm::LoadHelp(const std::string& fileName, const char* missingUtf8) {
+    std::string text;
+    if (!gHelpPath.empty() && vkr::ReadFileNoCase(gHelpPath + fileName, text)) {
+        mmHelp->setPlainText(Big5ToQString(text));
+        return;
+    }
+    ShowMessage(B5(missingUtf8) + "\"" + fileName + "\"");
 }
 
 QLineEdit* TVoucherForm::Edit(const std::string& field) const {
@@ -119,6 +148,12 @@ void TVoucherForm::AddControl(QWidget* w, const char* captionUtf8, const std::st
     cap->setBuddy(w);
     order_.push_back(w);
     w->installEventFilter(this);
+    // What the user types or picks is unsaved until the next add or change.
+    if (auto* e = qobject_cast<QLineEdit*>(w)) connect(e, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    if (auto* c = dynamic_cast<TKDBCodeComboBox*>(w)) {
+        connect(c->CodeEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
+        connect(c->NameList(), &QComboBox::activated, this, [this] { edited_ = true; });
+    }
     if (!field.empty()) {
         controls_[field] = w;
         captions_[field] = cap;
@@ -191,6 +226,7 @@ QCheckBox* TVoucherForm::AddCheck(QCheckBox* box) {
     fields_->addWidget(box, row, 1);
     order_.push_back(box);
     box->installEventFilter(this);
+    connect(box, &QCheckBox::clicked, this, [this] { edited_ = true; });
     return box;
 }
 
@@ -271,6 +307,7 @@ void TVoucherForm::ShowRow(int index) {
     current_ = index;
     DBGrid1->selectRow(index);
     RowShown(rows_[index]);
+    edited_ = false; // a stored row is shown as it is stored
 }
 
 void TVoucherForm::ReloadGrid(const std::string& sql,
@@ -349,6 +386,7 @@ bool TVoucherForm::Saved(const vkr::SaveOutcome& out, bool update) {
         return false;
     }
     StateMsg(0, B5(update ? "修改成功" : "新增成功"));
+    edited_ = false;
     return true;
 }
 
@@ -398,8 +436,10 @@ void TVoucherForm::showEvent(QShowEvent* e) {
 }
 
 void TVoucherForm::closeEvent(QCloseEvent* e) {
-    if (!closing_ && MessageDlg(B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"),
-                                mtConfirmation, mbYes | mbCancel, 0) != mrYes) {
+    // The reminder to save stands only while something typed is not saved.
+    const std::string ask = edited_ ? B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!")
+                                    : B5("是否確認離開？");
+    if (!closing_ && MessageDlg(ask, mtConfirmation, mbYes | mbCancel, 0) != mrYes) {
         e->ignore();
         return;
     }

@@ -13,7 +13,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -52,6 +54,9 @@ public:
     QLineEdit* edtRecordCount;
     QLabel* mmExplanation;
     QTableWidget* DBGrid1;
+    QPlainTextEdit* mmHelp;   // the screen's help text, hidden at first
+    QToolButton* btnHelp;     // "顯示填表說明": shows or hides it
+    QLabel* lbKeys;           // the keys of the panel
     QWidget* plOther = nullptr;
     QPushButton *BtnCount = nullptr, *BiBnUpdAll = nullptr, *BiBnDelAll = nullptr;
 
@@ -84,6 +89,10 @@ public:
     void ShowRow(int index);
 
 protected:
+    // Loads the help text of the help folder into the help memo; a missing or
+    // unreadable file shows missingUtf8 with the file name in double quotes
+    // and the screen goes on without it.
+    void LoadHelp(const std::string& fileName, const char* missingUtf8);
     QLineEdit* AddEdit(const std::string& field, const char* captionUtf8, int maxLength);
     // A code field: the code's edit beside the drop-down list of the code
     // names, read from the code folder by the statement (none: a fixed list
@@ -145,4 +154,5 @@ protected:
     bool queryable_ = true;
     std::vector<std::pair<std::string, std::string>> query_;
     bool closing_ = false;
+    bool edited_ = false; // typed or picked since the last save or row shown
 };

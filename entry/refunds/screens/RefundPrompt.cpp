@@ -17,6 +17,7 @@ TRefundListPrompt::TRefundListPrompt(QWidget* parent, const QString& caption,
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QString::fromUtf8("統一編號"), this));
     MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setInputMask("99999999; ");
     row->addWidget(MaskEdit1);
     main->addLayout(row);

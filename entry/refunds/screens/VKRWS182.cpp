@@ -38,6 +38,7 @@ TVKRWS182_f::TVKRWS182_f(QWidget* parent) : QDialog(parent) {
     auto* banRow = new QHBoxLayout;
     banRow->addWidget(new QLabel(QtText("營業人統一編號"), this));
     MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setInputMask("99999999; ");
     banRow->addWidget(MaskEdit1);
     grid->addLayout(banRow, 0, 0, 1, 2);

@@ -54,7 +54,7 @@ TAdjustmentForm::TAdjustmentForm(char form, const std::string& ban, QWidget* par
     Help->hide();
     top->addWidget(Help);
     QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, "HELP_Adju.txt")));
-    if (hf.open(QIODevice::ReadOnly))
+    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
         Help->setPlainText(Q(hf.readAll().toStdString()));
     else
         ShowMessage(B5("無法載入年度調整表資料填寫說明檔:\"HELP_Adju.txt\""));

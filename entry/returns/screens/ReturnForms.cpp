@@ -130,7 +130,7 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
     top->addWidget(Help);
     const std::string helpName = "HELP_40" + std::to_string(kind) + ".TXT";
     QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, helpName)));
-    if (hf.open(QIODevice::ReadOnly))
+    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
         Help->setPlainText(Q(hf.readAll().toStdString()));
     else
         ShowMessage(B5("無法載入40") + std::to_string(kind) + B5("申報書說明檔:") + "\"" + helpName + "\"");

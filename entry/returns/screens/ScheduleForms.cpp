@@ -78,7 +78,7 @@ TScheduleForm::TScheduleForm(int schedule, const std::string& ban, const std::st
     top->addWidget(Help);
     const std::string helpName = schedule == 1 ? "HELP_403D1.TXT" : "HELP_403D2.TXT";
     QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, helpName)));
-    if (hf.open(QIODevice::ReadOnly))
+    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
         Help->setPlainText(Q(hf.readAll().toStdString()));
     else
         ShowMessage((schedule == 1 ? B5("無法載入403申報書附表一說明檔:") : B5("無法載入403申報書說明檔:")) +

@@ -121,6 +121,19 @@ std::string CheckProgramMissingText() {
            B5(" 中，審核與上傳的步驟無法使用；請建置全部程式（bash scripts/run.sh）或由安裝的程式資料夾啟動。");
 }
 
+std::string YearEndAdjustmentExplanation() {
+    return B5("稅額調整表登錄說明：\r\n\r\n若需申報稅額調整表，請依據申報資料填寫所屬起迄年月之間每期/月的調整資料。"
+              "\r\n\r\n如不需跨年調整，按期申報者應填寫6筆記錄，按月申報者應填12筆記錄。"
+              "\r\n\r\n如有疑議請逕洽所轄國稅局。");
+}
+
+std::string PaymentStepExplanation() {
+    // The box's buttons read 確定 and 取消, so the text names 取消.
+    return B5("繳稅方式登錄說明：\r\n\r\n1.無應納稅額及網際網路繳納稅款之營業人請按「取消」略過此步驟。"
+              "\r\n\r\n2.已赴代收稅款機構繳納稅額之營業人應登錄相關繳納資料。"
+              "\r\n\r\n3.尚未繳納稅額之營業人應勾選[尚未繳納]，並應於繳款期限內繳納。");
+}
+
 std::string FlowWebPage(const std::string& target, const std::string& sysDate) {
     // The host names are settings (VKR_PAGE_<target>); these are the defaults.
     std::string env = GetEnv(("VKR_PAGE_" + target).c_str());

@@ -63,6 +63,11 @@ bool CheckProgramPresent();
 // folder (Big5).
 std::string CheckProgramMissingText();
 
+// The explanations (Big5) shown before the year-end adjustment tables (OK)
+// and before the payment method (OK opens it, Cancel skips the step).
+std::string YearEndAdjustmentExplanation();
+std::string PaymentStepExplanation();
+
 // The web pages of the link areas (always HTTPS).
 std::string FlowWebPage(const std::string& target, const std::string& sysDate);
 

@@ -5,11 +5,15 @@
 #include "QtTestMain.h"
 #include "check/invoices/screens/InvoiceForms.h"
 #include "check/shell/VKRCheckStart.h"
+#include "check/shell/screens/TextView.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QValidator>
 
 using namespace invtest;
@@ -19,7 +23,7 @@ namespace {
 class InvoiceScreens : public InvoiceCheck {
 protected:
     void SetUp() override {
-        vkrtest::SharedApp();
+        if (!QApplication::instance()) vkrtest::SharedApp();
         InvoiceCheck::SetUp();
     }
 };
@@ -28,6 +32,29 @@ TEST_F(InvoiceScreens, JobsAreRegistered) {
     chk::RegisterInvoiceJobs();
     for (const char* code : {"VKR210", "vkr212r", "VKR270", "VKR290"})
         EXPECT_TRUE(chk::JobAvailable(code)) << code;
+}
+
+// "是否開啟紀錄檔?" → 是 on a machine without a desktop opens the log in the
+// suite's own viewer.
+TEST_F(InvoiceScreens, TheLogOpensInTheSuitesViewerWithoutADesktop) {
+    chk::RegisterInvoiceJobs();
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const std::string log = tmp.Sub("log") + "/check.log";
+    vkrtest::WriteAll(log, "ERR 12345678\r\n");
+    std::string shownText;
+    QTimer::singleShot(50, [&] {
+        auto* v = qobject_cast<chk::TfrmTextView*>(QApplication::activeModalWidget());
+        if (!v)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* t = qobject_cast<chk::TfrmTextView*>(w); t && t->isVisible()) v = t;
+        ASSERT_NE(v, nullptr);
+        shownText = v->redText->toPlainText().toStdString();
+        v->Close();
+    });
+    chk::InvoiceCheckHooks().OpenLog(log);
+    if (!desktop.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_NE(shownText.find("ERR 12345678"), std::string::npos) << shownText;
 }
 
 TEST_F(InvoiceScreens, ChooserOffersTheZeroRateCheckFirst) {
@@ -73,3 +100,9 @@ TEST_F(InvoiceScreens, StartNumberTakesSevenDigits) {
 }
 
 } // namespace
+
+// The application object lives on main's stack, so it goes before the
+// program's static objects do.
+int main(int argc, char** argv) {
+    return vkrtest::RunWidgetTests(argc, argv);
+}

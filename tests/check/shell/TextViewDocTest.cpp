@@ -52,7 +52,7 @@ TEST(TextViewDoc, AnnouncementIsShownFormattedAfterGetFileAndShow) {
     doc.GetFile(tmp.Path() + "/notice.rtf", "login");
     EXPECT_EQ(doc.Display(), rtf); // read before the switch
     EXPECT_TRUE(doc.Rich());
-    EXPECT_EQ(doc.Caption(), B5("訊息公告 - ") + tmp.Path() + "/notice.rtf");
+    EXPECT_EQ(doc.Caption(), B5("訊息公告 - notice.rtf")); // no folders of the machine
     doc.Shown();
     EXPECT_EQ(doc.Display(),
               "<b>" + B5("公告") + "</b><br>a&nbsp;&nbsp;&nbsp;&nbsp;b <i>x&lt;y</i>" + B5("公") + "}");

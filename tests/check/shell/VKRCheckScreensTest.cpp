@@ -5,6 +5,7 @@
 #include "CheckFixture.h"
 #include "Comm/VkrCommonErrors.h"
 #include "QtTestMain.h"
+#include "ReportTestKit.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/MsgForm2.h"
 #include "check/shell/screens/TextView.h"
@@ -17,7 +18,10 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/win/Registry.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +30,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolBar>
 #include <QTimer>
 
 using namespace chktest;
@@ -76,6 +81,7 @@ TEST_F(Screens, ViewerShowsTheAnnouncementFormattedAndSavesBytes) {
     view.GetFile(tmp.Path() + "/notice.rtf", "login");
     view.show();
     EXPECT_EQ(view.redText->toPlainText(), "Notice\nline2");
+    EXPECT_EQ(view.windowTitle(), QString::fromUtf8("訊息公告 - notice.rtf"));
     EXPECT_TRUE(view.redText->isReadOnly());
     view.SetViewFont(QFont("Monospace", 20));
     view.SaveReportTo(tmp.Path() + "/copy.rtf");
@@ -106,6 +112,26 @@ TEST_F(Screens, ViewerSaveAndLoadAskForTheFile) {
     view.LoadReportClick();
     EXPECT_EQ(view.Doc().Bytes(), "other");
     EXPECT_EQ(view.windowTitle().toStdString(), "純文字編輯器 - " + tmp.Path() + "/b.txt");
+}
+
+// 列印 on a machine without a printer writes the list into the PDF file the
+// user names; a file that cannot be written is said in a box.
+TEST_F(Screens, ViewerPrintsIntoAPdfWhereThereIsNoPrinter) {
+    ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty()) << "the test machine has a printer";
+    vkrtest::WriteAll(tmp.Path() + "/a.ERR", B5("統一編號錯誤 12345678") + "\r\n");
+    chk::TfrmTextView view;
+    view.GetFile(tmp.Path() + "/a.ERR", "");
+    view.show();
+    QAction* print = view.ToolBar1->findChild<QAction*>(QString::fromUtf8("列印"));
+    ASSERT_NE(print, nullptr);
+    const std::string pdf = tmp.Path() + "/list.pdf";
+    ui.FileAnswers = {pdf, tmp.Path() + "/no/such/folder/list.pdf"};
+    print->trigger();
+    EXPECT_NE(vkrtest::PdfText(pdf).find("12345678"), std::string::npos);
+    EXPECT_TRUE(ui.Messages.empty());
+    print->trigger();
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Type, mtError);
 }
 
 // The announcement is shown once when the period window is displayed, not
@@ -239,8 +265,13 @@ TEST_F(MenuWindow, LayoutLabelsAndButtonsOfJobsNotBuiltAreDisabled) {
     EXPECT_EQ(b7->geometry(), QRect(353, 27, 200, 25));
     EXPECT_EQ(menu.labVersion->text(), "Version 1.00");
     EXPECT_EQ(menu.lbApplyDate->text(), QString::fromUtf8("申報年期:11204 資料所屬年月:11203"));
-    for (const auto& spec : chk::MenuButtons())
-        EXPECT_EQ(menu.Button(spec.Name)->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+    for (const auto& spec : chk::MenuButtons()) {
+        TGradBtn* b = menu.Button(spec.Name);
+        EXPECT_EQ(b->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+        // Every caption shows whole inside its button.
+        const QString text = QString::fromUtf8(spec.Caption).remove('&');
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - 4) << spec.Name;
+    }
 }
 
 // A job's button is disabled while it runs and usable again afterwards, also

@@ -4,9 +4,11 @@
 
 #include "EntryFixture.h"
 
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
 #include "components/kdb/KdbTestUtil.h"
 #include "entry/invoices/VKRWS141.h"
+#include "entry/invoices/screens/TFrmVKRWS141.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/invoices/screens/VKRWS120.h"
 #include "entry/invoices/screens/VKRWS123.h"
@@ -14,6 +16,7 @@
 #include "entry/shell/vkrDMLookups.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +31,11 @@ protected:
         kdbtest::App();
         Period::SetUp();
         vkr::TheEntryHost() = {};
+        gHelpPath = std::string(VKR_BUILT_HELP_DIR) + "/"; // the help folder of the installed layout
+    }
+    void TearDown() override {
+        gHelpPath.clear();
+        Period::TearDown();
     }
     void Activate(QWidget& w) {
         w.show();
@@ -464,6 +472,82 @@ TEST_F(EntryScreens, DebugToolsAskFirstAndTouchOnlyTheTaxpayersRowsOfTheirKind) 
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD LIKE '2%'"), "1"); // another taxpayer's row stays
     EXPECT_EQ(Count("VKRDB1_BUYSALE", "FORMAT_CD = '31'"), "1");
     EXPECT_EQ(buy.edtRecordCount->text(), "0");
+}
+
+// The reminder to save comes with the exit question only while something
+// typed is unsaved.
+TEST_F(EntryScreens, LeavingAsksForTheSaveOnlyWhileSomethingIsUnsaved) {
+    const std::string bare = B5("是否確認離開？");
+    const std::string remind = bare + "\r" + B5("若有資料尚未存檔請先按新增或修改鍵存檔後再離開!");
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), bare);
+    for (const char* t : {"10207", "21", "1", "ab", "12345678", entrytest::kSeller, "10000", "500"})
+        Key(t);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), remind);
+    EXPECT_TRUE(buy.isVisible());
+    asked.clear();
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(asked.empty()) << vkr::Big5ToUtf8(asked.front());
+    ASSERT_EQ(buy.edtRecordCount->text(), "1");
+    answers = {mrCancel};
+    Press(Qt::Key_F12);
+    EXPECT_EQ(asked.back(), bare);
+}
+
+// Typing a format code leaves every field where the mouse expects it: the
+// marks a format has not are disabled, not taken away.
+TEST_F(EntryScreens, ThePurchaseMarksKeepTheirPlaceAcrossFormats) {
+    TfrmVKRWS111B buy;
+    buy.Open(kBan);
+    Activate(buy);
+    buy.SetText("FORMAT_CD", "21");
+    QApplication::processEvents();
+    EXPECT_TRUE(buy.cckbSUMY_MK->isVisible());
+    EXPECT_FALSE(buy.cckbSUMY_MK->isEnabled());
+    EXPECT_TRUE(buy.cckbSUMY_MK_B->isVisible());
+    EXPECT_FALSE(buy.cckbSUMY_MK_B->isEnabled());
+    buy.SetText("FORMAT_CD", "25");
+    QApplication::processEvents();
+    EXPECT_TRUE(buy.cckbSUMY_MK->isEnabled());
+    EXPECT_TRUE(buy.cckbSUMY_MK_B->isEnabled());
+}
+
+// The BAN fields of the prompts carry their caption.
+TEST_F(EntryScreens, ThePromptsCaptionTheirBanField) {
+    TFrmVKRWS110 buy;
+    TFrmVKRWS120 sale;
+    TFrmVKRWS141 exporter;
+    const std::pair<QDialog*, QLineEdit*> prompts[] = {
+        {&buy, buy.MaskEdit1}, {&sale, sale.MaskEdit1}, {&exporter, exporter.EdtBAN}};
+    for (const auto& [dlg, edit] : prompts) {
+        bool captioned = false;
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            captioned = captioned || (l->buddy() == edit && l->text() == QString::fromUtf8("統一編號"));
+        EXPECT_TRUE(captioned) << dlg->metaObject()->className();
+    }
+}
+
+TEST_F(EntryScreens, EachScreenShowsItsHelpTextOrSaysItIsMissing) {
+    TfrmVKRWS111B buy;
+    TfrmVKRWS121B sale;
+    EXPECT_TRUE(asked.empty());
+    EXPECT_NE(buy.mmHelp->toPlainText().indexOf(QString::fromUtf8("進項")), -1);
+    EXPECT_NE(sale.mmHelp->toPlainText().indexOf(QString::fromUtf8("銷項")), -1);
+    // The keys that save, change and leave are shown as the other panels show theirs.
+    for (TVoucherForm* f : {static_cast<TVoucherForm*>(&buy), static_cast<TVoucherForm*>(&sale)})
+        for (const char* key : {"F2", "F3", "F12"})
+            EXPECT_TRUE(f->lbKeys->text().contains(QString::fromLatin1(key))) << key;
+    gHelpPath = "/nonexistent-help-folder/";
+    TfrmVKRWS111B bare;
+    EXPECT_EQ(asked, std::vector<std::string>{B5("無法載入進項資料檔填寫說明檔:\"HELP_Buy.TXT\"")});
+    EXPECT_TRUE(bare.mmHelp->toPlainText().isEmpty());
 }
 
 TEST_F(EntryScreens, ThePromptsOpenTheScreensOncePerTaxpayer) {

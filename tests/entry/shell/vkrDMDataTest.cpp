@@ -24,7 +24,8 @@ int Count(const std::string& db, const std::string& table, const std::string& wh
 std::string CopyData(const TempRoot& root) {
     std::string to = root.Sub("data");
     for (const auto& e : std::filesystem::directory_iterator(SourceData()))
-        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
+        if (e.is_regular_file()) // the code data files (help/ holds the screens' help texts)
+            std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
     return to + "/";
 }
 

@@ -1,4 +1,5 @@
 #include "platform/core/Interaction.h"
+#include "platform/core/Big5.h"
 #include "ScriptedInteraction.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ TEST(Interaction, ScopesNestAndTheInnerOneAnswers) {
         inner.Answers = {mrNo};
         EXPECT_EQ(MessageDlg("inner", mtConfirmation, mbYesNo, 0), mrNo);
         ASSERT_EQ(inner.Messages.size(), 1u);
-        EXPECT_EQ(inner.Messages[0].Caption, "Confirm");
+        EXPECT_EQ(inner.Messages[0].Caption, vkr::B5("確認"));
     }
     EXPECT_EQ(MessageDlg("outer", mtWarning, mbYesNo, 0), mrYes);
     EXPECT_EQ(outer.Texts(), std::vector<std::string>{"outer"});
-    EXPECT_EQ(outer.Messages[0].Caption, "Warning");
+    EXPECT_EQ(outer.Messages[0].Caption, vkr::B5("警告"));
 }
 
 TEST(Interaction, ShowMessageIsCaptionedWithTheProgramTitle) {

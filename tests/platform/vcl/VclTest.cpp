@@ -5,11 +5,17 @@
 #include "platform/vcl/Menus.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +46,7 @@ TEST(VclDialogs, MessageDlgPassesButtonsAndReturnsTheAnswer) {
     ASSERT_EQ(a.asked.size(), 1u);
     EXPECT_EQ(a.asked[0].Text, vkr::B5("您確定要刪除資料嗎?"));
     EXPECT_EQ(a.asked[0].Type, mtConfirmation);
-    EXPECT_EQ(a.asked[0].Caption, "Confirm");
+    EXPECT_EQ(a.asked[0].Caption, vkr::B5("確認"));
     EXPECT_TRUE(a.asked[0].Buttons.Contains(mbYes));
     EXPECT_TRUE(a.asked[0].Buttons.Contains(mbNo));
     EXPECT_FALSE(a.asked[0].Buttons.Contains(mbOK));
@@ -77,9 +83,70 @@ TEST(VclDialogs, RealBoxAnswersWithTheButtonPressed) {
     QTimer::singleShot(50, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text().contains("No")) b->click();
+                if (b->text().contains(QString::fromUtf8("否"))) b->click();
     });
     EXPECT_EQ(MessageDlg("Really?", mtConfirmation, mbYesNo, 0), mrNo);
+}
+
+TEST(VclDialogs, RealBoxesReadInChineseAndALoneButtonIsOk) {
+    App();
+    vkr::QtInteraction qt;
+    vkr::InteractionScope scope(qt);
+    struct Case {
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        const char* caption;
+        std::vector<std::string> texts; // the buttons, in order
+        int answer;                     // of the first button
+    } cases[] = {
+        {mtConfirmation, TMsgDlgButtons{mbYes} | mbNo | mbCancel, "確認", {"是(&Y)", "否(&N)", "取消"}, mrYes},
+        {mtWarning, TMsgDlgButtons{mbOK} | mbCancel, "警告", {"確定", "取消"}, mrOk},
+        {mtError, TMsgDlgButtons{mbYes}, "錯誤", {"確定"}, mrYes},
+        {mtInformation, TMsgDlgButtons{mbAbort} | mbRetry | mbIgnore, "資訊", {"中止(&A)", "重試(&R)", "略過(&I)"},
+         mrAbort},
+    };
+    for (const Case& c : cases) {
+        std::string caption;
+        std::vector<std::string> texts;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle().toStdString();
+            for (QAbstractButton* b : box->buttons())
+                texts.push_back(b->text().toStdString());
+            std::sort(texts.begin(), texts.end());
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().toStdString() == c.texts[0]) b->click();
+        });
+        EXPECT_EQ(MessageDlg("?", c.type, c.buttons, 0), c.answer) << c.caption;
+        std::vector<std::string> want = c.texts;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(texts, want) << c.caption;
+        EXPECT_EQ(caption, c.caption);
+    }
+}
+
+TEST(VclDialogs, ADialogWithoutOwnerOpensCentredOverTheActiveWindow) {
+    App();
+    vkr::CentreOwnerlessDialogs();
+    QWidget owner;
+    owner.setGeometry(300, 200, 600, 400);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QDialog dlg;
+    dlg.resize(200, 100);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4)
+        << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+}
+
+TEST(VclDialogs, QtsOwnDialogsGetTheirTraditionalChineseTexts) {
+    App();
+    ASSERT_TRUE(vkr::LoadQtTranslations());
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
 }
 
 TEST(VclShortcuts, TextsAndKeySequences) {

@@ -21,6 +21,11 @@
 #include <vector>
 
 namespace {
+// The scrolling text stays inside its box (249 wide, the text 25 in).
+constexpr int kTextWidth = 249 - 25 - 10;
+} // namespace
+
+namespace {
 
 QLabel* MakeLabel(QWidget* p, const QString& text, const char* color, int px, bool bold, bool italic, int x,
                   int y, int w, int h) {
@@ -46,7 +51,7 @@ TfrmVKRLogo::TfrmVKRLogo(QWidget* parent) : QDialog(parent) {
     Shape1 = new QFrame(this);
     Shape1->setStyleSheet("background: navy; border: 1px solid silver;");
     Shape1->setGeometry(400, 30, 249, 173);
-    Label1 = MakeLabel(this, "", "blue", 16, true, false, 425, 40, 290, 100);
+    Label1 = MakeLabel(this, "", "blue", 16, true, false, 425, 40, kTextWidth, 100);
     Label1->setWordWrap(true);
     Label1->hide();
     labVerDate = MakeLabel(this, vkr::Big5ToQString(DATE_TIME), "maroon", 19, true, true, 3, 256, 714, 22);
@@ -105,7 +110,7 @@ void TfrmVKRLogo::showEvent(QShowEvent* e) {
     Label1->move(425, Label1->y());
     Shape1->show();
     Label1->show();
-    Label1->resize(290, 100);
+    Label1->resize(kTextWidth, 100);
     try {
         std::string year = QDate::currentDate().toString("yyyy").toStdString();
         Label1->setText(vkr::Big5ToQString(ReadmeText(year)));

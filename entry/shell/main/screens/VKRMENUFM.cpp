@@ -18,12 +18,14 @@
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -210,9 +212,11 @@ void TVKRMainForm::OpenScreen(const std::string& target, vkr::MenuAction kind, i
     }
     QWidget* w = vkr::CreateScreen(target, kind == vkr::MenuAction::Modal ? this : nullptr, pathIndex);
     if (!w) return;
-    if (kind == vkr::MenuAction::Modal) {
+    // A dialog runs modally; a screen that is a plain window (one that asks
+    // for its taxpayer first, say) opens as a child window like the others.
+    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && kind == vkr::MenuAction::Modal) {
         std::unique_ptr<QWidget> owned(w);
-        if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->exec();
+        dlg->exec();
         return;
     }
     QMdiSubWindow* sub = OpenMDIChildren(w);
@@ -220,10 +224,17 @@ void TVKRMainForm::OpenScreen(const std::string& target, vkr::MenuAction kind, i
 }
 
 QMdiSubWindow* TVKRMainForm::OpenMDIChildren(QWidget* form) {
+    // A form made as a window of its owner becomes a plain child of the frame.
+    if (form->windowFlags() & Qt::Window) form->setWindowFlags(Qt::Widget);
     form->hide();
     QApplication::processEvents();
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Leaving a screen (its 離開, F12 or the window's close box) ends the
+    // screen and its child window together.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    EndSubWindowWithForm(form, sub);
+    PlainSubWindowIcon(sub);
+    sub->resize(Mdi->size());
     sub->showMaximized();
     form->show();
     return sub;
@@ -240,6 +251,7 @@ bool TVKRMainForm::BanFormExist(const std::string& className, const std::string&
         if (!w || className != w->metaObject()->className()) continue;
         auto* ed = w->findChild<QLineEdit*>("edBAN");
         if (ed && vkr::QStringToBig5(ed->text()) == ban) {
+            w->show();
             sub->showMaximized();
             Mdi->setActiveSubWindow(sub);
             return true;
@@ -494,9 +506,32 @@ void TVKRMainForm::RunFlowArea(const vkr::HotArea& a) {
                 VersionCheck();
             else if (t == "Close")
                 close();
-            else if (t == "TFrmVKRWS143")
-                vkr::RunScreen(t, this, std::string(a.Name) == "sb143A" ? 1 : 2); // direct-deduction or ratio entry
-            else if (vkr::ScreenAvailable(t))
+            else if (t == "TFrmVKRWS143") {
+                // The step's explanation comes first; the other table waits meanwhile.
+                QAbstractButton* other = frmFlow ? frmFlow->Areas["sb143B"] : nullptr;
+                if (other) other->setEnabled(false);
+                struct Enable {
+                    QPointer<QAbstractButton> b;
+                    ~Enable() {
+                        if (b) b->setEnabled(true);
+                    }
+                } again{other};
+                if (MessageDlg(vkr::YearEndAdjustmentExplanation(), mtConfirmation, mbOK, 0) == mrOk)
+                    vkr::RunScreen(t, this, std::string(a.Name) == "sb143A" ? 1 : 2); // direct-deduction or ratio
+            } else if (t == "TfrmVKRWS310") {
+                // OK opens the payment method; Cancel skips the step.
+                QAbstractButton* self = frmFlow ? frmFlow->Areas[a.Name] : nullptr;
+                if (self) self->setEnabled(false);
+                struct Enable {
+                    QPointer<QAbstractButton> b;
+                    ~Enable() {
+                        if (b) b->setEnabled(true);
+                    }
+                } again{self};
+                if (MessageDlg(vkr::PaymentStepExplanation(), mtConfirmation, TMsgDlgButtons{mbOK} | mbCancel, 0) ==
+                    mrOk)
+                    OpenScreen(t, vkr::MenuAction::Modal, 0);
+            } else if (vkr::ScreenAvailable(t))
                 OpenScreen(t, vkr::MenuAction::Modal, 0);
             break;
         }

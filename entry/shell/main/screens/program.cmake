@@ -35,6 +35,28 @@ add_custom_command(OUTPUT ${_vkr_outputs}
 add_custom_target(VKRMainFiles ALL DEPENDS ${_vkr_outputs})
 add_dependencies(VKRMain VKRMainFiles)
 
+# The screens' help texts: written in UTF-8 in data/help, read by the
+# programs in Big5 from the help folder beside the program folder (Help/ of
+# the build tree, <prefix>/vkr/Help installed).
+file(GLOB _vkr_help_names RELATIVE ${PROJECT_SOURCE_DIR}/data/help ${PROJECT_SOURCE_DIR}/data/help/HELP_*)
+set(_vkr_help_dir ${PROJECT_BINARY_DIR}/Help)
+set(VKR_HELP_DIR ${_vkr_help_dir} CACHE INTERNAL "")
+set(_vkr_help_outputs)
+set(_vkr_help_sources)
+foreach(_n ${_vkr_help_names})
+  list(APPEND _vkr_help_outputs ${_vkr_help_dir}/${_n})
+  list(APPEND _vkr_help_sources ${PROJECT_SOURCE_DIR}/data/help/${_n})
+endforeach()
+add_custom_command(OUTPUT ${_vkr_help_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_vkr_help_dir}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:vkr_program_files> help ${PROJECT_SOURCE_DIR}/data/help ${_vkr_help_dir} ${_vkr_help_names}
+  DEPENDS vkr_program_files ${_vkr_help_sources}
+  COMMENT "Writing the help texts")
+add_custom_target(VKRHelpTexts ALL DEPENDS ${_vkr_help_outputs})
+add_dependencies(VKRMain VKRHelpTexts)
+
 install(TARGETS VKRMain RUNTIME DESTINATION vkr/bin)
 install(FILES ${_vkr_outputs} DESTINATION vkr/bin)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION vkr/bin/data)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION vkr/bin/data PATTERN help EXCLUDE)
+install(FILES ${_vkr_help_outputs} DESTINATION vkr/Help)

@@ -8,6 +8,9 @@
 #include "Comm/VkrUploadSettings.h"
 #include "QtTestMain.h"
 #include "entry/invoices/screens/VKRWS110.h"
+#include "entry/invoices/screens/VKRWS120.h"
+#include "entry/returns/screens/ReturnForms.h"
+#include "components/kdb/KDBCtrls.h"
 #include "entry/shell/main/StartUp.h"
 #include "entry/shell/main/screens/AskCertType.h"
 #include "entry/shell/main/screens/FlowPicture.h"
@@ -29,13 +32,17 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -65,6 +72,42 @@ void MakeExecutable(const std::string& path) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
+
+// The screen in front of the main window's children (nullptr for none).
+QWidget* FrontScreen(TVKRMainForm& w) {
+    QMdiSubWindow* sub = w.Mdi->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+// The open children of the main window showing a screen of that class.
+int OpenOf(TVKRMainForm& w, const char* className) {
+    int n = 0;
+    for (QMdiSubWindow* s : w.Mdi->subWindowList())
+        if (!s->widget() || std::string(s->widget()->metaObject()->className()) == className) ++n;
+    return n;
+}
+
+// Lets the windows closed so far go.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Types a BAN into the prompt in front and presses Return and the prompt's
+// first button, as the user does.
+void AnswerPrompt(const char* ban) {
+    OnNextModal([ban](QWidget* m) {
+        auto* edit = m->findChild<QLineEdit*>("MaskEdit1");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromLatin1(ban));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (m->isVisible()) m->findChild<QPushButton*>()->click();
+    });
+}
+
 } // namespace
 
 class Screens : public maintest::FreshMachine {
@@ -79,6 +122,12 @@ protected:
         ASSERT_TRUE(vkr::MenuIni("10802"));
         dm = std::make_unique<TdmVKR>();
         dm->dmVKRCreate();
+        vkr::RunStartUpgrades(*dm); // as the program does at its start
+        // The help texts as the installation lays them out beside the program folder.
+        fs::create_directories(program + "../Help");
+        for (const auto& e : fs::directory_iterator(VKR_BUILT_HELP_DIR))
+            fs::copy_file(e.path(), program + "../Help/" + e.path().filename().string(),
+                          fs::copy_options::overwrite_existing);
         started.clear();
         TVKRMainForm::ProgramStarter() = [this](const std::string& p, const std::vector<std::string>& a,
                                                 bool wait) {
@@ -95,6 +144,39 @@ protected:
     }
     std::unique_ptr<TdmVKR> dm;
     std::vector<std::string> started;
+
+    void AddTaxpayer(const char* ban, const char* name) {
+        TQuery ins;
+        ins.DatabaseName = "VKRCODE";
+        ins.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD,"
+                    " BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK) VALUES (:b, :l, '1', '0', 'A', :n, 'N', 'N')");
+        ins.ParamByName("b").SetAsString(ban);
+        ins.ParamByName("l").SetAsString(std::string("1") + std::string(ban).substr(0, 8));
+        ins.ParamByName("n").SetAsString(B5(name));
+        ins.ExecSQL();
+    }
+    // The help texts that could not be loaded, by the boxes that said so.
+    std::vector<std::string> MissingHelp() const {
+        std::vector<std::string> out;
+        for (const std::string& t : ui.Texts())
+            if (t.find(B5("無法載入")) != std::string::npos) out.push_back(t);
+        return out;
+    }
+    // After a screen was left: no frame of it stays, the menu works and the
+    // flow guide fills the window.
+    void ExpectMenuAndGuideUsable(TVKRMainForm& w, const char* className, const std::string& step) {
+        Settle();
+        EXPECT_EQ(OpenOf(w, className), 0) << step;
+        EXPECT_TRUE(w.menuBar()->isEnabled()) << step;
+        for (QAction* a : w.menuBar()->actions())
+            EXPECT_TRUE(a->isEnabled()) << step << " " << a->text().toStdString();
+        ASSERT_NE(frmFlow, nullptr) << step;
+        auto* guide = qobject_cast<QMdiSubWindow*>(frmFlow->parentWidget());
+        ASSERT_NE(guide, nullptr);
+        EXPECT_TRUE(frmFlow->isVisible()) << step;
+        EXPECT_TRUE(guide->isMaximized()) << step;
+        EXPECT_GT(frmFlow->height(), 200) << step;
+    }
 };
 
 TEST_F(Screens, TheMainWindowOpensWithTheFlowGuide) {
@@ -120,46 +202,116 @@ TEST_F(Screens, TheMainWindowOpensWithTheFlowGuide) {
     EXPECT_FALSE(reg.KeyExists(std::string(vkr::kVkrKey) + "\\CRC"));
 }
 
-TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
+TEST_F(Screens, EveryMenuItemAndHotAreaShowsItsScreenForTheTaxpayerAndGivesTheMenuBack) {
+    const char* kBan = "12345675";
+    AddTaxpayer(kBan, "甲商行");
+    {
+        vkr::Registry reg;
+        reg.OpenKey(vkr::kVkrKey, true);
+        reg.WriteString("ShowWizard", "1");
+    }
     TVKRMainForm w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Settle();
+    // Leaving is confirmed and a step's explanation read; every other question
+    // gets the answer of a box closed.
+    ui.OnMessage = [](const vkr::MessageRequest& r) {
+        if (r.Text.find(B5("離開")) != std::string::npos && r.Buttons.Contains(mbYes)) return int(mrYes);
+        if (r.Text.find(B5("說明：")) != std::string::npos) return int(mrOk);
+        return vkr::CloseAnswer(r.Buttons);
+    };
+    struct Case {
+        std::string name, target;
+        std::function<void()> run;
+    };
+    std::vector<Case> cases;
+    using A = vkr::MenuAction;
     for (const vkr::MenuItemDef& d : vkr::MainMenuItems()) {
-        using A = vkr::MenuAction;
         if (d.Action != A::Modal && d.Action != A::MdiOnce && d.Action != A::MdiNew) continue;
         EXPECT_EQ(w.Items[d.Name]->isEnabled(), vkr::ScreenAvailable(d.Target)) << d.Name;
         if (!w.Items[d.Name]->isEnabled()) continue;
-        std::string shown;
-        if (d.Action != A::Modal) {
-            // A child window of the main window; a question it asks first is
-            // left unanswered.
-            auto asking = std::make_shared<bool>(true);
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [asking, poll] {
-                if (!*asking) return;
-                if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
-                QTimer::singleShot(10, *poll);
-            };
-            QTimer::singleShot(0, *poll);
-            w.Run(d.Name);
-            *asking = false;
-            QMdiSubWindow* sub = nullptr;
-            for (QMdiSubWindow* s : w.Mdi->subWindowList())
-                if (s->widget() && std::string(s->widget()->metaObject()->className()) == d.Target) sub = s;
-            EXPECT_NE(sub, nullptr) << d.Name;
-            delete sub;
-            continue;
-        }
-        OnNextModal([&](QWidget* m) {
-            shown = m->metaObject()->className();
-            if (auto* dlg = qobject_cast<QDialog*>(m))
-                dlg->reject();
-            else
-                m->close();
-        });
-        w.Run(d.Name);
-        // A screen that asks for its taxpayer first shows its prompt first.
-        if (shown == "TfrmVKRWS200") shown = "TfrmVKRWS201";
-        EXPECT_EQ(shown, d.Target) << d.Name;
+        std::string name = d.Name;
+        cases.push_back({"menu " + name, d.Target, [&w, name] { w.Items[name]->trigger(); }});
     }
+    for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
+        using F = vkr::FlowAction;
+        const std::string t = a.Target;
+        if (a.Action == F::Job || a.Action == F::WaitedJob || a.Action == F::Web || t == "TWS005" ||
+            t == "Close")
+            continue;
+        std::string name = a.Name;
+        cases.push_back({"area " + name, t, [name] {
+                             QWidget* area = frmFlow->Areas[name];
+                             ASSERT_TRUE(area->isEnabled()) << name;
+                             QTest::mouseClick(area, Qt::LeftButton);
+                         }});
+    }
+    for (const Case& c : cases) {
+        // What opens modally: the taxpayer prompt of the screen gets the BAN
+        // typed and Return; the screen itself is seen and left.
+        auto seen = std::make_shared<std::vector<std::string>>();
+        auto done = std::make_shared<bool>(false);
+        auto poll = std::make_shared<std::function<void()>>();
+        const std::string target = c.target;
+        *poll = [=] {
+            if (*done) return;
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                const std::string cls = m->metaObject()->className();
+                if (seen->empty() || seen->back() != cls) seen->push_back(cls);
+                auto* ban = m->findChild<QLineEdit*>("MaskEdit1");
+                if (cls != target && ban && ban->text().trimmed().isEmpty()) {
+                    ban->setFocus();
+                    QTest::keyClicks(ban, QString::fromLatin1(kBan));
+                    QTest::keyClick(ban, Qt::Key_Return);
+                    if (m->isVisible())
+                        for (QPushButton* b : m->findChildren<QPushButton*>())
+                            if (b->isEnabled() && b->isVisible()) {
+                                b->click();
+                                break;
+                            }
+                } else if (auto* dlg = qobject_cast<QDialog*>(m)) {
+                    dlg->reject();
+                } else {
+                    m->close();
+                }
+            }
+            QTimer::singleShot(10, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+        c.run();
+        Settle();
+        *done = true;
+        bool shown = !seen->empty() && std::find(seen->begin(), seen->end(), target) != seen->end();
+        if (!shown) {
+            // A child window of the main window: in front, shown, of the
+            // taxpayer typed where it asks for one.
+            QWidget* front = FrontScreen(w);
+            ASSERT_NE(front, nullptr) << c.name;
+            ASSERT_EQ(std::string(front->metaObject()->className()), target) << c.name;
+            EXPECT_TRUE(front->isVisible()) << c.name;
+            if (!seen->empty()) {
+                bool hasBan = false;
+                for (QLabel* l : front->findChildren<QLabel*>())
+                    hasBan = hasBan || l->text().contains(QString::fromLatin1(kBan));
+                for (QLineEdit* e : front->findChildren<QLineEdit*>())
+                    hasBan = hasBan || e->text().contains(QString::fromLatin1(kBan));
+                EXPECT_TRUE(hasBan) << c.name;
+            }
+            front->close();
+            Settle();
+            EXPECT_EQ(OpenOf(w, target.c_str()), 0) << c.name;
+        }
+        EXPECT_TRUE(w.menuBar()->isEnabled()) << c.name;
+        for (QAction* a : w.menuBar()->actions())
+            EXPECT_TRUE(a->isEnabled()) << c.name << " " << a->text().toStdString();
+        ASSERT_NE(frmFlow, nullptr) << c.name;
+        EXPECT_TRUE(frmFlow->isVisible()) << c.name;
+    }
+    // Every screen found its help text.
+    EXPECT_EQ(MissingHelp(), std::vector<std::string>{});
     // Screens of later work are disabled; the routines of the transfers are not.
     EXPECT_TRUE(w.Items["VKRWS110"]->isEnabled());
     EXPECT_TRUE(w.Items["VKRWD160A"]->isEnabled());
@@ -169,6 +321,192 @@ TEST_F(Screens, EveryMenuItemOpensItsScreenOrIsDisabled) {
     // The check program's job and the receipt re-issue wait for the check program.
     EXPECT_FALSE(w.Items["VKRWD270"]->isEnabled());
     EXPECT_FALSE(w.Items["NLast"]->isEnabled());
+    w.close();
+}
+
+TEST_F(Screens, EntryScreensLeftAndOpenedAgainShowTheirContentAndGiveTheMenuBack) {
+    AddTaxpayer("12345675", "甲商行");
+    AddTaxpayer("04595257", "乙商行");
+    {
+        vkr::Registry reg;
+        reg.OpenKey(vkr::kVkrKey, true);
+        reg.WriteString("ShowWizard", "1");
+    }
+    TVKRMainForm w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Settle();
+    ui.DefaultAnswer = mrYes; // "是否確認離開？" and the like
+    // Purchases and sales: the same taxpayer twice, then another one.
+    const std::pair<const char*, const char*> entries[] = {{"VKRWS110", "TfrmVKRWS111B"},
+                                                           {"VKRWS120", "TfrmVKRWS121B"}};
+    for (const auto& [item, cls] : entries)
+        for (const char* ban : {"12345675", "12345675", "04595257"}) {
+            const std::string step = std::string(item) + " " + ban;
+            AnswerPrompt(ban);
+            w.Run(item);
+            Settle();
+            auto* form = qobject_cast<TVoucherForm*>(FrontScreen(w));
+            ASSERT_NE(form, nullptr) << step;
+            EXPECT_STREQ(form->metaObject()->className(), cls);
+            EXPECT_TRUE(form->isVisible()) << step;
+            EXPECT_EQ(form->edBAN->text().toStdString(), ban);
+            EXPECT_NE(form->lbApplyer->text().toStdString().find(ban), std::string::npos) << step;
+            EXPECT_EQ(OpenOf(w, cls), 1) << step;
+            // No toolkit logo stands in the menu bar's corner.
+            const QImage icon = w.Mdi->activeSubWindow()->windowIcon().pixmap(16).toImage();
+            EXPECT_EQ(qAlpha(icon.pixel(8, 8)), 0) << step;
+            // "?" shows the screen's help text and hides it again.
+            EXPECT_FALSE(form->mmHelp->isVisible());
+            QTest::mouseClick(form->btnHelp, Qt::LeftButton);
+            EXPECT_TRUE(form->mmHelp->isVisible()) << step;
+            EXPECT_FALSE(form->mmHelp->toPlainText().isEmpty()) << step;
+            QTest::mouseClick(form->btnHelp, Qt::LeftButton);
+            EXPECT_FALSE(form->mmHelp->isVisible());
+            QWidget* field = form->focusWidget() ? form->focusWidget() : form;
+            QTest::keyClick(field, Qt::Key_F12);
+            ExpectMenuAndGuideUsable(w, cls, step);
+        }
+    // A screen still open is brought forward with its content.
+    AnswerPrompt("12345675");
+    w.Run("VKRWS110");
+    Settle();
+    w.ShowFlow({});
+    AnswerPrompt("12345675");
+    w.Run("VKRWS110");
+    Settle();
+    auto* again = qobject_cast<TVoucherForm*>(FrontScreen(w));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->edBAN->text().toStdString(), "12345675");
+    EXPECT_EQ(OpenOf(w, "TfrmVKRWS111B"), 1);
+    again->close();
+    ExpectMenuAndGuideUsable(w, "TfrmVKRWS111B", "purchase brought forward");
+    // The taxpayer and the agent screens, each left with F12 and opened again.
+    const std::pair<const char*, const char*> masters[] = {{"VKRWS101", "TFrmVKRWS101B"},
+                                                           {"VKRWS171", "TfrmVKRWS171B"}};
+    for (const auto& [item, cls] : masters)
+        for (int round = 0; round < 2; ++round) {
+            const std::string step = std::string(item) + " " + std::to_string(round);
+            w.Run(item);
+            Settle();
+            QWidget* form = FrontScreen(w);
+            ASSERT_NE(form, nullptr) << step;
+            EXPECT_STREQ(form->metaObject()->className(), cls);
+            EXPECT_TRUE(form->isVisible()) << step;
+            EXPECT_FALSE(w.menuBar()->isEnabled()) << step; // off while the screen is open
+            // The code boxes show their names beside the codes, with the whole arrow.
+            for (TKDBCodeComboBox* box : form->findChildren<TKDBCodeComboBox*>()) {
+                if (!box->isVisible()) continue;
+                EXPECT_GE(box->NameList()->width(), box->NameList()->minimumSizeHint().width() + 20)
+                    << step << " " << box->KDBDataField();
+                EXPECT_LE(box->NameList()->geometry().right(), box->width()) << step;
+            }
+            // The user clicks into a field and presses F12.
+            QLineEdit* field = nullptr;
+            for (QLineEdit* e : form->findChildren<QLineEdit*>())
+                if (!field && e->isVisible() && e->isEnabled()) field = e;
+            ASSERT_NE(field, nullptr) << step;
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_F12);
+            ExpectMenuAndGuideUsable(w, cls, step);
+        }
+    // The 401, 403 and 404 returns, chosen in their dialog and left with 離開.
+    for (Qt::Key key : {Qt::Key_F1, Qt::Key_F1, Qt::Key_F3, Qt::Key_F4}) {
+        const int round = key;
+        OnNextModal([key](QWidget* m) { QTest::keyClick(m, key); });
+        w.Run("VKRWS131");
+        Settle();
+        auto* form = qobject_cast<TReturnForm*>(FrontScreen(w));
+        ASSERT_NE(form, nullptr) << round;
+        EXPECT_TRUE(form->isVisible());
+        const std::string cls = form->metaObject()->className();
+        form->btnQuit->click();
+        ExpectMenuAndGuideUsable(w, cls.c_str(), "401");
+    }
+    EXPECT_EQ(MissingHelp(), std::vector<std::string>{});
+    w.close();
+}
+
+// Where a help text is missing the screen says so in its box and opens
+// without it; nothing is tried on a file without a name.
+TEST_F(Screens, AMissingHelpTextIsSaidOnceAndNothingElse) {
+    fs::remove_all(program + "../Help");
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnings.push_back(m.toStdString()); });
+    TVKRMainForm w;
+    w.show();
+    Settle();
+    OnNextModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_F1); });
+    w.Run("VKRWS131");
+    Settle();
+    auto* form = qobject_cast<TReturnForm*>(FrontScreen(w));
+    qInstallMessageHandler(previous);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(MissingHelp(), std::vector<std::string>{B5("無法載入401申報書說明檔:\"HELP_401.TXT\"")});
+    for (const std::string& m : warnings)
+        EXPECT_EQ(m.find("No file name specified"), std::string::npos) << m;
+    ui.DefaultAnswer = mrYes;
+    form->btnQuit->click();
+    Settle();
+    w.close();
+}
+
+TEST_F(Screens, TheFlowGuideExplainsThePaymentAndAdjustmentStepsFirst) {
+    {
+        vkr::Registry reg;
+        reg.OpenKey(vkr::kVkrKey, true);
+        reg.WriteString("ShowWizard", "1");
+    }
+    TVKRMainForm w;
+    w.show();
+    Settle();
+    ASSERT_NE(frmFlow, nullptr);
+    // The screens opened modally, each closed again; whether the other
+    // adjustment table was off while one was open.
+    auto opened = std::make_shared<std::vector<std::string>>();
+    auto otherOff = std::make_shared<bool>(false);
+    auto poll = std::make_shared<std::function<void()>>();
+    auto stop = std::make_shared<bool>(false);
+    *poll = [=] {
+        if (*stop) return;
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened->push_back(dlg->metaObject()->className());
+            *otherOff = frmFlow && !frmFlow->Areas["sb143B"]->isEnabled();
+            dlg->reject();
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+    // The payment step: 取消 skips it, 確定 opens the payment method.
+    ui.Answers = {mrCancel, mrOk};
+    QTest::mouseClick(frmFlow->Areas["SpeedButton1"], Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(opened->empty());
+    QTest::mouseClick(frmFlow->Areas["SpeedButton1"], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(*opened, std::vector<std::string>{"TfrmVKRWS310"});
+    ASSERT_GE(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[0].Text, vkr::PaymentStepExplanation());
+    EXPECT_EQ(ui.Messages[0].Buttons, TMsgDlgButtons{mbOK} | mbCancel);
+    EXPECT_TRUE(frmFlow->Areas["SpeedButton1"]->isEnabled());
+    // The adjustment tables: their explanation, then the table.
+    ui.Clear();
+    opened->clear();
+    QTest::mouseClick(frmFlow->Areas["sb143A"], Qt::LeftButton);
+    Settle();
+    *stop = true;
+    ASSERT_FALSE(ui.Messages.empty());
+    EXPECT_EQ(ui.Messages[0].Text, vkr::YearEndAdjustmentExplanation());
+    EXPECT_EQ(ui.Messages[0].Buttons, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(opened->size(), 1u);
+    EXPECT_TRUE(*otherOff);
+    EXPECT_TRUE(frmFlow->Areas["sb143B"]->isEnabled());
+    w.close();
 }
 
 TEST_F(Screens, CheckProgramJobsStartFromTheProgramFolder) {
@@ -380,6 +718,7 @@ TEST_F(Screens, TheLogoSlidesClosesAndShowsTheNoticeOncePerDisplay) {
             logo.Timer1Timer();
         EXPECT_EQ(logo.Shape1->x(), 380);
         EXPECT_EQ(logo.Label1->x(), 405);
+        EXPECT_TRUE(logo.Shape1->geometry().contains(logo.Label1->geometry())) << "the text leaves its box";
         EXPECT_EQ(logo.Label1->text().toStdString().substr(0, 4), "2   ");
         for (int i = 0; i < 47; ++i)
             logo.Timer1Timer();

@@ -1,8 +1,10 @@
 // Writes the files of the data-entry program's folder: the version file, the
 // four flow pictures, the readme files (Big5) and the announcement file
-// (rich text with Big5 characters).
+// (rich text with Big5 characters); and the screens' help texts (Big5 with
+// CR LF, from the UTF-8 sources).
 //
 //   vkr_program_files <program folder> <version> <ROC date> <source folder>
+//   vkr_program_files help <source folder> <help folder> <file>...
 
 #include "Comm/Encrypts.h"
 #include "entry/shell/main/screens/FlowPicture.h"
@@ -78,6 +80,17 @@ std::string ToRtf(const std::string& utf8) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "help") {
+        for (int i = 4; i < argc; ++i) {
+            const std::string name = argv[i];
+            const std::string text = ReadFile(std::string(argv[2]) + "/" + name);
+            if (text.empty() || !WriteFile(std::string(argv[3]) + "/" + name, ToBig5Lines(text))) {
+                std::cerr << "cannot write the help text " << name << "\n";
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc != 5) {
         std::cerr << "usage: vkr_program_files <program folder> <version> <ROC date> <source folder>\n";
         return 2;
