@@ -147,6 +147,21 @@ void TKDBControl::KDBMessage(TKDBMessage& msg) {
     }
 }
 
+std::string TKDBControl::ShownFieldText() {
+    std::string value;
+    if (field_ && !field_->IsBlob()) {
+        RefreshCaptionText();
+        value = field_->AsString();
+    }
+    if (OnResetData) OnResetData(Widget(), field_, value);
+    return value;
+}
+
+void TKDBControl::WriteFieldText(std::string value) {
+    if (OnRewriteData) OnRewriteData(Widget(), field_, value);
+    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+}
+
 void TKDBControl::KDBResetData() {
     ResolveField();
     ResetData();
@@ -203,6 +218,13 @@ bool TKDBCheckedControl::RunCheckData(const TVariant& now, std::string& msg, boo
     err = false;
     OnCheckData(Widget(), now, field_, msg, err);
     return true;
+}
+
+bool TKDBCheckedControl::CheckDataFails(const TVariant& now, std::string& msg) {
+    bool err = false;
+    if (RunCheckData(now, msg, err) && err) return true;
+    msg.clear();
+    return false;
 }
 
 std::string TKDBCheckedControl::FieldLabel() const {

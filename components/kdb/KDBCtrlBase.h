@@ -145,6 +145,12 @@ protected:
 
     // Re-reads the field from the panel's dataset.
     void ResolveField();
+    // The text of the bound field to show, as OnResetData leaves it (empty
+    // without a field or for a blob); the caption's text is refreshed.
+    std::string ShownFieldText();
+    // Writes the control's text to the bound field (not to a blob), through
+    // OnRewriteData.
+    void WriteFieldText(std::string value);
     void HandleWidgetEvent(QEvent* e);
     void RefreshCaptionText();
     bool Destroying() const { return destroying_; }
@@ -178,6 +184,9 @@ protected:
     void ExitCheck(QWidget* newFocus, bool anyPanel = false);
     // Runs OnCheckData; false when there is none.
     bool RunCheckData(const TVariant& now, std::string& msg, bool& err);
+    // Whether OnCheckData finds an error in the value; its message is kept
+    // only then.
+    bool CheckDataFails(const TVariant& now, std::string& msg);
     // The label of the bound field for messages.
     std::string FieldLabel() const;
 };

@@ -171,6 +171,26 @@ void TKDBBitBtn::ClearShowCaption(bool clear) {
     SetCaption(caption);
 }
 
+// The moving buttons follow the record's position, the clear button shows
+// its clearing caption.
+void TKDBBitBtn::ShowRecordPosition() {
+    switch (kind_) {
+    case cbkFirst:
+    case cbkPrior:
+        SetActionEnabled(!panel_->Bof());
+        break;
+    case cbkNext:
+    case cbkLast:
+        SetActionEnabled(!panel_->Eof());
+        break;
+    case cbkClearShow:
+        ClearShowCaption(true);
+        break;
+    default:
+        break;
+    }
+}
+
 void TKDBBitBtn::KDBMessage(TKDBMessage& msg) {
     if (!panel_) return;
     switch (msg.Msg) {
@@ -178,21 +198,7 @@ void TKDBBitBtn::KDBMessage(TKDBMessage& msg) {
         if (kind_ == cbkQuery) SetActive(panel_->InQuery());
         break;
     case KDB_RESETDATA:
-        switch (kind_) {
-        case cbkFirst:
-        case cbkPrior:
-            SetActionEnabled(!panel_->Bof());
-            break;
-        case cbkNext:
-        case cbkLast:
-            SetActionEnabled(!panel_->Eof());
-            break;
-        case cbkClearShow:
-            ClearShowCaption(true);
-            break;
-        default:
-            break;
-        }
+        ShowRecordPosition();
         break;
     case KDB_CLEARDATA:
         if (kind_ == cbkClearShow) ClearShowCaption(false);
@@ -209,23 +215,11 @@ void TKDBBitBtn::KDBMessage(TKDBMessage& msg) {
             SetActionEnabled(ds->CanModify());
             break;
         case cbkDelete:
-            SetActionEnabled(!panel_->IsEmpty());
-            break;
         case cbkQuery:
             SetActionEnabled(!panel_->IsEmpty());
             break;
-        case cbkFirst:
-        case cbkPrior:
-            SetActionEnabled(!panel_->Bof());
-            break;
-        case cbkNext:
-        case cbkLast:
-            SetActionEnabled(!panel_->Eof());
-            break;
-        case cbkClearShow:
-            ClearShowCaption(true);
-            break;
         default:
+            ShowRecordPosition();
             break;
         }
         break;

@@ -75,6 +75,7 @@ protected:
 private:
     void ApplyEnabled();
     void ClearShowCaption(bool clear);
+    void ShowRecordPosition();
 
     TKDBBitBtnKind kind_ = cbkCustom;
     bool enabled_ = true;

@@ -140,17 +140,10 @@ void TKDBLabel::SetCaption(const std::string& c) {
 
 void TKDBLabel::ResetData() {
     if (destroying_) return;
-    std::string value;
-    if (field_ && !field_->IsBlob()) {
-        RefreshCaptionText();
-        value = field_->AsString();
-    }
-    if (OnResetData) OnResetData(this, field_, value);
+    const std::string value = ShownFieldText();
     SetCaption(value);
 }
 
 void TKDBLabel::RewriteData() {
-    std::string value = Caption();
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(Caption());
 }

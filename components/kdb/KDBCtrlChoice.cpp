@@ -85,19 +85,14 @@ void TKDBCheckBox::ResetData() {
 }
 
 void TKDBCheckBox::RewriteData() {
-    std::string value = checkState() == Qt::Checked     ? checkedValue_
-                        : checkState() == Qt::Unchecked ? uncheckedValue_
-                                                        : grayedValue_;
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(checkState() == Qt::Checked     ? checkedValue_
+                   : checkState() == Qt::Unchecked ? uncheckedValue_
+                                                   : grayedValue_);
 }
 
 bool TKDBCheckBox::CheckValue(std::string& msg) {
     const int state = checkState() == Qt::Checked ? 1 : checkState() == Qt::Unchecked ? 0 : 2;
-    bool err = false;
-    if (RunCheckData(state, msg, err) && err) return true;
-    msg.clear();
-    return false;
+    return CheckDataFails(state, msg);
 }
 
 std::string TKDBCheckBox::QueryValue() {
@@ -174,12 +169,7 @@ void TKDBRadioButton::SetKDBDataField(const std::string& name) {
 
 void TKDBRadioButton::ResetData() {
     if (destroying_) return;
-    std::string value;
-    if (field_ && !field_->IsBlob()) {
-        RefreshCaptionText();
-        value = field_->AsString();
-    }
-    if (OnResetData) OnResetData(this, field_, value);
+    const std::string value = ShownFieldText();
     suppressClick_ = true;
     if (value != checkedValue_ && defaultChecked_) {
         bool other = false;
@@ -194,16 +184,11 @@ void TKDBRadioButton::ResetData() {
 
 void TKDBRadioButton::RewriteData() {
     if (!checked_) return;
-    std::string value = checkedValue_;
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(checkedValue_);
 }
 
 bool TKDBRadioButton::CheckValue(std::string& msg) {
-    bool err = false;
-    if (RunCheckData(checked_, msg, err) && err) return true;
-    msg.clear();
-    return false;
+    return CheckDataFails(checked_, msg);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,12 +241,7 @@ void TKDBComboBox::KDBClearData() {
 
 void TKDBComboBox::ResetData() {
     if (destroying_) return;
-    std::string value;
-    if (field_ && !field_->IsBlob()) {
-        RefreshCaptionText();
-        value = field_->AsString();
-    }
-    if (OnResetData) OnResetData(this, field_, value);
+    const std::string value = ShownFieldText();
     if (style_ == csDropDown || style_ == csSimple)
         setEditText(vkr::Big5ToQString(value));
     else
@@ -269,9 +249,7 @@ void TKDBComboBox::ResetData() {
 }
 
 void TKDBComboBox::RewriteData() {
-    std::string value = ValueText();
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(ValueText());
 }
 
 bool TKDBComboBox::CheckValue(std::string& msg) {
@@ -282,10 +260,7 @@ bool TKDBComboBox::CheckValue(std::string& msg) {
             return true;
         }
     }
-    bool err = false;
-    if (RunCheckData(ValueText(), msg, err) && err) return true;
-    msg.clear();
-    return false;
+    return CheckDataFails(ValueText(), msg);
 }
 
 std::string TKDBComboBox::QueryValue() {

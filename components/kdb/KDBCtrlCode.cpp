@@ -341,8 +341,5 @@ bool TKDBCodeComboBox::CheckValue(std::string& msg) {
         msg = GetDefaultErrorMsg(FieldLabel(), true, false, false);
         return true;
     }
-    bool err = false;
-    if (RunCheckData(code, msg, err) && err) return true;
-    msg.clear();
-    return false;
+    return CheckDataFails(code, msg);
 }

@@ -41,19 +41,12 @@ TKDBDateEdit::~TKDBDateEdit() {
 
 void TKDBDateEdit::ResetData() {
     if (TKDBControl::destroying_) return;
-    std::string value;
-    if (field_ && !field_->IsBlob()) {
-        RefreshCaptionText();
-        value = field_->AsString();
-    }
-    if (OnResetData) OnResetData(this, field_, value);
+    const std::string value = ShownFieldText();
     SetText(value);
 }
 
 void TKDBDateEdit::RewriteData() {
-    std::string value = GetText();
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(GetText());
 }
 
 bool TKDBDateEdit::CheckValue(std::string& msg) {
@@ -66,10 +59,7 @@ bool TKDBDateEdit::CheckValue(std::string& msg) {
         msg = GetDefaultErrorMsg(FieldLabel(), false, true, false);
         return true;
     }
-    bool err = false;
-    if (RunCheckData(text, msg, err) && err) return true;
-    msg.clear();
-    return false;
+    return CheckDataFails(text, msg);
 }
 
 std::string TKDBDateEdit::QueryValue() {

@@ -493,19 +493,12 @@ void TKDBEdit::ResetDataFormat() {
 void TKDBEdit::ResetData() {
     if (destroying_) return;
     if (!field_) ResolveField();
-    std::string value;
-    if (field_ && !field_->IsBlob()) {
-        RefreshCaptionText();
-        value = field_->AsString();
-    }
-    if (OnResetData) OnResetData(this, field_, value);
+    const std::string value = ShownFieldText();
     SetText(value);
 }
 
 void TKDBEdit::RewriteData() {
-    std::string value = Text();
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(Text());
 }
 
 bool TKDBEdit::CheckValue(std::string& msg) {
@@ -537,13 +530,7 @@ bool TKDBEdit::CheckValue(std::string& msg) {
         msg = GetDefaultErrorMsg(FieldLabel(), false, true, false);
         return true;
     }
-    bool err = false;
-    if (RunCheckData(text, msg, err)) {
-        if (!err) msg.clear();
-        return err;
-    }
-    msg.clear();
-    return false;
+    return CheckDataFails(text, msg);
 }
 
 // ---------------------------------------------------------------------------
@@ -632,9 +619,7 @@ void TKDBMaskEdit::ResetData() {
 }
 
 void TKDBMaskEdit::RewriteData() {
-    std::string value = Text();
-    if (OnRewriteData) OnRewriteData(this, field_, value);
-    if (field_ && !field_->IsBlob()) field_->SetAsString(value);
+    WriteFieldText(Text());
 }
 
 bool TKDBMaskEdit::CheckValue(std::string& msg) {
@@ -642,11 +627,5 @@ bool TKDBMaskEdit::CheckValue(std::string& msg) {
         msg = GetDefaultErrorMsg(FieldLabel(), true, false, false);
         return true;
     }
-    bool err = false;
-    if (RunCheckData(Text(), msg, err)) {
-        if (!err) msg.clear();
-        return err;
-    }
-    msg.clear();
-    return false;
+    return CheckDataFails(Text(), msg);
 }

@@ -305,17 +305,22 @@ bool TKDBPanel::HasError() {
     return false;
 }
 
+// However an operation ends, the panel is left without a state and with the
+// updating flag it is to have afterwards.
+struct TKDBPanel::Operation {
+    TKDBPanel* p;
+    bool updatingAfter;
+    ~Operation() {
+        p->state_ = csttNone;
+        p->updating_ = updatingAfter;
+    }
+};
+
 void TKDBPanel::CheckedWrite(TKDBStateType state, const TCheckEvent& before, const TNotifyEvent& after,
                              const char* failText) {
     TDataSet* ds = DataSet();
     if (!ds) return;
-    struct Reset {
-        TKDBPanel* p;
-        ~Reset() {
-            p->state_ = csttNone;
-            p->updating_ = false;
-        }
-    } reset{this};
+    const Operation end{this, false};
     updating_ = true;
     state_ = state;
     if (HasError()) return;
@@ -359,13 +364,7 @@ void TKDBPanel::DBDelete() {
     CloseWarning();
     TDataSet* ds = DataSet();
     if (!ds || ds->IsEmpty()) return;
-    struct Reset {
-        TKDBPanel* p;
-        ~Reset() {
-            p->state_ = csttNone;
-            p->updating_ = false;
-        }
-    } reset{this};
+    const Operation end{this, false};
     updating_ = true;
     bool allow = true;
     state_ = csttDelete;
@@ -432,14 +431,7 @@ void TKDBPanel::Move(TKDBStateType state) {
     TDataSet* ds = DataSet();
     if (!ds) return;
     const bool saved = updating_;
-    struct Reset {
-        TKDBPanel* p;
-        bool saved;
-        ~Reset() {
-            p->state_ = csttNone;
-            p->updating_ = saved;
-        }
-    } reset{this, saved};
+    const Operation end{this, saved};
     updating_ = true;
     bool allow = true;
     state_ = state;

@@ -120,6 +120,7 @@ protected:
 
 private:
     friend class TKDBExtAction;
+    struct Operation;
     void DataChanged();
     void StateChanged();
     void CheckedWrite(TKDBStateType state, const TCheckEvent& before, const TNotifyEvent& after,
