@@ -27,11 +27,7 @@
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
-#include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 
 // The comparison of the return's boxes with the statistics of the media
 // files, box group by box group within each group's tolerance.
@@ -41,7 +37,6 @@ namespace chk {
 using namespace media;
 using namespace wd230;
 using vkr::B5;
-namespace fs = std::filesystem;
 
 namespace {
 

@@ -29,9 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 
 // The rules of the cross-check: which files a return needs and the sums
 // they must agree on.
