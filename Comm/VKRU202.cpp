@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 const char* const F1[5] = {"31", "35", "32", "36", "33"};
 const char* const F2[5] = {"", "", "", "", "34"};
@@ -50,6 +51,44 @@ bool RelativeThenAbsolute(double iTax, double d, int inaccuracy) {
 // Rounds to four decimals, ties to even.
 double FourDecimals(double v) {
     return std::nearbyint(v * 10000.0) / 10000.0;
+}
+
+// The boxes of the return that are sums of other boxes: the statistics
+// compute them and the rules check them by the same sums.
+struct BoxTotal {
+    int box;
+    std::vector<int> plus, minus;
+};
+const std::vector<BoxTotal>& BoxTotals() {
+    static const std::vector<BoxTotal> totals = {
+        {21, {1, 5, 9, 13}, {17}},
+        {22, {2, 6, 10, 14}, {18}},
+        {24, {4, 8, 12, 16}, {20}},
+        {25, {21, 23, 24, 65}, {}},
+        {44, {28, 32, 36, 78}, {40}},
+        {45, {29, 33, 37, 79}, {41}},
+        {46, {30, 34, 38, 80}, {42}},
+        {47, {31, 35, 39, 81}, {43}},
+        {65, {52, 54, 84, 56, 58, 60, 62}, {63}},
+        {66, {53, 55, 85, 57, 59, 61}, {64}},
+        {106, {101, 103, 104, 105}, {}},
+        {110, {107, 108, 109}, {}},
+    };
+    return totals;
+}
+
+// The sum that makes up a total box of BoxTotals.
+std::int64_t Total(const TRtn& v, int box) {
+    for (const BoxTotal& t : BoxTotals()) {
+        if (t.box != box) continue;
+        std::int64_t sum = 0;
+        for (int b : t.plus)
+            sum += At(v, b);
+        for (int b : t.minus)
+            sum -= At(v, b);
+        return sum;
+    }
+    return 0;
 }
 
 } // namespace
@@ -157,9 +196,8 @@ TRtn GetStat(int itype, const TArrayString& iBAN, bool TotalPaid) {
         B(4 * i + 3) = r[kZamt];
         B(4 * i + 4) = r[kXamt];
     }
-    B(21) = B(1) + B(5) + B(9) + B(13) - B(17);
-    B(22) = B(2) + B(6) + B(10) + B(14) - B(18);
-    B(24) = B(4) + B(8) + B(12) + B(16) - B(20);
+    for (int box : {21, 22, 24})
+        B(box) = Total(v, box);
 
     // Zero-rate sales split by customs mode.
     B(7) = st.Sum(kZamt, "31", "35", "32", "36", "", "", "", "1");
@@ -169,29 +207,23 @@ TRtn GetStat(int itype, const TArrayString& iBAN, bool TotalPaid) {
     B(19) = st.Sum(kZamt, "33", "34");
     B(23) = B(3) + B(7) + B(15) - B(19) - B(11);
 
-    // Deductible purchases.
-    for (int i = 0; i < 4; ++i) {
-        TRtn pe = st.Sums(F3[i], F4[i], F5[i], "", "1", "1");
-        B(28 + 4 * i) = pe[kSamt];
-        B(29 + 4 * i) = pe[kTax];
-        TRtn fa = st.Sums(F3[i], F4[i], F5[i], "", "1", "2");
-        B(30 + 4 * i) = fa[kSamt];
-        B(31 + 4 * i) = fa[kTax];
-    }
-    {
-        TRtn pe = st.Sums("28", "", "", "", "1", "1");
-        B(78) = pe[kSamt];
-        B(79) = pe[kTax];
-        TRtn fa = st.Sums("28", "", "", "", "1", "2");
-        B(80) = fa[kSamt];
-        B(81) = fa[kTax];
-    }
+    // Deductible purchases: amount and tax of the purchases and expenses,
+    // then of the fixed assets, from the row's first box on.
+    auto deductible = [&](const std::string& a, const std::string& b, const std::string& c, int box) {
+        const TRtn pe = st.Sums(a, b, c, "", "1", "1");
+        B(box) = pe[kSamt];
+        B(box + 1) = pe[kTax];
+        const TRtn fa = st.Sums(a, b, c, "", "1", "2");
+        B(box + 2) = fa[kSamt];
+        B(box + 3) = fa[kTax];
+    };
+    for (int i = 0; i < 4; ++i)
+        deductible(F3[i], F4[i], F5[i], 28 + 4 * i);
+    deductible("28", "", "", 78);
     src.PdAddAMTByT09(v, list, TotalPaid);
     v.resize(vkr::kReturnBoxes, 0);
-    B(44) = B(28) + B(32) + B(36) + B(78) - B(40);
-    B(45) = B(29) + B(33) + B(37) + B(79) - B(41);
-    B(46) = B(30) + B(34) + B(38) + B(80) - B(42);
-    B(47) = B(31) + B(35) + B(39) + B(81) - B(43);
+    for (int box : {44, 45, 46, 47})
+        B(box) = Total(v, box);
 
     // The purchase rows of the totals: (21, 26), (25), (22, 27) added,
     // (23, 24) subtracted.
@@ -233,9 +265,9 @@ TRtn GetStat(int itype, const TArrayString& iBAN, bool TotalPaid) {
         B(63) = amounts(r);
         B(64) = r[kTax];
     }
-    B(65) = B(52) + B(54) + B(84) + B(56) + B(58) + B(60) + B(62) - B(63);
-    B(66) = B(53) + B(55) + B(85) + B(57) + B(59) + B(61) - B(64);
-    B(25) = B(21) + B(23) + B(24) + B(65);
+    for (int box : {65, 66})
+        B(box) = Total(v, box);
+    B(25) = Total(v, 25);
 
     // Boxes 48 and 49: purchases including non-deductible vouchers.
     B(48) = B(44);
@@ -276,9 +308,9 @@ TRtn GetStat(int itype, const TArrayString& iBAN, bool TotalPaid) {
     B(101) = B(22);
     B(103) = B(76);
     B(104) = B(66);
-    B(106) = itype == 1 ? 0 : B(101) + B(103) + B(104) + B(105);
+    B(106) = itype == 1 ? 0 : Total(v, 106);
     B(107) = B(51);
-    B(110) = B(107) + B(108) + B(109);
+    B(110) = Total(v, 110);
     const std::int64_t payable = itype == 1 ? B(101) : B(106);
     B(111) = payable > B(110) ? payable - B(110) : 0;
     B(112) = payable < B(110) ? B(110) - payable : 0;
@@ -341,6 +373,21 @@ private:
         if (!holds) Add(box);
     }
     void Show(const std::string& text) { ShowMessage(text); }
+    // A finding that the user is told of at once.
+    void Fail(int code, const std::string& text) {
+        Add(code);
+        Show(text);
+    }
+    // A tax-computation box (104 or 106 of the 404 form) that must be zero or
+    // box 66; its value is kept in the data.
+    void ZeroOrBox66(int box, std::int64_t value) {
+        Store(box, value);
+        if (value != 0 && value != V(66))
+            Fail(-9998, vkr::B5("申報書[") + ban_ + vkr::B5(".TET]404申報書[") + std::to_string(box) +
+                            vkr::B5("欄]金額應為零！") + "\r" + vkr::B5("或者[") + std::to_string(box) +
+                            vkr::B5("欄]金額應等於[66欄]金額。") + "\r" +
+                            vkr::B5("請釐正申報書檔，再行審核！"));
+    }
     void Store(int n, std::int64_t value) {
         if (n >= 0 && static_cast<size_t>(n) < d_.size()) d_[static_cast<size_t>(n)] = value;
     }
@@ -373,6 +420,13 @@ private:
         }
     }
 
+    // The tax-computation boxes the 401 and 403 forms check alike: the output
+    // tax, and the payable or credit boxes against the payable tax box.
+    void SharedTaxBoxes(int k, int payBox) {
+        if (k == 101) Expect(V(101) == V(22), 101);
+        if (k == 111 || k == 112) PayableOrCredit(k, payBox);
+    }
+
     void Rule401(int k) {
         switch (k) {
         case 25:
@@ -380,25 +434,21 @@ private:
             break;
         case 51:
             if (V(51) != 0) {
-                Add(51);
-                Show(vkr::B5("401申報書[51欄]金額應為0！") + "\r\n" +
-                     vkr::B5("審核出申報書媒體檔[51欄]金額為 ") + S(51) + vkr::B5("。") + "\r\n" +
-                     vkr::B5("請修正申報書媒體檔後再行審核。"));
+                Fail(51, vkr::B5("401申報書[51欄]金額應為0！") + "\r\n" +
+                             vkr::B5("審核出申報書媒體檔[51欄]金額為 ") + S(51) + vkr::B5("。") + "\r\n" +
+                             vkr::B5("請修正申報書媒體檔後再行審核。"));
             }
             break;
         default:
             break;
         }
         if (!taxTot_) return;
+        SharedTaxBoxes(k, 101);
         switch (k) {
-        case 101:
-            Expect(V(101) == V(22), 101);
-            break;
         case 106:
             if (V(106) != 0) {
-                Add(-9999);
-                Show(vkr::B5("申報書[") + ban_ + vkr::B5(".TET]401申報書[106欄]金額應為零！") + "\r" +
-                     vkr::B5("請釐正申報書檔，再行審核！"));
+                Fail(-9999, vkr::B5("申報書[") + ban_ + vkr::B5(".TET]401申報書[106欄]金額應為零！") + "\r" +
+                                vkr::B5("請釐正申報書檔，再行審核！"));
             }
             break;
         case 107:
@@ -406,10 +456,6 @@ private:
             break;
         case 110:
             Expect(V(110) == V(107) + V(108), 110);
-            break;
-        case 111:
-        case 112:
-            PayableOrCredit(k, 101);
             break;
         default:
             break;
@@ -419,10 +465,10 @@ private:
     void Rule403(int k) {
         switch (k) {
         case 24:
-            Expect(V(24) == V(4) + V(8) + V(12) + V(16) - V(20), 24);
+            Expect(V(24) == Total(d_, 24), 24);
             break;
         case 25:
-            Expect(V(25) == V(21) + V(23) + V(24) + V(65), 25);
+            Expect(V(25) == Total(d_, 25), 25);
             break;
         case 50: {
             const std::int64_t s = V(21) + V(23), n = V(24) + V(65) - V(26), t = V(25) - V(26);
@@ -438,11 +484,10 @@ private:
             if (noDedu_) {
                 Expect(V(51) == NewRound(static_cast<double>((V(45) + V(47)) * (100 - V(50))) / 100.0), 51);
             } else if (V(45) == 0 && V(47) == 0 && V(51) != 0) {
-                Add(51);
-                Show(vkr::B5("403申報書[45]與[47]金額為零，[51欄]金額為零！") + "\r\n" +
-                     vkr::B5("審核出申報書媒體檔[51欄]金額為 ") + S(51) + vkr::B5("，") + "\r\n" +
-                     vkr::B5("[45欄]金額為 ") + S(45) + vkr::B5("，") + "\r\n" + vkr::B5("[47欄]金額為 ") +
-                     S(47) + vkr::B5("。"));
+                Fail(51, vkr::B5("403申報書[45]與[47]金額為零，[51欄]金額為零！") + "\r\n" +
+                             vkr::B5("審核出申報書媒體檔[51欄]金額為 ") + S(51) + vkr::B5("，") + "\r\n" +
+                             vkr::B5("[45欄]金額為 ") + S(45) + vkr::B5("，") + "\r\n" +
+                             vkr::B5("[47欄]金額為 ") + S(47) + vkr::B5("。"));
             }
             break;
         case 58:
@@ -465,10 +510,8 @@ private:
             break;
         }
         if (!taxTot_) return;
+        SharedTaxBoxes(k, 106);
         switch (k) {
-        case 101:
-            Expect(V(101) == V(22), 101);
-            break;
         case 103:
             Expect(V(103) == V(76), 103);
             break;
@@ -476,7 +519,7 @@ private:
             Expect(V(104) == V(66), 104);
             break;
         case 106:
-            Expect(V(106) == V(101) + V(103) + V(104) + V(105), 106);
+            Expect(V(106) == Total(d_, 106), 106);
             break;
         case 107:
             Expect(V(107) == V(51), 107);
@@ -485,11 +528,7 @@ private:
             Expect(Source().Check109_SH_REF(ban_, static_cast<double>(V(109))) <= 0, 109);
             break;
         case 110:
-            Expect(V(110) == V(107) + V(108) + V(109), 110);
-            break;
-        case 111:
-        case 112:
-            PayableOrCredit(k, 106);
+            Expect(V(110) == Total(d_, 110), 110);
             break;
         default:
             break;
@@ -500,17 +539,15 @@ private:
         switch (k) {
         case 25:
             if (V(25) != 0 && V(25) != V(65)) {
-                Add(-9998);
-                Show(vkr::B5("404申報書[25欄]金額應=[65]！") + "\r\n" +
-                     vkr::B5("審核出申報書媒體檔[25欄]金額為 ") + S(25) + vkr::B5("，") + "\r\n" +
-                     vkr::B5("[65欄]金額為 ") + S(65) + vkr::B5("。"));
+                Fail(-9998, vkr::B5("404申報書[25欄]金額應=[65]！") + "\r\n" +
+                                vkr::B5("審核出申報書媒體檔[25欄]金額為 ") + S(25) + vkr::B5("，") + "\r\n" +
+                                vkr::B5("[65欄]金額為 ") + S(65) + vkr::B5("。"));
             }
             break;
         case 50:
             if (V(50) != 0 && V(50) != 100) {
-                Add(-9998);
-                Show(vkr::B5("404申報書[50欄]金額應=0或100！") + "\r\n" +
-                     vkr::B5("審核出申報書媒體檔[50欄]為 ") + S(50) + vkr::B5("。"));
+                Fail(-9998, vkr::B5("404申報書[50欄]金額應=0或100！") + "\r\n" +
+                                vkr::B5("審核出申報書媒體檔[50欄]為 ") + S(50) + vkr::B5("。"));
             }
             break;
         case 74:
@@ -520,28 +557,10 @@ private:
             Expect(V(76) == V(68) + V(70) + V(72), 76);
             break;
         case 104:
-            if (taxTot_) {
-                const std::int64_t v = V(53) + V(55) + V(85) + V(57) + V(59) + V(61) - V(64);
-                Store(104, v);
-                if (v != 0 && v != V(66)) {
-                    Add(-9998);
-                    Show(vkr::B5("申報書[") + ban_ + vkr::B5(".TET]404申報書[104欄]金額應為零！") + "\r" +
-                         vkr::B5("或者[104欄]金額應等於[66欄]金額。") + "\r" +
-                         vkr::B5("請釐正申報書檔，再行審核！"));
-                }
-            }
+            if (taxTot_) ZeroOrBox66(104, Total(d_, 66));
             break;
         case 106:
-            if (taxTot_) {
-                const std::int64_t v = V(101) + V(103) + V(104) + V(105);
-                Store(106, v);
-                if (v != 0 && v != V(66)) {
-                    Add(-9998);
-                    Show(vkr::B5("申報書[") + ban_ + vkr::B5(".TET]404申報書[106欄]金額應為零！") + "\r" +
-                         vkr::B5("或者[106欄]金額應等於[66欄]金額。") + "\r" +
-                         vkr::B5("請釐正申報書檔，再行審核！"));
-                }
-            }
+            if (taxTot_) ZeroOrBox66(106, Total(d_, 106));
             break;
         case 111:
             Expect(V(111) == V(66) + V(76), 111);
@@ -581,8 +600,8 @@ private:
         case 7:
         case 15:
             if (Source().check202StatZTX_AMT(ban_, k == 7 ? "1" : "2", static_cast<double>(V(k)))) {
-                Add(-9998);
-                Show(k == 7
+                Fail(-9998,
+                     k == 7
                          ? vkr::B5(
                                "申報書零稅率非經海關合計值與零稅率非經海關合計值不一致，請修改後再行申報。")
                          : vkr::B5("申報書零稅率經海關合計值與零稅率經海關合計值不一致，請修改後再行申報。"));
@@ -604,25 +623,17 @@ private:
             Expect(Check_B_tax(static_cast<double>(V(k - 1)), static_cast<double>(V(k)), R(0), 100), k);
             break;
         case 21:
-            Expect(V(21) == V(1) + V(5) + V(9) + V(13) - V(17), 21);
-            break;
         case 22:
-            Expect(V(22) == V(2) + V(6) + V(10) + V(14) - V(18), 22);
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 65:
+        case 66:
+            Expect(V(k) == Total(d_, k), k);
             break;
         case 23:
             Expect(V(23) == V(7) + V(15) - V(19), 23);
-            break;
-        case 44:
-            Expect(V(44) == V(28) + V(32) + V(36) + V(78) - V(40), 44);
-            break;
-        case 45:
-            Expect(V(45) == V(29) + V(33) + V(37) + V(79) - V(41), 45);
-            break;
-        case 46:
-            Expect(V(46) == V(30) + V(34) + V(38) + V(80) - V(42), 46);
-            break;
-        case 47:
-            Expect(V(47) == V(31) + V(35) + V(39) + V(81) - V(43), 47);
             break;
         case 49:
             Expect(V(49) >= V(46), 49);
@@ -647,12 +658,6 @@ private:
                 Expect(V(58) == 0 && V(59) == 0, 59);
             else if (itype_ == 4)
                 Expect(Check_SPtax(static_cast<double>(V(58)), static_cast<double>(V(59)), R(5), 5), 59);
-            break;
-        case 65:
-            Expect(V(65) == V(52) + V(54) + V(84) + V(56) + V(58) + V(60) + V(62) - V(63), 65);
-            break;
-        case 66:
-            Expect(V(66) == V(53) + V(55) + V(85) + V(57) + V(59) + V(61) - V(64), 66);
             break;
         case 68:
         case 70:

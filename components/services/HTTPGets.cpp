@@ -12,10 +12,12 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +30,11 @@ struct THTTPGetShared {
     THTTPGet* owner = nullptr; // null once the component is gone
     bool abort = false;
     std::uint64_t progressDone = 0; // progress calls the main thread has run
-    QEventLoop* waitLoop = nullptr;
+    // A waiting component runs the progress calls itself, on its own thread,
+    // while it waits for the worker to finish.
+    bool direct = false;
+    std::function<void()> pending; // the progress call handed to a waiting component
+    bool finished = false;          // the worker has ended its run
 };
 
 namespace {
@@ -92,9 +98,7 @@ void THTTPGetThread::Progress() {
     TOnProgressEvent ev = s_.OnProgress;
     const int total = TotalSize, readed = Readed;
     QObject* sender = this;
-    QMetaObject::invokeMethod(
-        shared_->owner,
-        [shared, ev, sender, total, readed] {
+    auto call = [shared, ev, sender, total, readed] {
             {
                 std::lock_guard<std::mutex> g(shared->m);
                 if (shared->abort) {
@@ -107,12 +111,24 @@ void THTTPGetThread::Progress() {
             std::lock_guard<std::mutex> g(shared->m);
             ++shared->progressDone;
             shared->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+    };
+    if (shared_->direct) {
+        shared_->pending = std::move(call);
+        shared_->cv.notify_all();
+    } else {
+        QMetaObject::invokeMethod(shared_->owner, std::move(call), Qt::QueuedConnection);
+    }
     shared_->cv.wait(l, [&] { return shared_->progressDone >= want || shared_->abort; });
 }
 
 void THTTPGetThread::run() {
+    Execute();
+    std::lock_guard<std::mutex> l(shared_->m);
+    shared_->finished = true;
+    shared_->cv.notify_all();
+}
+
+void THTTPGetThread::Execute() {
     Success = false;
     Error.clear();
     // 1. Host, path and port from the address.
@@ -256,10 +272,16 @@ void THTTPGet::GetString() {
 }
 
 void THTTPGet::Abort() {
-    if (!worker_) return;
-    std::lock_guard<std::mutex> l(shared_->m);
-    shared_->abort = true;
-    shared_->cv.notify_all();
+    std::shared_ptr<THTTPGetShared> shared;
+    {
+        std::lock_guard<std::mutex> l(sharedM_);
+        shared = shared_;
+    }
+    if (!shared) return;
+    std::lock_guard<std::mutex> l(shared->m);
+    if (shared->finished) return;
+    shared->abort = true;
+    shared->cv.notify_all();
 }
 
 void THTTPGet::Start(bool toFile) {
@@ -284,20 +306,43 @@ void THTTPGet::Start(bool toFile) {
     s.ConnectTimeoutMs = ConnectTimeoutMs;
     s.IdleTimeoutMs = IdleTimeoutMs;
     s.Revision = Revision;
-    shared_ = std::make_shared<THTTPGetShared>();
-    shared_->owner = this;
-    worker_ = std::make_unique<THTTPGetThread>(std::move(s), shared_);
-    std::shared_ptr<THTTPGetShared> shared = shared_;
-    // Completion runs on the main thread when the worker has ended.
-    QObject::connect(
-        worker_.get(), &QThread::finished, this, [this] { Finished(); }, Qt::QueuedConnection);
-    worker_->start();
-    if (WaitThread) {
-        QEventLoop loop;
-        shared->waitLoop = &loop;
-        if (worker_) loop.exec();
-        shared->waitLoop = nullptr;
+    auto shared = std::make_shared<THTTPGetShared>();
+    shared->owner = this;
+    shared->direct = WaitThread;
+    {
+        std::lock_guard<std::mutex> l(sharedM_);
+        shared_ = shared;
     }
+    worker_ = std::make_unique<THTTPGetThread>(std::move(s), shared);
+    if (!WaitThread) {
+        // Completion runs on the main thread when the worker has ended.
+        QObject::connect(
+            worker_.get(), &QThread::finished, this, [this] { Finished(); }, Qt::QueuedConnection);
+        worker_->start();
+        return;
+    }
+    // Waiting: this thread runs the worker's progress calls and then the
+    // completion itself; the main thread keeps processing its events, so a
+    // window stays alive, while a run on a thread of its own needs no event
+    // loop.
+    worker_->start();
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool pumpEvents = app && QThread::currentThread() == app->thread();
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::unique_lock<std::mutex> l(shared->m);
+            shared->cv.wait_for(l, std::chrono::milliseconds(pumpEvents ? 10 : 200),
+                                [&] { return bool(shared->pending) || shared->finished; });
+            if (shared->pending)
+                call = std::exchange(shared->pending, {});
+            else if (shared->finished)
+                break;
+        }
+        if (call) call();
+        if (pumpEvents) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    Finished();
 }
 
 void THTTPGet::Finished() {
@@ -310,7 +355,6 @@ void THTTPGet::Finished() {
         std::lock_guard<std::mutex> l(shared->m);
         aborted = shared->abort;
     }
-    if (shared->waitLoop) shared->waitLoop->quit();
     success_ = done->Success && !aborted;
     if (success_ && done->RunSettings().ToFile) {
         if (OnDoneFile) OnDoneFile(this, done->RunSettings().FileName, done->TotalSize);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class THTTPGet;
@@ -57,6 +58,7 @@ protected:
     void run() override;
 
 private:
+    void Execute();
     bool Stopped() const;
     void Progress();
 
@@ -100,7 +102,7 @@ public:
     // Start a run into FileName or into a text; ignored while one runs.
     void GetFile();
     void GetString();
-    // Stops a running worker; its run ends as failed.
+    // Stops a running worker; its run ends as failed. Safe from any thread.
     void Abort();
 
     bool Running() const { return worker_ != nullptr; }
@@ -111,6 +113,7 @@ private:
     void Start(bool toFile);
     void Finished();
 
+    std::mutex sharedM_; // guards shared_ for Abort from another thread
     std::shared_ptr<THTTPGetShared> shared_;
     std::unique_ptr<THTTPGetThread> worker_;
     bool success_ = false;

@@ -143,38 +143,31 @@ HRESULT CUtility::get_bstrFileVersion(Variant* out) {
     return Copy(fileVersion_, out);
 }
 
-HRESULT CUtility::SetData(const Variant& v, std::int32_t* rcode) {
+HRESULT CUtility::SetDecoded(const Variant& v, std::int32_t* rcode, Bytes (*decode)(const Bytes&)) {
     std::int32_t dummy;
     if (!rcode) rcode = &dummy;
     Clear();
     Bytes b;
     *rcode = static_cast<std::int32_t>(CONVTARRAYUI1(v, b));
-    if (*rcode == 0) Fill(b);
+    if (*rcode == 0) Fill(decode(b));
     return S_OK;
+}
+
+HRESULT CUtility::SetData(const Variant& v, std::int32_t* rcode) {
+    return SetDecoded(v, rcode, [](const Bytes& b) { return b; });
 }
 
 HRESULT CUtility::SetBase64Data(const Variant& v, std::int32_t* rcode) {
-    std::int32_t dummy;
-    if (!rcode) rcode = &dummy;
-    Clear();
-    Bytes b;
-    *rcode = static_cast<std::int32_t>(CONVTARRAYUI1(v, b));
-    if (*rcode == 0) Fill(Base64::Decode(b.data(), b.size()));
-    return S_OK;
+    return SetDecoded(v, rcode, [](const Bytes& b) { return Base64::Decode(b.data(), b.size()); });
 }
 
 HRESULT CUtility::SetHexData(const Variant& v, std::int32_t* rcode) {
-    std::int32_t dummy;
-    if (!rcode) rcode = &dummy;
-    Clear();
-    Bytes text;
-    *rcode = static_cast<std::int32_t>(CONVTARRAYUI1(v, text));
-    if (*rcode != 0) return S_OK;
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        b.push_back(static_cast<std::uint8_t>(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
-    Fill(b);
-    return S_OK;
+    return SetDecoded(v, rcode, [](const Bytes& text) {
+        Bytes b;
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+            b.push_back(static_cast<std::uint8_t>(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
+        return b;
+    });
 }
 
 HRESULT CUtility::SelectCertFromMYSystemStoreByDlg(std::int32_t filterEnabled, const Variant& filter,

@@ -55,6 +55,9 @@ public:
     HRESULT SetDisplayLang(std::uint32_t lang) override;
 
 private:
+    // Clears the forms, takes the bytes of v and fills the forms from what
+    // decode makes of them; rcode is the code of taking the bytes.
+    HRESULT SetDecoded(const Variant& v, std::int32_t* rcode, Bytes (*decode)(const Bytes&));
     void Fill(const Bytes& bytes);
     void Clear();
     static HRESULT Copy(const Variant& field, Variant* out);

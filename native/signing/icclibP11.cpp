@@ -384,59 +384,15 @@ Status ReadCertificate(Session* session, int index, unsigned char* buffer, unsig
     return kOk;
 }
 
-Status SignHash(Session* session, int keyIndex, const unsigned char* hash, unsigned long hashLen,
-                unsigned char* buffer, unsigned long& length, const char* pin, unsigned long pinLen) {
-    // Keys are numbered from 1.
-    if (keyIndex < 1 || keyIndex > 6) return 0x8310;
-    if (!session || session->Slot == -1) return 0x8302;
-    CK_SESSION_HANDLE h = session->Handle;
-    CK_RV rv = gFn->C_Login(h, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin)), pinLen);
-    if (rv != CKR_OK && rv != CKR_USER_ALREADY_LOGGED_IN) return DeviceError(h, rv);
-    Status result = kOk;
-    do {
-        bool failed = false;
-        std::vector<CK_OBJECT_HANDLE> keys = PrivateRsaKeys(h, failed);
-        if (failed || keys.size() < static_cast<std::size_t>(keyIndex)) {
-            result = 0x8308;
-            break;
-        }
-        CK_OBJECT_HANDLE key = keys[static_cast<std::size_t>(keyIndex) - 1];
-        static const unsigned char kPrefix[15] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
-                                                  0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
-        std::vector<unsigned char> input(kPrefix, kPrefix + 15);
-        input.insert(input.end(), hash, hash + hashLen);
-        std::vector<unsigned char> modulus;
-        if (!ReadAttribute(h, key, CKA_MODULUS, modulus)) {
-            result = 0x830f;
-            break;
-        }
-        if (!buffer) {
-            length = modulus.size();
-            break;
-        }
-        if (length < modulus.size()) {
-            length = modulus.size();
-            result = 0x8307;
-            break;
-        }
-        CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
-        if ((rv = gFn->C_SignInit(h, &mech, key)) != CKR_OK) {
-            result = static_cast<Status>(rv);
-            break;
-        }
-        CK_ULONG out = length;
-        if ((rv = gFn->C_Sign(h, input.data(), input.size(), buffer, &out)) != CKR_OK) {
-            result = static_cast<Status>(rv);
-            break;
-        }
-        length = out;
-    } while (false);
-    gFn->C_Logout(h);
-    return result;
-}
+namespace {
 
-Status Decrypt(Session* session, int keyIndex, const unsigned char* input, unsigned long inputLen,
-               unsigned char* buffer, unsigned long& length, const char* pin, unsigned long pinLen) {
+// Logs in, finds private RSA key number keyIndex (from 1), and runs one
+// CKM_RSA_PKCS operation whose output is as long as the key's modulus; a null
+// buffer asks for that length. listFailed is the status of a key search that
+// fails (the signing reports it as a missing key).
+template <class Init, class Run>
+Status RsaKeyOperation(Session* session, int keyIndex, unsigned char* buffer, unsigned long& length,
+                       const char* pin, unsigned long pinLen, Status listFailed, Init init, Run run) {
     if (keyIndex < 1 || keyIndex > 6) return 0x8310;
     if (!session || session->Slot == -1) return 0x8302;
     CK_SESSION_HANDLE h = session->Handle;
@@ -447,7 +403,7 @@ Status Decrypt(Session* session, int keyIndex, const unsigned char* input, unsig
         bool failed = false;
         std::vector<CK_OBJECT_HANDLE> keys = PrivateRsaKeys(h, failed);
         if (failed) {
-            result = 0x8309;
+            result = listFailed;
             break;
         }
         if (keys.size() < static_cast<std::size_t>(keyIndex)) {
@@ -470,12 +426,12 @@ Status Decrypt(Session* session, int keyIndex, const unsigned char* input, unsig
             break;
         }
         CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
-        if ((rv = gFn->C_DecryptInit(h, &mech, key)) != CKR_OK) {
+        if ((rv = init(h, &mech, key)) != CKR_OK) {
             result = static_cast<Status>(rv);
             break;
         }
         CK_ULONG out = length;
-        if ((rv = gFn->C_Decrypt(h, const_cast<unsigned char*>(input), inputLen, buffer, &out)) != CKR_OK) {
+        if ((rv = run(h, buffer, &out)) != CKR_OK) {
             result = static_cast<Status>(rv);
             break;
         }
@@ -483,6 +439,33 @@ Status Decrypt(Session* session, int keyIndex, const unsigned char* input, unsig
     } while (false);
     gFn->C_Logout(h);
     return result;
+}
+
+} // namespace
+
+Status SignHash(Session* session, int keyIndex, const unsigned char* hash, unsigned long hashLen,
+                unsigned char* buffer, unsigned long& length, const char* pin, unsigned long pinLen) {
+    // The SHA-1 DigestInfo prefix goes before the hash.
+    static const unsigned char kPrefix[15] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
+                                              0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    std::vector<unsigned char> input(kPrefix, kPrefix + 15);
+    if (hash) input.insert(input.end(), hash, hash + hashLen);
+    return RsaKeyOperation(
+        session, keyIndex, buffer, length, pin, pinLen, 0x8308,
+        [](CK_SESSION_HANDLE h, CK_MECHANISM* mech, CK_OBJECT_HANDLE key) { return gFn->C_SignInit(h, mech, key); },
+        [&input](CK_SESSION_HANDLE h, unsigned char* out, CK_ULONG* outLen) {
+            return gFn->C_Sign(h, input.data(), input.size(), out, outLen);
+        });
+}
+
+Status Decrypt(Session* session, int keyIndex, const unsigned char* input, unsigned long inputLen,
+               unsigned char* buffer, unsigned long& length, const char* pin, unsigned long pinLen) {
+    return RsaKeyOperation(
+        session, keyIndex, buffer, length, pin, pinLen, 0x8309,
+        [](CK_SESSION_HANDLE h, CK_MECHANISM* mech, CK_OBJECT_HANDLE key) { return gFn->C_DecryptInit(h, mech, key); },
+        [input, inputLen](CK_SESSION_HANDLE h, unsigned char* out, CK_ULONG* outLen) {
+            return gFn->C_Decrypt(h, const_cast<unsigned char*>(input), inputLen, out, outLen);
+        });
 }
 
 Status GetTokenSerial(Session* session, char* buffer, unsigned long& length) {

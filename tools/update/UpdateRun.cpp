@@ -4,6 +4,7 @@
 #include "Comm/TAXVar.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
+#include "components/services/HTTPGets.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
@@ -22,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -115,24 +118,6 @@ void TakeInstalledMode(const std::string& temp, const std::string& target, const
                    fs::perms::others_read | fs::perms::others_exec;
     }
     if (mode != fs::perms::unknown) fs::permissions(temp, mode & fs::perms::mask, ec);
-}
-
-// The downloader's text for a failed request's HTTP status; "" when no
-// status arrived (the caller then asks to check the network connection).
-std::string StatusText(long status) {
-    switch (status) {
-    case 0:
-    case 200:
-        return {};
-    case 401:
-        return vkr::B5("401( 未授權的請求訊息！)");
-    case 404:
-        return vkr::B5("404( 找不到網頁！)");
-    case 500:
-        return vkr::B5("500( 伺服器內部發生錯誤！)");
-    default:
-        return std::to_string(status) + vkr::B5("( 無法取得主機回應！)");
-    }
 }
 
 // The folder of the data root that holds it: "<shared documents>/quvo/vkr/".
@@ -274,10 +259,26 @@ static bool SameCRC(const std::string& file, const std::string& crc) {
     return !got.empty() && !crc.empty() && got == crc;
 }
 
-TUpdateRun::TUpdateRun(RunOptions options) : o_(std::move(options)) {
+TUpdateRun::TUpdateRun(RunOptions options)
+    : HTTPGetXML(std::make_unique<THTTPGet>()), HTTPGetFile(std::make_unique<THTTPGet>()), o_(std::move(options)) {
     tmp_ = o_.workFolder + "TMP/";
     configFile_ = o_.workFolder + "config.xml";
+    for (THTTPGet* get : {HTTPGetXML.get(), HTTPGetFile.get()}) {
+        get->AcceptTypes = "*/*";
+        get->Agent = "HTTPGet";
+        get->UseCache = false;
+        get->WaitThread = true;
+        get->Revision = vkr::HTTPGetRevision::Later;
+    }
+    HTTPGetXML->BinaryData = false;
+    HTTPGetFile->BinaryData = true;
+    HTTPGetFile->OnProgress = [this](QObject*, int total, int readed) {
+        if (onProgress) onProgress(total, readed);
+        if (cancel_) HTTPGetFile->Abort();
+    };
 }
+
+TUpdateRun::~TUpdateRun() = default;
 
 void TUpdateRun::AddLogBig5(const std::string& big5) {
     log_.push_back({vkr::LocalTimeText("%Y-%m-%d %H:%M:%S"), big5});
@@ -309,44 +310,45 @@ bool TUpdateRun::Fetch(const std::string& url, std::string* body, const std::str
         downloadFailed_ = true;
         return false;
     }
-    vkr::net::HttpRequest rq;
-    rq.url = url;
-    rq.http10 = true;
-    rq.userAgent = "HTTPGet";
-    rq.headers = {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"};
-    const std::string proxy = vkr::net::RegistryProxy();
-    rq.proxyMode = proxy.empty() ? vkr::net::ProxyMode::System : vkr::net::ProxyMode::Named;
-    rq.proxy = proxy;
-    rq.connectTimeoutMs = 30000;
-    rq.idleTimeoutMs = 60000;
-    rq.cancelled = [this] { return cancel_.load(); };
-    std::ofstream out;
-    long status = 0;
-    if (!file.empty()) {
-        rq.onHeaders = [&status](long s, std::int64_t) {
-            status = s;
-            return s == 200;
-        };
-        out.open(file, std::ios::binary | std::ios::trunc);
-        rq.onData = [&out](const char* p, std::size_t n) { return bool(out.write(p, std::streamsize(n))); };
+    if (cancel_) {
+        downloadFailed_ = true;
+        AddLog("使用者取消下載！");
+        EmptyTmp();
+        return false;
     }
-    rq.onProgress = [this](std::int64_t total, std::int64_t got) {
-        if (onProgress) onProgress(total, got);
-        return !cancel_;
+    // the list comes as text, a file into its name in TMP/; both wait for
+    // the downloader to finish, whose events have run by then
+    THTTPGet& get = body ? *HTTPGetXML : *HTTPGetFile;
+    const std::string proxy = vkr::net::RegistryProxy();
+    const auto colon = proxy.rfind(':');
+    get.UseProxy = !proxy.empty() && colon != std::string::npos;
+    get.ProxyURL = get.UseProxy ? proxy.substr(0, colon) : std::string();
+    get.ProxyPort = get.UseProxy ? proxy.substr(colon + 1) : std::string();
+    get.URL = url;
+    get.FileName = file;
+    bool ok = false;
+    int size = 0;
+    std::string why;
+    get.OnDoneString = [&](QObject*, const std::string& result) {
+        ok = true;
+        if (body) *body = result;
     };
-    const auto rs = vkr::net::Perform(rq);
-    if (out.is_open()) out.close();
-    bool ok = rs.Completed() && rs.status == 200 && (file.empty() || bool(out));
-    if (ok && body) *body = rs.body;
+    get.OnDoneFile = [&](QObject*, const std::string&, int fileSize) {
+        ok = true;
+        size = fileSize;
+    };
+    get.OnError = [&](QObject*, const std::string& error) { why = error; };
+    if (body)
+        get.GetString();
+    else
+        get.GetFile();
     if (!ok) {
-        std::error_code ec;
-        if (!file.empty()) fs::remove(file, ec);
         downloadFailed_ = true;
         if (cancel_) {
             AddLog("使用者取消下載！");
         } else {
-            std::string why = StatusText(rs.status ? rs.status : status);
-            if (why.empty() && rs.Completed() && rs.status == 200 && !file.empty())
+            if (why.empty() && !file.empty() &&
+                ::access(fs::path(file).parent_path().c_str(), W_OK) != 0)
                 why = vkr::B5("無法寫入檔案：") + fs::path(file).filename().string();
             if (why.empty())
                 AddLog(body ? "下載 Config 資料失敗，請確認網路連線狀態！"
@@ -358,10 +360,16 @@ bool TUpdateRun::Fetch(const std::string& url, std::string* body, const std::str
         EmptyTmp();
     } else if (!file.empty()) {
         AddLogBig5(vkr::B5("下載完成： ") + fs::path(file).filename().string() + vkr::B5(" 檔案大小: ") +
-                   std::to_string(rs.received) + " bytes");
+                   std::to_string(size) + " bytes");
         AddLog("下載成功！");
     }
     return ok;
+}
+
+void TUpdateRun::Cancel() {
+    cancel_ = true;
+    HTTPGetXML->Abort();
+    HTTPGetFile->Abort();
 }
 
 bool TUpdateRun::DownloadItem(const std::string& url, const std::string& name) {

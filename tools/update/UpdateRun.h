@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class THTTPGet;
+
 namespace vkr::update {
 
 struct LogRow {
@@ -76,13 +78,18 @@ std::string FileCRC(const std::string& file);
 class TUpdateRun {
 public:
     explicit TUpdateRun(RunOptions options);
+    ~TUpdateRun();
 
     // The whole run; true when it ended without a failure.
     bool Run();
     // Safe from another thread: stops the current download and the loops.
-    void Cancel() { cancel_ = true; }
+    void Cancel();
 
     const std::vector<LogRow>& Log() const { return log_; }
+    // The two downloaders of the run, both waiting for completion: the list
+    // as text, and one file at a time as raw bytes with progress.
+    std::unique_ptr<THTTPGet> HTTPGetXML;
+    std::unique_ptr<THTTPGet> HTTPGetFile;
     std::function<void(const LogRow&)> onLog;
     std::function<void(std::int64_t total, std::int64_t received)> onProgress;
     // Runs a question to the user, and what follows from it, on the thread
