@@ -12,3 +12,5 @@ add_dependencies(test_upload_process VKRUpLoad)
 add_dependencies(test_upload_card VKRUpLoad)
 vkr_test(test_upload_diskette SOURCES DisketteTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
 add_dependencies(test_upload_diskette Vexcli)
+# Its own program: it replaces the allocation functions to search freed memory.
+vkr_test(test_upload_secretwipe SOURCES SecretWipeTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)
