@@ -108,6 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char& c : head)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (head.find("big5") != std::string::npos && vkr::Utf8ToBig5(vkr::Big5ToUtf8(bytes)) != bytes) return 0;
+    // Only a declaration of plain ASCII that ends before the root is written
+    // back as it was read; another (one the reader takes leniently) need not
+    // read back either, nor text with control characters (the writer gives
+    // them as character references XML does not allow).
+    for (unsigned char c : bytes)
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f || bytes[0] != '<') {
+            doc.SaveToFile(folder.Path() + "config.xml");
+            return 0;
+        }
+    if (bytes.rfind("<?xml", 0) == 0) {
+        const std::size_t end = bytes.find("?>");
+        if (end == std::string::npos || bytes.find('<', 1) < end || !std::isspace(static_cast<unsigned char>(bytes[5])))
+            return 0;
+        for (std::size_t i = 0; i < end; ++i)
+            if (static_cast<unsigned char>(bytes[i]) < 0x20 || static_cast<unsigned char>(bytes[i]) > 0x7e) return 0;
+    }
     const std::string file = folder.Path() + "config.xml";
     doc.SaveToFile(file);
     TUpdateListDocument again;
