@@ -22,8 +22,8 @@
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 
 namespace upl {
 
@@ -86,8 +86,9 @@ BodyFields MakeBodyFields(Post post, const BodyValues& v) {
             f.prefix = Join({"seq_no=", FormValue(v.successNo), "&certtp=1&bhban=", ban,
                              "&bhseq=&bhsnd=0&debugMode=0&version=", ver, "&seal="});
         } else if (kind == "2") {
-            f.prefix = Join({"seq_no=", FormValue(v.successNo), "&certtp=2&bhban=&bhseq=&bhsnd=0&debugMode=0&ban=",
-                             ban, "&version=", ver, "&seal="});
+            f.prefix =
+                Join({"seq_no=", FormValue(v.successNo),
+                      "&certtp=2&bhban=&bhseq=&bhsnd=0&debugMode=0&ban=", ban, "&version=", ver, "&seal="});
         } else {
             f.ok = false;
         }
@@ -112,9 +113,9 @@ BodyFields MakeBodyFields(Post post, const BodyValues& v) {
             f.ok = false;
         break;
     case Post::BatchArchive: {
-        const std::string tail = Join({"&seq_no=", FormValue(v.taxpayerSeq), "&certtp=", kind, "&bhban=",
-                                       FormValue(v.agent), "&bhseq=", FormValue(v.batchSeq),
-                                       "&bhsnd=1&debugMode=", d, "&version=", ver, "&seal="});
+        const std::string tail =
+            Join({"&seq_no=", FormValue(v.taxpayerSeq), "&certtp=", kind, "&bhban=", FormValue(v.agent),
+                  "&bhseq=", FormValue(v.batchSeq), "&bhsnd=1&debugMode=", d, "&version=", ver, "&seal="});
         if (kind == "1")
             f.prefix = Join({"ban=", tail});
         else if (kind == "2" || kind == "3")
@@ -218,8 +219,9 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
     Log("Htpost step-1");
     std::string payload;
     if (!ReadBytes(fileName, payload)) throw Exception(B5("找不到上傳檔案: ") + fileName);
-    payload.erase(std::remove_if(payload.begin(), payload.end(), [](char c) { return c == '\r' || c == '\n'; }),
-                  payload.end());
+    payload.erase(
+        std::remove_if(payload.begin(), payload.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        payload.end());
     Log("Htpost step-2");
     std::string upper = vkr::UpperAscii(url.substr(0, 5));
     if (upper != "HTTPS")

@@ -17,21 +17,16 @@ inline void WipeBytes(void* p, std::size_t n) {
         *b++ = 0;
 }
 
-template <class T>
-struct WipingAllocator {
+template <class T> struct WipingAllocator {
     using value_type = T;
     WipingAllocator() noexcept = default;
-    template <class U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    template <class U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept {
         WipeBytes(p, n * sizeof(T));
         ::operator delete(p);
     }
-    template <class U>
-    bool operator==(const WipingAllocator<U>&) const noexcept {
-        return true;
-    }
+    template <class U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
 };
 
 using SecretText = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;

@@ -3,8 +3,8 @@
 // (or none), the credential kind the character after them, and the file is
 // left as it was.
 
-#include "FuzzRunFolder.h"
 #include "Comm/VkrSettings.h"
+#include "FuzzRunFolder.h"
 #include "upload/UploadRun.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 // With VKR_FUZZ_WRITE_SEEDS=<folder> the program writes its seeds there
 // (files of the export's layout as the check tests compose them) and ends.
 
-#include "Comm/ValidatorFixtures.h"
 #include "Comm/ServicesContext.h"
+#include "Comm/ValidatorFixtures.h"
 #include "Comm/VkrCommonErrors.h"
 #include "Comm/VkrFolders.h"
 #include "FuzzRunFolder.h"
@@ -23,8 +23,8 @@
 #include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
 #include "entry/shell/vkrDMLookups.h"
-#include "platform/core/Interaction.h"
 #include "platform/bde/DBTables.h"
+#include "platform/core/Interaction.h"
 #include "tests/ScriptedInteraction.h"
 
 #include <QGuiApplication>
@@ -67,15 +67,29 @@ std::string Txt(const std::map<std::string, std::string>& f) {
 
 std::string Sale(const std::string& serial, const std::string& invoice, const std::string& amount,
                  const std::string& tax) {
-    return Txt({{"FORMAT_CD", "31"}, {"VAT_LOSN_X9", "1" + kBan}, {"SERIAL_NO_N7", serial},
-                {"DATA_YYMM_X5", kPeriod}, {"P_FIELD1", kBuyer}, {"P_FIELD2", kBan}, {"P_FIELD3", invoice},
-                {"SALE_AMT_N12", amount}, {"LEVY_TP", "1"}, {"BUSI_TAX_N10", tax}});
+    return Txt({{"FORMAT_CD", "31"},
+                {"VAT_LOSN_X9", "1" + kBan},
+                {"SERIAL_NO_N7", serial},
+                {"DATA_YYMM_X5", kPeriod},
+                {"P_FIELD1", kBuyer},
+                {"P_FIELD2", kBan},
+                {"P_FIELD3", invoice},
+                {"SALE_AMT_N12", amount},
+                {"LEVY_TP", "1"},
+                {"BUSI_TAX_N10", tax}});
 }
 
 std::string Purchase(const std::string& serial, const std::string& invoice) {
-    return Txt({{"FORMAT_CD", "21"}, {"VAT_LOSN_X9", "1" + kBan}, {"SERIAL_NO_N7", serial},
-                {"DATA_YYMM_X5", kPeriod}, {"P_FIELD1", kBan}, {"P_FIELD2", kBuyer}, {"P_FIELD3", invoice},
-                {"SALE_AMT_N12", "000000000500"}, {"LEVY_TP", "1"}, {"BUSI_TAX_N10", "0000000025"},
+    return Txt({{"FORMAT_CD", "21"},
+                {"VAT_LOSN_X9", "1" + kBan},
+                {"SERIAL_NO_N7", serial},
+                {"DATA_YYMM_X5", kPeriod},
+                {"P_FIELD1", kBan},
+                {"P_FIELD2", kBuyer},
+                {"P_FIELD3", invoice},
+                {"SALE_AMT_N12", "000000000500"},
+                {"LEVY_TP", "1"},
+                {"BUSI_TAX_N10", "0000000025"},
                 {"CREDIT_DED_CD", "1"}});
 }
 
@@ -104,11 +118,12 @@ void Setup(const std::string& at) {
     gTax[0] = 0.05;
     gTax[5] = 0.05;
     for (const std::string& b : {kBan, kBuyer})
-        Exec("VKRCODE",
-             "INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HEAD_BAN, HSN_CD, "
-             "BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK, DECL_MK, AGENT_TEL_AREA_NO, AGENT_TEL_NO, AGENT_TEL_EXT_NO) "
-             "VALUES (:p0, :p1, '1', '0', '', 'A', :p2, 'N', 'N', '1', '02', '23456789', '12')",
-             {b, "1" + b, "Test " + b});
+        Exec(
+            "VKRCODE",
+            "INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HEAD_BAN, HSN_CD, "
+            "BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK, DECL_MK, AGENT_TEL_AREA_NO, AGENT_TEL_NO, AGENT_TEL_EXT_NO) "
+            "VALUES (:p0, :p1, '1', '0', '', 'A', :p2, 'N', 'N', '1', '02', '23456789', '12')",
+            {b, "1" + b, "Test " + b});
     // The data module the check program holds while it checks returns.
     static TdmVKR dm;
     dm.dmVKRCreate();
@@ -148,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tet.replace(999, 10, "000000150{");
             std::ofstream(s + "/return", std::ios::binary) << '\x01' << tet << "\r\n";
             std::ofstream(s + "/cross-check", std::ios::binary) << '\x02' << tet << "\r\n";
-            std::ofstream(s + "/clean", std::ios::binary) << '\x00' 
-                << Sale("0000002", "AB00000002", "000000002000", "0000000100") << "\r\n"
+            std::ofstream(s + "/clean", std::ios::binary)
+                << '\x00' << Sale("0000002", "AB00000002", "000000002000", "0000000100") << "\r\n"
                 << Sale("0000001", "AB00000001", "000000001000", "0000000050") << "\r\n"
                 << Purchase("0000003", "AB00000003") << "\r\n";
             std::string bad = Sale("0000002", "AB00000002", "000000002000", "0000000100");
@@ -183,8 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const TArrayString list = cross.CheckData(media, kBan, *rec);
             bool gap = false;
             for (const std::string& f : list) {
-                if (f.empty()) gap = true;
-                else if (gap) std::abort();
+                if (f.empty())
+                    gap = true;
+                else if (gap)
+                    std::abort();
             }
         } catch (const Exception&) {
             // a cancel, a record-count mismatch or an unreadable file: the run's caller shows it

@@ -23,16 +23,16 @@ const std::string kPassword = "fuzz-store-pass";
 std::size_t FilesIn(const std::string& folder) {
     std::size_t n = 0;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         ++n;
     return n;
 }
 
 void Clear(const std::string& folder) {
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         std::filesystem::remove(it->path(), ec);
 }
 
@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(store + "other.cer", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(cut));
     std::ofstream(store + "other.p12", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data() + cut), static_cast<std::streamsize>(bytes.size() - cut));
+        .write(reinterpret_cast<const char*>(bytes.data() + cut),
+               static_cast<std::streamsize>(bytes.size() - cut));
     if (!vsc::OpenStore(entries, err) || entries.size() > 1) std::abort();
     for (const vsc::StoreEntry& e : entries) {
         std::uint32_t status = 0;

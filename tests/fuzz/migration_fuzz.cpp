@@ -101,16 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string run = folder.Path() + "run/";
     std::error_code ec;
     fs::remove_all(run, ec);
-    const std::string db = run + "DB/", code = db + "Code/", period = db + "11201/", fresh = run + "new/CODE/";
+    const std::string db = run + "DB/", code = db + "Code/", period = db + "11201/",
+                      fresh = run + "new/CODE/";
     const std::string damaged = (codeIsInput ? code : period) + vkr::kDatabaseFileName;
     Put(code + vkr::kDatabaseFileName, codeIsInput ? bytes : templates.code);
     Put(period + vkr::kDatabaseFileName, codeIsInput ? templates.period : bytes);
     Put(fresh + vkr::kDatabaseFileName, templates.newCode);
 
     vkr::datrel::TFolders f{run + "pf/", run + "root/", "2-10.0.19045", run + "drive"};
-    vkr::datrel::TMigration m(f, [](const std::string&, const std::string&, const std::string&) {
-        return vkr::datrel::amNo;
-    });
+    vkr::datrel::TMigration m(
+        f, [](const std::string&, const std::string&, const std::string&) { return vkr::datrel::amNo; });
     const bool upgraded = m.UpgradeTables(db);
     (void)upgraded;
     // A file that is no database is refused (or passed over) and left as it was.

@@ -81,8 +81,8 @@ struct Keys {
 std::string SignedStatusReply(const Keys& k, const std::string& status) {
     const Bytes v{0x02, 0x01, 0x00};
     const Bytes id = qorn::DerWrap(qorn::kDerPrintableString, Bytes{'O', 'C', 'S'});
-    const Bytes when = qorn::DerWrap(qorn::kDerUtcTime, Bytes{'2', '6', '0', '1', '0', '1', '0', '0', '0', '0',
-                                                              '0', '0', 'Z'});
+    const Bytes when = qorn::DerWrap(qorn::kDerUtcTime,
+                                     Bytes{'2', '6', '0', '1', '0', '1', '0', '0', '0', '0', '0', '0', 'Z'});
     const Bytes st = qorn::DerWrap(qorn::kDerPrintableString, Bytes(status.begin(), status.end()));
     const Bytes tbs = qorn::DerConstructed(qorn::kDerSequence, {&v, &id, &when, &st, &k.responder.publicDer});
     std::uint8_t* sig = nullptr;
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int result = qorn::CA_Parse_Result(bytes, sealed, length);
     if (result >= 0 && length != static_cast<int>(sealed.size()) + 1) std::abort();
     qorn::CStringProc p;
-    if (p.extract(bytes, "<a>", "</a>", value, rest) && value.size() + rest.size() > bytes.size()) std::abort();
+    if (p.extract(bytes, "<a>", "</a>", value, rest) && value.size() + rest.size() > bytes.size())
+        std::abort();
     if (p.after(bytes, "seal=", 2, rest) && rest.size() > bytes.size()) std::abort();
     std::string joined;
     if (DecodeChunkedBody(bytes, joined) && joined.size() > bytes.size()) std::abort();
@@ -127,9 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CRawHttpRequest http;
         http.SetTimeoutMs(2000);
         CByteBuffer reply;
-        const long n = http.send(port, "127.0.0.1", "POST /OCS_Cgi/OCS_Server_CGI.exe HTTP/1.0", "x=1", reply);
+        const long n =
+            http.send(port, "127.0.0.1", "POST /OCS_Cgi/OCS_Server_CGI.exe HTTP/1.0", "x=1", reply);
         server.join();
-        if (n < 0 || static_cast<std::size_t>(n) != reply.Length() || reply.Length() > bytes.size()) std::abort();
+        if (n < 0 || static_cast<std::size_t>(n) != reply.Length() || reply.Length() > bytes.size())
+            std::abort();
         return 0;
     }
     // The bytes as the status reply's body, or as its status text in a

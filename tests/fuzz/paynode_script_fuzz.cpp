@@ -20,8 +20,7 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-template <class T>
-void Properties(T& api, const std::string& bytes) {
+template <class T> void Properties(T& api, const std::string& bytes) {
     // A name no script uses reads back what was set.
     const std::string value = bytes.substr(0, 16);
     api.SetProperty("FuzzUnscripted", value);

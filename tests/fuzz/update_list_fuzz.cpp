@@ -4,8 +4,8 @@
 // inside the program folder or the data root, or is refused; version stamps
 // compare consistently.
 
-#include "FuzzRunFolder.h"
 #include "Comm/VkrCommonDates.h"
+#include "FuzzRunFolder.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "tools/update/UpdateRun.h"
@@ -14,8 +14,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,10 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     if (bytes.rfind("<?xml", 0) == 0) {
         const std::size_t end = bytes.find("?>");
-        if (end == std::string::npos || bytes.find('<', 1) < end || !std::isspace(static_cast<unsigned char>(bytes[5])))
+        if (end == std::string::npos || bytes.find('<', 1) < end ||
+            !std::isspace(static_cast<unsigned char>(bytes[5])))
             return 0;
         for (std::size_t i = 0; i < end; ++i)
-            if (static_cast<unsigned char>(bytes[i]) < 0x20 || static_cast<unsigned char>(bytes[i]) > 0x7e) return 0;
+            if (static_cast<unsigned char>(bytes[i]) < 0x20 || static_cast<unsigned char>(bytes[i]) > 0x7e)
+                return 0;
     }
     const std::string file = folder.Path() + "config.xml";
     doc.SaveToFile(file);

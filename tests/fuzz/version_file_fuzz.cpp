@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty() && FnEncryptDecryptFile(plain, file, "E")) {
         if (!FnGetVersionFromEncryptFile(file, version, date)) std::abort();
         TIniFile ini(plain);
-        if (version != ini.ReadString("Version", "now", "") || date != ini.ReadString("VersionDate", "date", ""))
+        if (version != ini.ReadString("Version", "now", "") ||
+            date != ini.ReadString("VersionDate", "date", ""))
             std::abort();
         if (std::filesystem::exists(folder.Path() + "versions/version.ini")) std::abort();
     }

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::string reply = "result_id=" + v[0] + "&vkr_dueday=" + v[1] + "&vkr_id_dueday=" + v[2] +
-                              "&vkr_ver=" + v[3] + "&vkr_date=" + v[4] + "&anc_date=" + v[5] + "&anc_url=" +
-                              v[6] + "&anc_title=" + v[7] + "&date_time=" + v[8] + "\r\n";
+                              "&vkr_ver=" + v[3] + "&vkr_date=" + v[4] + "&anc_date=" + v[5] +
+                              "&anc_url=" + v[6] + "&anc_title=" + v[7] + "&date_time=" + v[8] + "\r\n";
     const vkr::VersionReply b = vkr::ParseReply(reply);
     const std::string got[9] = {b.result_id, b.vkr_dueday, b.vkr_id_dueday, b.vkr_ver,  b.vkr_date,
                                 b.anc_date,  b.anc_url,    b.anc_title,     b.date_time};

@@ -173,7 +173,8 @@ TEST_F(RegistryTest, ADamagedStoreFileIsRefusedAndLeftAsItWas) {
     }
     const std::pair<const char*, std::string> cases[] = {
         {"unparsable", unparsable},
-        {"damaged key table", FileBytes(std::string(VKR_TEST_FIXTURES) + "/registry/damaged-key-table.sqlite")},
+        {"damaged key table",
+         FileBytes(std::string(VKR_TEST_FIXTURES) + "/registry/damaged-key-table.sqlite")},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
