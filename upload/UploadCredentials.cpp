@@ -7,6 +7,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Secret.h"
 #include "platform/win/Paths.h"
 #include "upload/UploadFiles.h"
 #include "upload/UploadRun.h"
@@ -45,7 +46,7 @@ std::string PlainPayload(const std::string& inputFile) {
 
 std::string PrepareBody(const std::string& kind, const BodyFields& fields, const std::string& inputFile,
                         const std::string& outputFile, std::string& memoryPrefix) {
-    memoryPrefix.clear();
+    vkr::Wipe(memoryPrefix);
     if (!fields.ok) return {}; // no body for this combination: the post then fails on the missing file
     if (kind == "1") {
         std::string payload = PlainPayload(inputFile);

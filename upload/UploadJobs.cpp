@@ -11,6 +11,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Secret.h"
 #include "platform/core/Strings.h"
 #include "platform/net/Http.h"
 #include "platform/win/Paths.h"
@@ -263,8 +264,7 @@ bool PostBody(const std::string& url, const std::string& en64, std::string& pref
         Log(failLabel + vkr::ExceptionMessage(e));
         ok = false;
     }
-    std::fill(prefix.begin(), prefix.end(), '\0');
-    prefix.clear();
+    vkr::Wipe(prefix);
     return ok;
 }
 

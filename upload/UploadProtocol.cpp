@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Secret.h"
 #include "platform/core/Strings.h"
 #include "platform/net/Http.h"
 #include "platform/win/Paths.h"
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
+#include <string_view>
 
 namespace upl {
 
@@ -37,33 +40,56 @@ std::string FormValue(const std::string& text) {
     return vkr::net::FormValue(text);
 }
 
+namespace {
+
+// The pieces of a form joined in one block of the exact size, so that no
+// partial copy of a password is left in memory on the way.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (std::string_view p : parts)
+        n += p.size();
+    std::string out;
+    out.reserve(n);
+    for (std::string_view p : parts)
+        out.append(p);
+    return out;
+}
+
+} // namespace
+
+BodyFields::~BodyFields() {
+    vkr::Wipe(prefix);
+    vkr::Wipe(suffix);
+}
+
 BodyFields MakeBodyFields(Post post, const BodyValues& v) {
     BodyFields f;
-    const std::string ban = FormValue(v.ban), pw = FormValue(v.password), ver = FormValue(v.version),
-                      d = FormValue(v.debugMode), kind = v.kind;
+    std::string pw = FormValue(v.password);
+    const std::string ban = FormValue(v.ban), ver = FormValue(v.version), d = FormValue(v.debugMode),
+                      kind = v.kind;
     f.ok = true;
     switch (post) {
     case Post::First:
         if (kind == "0")
-            f.prefix = "ban=" + ban + "&certtp=0&passwd=&seal=";
+            f.prefix = Join({"ban=", ban, "&certtp=0&passwd=&seal="});
         else if (kind == "1")
-            f.prefix = "ban=" + ban + "&certtp=1&passwd=" + pw + "&debugMode=0&version=" + ver + "&seal=";
+            f.prefix = Join({"ban=", ban, "&certtp=1&passwd=", pw, "&debugMode=0&version=", ver, "&seal="});
         else if (kind == "2")
-            f.prefix = "ban=" + ban + "&certtp=2&passwd=&debugMode=0&version=" + ver + "&seal=";
+            f.prefix = Join({"ban=", ban, "&certtp=2&passwd=&debugMode=0&version=", ver, "&seal="});
         else
             f.ok = false;
         break;
     case Post::Second:
         if (kind == "0") {
             f.prefix = "seal=";
-            f.suffix = "&seq_no=" + FormValue(v.successNo) + "&certtp=0";
+            f.suffix = Join({"&seq_no=", FormValue(v.successNo), "&certtp=0"});
         } else if (kind == "1") {
-            f.prefix = "seq_no=" + FormValue(v.successNo) + "&certtp=1&bhban=" + ban +
-                       "&bhseq=&bhsnd=0&debugMode=0&version=" + ver + "&seal=";
+            f.prefix = Join({"seq_no=", FormValue(v.successNo), "&certtp=1&bhban=", ban,
+                             "&bhseq=&bhsnd=0&debugMode=0&version=", ver, "&seal="});
         } else if (kind == "2") {
-            f.prefix = "seq_no=" + FormValue(v.successNo) +
-                       "&certtp=2&bhban=&bhseq=&bhsnd=0&debugMode=0&ban=" + ban + "&version=" + ver +
-                       "&seal=";
+            f.prefix =
+                Join({"seq_no=", FormValue(v.successNo),
+                      "&certtp=2&bhban=&bhseq=&bhsnd=0&debugMode=0&ban=", ban, "&version=", ver, "&seal="});
         } else {
             f.ok = false;
         }
@@ -71,36 +97,37 @@ BodyFields MakeBodyFields(Post post, const BodyValues& v) {
     case Post::Reissue:
         if (kind == "1")
             f.prefix =
-                "ban=" + ban + "&certtp=1&passwd=" + pw + "&debugMode=" + d + "&version=" + ver + "&seal=";
+                Join({"ban=", ban, "&certtp=1&passwd=", pw, "&debugMode=", d, "&version=", ver, "&seal="});
         else if (kind == "2")
-            f.prefix = "ban=" + ban + "&certtp=2&passwd=&debugMode=" + d + "&version=" + ver + "&seal=";
+            f.prefix = Join({"ban=", ban, "&certtp=2&passwd=&debugMode=", d, "&version=", ver, "&seal="});
         else
             f.ok = false;
         break;
     case Post::BatchList:
         if (kind == "1")
-            f.prefix = "ban=" + ban + "&passwd=" + pw + "&certtp=1&bhcnt=" + FormValue(v.count) +
-                       "&debugMode=" + d + "&version=" + ver + "&seal=";
+            f.prefix = Join({"ban=", ban, "&passwd=", pw, "&certtp=1&bhcnt=", FormValue(v.count),
+                             "&debugMode=", d, "&version=", ver, "&seal="});
         else if (kind == "2" || kind == "3")
-            f.prefix = "ban=" + ban + "&passwd=&certtp=" + kind + "&bhcnt=" + FormValue(v.count) +
-                       "&debugMode=" + d + "&version=" + ver + "&seal=";
+            f.prefix = Join({"ban=", ban, "&passwd=&certtp=", kind, "&bhcnt=", FormValue(v.count),
+                             "&debugMode=", d, "&version=", ver, "&seal="});
         else
             f.ok = false;
         break;
     case Post::BatchArchive: {
-        const std::string tail = "&seq_no=" + FormValue(v.taxpayerSeq) + "&certtp=" + kind +
-                                 "&bhban=" + FormValue(v.agent) + "&bhseq=" + FormValue(v.batchSeq) +
-                                 "&bhsnd=1&debugMode=" + d + "&version=" + ver + "&seal=";
+        const std::string tail =
+            Join({"&seq_no=", FormValue(v.taxpayerSeq), "&certtp=", kind, "&bhban=", FormValue(v.agent),
+                  "&bhseq=", FormValue(v.batchSeq), "&bhsnd=1&debugMode=", d, "&version=", ver, "&seal="});
         if (kind == "1")
-            f.prefix = "ban=" + tail;
+            f.prefix = Join({"ban=", tail});
         else if (kind == "2" || kind == "3")
-            f.prefix = "ban=" + FormValue(v.agent) + tail;
+            f.prefix = Join({"ban=", FormValue(v.agent), tail});
         else
             f.ok = false;
         break;
     }
     }
-    if (!f.ok) f.prefix.clear(), f.suffix.clear();
+    vkr::Wipe(pw);
+    if (!f.ok) vkr::Wipe(f.prefix), vkr::Wipe(f.suffix);
     return f;
 }
 
@@ -191,13 +218,11 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
         SenUpdate("1", ban);
     }
     Log("Htpost step-1");
-    std::string body = memoryPrefix;
-    {
-        std::string data;
-        if (!ReadBytes(fileName, data)) throw Exception(B5("找不到上傳檔案: ") + fileName);
-        for (char c : data)
-            if (c != '\r' && c != '\n') body += c;
-    }
+    std::string payload;
+    if (!ReadBytes(fileName, payload)) throw Exception(B5("找不到上傳檔案: ") + fileName);
+    payload.erase(
+        std::remove_if(payload.begin(), payload.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        payload.end());
     Log("Htpost step-2");
     std::string upper = vkr::UpperAscii(url.substr(0, 5));
     if (upper != "HTTPS")
@@ -234,7 +259,9 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
     req.userAgent = "HTTPClientLink";
     // Only the content type: the transfer library's own Accept line is left out.
     req.headers = {"Content-Type:application/x-www-form-urlencoded", "Accept:"};
-    req.body = std::move(body);
+    // The fields (with the password) and the payload go out as they are,
+    // without a joined copy.
+    req.bodyParts = {memoryPrefix, payload};
     req.connectTimeoutMs = ConnectTimeoutMs();
     req.timeoutMs = TransferTimeoutMs();
     if (receiveMs > 0) req.idleTimeoutMs = receiveMs;
@@ -247,7 +274,6 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
     if (!connectTo.empty()) req.connectTo.push_back(connectTo);
     Log("Htpost step-5");
     vkr::net::HttpResponse res = vkr::net::Perform(req);
-    std::fill(req.body.begin(), req.body.end(), '\0');
     int code = 0;
     if (!res.Completed()) {
         code = res.error;

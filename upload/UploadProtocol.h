@@ -46,10 +46,17 @@ struct BodyValues {
 // The fields before and after the payload; ok is false for a combination
 // that has no body (kind "3" outside a batch, kind "0" outside the upload of
 // one taxpayer).
+// The prefix may hold the account password: it is wiped when the fields go.
 struct BodyFields {
     bool ok = false;
     std::string prefix;
     std::string suffix;
+    BodyFields() = default;
+    BodyFields(const BodyFields&) = default;
+    BodyFields(BodyFields&&) = default;
+    BodyFields& operator=(const BodyFields&) = default;
+    BodyFields& operator=(BodyFields&&) = default;
+    ~BodyFields();
 };
 BodyFields MakeBodyFields(Post post, const BodyValues& v);
 
@@ -76,7 +83,9 @@ std::string NameSafe(const std::string& text);
 extern int gErrno;
 
 // Posts the body made of memoryPrefix and the lines of fileName (joined
-// without line ends) to url. The reply text, or "" after any failure, which
+// without line ends) to url. The body is handed to the transfer in those two
+// pieces, so memoryPrefix (which may hold the password) stays the one copy;
+// the caller wipes it. The reply text, or "" after any failure, which
 // has then been shown. A reply whose status is not 200 is a failure. For a
 // second post (any path other than the first post, the re-issue and the batch
 // list) the taxpayer's re-issue mark is set before the post; it is cleared

@@ -1,23 +1,79 @@
 #include "platform/net/Http.h"
 
+#include "platform/core/Secret.h"
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace vkr::net {
 
 namespace {
 
+// libcurl's memory: every block is wiped before it is freed, so that no send
+// buffer keeps a password after the request.
+void* CurlMalloc(std::size_t n) {
+    return std::malloc(n);
+}
+void CurlFree(void* p) {
+    if (p) vkr::WipeBytes(p, malloc_usable_size(p));
+    std::free(p);
+}
+void* CurlRealloc(void* p, std::size_t n) {
+    if (!p) return std::malloc(n);
+    const std::size_t had = malloc_usable_size(p);
+    if (n != 0 && n <= had) return p;
+    void* q = std::malloc(n ? n : 1);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(had, n));
+    CurlFree(p);
+    return q;
+}
+char* CurlStrdup(const char* s) {
+    const std::size_t n = std::strlen(s) + 1;
+    char* d = static_cast<char*>(std::malloc(n));
+    if (d) std::memcpy(d, s, n);
+    return d;
+}
+void* CurlCalloc(std::size_t n, std::size_t size) {
+    return std::calloc(n, size);
+}
+
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, CurlMalloc, CurlFree, CurlRealloc, CurlStrdup, CurlCalloc);
+    });
+}
+
+// Reads a caller-held body part by part.
+struct BodyReader {
+    const std::vector<std::string_view>* parts;
+    std::size_t part = 0, at = 0;
+};
+
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t n, void* user) {
+    auto* r = static_cast<BodyReader*>(user);
+    const std::size_t room = size * n;
+    std::size_t done = 0;
+    while (done < room && r->part < r->parts->size()) {
+        const std::string_view p = (*r->parts)[r->part];
+        const std::size_t k = std::min(room - done, p.size() - r->at);
+        std::memcpy(buffer + done, p.data() + r->at, k);
+        done += k;
+        r->at += k;
+        if (r->at == p.size()) ++r->part, r->at = 0;
+    }
+    return done;
 }
 
 struct Transfer {
@@ -239,7 +295,16 @@ HttpResponse Perform(const HttpRequest& request) {
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-    if (request.method == "POST") {
+    BodyReader reader{&request.bodyParts};
+    if (request.method == "POST" && !request.bodyParts.empty()) {
+        curl_off_t total = 0;
+        for (std::string_view p : request.bodyParts)
+            total += static_cast<curl_off_t>(p.size());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnRead);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, total);
+    } else if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -297,8 +362,16 @@ HttpResponse Perform(const HttpRequest& request) {
 
 std::string FormValue(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
+    // The exact size first: a value that holds a password never moves to a
+    // larger block and leaves a part behind.
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~'
+                 ? 1
+                 : 3;
     std::string out;
-    out.reserve(text.size());
+    out.reserve(n);
     for (unsigned char c : text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
             c == '_' || c == '.' || c == '~') {

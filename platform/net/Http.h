@@ -48,6 +48,11 @@ struct HttpRequest {
     std::vector<std::string> headers;
     // Request body (sent for POST and PUT).
     std::string body;
+    // A body the caller holds (one that carries a secret): when not empty it
+    // is sent instead of body, the parts in order, read straight from the
+    // caller's memory; the client makes no copy of it, and libcurl's own
+    // blocks are wiped when it frees them.
+    std::vector<std::string_view> bodyParts;
     bool http10 = false;
     // Replaces the port of the address when > 0.
     int port = 0;

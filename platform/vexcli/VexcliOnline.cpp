@@ -54,7 +54,11 @@ int AskOnlineStatus(const std::string& certDer, const std::string& host, int por
     req.timeoutMs = 30000;
     net::HttpResponse resp = net::Perform(req);
     if (!resp.Completed() || resp.status != 200) return -8;
-    std::string line = resp.body.substr(0, resp.body.find_first_of("\r\n"));
+    return ReadOnlineStatus(resp.body);
+}
+
+int ReadOnlineStatus(const std::string& body) {
+    std::string line = body.substr(0, body.find_first_of("\r\n"));
     char* end = nullptr;
     long v = std::strtol(line.c_str(), &end, 10);
     if (line.empty() || !end || *end != '\0' || v > 0 || v < -8) return -8;

@@ -10,4 +10,8 @@ namespace vkr::vexcli {
 int AskOnlineStatus(const std::string& certDer, const std::string& host, int port, const std::string& third,
                     int fourth, const std::string& cgiPath);
 
+// The status of a 200 answer's body: its first line as a number from -8 to
+// 0; -8 for anything else.
+int ReadOnlineStatus(const std::string& body);
+
 } // namespace vkr::vexcli

@@ -234,9 +234,10 @@ Registry::Store& Registry::store() {
         throw ERegistryError(msg);
     }
     sqlite3_busy_timeout(st->db, 10000);
-    Exec(st->db, "PRAGMA journal_mode=WAL");
-    Exec(st->db, "PRAGMA synchronous=NORMAL");
-    {
+    try {
+        // The tables first and the journal mode after them: a damaged file
+        // is refused with nothing of it changed (the failed transaction is
+        // rolled back).
         WriteTx tx(st->db);
         Exec(st->db, "CREATE TABLE IF NOT EXISTS reg_key("
                      " id INTEGER PRIMARY KEY,"
@@ -253,6 +254,12 @@ Registry::Store& Registry::store() {
                      " UNIQUE(key_id, name))");
         Exec(st->db, "INSERT OR IGNORE INTO reg_key(path, parent, name) VALUES('', '', '')");
         tx.Commit();
+        Exec(st->db, "PRAGMA journal_mode=WAL");
+        Exec(st->db, "PRAGMA synchronous=NORMAL");
+    } catch (...) {
+        sqlite3_close(st->db);
+        delete st;
+        throw;
     }
     stores[file] = st;
     return *st;

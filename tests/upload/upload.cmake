@@ -19,3 +19,5 @@ vkr_test(test_upload_road SOURCES RoadTest.cpp UploadFixture.h
 target_include_directories(test_upload_road PRIVATE ${VKR_UPLOAD_TEST_P11KIT_INCLUDE_DIRS})
 target_compile_definitions(test_upload_road PRIVATE VKR_CMAKE_COMMAND="${CMAKE_COMMAND}")
 add_dependencies(test_upload_road programs FakePcsc)
+# Its own program: it replaces the allocation functions to search freed memory.
+vkr_test(test_upload_secretwipe SOURCES SecretWipeTest.cpp UploadFixture.h LIBS VkrUpload OpenSSL::SSL)

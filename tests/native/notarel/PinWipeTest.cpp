@@ -3,6 +3,7 @@
 // every block freed while it signs and is destroyed is searched for the
 // PIN's bytes.
 #include "native/notarel/SarvPki.h"
+#define FREEDWATCH_C_HEAP
 #include "native/signing/FreedMemoryWatch.h"
 #include "native/signing/SoftToken.h"
 

@@ -2,6 +2,7 @@
 // block the program frees during the signing is searched for the PIN's
 // bytes. The PIN is long enough that every copy of it lives in a block of
 // its own.
+#define FREEDWATCH_C_HEAP
 #include "native/signing/FreedMemoryWatch.h"
 #include "native/signing/SignedData.h"
 #include "native/signing/SoftToken.h"

@@ -3,12 +3,15 @@
 #include "platform/win/StoreTempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -146,6 +149,48 @@ TEST_F(RegistryTest, KeyNamedLikeAPrefixSurvivesDelete) {
 
 // The three programs write one key at the same moment: two processes each write
 // their own values a few thousand times; none may be lost.
+std::string FileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A damaged store file (as a crash, a disk or another program may leave it)
+// is refused at once, and its bytes stay as they were: a table statement that
+// no longer parses, and a key table whose index pages are damaged.
+TEST_F(RegistryTest, ADamagedStoreFileIsRefusedAndLeftAsItWas) {
+    std::string unparsable;
+    {
+        const std::string made = dir_.Path() + "made.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(made.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE reg_key(id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        unparsable = FileBytes(made);
+        const std::size_t at = unparsable.find("PRIMARY KEY)");
+        ASSERT_NE(at, std::string::npos);
+        unparsable[at + 11] = '#';
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"unparsable", unparsable},
+        {"damaged key table",
+         FileBytes(std::string(VKR_TEST_FIXTURES) + "/registry/damaged-key-table.sqlite")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(bytes.empty());
+        // A folder of its own: the store keeps one connection per file.
+        const std::string folder = dir_.Path() + name + "/";
+        std::filesystem::create_directories(folder);
+        ::setenv("VKR_REGISTRY_DIR", folder.c_str(), 1);
+        std::ofstream(folder + "HKCU.sqlite", std::ios::binary) << bytes;
+        Registry reg;
+        EXPECT_THROW(reg.KeyExists("Software\\Quvo\\Vkr"), vkr::ERegistryError);
+        EXPECT_THROW(reg.OpenKey("Software\\Quvo\\Vkr", true), vkr::ERegistryError);
+        EXPECT_EQ(FileBytes(folder + "HKCU.sqlite"), bytes);
+    }
+}
+
 TEST_F(RegistryTest, TwoProcessesWritingOneKeyLoseNothing) {
     constexpr int kWrites = 2500;
     auto writer = [](char tag) {
