@@ -10,10 +10,29 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A drawing surface (one 32-bit page, some 35 MB at 300 dots per inch) kept
+// from one saved report to the next: fresh memory of that size costs more to
+// have than to draw a page on.
+std::mutex gSpareMutex;
+QImage gSpare;
+
+QImage TakeSurface() {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    QImage s;
+    s.swap(gSpare);
+    return s;
+}
+
+void KeepSurface(QImage& s) {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    if (gSpare.isNull()) gSpare.swap(s);
+}
 
 // Layout units of the report per inch before magnification: a page rendered
 // at three times its size is then 300 dots per inch.
@@ -58,13 +77,23 @@ bool QReportToImages(std::vector<std::string>& islFImages, TQuickRep& iqrptRepor
     DelDirectory(isDirPath, "*");
     if (!iqrptReport.Prepared()) iqrptReport.Prepare();
     const int magnify = iiMagnify < 1 ? 1 : iiMagnify;
-    const std::vector<QImage> pages = iqrptReport.PageImages(kBaseDpi * magnify);
     std::string dir = isDirPath;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const std::string name =
-            dir + isFileName + "_" + PadStr(std::to_string(i + 1), "0", 4, false, true) + ".bmp";
-        pages[i].convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(name), "BMP");
+    std::vector<std::string> names;
+    for (int i = 0; i < iqrptReport.PageCount(); ++i)
+        names.push_back(dir + isFileName + "_" + PadStr(std::to_string(i + 1), "0", 4, false, true) + ".bmp");
+    // Each page is drawn as a 32-bit bitmap and kept in the fewest bits that
+    // hold it exactly (a page of black and white as one bit a pixel); pages
+    // are drawn on several threads.
+    std::vector<QImage> surfaces(static_cast<size_t>(vkr::PageThreads(names.size()))); // one a thread
+    if (!surfaces.empty()) surfaces[0] = TakeSurface();
+    vkr::ForEachPage(names.size(), [&](size_t i, size_t worker) {
+        QImage& page = surfaces[worker];
+        iqrptReport.DrawPageImage(page, static_cast<int>(i), kBaseDpi * magnify);
+        vkr::CompactPageImage(page).save(QString::fromStdString(names[i]), "BMP");
+    });
+    if (!surfaces.empty()) KeepSurface(surfaces[0]);
+    for (const std::string& name : names) {
         bool seen = false;
         for (const auto& n : islFImages)
             seen = seen || n == name;
