@@ -87,6 +87,29 @@ std::vector<std::unique_ptr<TQuickRep>> Reports(const std::string& ban) {
     return out;
 }
 
+// A list of `pages` pages, each of 40 lines of text, boxes and a rule: the
+// kind of report whose pages one PDF draws side by side.
+class ListReport : public TQuickRep {
+public:
+    explicit ListReport(int pages) {
+        TQRBand* d = AddBand(rbDetail);
+        d->Height = 1000;
+        d->ForceNewPage = true;
+        for (int i = 0; i < 40; ++i) {
+            auto* l = d->Add<TQRLabel>();
+            l->Top = 20 + i * 24;
+            l->Left = 20;
+            l->Width = 680;
+            l->Caption = vkr::B5("營業人銷售額與稅額申報書 統一編號 12345678 所屬年月份 102 年 01 － 02 月 ") +
+                         std::to_string(i);
+        }
+        OnNeedData = [this, pages](TQuickRep&, bool& more) { more = n_++ < pages; };
+    }
+
+private:
+    int n_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +174,22 @@ int main(int argc, char** argv) {
                     r->PageImage(p, 300);
         drawTime.v.push_back(Seconds(t));
     }
+    // One PDF of a 12-page list: its pages drawn on several threads, against
+    // drawing them one after another.
+    benchsetup::Figures listTime, listDraw;
+    int listPages = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        ListReport list(12);
+        list.Prepare();
+        listPages = list.PageCount();
+        auto t = std::chrono::steady_clock::now();
+        ok = QReportSavePDF(list, out + "list.pdf", "bench-pw1", 300, 3, 0) && ok;
+        listTime.v.push_back(Seconds(t));
+        t = std::chrono::steady_clock::now();
+        for (int p = 0; p < listPages; ++p)
+            list.PageImage(p, 300);
+        listDraw.v.push_back(Seconds(t));
+    }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("taxpayers: %d (copy 401, notice, slip each), %ld pages, %d repetitions, best / median%s\n",
@@ -160,6 +199,10 @@ int main(int argc, char** argv) {
                 1000 * pdfTime.Median() / pages, bytes / 1024.0 / pages);
     std::printf("pages drawn alone, one thread: %.1f / %.1f ms a page\n", 1000 * drawTime.Best() / pages,
                 1000 * drawTime.Median() / pages);
+    std::printf("a %d-page list as one protected PDF: %.1f / %.1f ms a page; its pages drawn alone, one "
+                "thread: %.1f / %.1f ms a page\n",
+                listPages, 1000 * listTime.Best() / listPages, 1000 * listTime.Median() / listPages,
+                1000 * listDraw.Best() / listPages, 1000 * listDraw.Median() / listPages);
     std::printf("peak memory: %.0f MB\n", ru.ru_maxrss / 1024.0);
     fs::remove_all(root);
     return ok ? 0 : 1;

@@ -351,9 +351,37 @@ QImage CompactPageImage(const QImage& image) {
     return out;
 }
 
+QImage BlackWhitePageImage(const QImage& image) {
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const int w = rgb.width(), h = rgb.height();
+    QImage mono(w, h, QImage::Format_Mono);
+    mono.setDotsPerMeterX(image.dotsPerMeterX());
+    mono.setDotsPerMeterY(image.dotsPerMeterY());
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    std::vector<unsigned char> white(static_cast<size_t>(w) + 8);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* px = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const unsigned c = px[x];
+            white[static_cast<size_t>(x)] =
+                static_cast<unsigned char>(((((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) >> 5) >> 7);
+        }
+        uchar* line = mono.scanLine(y);
+        for (int x = 0; x < w; x += 8) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte = (byte << 1) | (x + k < w ? white[static_cast<size_t>(x + k)] : 1u);
+            line[x >> 3] = static_cast<uchar>(byte);
+        }
+    }
+    return mono;
+}
+
 int PageThreads(size_t jobs) {
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::min<size_t>(jobs, std::min(hw, 8u)));
+    return static_cast<int>(std::min<size_t>(jobs, std::min(hw, 4u)));
 }
 
 void ForEachPage(size_t count, const std::function<void(size_t, size_t)>& job) {

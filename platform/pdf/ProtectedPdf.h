@@ -42,6 +42,10 @@ PdfPageImage EncodePageImage(const QImage& image);
 // page of only black and white, 8-bit grey (a palette of greys) for a grey
 // page, else the image as it is. Used for the page images' scratch files.
 QImage CompactPageImage(const QImage& image);
+// A page drawn in black on white as a one-bit image, each pixel black or
+// white by its grey (below 128 black): for page images whose blended edges
+// are to be set.
+QImage BlackWhitePageImage(const QImage& image);
 
 void WriteImagesPdf(const std::vector<std::string>& imageFiles, const std::string& pdfPath,
                     const std::string& userPassword, int dpi);

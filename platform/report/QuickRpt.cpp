@@ -382,14 +382,36 @@ std::vector<QImage> TQuickRep::PageImages(int dpi) {
 QImage TQuickRep::PageImage(int index, int dpi) {
     QImage img;
     DrawPageImage(img, index, dpi);
+    if (PageHasPictures(index)) return img;
+    // Qt still blends the edges of large or scaled glyphs; on a page of only
+    // text, lines and bars (black on white) each such pixel becomes black or
+    // white, whichever it is nearer.
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qGray(line[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
     return img;
+}
+
+bool TQuickRep::PageHasPictures(int index) {
+    if (!prepared_) Prepare();
+    if (index < 0 || index >= PageCount()) return false;
+    for (const TQRDrawOp& op : pages_[static_cast<size_t>(index)].ops)
+        if (op.kind == TQRDrawOp::Image) return true;
+    return false;
+}
+
+QSize TQuickRep::PageImageSize(int dpi) const {
+    const QSizeF paper = PaperSize();
+    return QSize(static_cast<int>(std::lround(paper.width() * dpi / 96.0)),
+                 static_cast<int>(std::lround(paper.height() * dpi / 96.0)));
 }
 
 void TQuickRep::DrawPageImage(QImage& img, int index, int dpi) {
     if (!prepared_) Prepare();
-    const QSizeF paper = PaperSize();
-    const QSize px(static_cast<int>(std::lround(paper.width() * dpi / 96.0)),
-                   static_cast<int>(std::lround(paper.height() * dpi / 96.0)));
+    const QSize px = PageImageSize(dpi);
     if (img.size() != px || img.format() != QImage::Format_RGB32) img = QImage(px, QImage::Format_RGB32);
     img.fill(Qt::white);
     const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
@@ -398,22 +420,6 @@ void TQuickRep::DrawPageImage(QImage& img, int index, int dpi) {
     QPainter p(&img);
     RenderPage(p, index, QRectF(0, 0, px.width(), px.height()), false);
     p.end();
-    // Qt still blends the edges of large or scaled glyphs; on a page of only
-    // text, lines and bars (black on white) each such pixel becomes black or
-    // white, whichever it is nearer. A page with a picture keeps its greys.
-    bool picture = false;
-    if (index >= 0 && index < PageCount())
-        for (const TQRDrawOp& op : pages_[static_cast<size_t>(index)].ops)
-            picture = picture || op.kind == TQRDrawOp::Image;
-    if (picture) return;
-    const int w = px.width(), h = px.height();
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = line[x] | 0xFF000000u;
-            if (c != 0xFFFFFFFFu && c != 0xFF000000u) line[x] = qGray(c) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
-        }
-    }
 }
 
 void TQuickRep::Preview() {

@@ -257,11 +257,17 @@ public:
     // One white image per page at the given resolution.
     std::vector<QImage> PageImages(int dpi);
     // One page (0-based) as an image at dpi dots per inch, drawn without
-    // smoothing: text, lines and bars in black and white only. On a prepared
-    // report different pages may be drawn on several threads at once.
+    // smoothing; a page without pictures is then black and white only (the
+    // edges Qt still blends set to black or white). On a prepared report
+    // different pages may be drawn on several threads at once.
     QImage PageImage(int index, int dpi);
-    // The same drawn into img, which is reused when it has the page's size.
+    // The page drawn as PageImage draws it, before the edges are set, into
+    // img, which is reused when it has the page's size.
     void DrawPageImage(QImage& img, int index, int dpi);
+    // The size in pixels of a page image at dpi dots per inch.
+    QSize PageImageSize(int dpi) const;
+    // Whether the page shows a picture (an image control).
+    bool PageHasPictures(int index);
 
     // Shows the report in the preview of the active report viewer (modal:
     // returns when the preview closes) and prints it from there.
