@@ -125,11 +125,15 @@ int main(int argc, char** argv) {
         char ban[16];
         std::snprintf(ban, sizeof ban, "%08d", 12345678 + i);
         bans.push_back(ban);
-        benchsetup::Exec("VKRCODE",
-                         std::string("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, HSN_CD, BAN_NM_X30, "
-                                     "RESP_NM_X30, BAN_ADDR_X100, VAT_FLG_MODE, TOTAL_PAID_MK) VALUES ('") +
-                             ban + "', '451234567', 'A', '" + vkr::B5("測試商行股份有限公司") + "', '" +
-                             vkr::B5("王小明") + "', '" + vkr::B5("臺北市中正區中正路1號") + "', '1', '0')");
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, HSN_CD, BAN_NM_X30, RESP_NM_X30, BAN_ADDR_X100, "
+                  "VAT_FLG_MODE, TOTAL_PAID_MK) VALUES (:b, '451234567', 'A', :n, :r, :a, '1', '0')");
+        q.ParamByName("b").SetAsString(ban);
+        q.ParamByName("n").SetAsString(vkr::B5("測試商行股份有限公司"));
+        q.ParamByName("r").SetAsString(vkr::B5("王小明"));
+        q.ParamByName("a").SetAsString(vkr::B5("臺北市中正區中正路1號"));
+        q.ExecSQL();
     }
     const std::string out = root + "/pdf/";
     fs::create_directories(out);

@@ -360,19 +360,29 @@ QImage BlackWhitePageImage(const QImage& image) {
     mono.setDotsPerMeterX(image.dotsPerMeterX());
     mono.setDotsPerMeterY(image.dotsPerMeterY());
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    std::vector<unsigned char> white(static_cast<size_t>(w) + 8);
+    auto white = [](QRgb c) -> unsigned {
+        return ((((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) >> 5) >= 128 ? 1u : 0u;
+    };
     for (int y = 0; y < h; ++y) {
         const QRgb* px = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const unsigned c = px[x];
-            white[static_cast<size_t>(x)] =
-                static_cast<unsigned char>(((((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) >> 5) >> 7);
-        }
         uchar* line = mono.scanLine(y);
-        for (int x = 0; x < w; x += 8) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const QRgb* p = px + x;
+            // Most of a page is white: eight white pixels at once.
+            if ((p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7] & 0xFFFFFFu) == 0xFFFFFFu) {
+                line[x >> 3] = 0xFF;
+                continue;
+            }
             unsigned byte = 0;
             for (int k = 0; k < 8; ++k)
-                byte = (byte << 1) | (x + k < w ? white[static_cast<size_t>(x + k)] : 1u);
+                byte = (byte << 1) | white(p[k]);
+            line[x >> 3] = static_cast<uchar>(byte);
+        }
+        if (x < w) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte = (byte << 1) | (x + k < w ? white(px[x + k]) : 1u);
             line[x >> 3] = static_cast<uchar>(byte);
         }
     }

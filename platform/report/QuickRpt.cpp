@@ -390,7 +390,7 @@ QImage TQuickRep::PageImage(int index, int dpi) {
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = qGray(line[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+            if (line[x] != 0xFFFFFFFFu) line[x] = qGray(line[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
     }
     return img;
 }
