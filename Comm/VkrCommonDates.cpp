@@ -145,8 +145,15 @@ bool ThisYM(const std::string& iDataYM, const std::string& inpym, bool oneMonth)
     if (oneMonth) {
         inPeriod = inpym == iDataYM;
     } else {
-        auto [low, high] = YMLowHigh(iDataYM);
-        inPeriod = inpym == low || inpym == high;
+        // A check asks this for every record of one filing month: its two
+        // months are worked out once.
+        thread_local std::string windowOf;
+        thread_local std::pair<std::string, std::string> window;
+        if (windowOf != iDataYM) {
+            window = YMLowHigh(iDataYM);
+            windowOf = iDataYM;
+        }
+        inPeriod = inpym == window.first || inpym == window.second;
     }
     return inPeriod && StrToIntDef(iDataYM, 0) >= StrToIntDef(inpym, 0);
 }

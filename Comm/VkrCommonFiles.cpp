@@ -196,6 +196,12 @@ bool ChkFileLength(const std::string& FileName, int LineLength) {
     return vkr::PassThrough(false, [&]() {
         std::string data;
         if (!vkr::FileExistsNoCase(vkr::NativePath(FileName)) || !LoadFile(FileName, data)) return false;
+        return ChkFileLengthOf(FileName, data, LineLength);
+    });
+}
+
+bool ChkFileLengthOf(const std::string& FileName, const std::string& data, int LineLength) {
+    return vkr::PassThrough(false, [&]() {
         const unsigned char* d = reinterpret_cast<const unsigned char*>(data.data());
         const std::size_t size = data.size();
         std::size_t pos = 0;

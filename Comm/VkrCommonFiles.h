@@ -20,6 +20,9 @@
 // of the first failing line and gives False. A missing file gives False
 // without a message; an empty file passes.
 bool ChkFileLength(const std::string& FileName, int LineLength);
+// The same test on the bytes of FileName already read (data), for a caller
+// that reads the file once for all its work; FileName names it in the box.
+bool ChkFileLengthOf(const std::string& FileName, const std::string& data, int LineLength);
 
 // The sign-column tests of the return and schedule files (TET, T01), the
 // year-end adjustment file (T07) and the fixed-asset refund file (T08). Each

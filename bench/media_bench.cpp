@@ -1,7 +1,8 @@
 // Speed of the purchase/sale media file: export and import of one taxpayer's
 // rows against the engine itself (one prepared statement inserting the same
-// rows into the same table and indexes, one reading them in the export's
-// order). Arguments: the row count (1,000,000 by default) and the
+// rows into the same table and indexes; one reading them in the export's
+// order and writing the export's bytes, a record a row), and the export's
+// peak memory. Arguments: the row count (1,000,000 by default) and the
 // repetitions (3). Prints the best and the median of each and the ratios.
 
 #include "BenchSetup.h"
@@ -23,7 +24,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,8 +89,10 @@ void RawInsert(const std::string& file, int n) {
     sqlite3_close(db);
 }
 
-// Every column of every row in the export's order, each taken out as text.
-long RawRead(const std::string& file) {
+// Every column of every row in the export's order, each taken out as text,
+// and for each row the next record of `records` (the exported file's bytes)
+// written to `out`: the reading and writing the export does, nothing more.
+long RawRead(const std::string& file, const std::string& records, const std::string& out) {
     sqlite3* db = RawOpen(file);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
@@ -94,18 +100,41 @@ long RawRead(const std::string& file) {
                        " ORDER BY BAN, FORMAT_CD, INVO_TRACK, INVO_B_NO, SERIAL_NO_N7",
                        -1, &st, nullptr);
     sqlite3_bind_text(st, 1, "11111111", -1, SQLITE_STATIC);
+    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    const std::size_t rec = records.find('\n') == std::string::npos ? records.size() : records.find('\n') + 1;
+    std::size_t at = 0;
     long bytes = 0;
     std::vector<std::string> row(static_cast<std::size_t>(sqlite3_column_count(st)));
-    while (sqlite3_step(st) == SQLITE_ROW)
+    while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
             const unsigned char* t = sqlite3_column_text(st, c);
             row[static_cast<std::size_t>(c)].assign(t ? reinterpret_cast<const char*>(t) : "",
                                                     static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
             bytes += static_cast<long>(row[static_cast<std::size_t>(c)].size());
         }
+        if (at < records.size()) {
+            o.write(records.data() + at, static_cast<std::streamsize>(std::min(rec, records.size() - at)));
+            at += rec;
+        }
+    }
+    o.close();
     sqlite3_finalize(st);
     sqlite3_close(db);
     return bytes;
+}
+
+// The highest resident memory since the last ResetPeak, in MB (Linux).
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double StatusMB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+    return 0;
+}
+double PeakMB() {
+    return StatusMB("VmHWM:");
 }
 
 // The same read through the dataset layer, every column as text: the part of
@@ -160,25 +189,36 @@ int main(int argc, char** argv) {
     dm.dmVKRCreate();
 
     const std::string file = root + "/DB/10208/" + vkr::kDatabaseFileName;
-    Figures rawInsert, rawRead, layerRead, exportTime, importTime;
+    Figures rawInsert, rawRead, layerRead, exportTime, importTime, exportPeak, beforeExport;
     long bytes = 0;
     bool ok = true;
+    const std::string exported = mediaFolder + "11111111.TXT";
     for (int rep = 0; rep < reps; ++rep) {
         auto t = std::chrono::steady_clock::now();
         RawInsert(file, n);
         rawInsert.v.push_back(Seconds(t));
+
+        vkr::TMediaExport exporter;
+        exporter.Dir = mediaFolder;
+        ResetPeak();
+        beforeExport.v.push_back(StatusMB("VmRSS:"));
         t = std::chrono::steady_clock::now();
-        bytes = RawRead(file);
+        exporter.TranData("11111111");
+        exportTime.v.push_back(Seconds(t));
+        exportPeak.v.push_back(PeakMB());
+        std::string records;
+        {
+            std::ifstream in(exported, std::ios::binary);
+            records.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ok = records.size() == static_cast<std::size_t>(n) * 83 && ok; // 81 bytes and CR LF a record
+
+        t = std::chrono::steady_clock::now();
+        bytes = RawRead(file, records, root + "/raw.TXT");
         rawRead.v.push_back(Seconds(t));
         t = std::chrono::steady_clock::now();
         LayerRead();
         layerRead.v.push_back(Seconds(t));
-
-        vkr::TMediaExport exporter;
-        exporter.Dir = mediaFolder;
-        t = std::chrono::steady_clock::now();
-        exporter.TranData("11111111");
-        exportTime.v.push_back(Seconds(t));
         EmptyBuySale();
 
         TDMVKRWD160 importer;
@@ -189,13 +229,17 @@ int main(int argc, char** argv) {
     }
 
     std::printf("rows: %d (%ld bytes read), %d repetitions, best / median%s\n", n, bytes, reps,
-                ok ? "" : "  IMPORT FAILED");
-    std::printf("raw insert, one prepared statement: %.2f / %.2f s\n", rawInsert.Best(), rawInsert.Median());
-    std::printf("raw read in the export's order:     %.2f / %.2f s\n", rawRead.Best(), rawRead.Median());
-    std::printf("dataset layer read, same rows:      %.2f / %.2f s, ratio to raw read: %.2f\n",
+                ok ? "" : "  EXPORT OR IMPORT FAILED");
+    std::printf("raw insert, one prepared statement:        %.2f / %.2f s\n", rawInsert.Best(),
+                rawInsert.Median());
+    std::printf("raw read in the export's order, bytes out: %.2f / %.2f s\n", rawRead.Best(), rawRead.Median());
+    std::printf("dataset layer read, same rows:             %.2f / %.2f s, ratio to raw read: %.2f\n",
                 layerRead.Best(), layerRead.Median(), layerRead.Best() / rawRead.Best());
-    std::printf("export .TXT: %.2f / %.2f s, ratio to raw read:   %.2f (aim <= 2)\n", exportTime.Best(),
-                exportTime.Median(), exportTime.Best() / rawRead.Best());
+    std::printf("export .TXT: %.2f / %.2f s, ratio to raw read:   %.2f (aim <= 2), peak memory %.0f / %.0f MB\n",
+                exportTime.Best(), exportTime.Median(), exportTime.Best() / rawRead.Best(), exportPeak.Best(),
+                exportPeak.Median());
+    std::printf("resident memory when the export starts: %.0f / %.0f MB\n", beforeExport.Best(),
+                beforeExport.Median());
     std::printf("import .TXT: %.2f / %.2f s, ratio to raw insert: %.2f (aim <= 2)\n", importTime.Best(),
                 importTime.Median(), importTime.Best() / rawInsert.Best());
     std::filesystem::remove_all(root);

@@ -3,7 +3,8 @@
 // std::ifstream line loop, and fingerprints one file and eight files at once
 // against zlib's crc32 of the same bytes. Arguments: the record count
 // (1,000,000 by default), the repetitions (5) and the MiB of each fingerprinted
-// file (16). Prints the best of the repetitions and the ratios.
+// file (16). Prints the best (and for writing and reading the median) of the
+// repetitions and the ratios of the bests.
 
 #include "components/kdb/Crc32calc.h"
 #include "components/services/InfoCenter.h"
@@ -29,15 +30,20 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The best time of reps runs of f.
+// The median time of the last Best.
+double gLastMedian = 0;
+
+// The best time of reps runs of f (the median is left in gLastMedian).
 template <class F> double Best(int reps, F&& f) {
-    double best = 1e30;
+    std::vector<double> times;
     for (int r = 0; r < reps; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
-        best = std::min(best, Seconds(t0));
+        times.push_back(Seconds(t0));
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    gLastMedian = times[times.size() / 2];
+    return times.front();
 }
 
 std::string Slurp(const std::string& path) {
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
         }
         f.Close();
     });
+    const double writeEngineMedian = gLastMedian;
 
     // The same 83-byte records (the unset fields blank) written straight out.
     const std::string bareName = (dir / "bare.TXT").string();
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
             out.write(line, len);
         }
     });
+    const double writeBareMedian = gLastMedian;
     const bool sameBytes = Slurp(name) == Slurp(bareName);
 
     // Read: read-only text-line mode, every amount field.
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
             f.Next();
         }
     });
+    const double readEngineMedian = gLastMedian;
 
     long long sumBare = 0;
     const double readBare = Best(reps, [&] {
@@ -132,14 +141,15 @@ int main(int argc, char** argv) {
             sumBare += std::atoll(line.substr(49, 12).c_str()) + std::atoll(line.substr(62, 10).c_str());
         }
     });
+    const double readBareMedian = gLastMedian;
 
     std::printf("records: %d (83 bytes each), best of %d%s%s\n", records, reps,
                 sumEngine == sumBare ? "" : "  SUMS DIFFER",
                 sameBytes ? "" : "  THE BARE WRITER'S BYTES DIFFER");
-    std::printf("write  TFileParsing %.3f s   bare ofstream %.3f s   ratio %.2f\n", writeEngine, writeBare,
-                writeEngine / writeBare);
-    std::printf("read   TFileParsing %.3f s   bare ifstream %.3f s   ratio %.2f\n", readEngine, readBare,
-                readEngine / readBare);
+    std::printf("write  TFileParsing %.3f / %.3f s   bare ofstream %.3f / %.3f s   ratio %.2f (best / median)\n",
+                writeEngine, writeEngineMedian, writeBare, writeBareMedian, writeEngine / writeBare);
+    std::printf("read   TFileParsing %.3f / %.3f s   bare ifstream %.3f / %.3f s   ratio %.2f (best / median)\n",
+                readEngine, readEngineMedian, readBare, readBareMedian, readEngine / readBare);
 
     // Fingerprints: one file, then eight files at once, each against zlib's
     // crc32 of the same bytes.

@@ -2,13 +2,15 @@
 //
 // Writes a .TXT purchase/sale media file of generated records (a mix of
 // formats as a filing agent's file holds them, about 1 % with errors), reads
-// it through TFileParsing field by field, then validates every record with
-// the look-ups served from memory. Prints records per second of both and the
-// ratio of validating to reading, each the best of several repetitions.
+// it through TFileParsing field by field (every field taken out, nothing
+// kept), then validates every record of the same file with the look-ups
+// served from memory. Prints the best and the median seconds of both, records
+// per second and the ratio of validating to reading.
 //
 // Usage: bench_valid [records [repetitions] [codes]]   (default 1000000 and 3;
 // "codes" also counts the findings by code)
 
+#include "Repeat.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "tests/Comm/ValidatorFixtures.h"
 
@@ -158,12 +160,9 @@ int main(int argc, char** argv) {
     }
 
     // reading: every field of every record through the record engine
-    std::vector<std::string> read;
-    double readS = 1e30;
+    benchsetup::Figures readTimes, validTimes;
     for (int rep = 0; rep < reps; ++rep) {
         auto t0 = std::chrono::steady_clock::now();
-        read.clear();
-        read.reserve(records.size());
         TFileParsing f;
         Layout(f);
         f.SetFileName(file.string());
@@ -181,13 +180,14 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             for (TParsingField* fld : fields)
                 bytes += fld->AsString().size();
-            read.push_back(f.PlainText().substr(0, 81));
             f.Next();
         }
         f.Close();
         if (bytes == 0) std::puts("nothing read");
-        readS = std::min(readS, Seconds(t0, std::chrono::steady_clock::now()));
+        readTimes.v.push_back(Seconds(t0, std::chrono::steady_clock::now()));
     }
+    // the records of the file, as the check job hands them to the validators
+    const std::vector<std::string>& read = records;
 
     // validating the records read
     TBanRec ban{HEAD, LOSN_H, "1", "1", "Y", "N", "", "A", "HEAD OFFICE"};
@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
     TRtn list;
     std::map<std::int64_t, long> byCode;
     std::map<std::string, std::string> firstUnplanned;
-    double validS = 1e30;
     for (int rep = 0; rep < reps; ++rep) {
         withErrors = 0;
         auto t2 = std::chrono::steady_clock::now();
@@ -206,7 +205,7 @@ int main(int argc, char** argv) {
             vkr::test::ValidateTxtRecord(r, list, HEAD, ban, losn, true);
             if (list.size() > 1) ++withErrors;
         }
-        validS = std::min(validS, Seconds(t2, std::chrono::steady_clock::now()));
+        validTimes.v.push_back(Seconds(t2, std::chrono::steady_clock::now()));
     }
     // the findings by code, and one unplanned finding per format
     for (std::size_t i = 0; codes && i < read.size(); ++i) {
@@ -225,14 +224,16 @@ int main(int argc, char** argv) {
 
     std::printf("records:            %zu (%ld with findings, %.2f %%)\n", read.size(), withErrors,
                 100.0 * static_cast<double>(withErrors) / static_cast<double>(read.size() ? read.size() : 1));
-    std::printf("reading (engine):   %.3f s, %.0f records/s\n", readS,
+    const double readS = readTimes.Best(), validS = validTimes.Best();
+    std::printf("reading (engine):   %.3f / %.3f s, %.0f records/s\n", readS, readTimes.Median(),
                 static_cast<double>(read.size()) / readS);
-    std::printf("validating:         %.3f s, %.0f records/s\n", validS,
+    std::printf("validating:         %.3f / %.3f s, %.0f records/s\n", validS, validTimes.Median(),
                 static_cast<double>(read.size()) / validS);
     for (auto [code, count] : byCode)
         std::printf("  code %lld: %ld\n", static_cast<long long>(code), count);
     for (const auto& [fmt, line] : firstUnplanned)
         std::printf("  unplanned %s: %s\n", fmt.c_str(), line.c_str());
-    std::printf("ratio validate/read: %.2f (aim: at most 2; best of %d each)\n", validS / readS, reps);
+    std::printf("ratio validate/read: %.2f (aim: at most 2; bests of %d each; best / median above)\n",
+                validS / readS, reps);
     return 0;
 }

@@ -1,15 +1,25 @@
-// The purchase and sale check VKR210 on one taxpayer's generated .TXT
-// (a mix of sales, purchases and returns, 1 % of the records faulty), with
-// its statistics written to SQLite, against reading the same file through
-// TFileParsing field by field. Arguments: record counts (100,000 by
-// default; the closing note's figures use 100000 1000000 4000000). Prints
-// the seconds of each and their ratio.
+// The purchase and sale check VKR210 on one taxpayer's generated .TXT (a mix
+// of sales, purchases and returns) against reading the same file through
+// TFileParsing field by field, the record engine's own reading of it.
+//
+// Two files for each size: a valid one, whose run writes the statistics and
+// stores the file's fingerprint (both checked after every run: the
+// statistics count every record, the fingerprint is the file's), and one with
+// 1 % faulty records, which lists them and so writes neither.
+//
+// Arguments: record counts (100000 by default; the closing note's figures use
+// 1000000), "--reps N" (3), "--keep DIR" (the error lists of the last faulty
+// run are copied there). Prints the best and the median seconds and the ratio
+// of the bests.
 
 #include "Comm/ServicesContext.h"
 #include "Comm/ValidatorFixtures.h"
 #include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/InfoCenter.h"
+#include "components/kdb/Crc32calc.h"
+#include "platform/win/Registry.h"
+#include "Repeat.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/bde/DBTables.h"
@@ -49,7 +59,7 @@ void Exec(const char* db, const std::string& sql) {
     q.ExecSQL();
 }
 
-void Generate(const std::string& file, long n, const std::string& ban, const std::string& period) {
+void Generate(const std::string& file, long n, const std::string& ban, const std::string& period, bool faulty) {
     std::ofstream out(file, std::ios::binary);
     vkr::MediaRecord r(vkr::MediaKind::TXT);
     const char* tracks[] = {"AB", "CD"};
@@ -62,7 +72,7 @@ void Generate(const std::string& file, long n, const std::string& ban, const std
                                 : sale       ? (kind % 3 == 0 ? "32" : "31")
                                              : (kind % 2 ? "21" : "25");
         const long amount = 1000 + (i * 37) % 90000;
-        r.Put("FORMAT_CD", i % 100 == 7 ? "30" : fmt); // 1 % faulty
+        r.Put("FORMAT_CD", faulty && i % 100 == 7 ? "30" : fmt); // 1 % faulty
         r.Put("VAT_LOSN_X9", "1" + ban);
         r.Put("SERIAL_NO_N7", Num(i + 1, 7));
         r.Put("DATA_YYMM_X5", period);
@@ -100,12 +110,29 @@ double ReadThroughTFileParsing(const std::string& file) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+std::string Scalar(const std::string& sql) {
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.SQL.Add(sql);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields()[0]->AsString();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<long> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atol(argv[i]));
+    int reps = 3;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--reps" && i + 1 < argc)
+            reps = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
+        else
+            counts.push_back(std::atol(argv[i]));
+    }
     if (counts.empty()) counts = {100000};
     const fs::path root = fs::temp_directory_path() / "bench_vkr210";
     fs::remove_all(root);
@@ -144,18 +171,53 @@ int main(int argc, char** argv) {
     gTax.fill(0);
     gTax[0] = gTax[5] = 0.05;
     const std::string folder = (root / "media").string() + "/";
-    std::printf("%10s %12s %12s %8s\n", "records", "check (s)", "read (s)", "ratio");
+    const std::string txt = folder + ban + ".TXT";
+    bool allOk = true;
+    std::printf("%d repetitions, best / median seconds\n", reps);
+    std::printf("%10s %-7s %17s %17s %8s  %s\n", "records", "file", "check", "read", "ratio", "outcome");
     for (long n : counts) {
-        Generate(folder + ban + ".TXT", n, ban, period);
-        const double read = ReadThroughTFileParsing(folder + ban + ".TXT");
-        chk::TDMVKRWD210 job;
-        const auto t0 = std::chrono::steady_clock::now();
-        job.RunChosen(folder, {ban}, false);
-        const double check = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("%10ld %12.2f %12.2f %8.2f\n", n, check, read, check / read);
-        Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
+        for (bool faulty : {false, true}) {
+            Generate(txt, n, ban, period, faulty);
+            benchsetup::Figures check, read;
+            std::string outcome;
+            for (int rep = 0; rep < reps; ++rep) {
+                read.v.push_back(ReadThroughTFileParsing(txt));
+                Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
+                {
+                    vkr::Registry reg;
+                    if (reg.OpenKey(chk::kCrcKey, false) && reg.ValueExists(ban)) reg.DeleteValue(ban);
+                }
+                chk::TDMVKRWD210 job;
+                const auto t0 = std::chrono::steady_clock::now();
+                job.RunChosen(folder, {ban}, false);
+                check.v.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                // What the run left: statistics counting every record and the
+                // file's fingerprint for a valid file, neither for a faulty one.
+                const std::string items =
+                    Scalar("SELECT SUM(CAST(P_S_ITEM_NUMS AS INTEGER)) FROM VKRDB2_STAT");
+                TCRC32Calc crc;
+                const std::string stored = chk::ReadCRCFromReg(ban);
+                const bool ok = faulty ? items.empty() && stored.empty()
+                                       : items == std::to_string(n) && stored == crc.CalcFileByName(txt);
+                outcome = ok ? (faulty ? "no statistics, no fingerprint" : "statistics and fingerprint right")
+                             : "WRONG: statistics " + items + ", fingerprint '" + stored + "'";
+                allOk = allOk && ok;
+            }
+            std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n, faulty ? "faulty" : "valid",
+                        check.Best(), check.Median(), read.Best(), read.Median(), check.Best() / read.Best(),
+                        outcome.c_str());
+            if (faulty && !keep.empty()) {
+                fs::create_directories(keep);
+                for (const auto& e : fs::directory_iterator(gDefault))
+                    if (e.path().filename().string().rfind(ban + ".ERR", 0) == 0)
+                        fs::copy_file(e.path(), fs::path(keep) / (std::to_string(n) + "-" +
+                                                                  e.path().filename().string()),
+                                      fs::copy_options::overwrite_existing);
+            }
+        }
     }
     vkr::Services().ValidatorLookups = nullptr;
     fs::remove_all(root);
-    return 0;
+    return allOk ? 0 : 1;
 }

@@ -325,6 +325,10 @@ void TDMVKRWD210::PrintFoot(const std::vector<std::string>& ErrTax, int PrintCnt
 void TDMVKRWD210::LoadSorted(const std::string& FileName) {
     sortBuffer.clear();
     if (!ReadBytes(FileName, sortBuffer)) throw Exception(vkr::B5("無法讀取檔案"));
+    SortLoaded();
+}
+
+void TDMVKRWD210::SortLoaded() {
     slBuySale.clear();
     slBuySale.reserve(sortBuffer.size() / (kTxtRecordLength + 2) + 1);
     size_t pos = 0;
@@ -393,7 +397,12 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
     // The old statistics stay until the check has an outcome: they are
     // replaced together with the new rows, or deleted when it fails.
     Log("<檢查資料長度...開始>");
-    if (!ChkFileLength(txt, 81)) {
+    // The file is read once: its lengths are checked, its lines sorted and
+    // its fingerprint taken from these bytes.
+    sortBuffer.clear();
+    if (!vkr::FileExistsNoCase(vkr::NativePath(txt)) || !ReadBytes(vkr::NativePath(txt), sortBuffer) ||
+        !ChkFileLengthOf(txt, sortBuffer, 81)) {
+        sortBuffer.clear();
         Log("<檢查資料長度...失敗>");
         CanInsertDB = false;
         Log("<清除舊有統計資料>");
@@ -409,7 +418,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
     std::vector<std::string> ErrOneList, ErrTenList;
     try {
         Log("<資料排序...開始>");
-        LoadSorted(txt);
+        SortLoaded();
         Log("<資料排序...結束>");
         deleteErrLog(gDefault + ABan);
         OpenErrList(ABan);
@@ -572,7 +581,7 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
         if (reg.OpenKey(kCrcKey, false) && reg.ValueExists(ABan)) reg.DeleteValue(ABan);
         result = false;
     } else {
-        AddCRCToReg(ABan, crcCheck.CalcFileByName(OnDisk(FileName)));
+        AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size())));
     }
     Log("<產生統計檔結束>");
     return result;

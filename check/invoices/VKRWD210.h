@@ -252,6 +252,8 @@ private:
     void DuplicateScan();
     void ReadTxttpRows();
     void ClearSortFiles(const std::string& stem);
+    // LoadSorted's sorting of the file bytes already in sortBuffer.
+    void SortLoaded();
 
     TCRC32Calc crcCheck;
     std::string sortBuffer;

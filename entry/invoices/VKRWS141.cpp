@@ -19,9 +19,11 @@ namespace {
 
 constexpr const char* kPeriodDb = "VKRWIN";
 
-// A query on the period tables selecting one BAN's rows.
+// A query on the period tables selecting one BAN's rows, read once front to
+// back: it holds one row at a time, however many the taxpayer has.
 void OpenRows(TQuery& q, const std::string& sql, const std::string& ban) {
     q.Close();
+    q.UniDirectional = true;
     q.DatabaseName = kPeriodDb;
     q.SQL.Clear();
     q.SQL.Add(sql);

@@ -5,6 +5,7 @@
 #include "Comm/VkrPeriod.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
@@ -195,8 +196,19 @@ void TdmVKR::CopyINVO2mem() {
 bool TdmVKR::Verify_INVOWORD(const std::string& track, const std::string& yearMonth,
                              const std::string& formatCode) {
     if (track.empty() || track < "A" || track > "ZZ") return false;
-    std::string lo, hi;
-    vkr::InvoWordWindowFor(yearMonth, formatCode, lo, hi);
+    // The window depends only on the month and the format, which a file
+    // repeats on every record: each pair is worked out once.
+    thread_local std::unordered_map<std::string, std::pair<std::string, std::string>> windows;
+    const std::string key = yearMonth + '\x1F' + formatCode;
+    auto known = windows.find(key);
+    if (known == windows.end()) {
+        std::string low, high;
+        vkr::InvoWordWindowFor(yearMonth, formatCode, low, high);
+        if (windows.size() >= 4096) windows.clear();
+        known = windows.emplace(key, std::make_pair(std::move(low), std::move(high))).first;
+    }
+    const std::string& lo = known->second.first;
+    const std::string& hi = known->second.second;
 
     if (imtbINVO_New && imtbINVO_Old) {
         auto& n = *imtbINVO_New;

@@ -768,6 +768,8 @@ struct TQuery::Impl {
     std::vector<int64_t> rowids;
     std::vector<TFieldType> types;
     bool live = false;
+    bool forwardOnly = false;
+    size_t first = 0; // position of rows[0]: rows before it were let go (forward-only)
     int offset = 0; // 1 when the first result column is the injected row id
     vkr::TableDef base;
     std::vector<int> toBase; // result column -> base column, -1 when none
@@ -791,7 +793,7 @@ struct TQuery::Impl {
             ReadRow(stream.get(), r);
             rows.push_back(std::move(r));
             rowids.push_back(offset ? sqlite3_column_int64(stream.get(), 0)
-                                    : static_cast<int64_t>(rows.size() - 1));
+                                    : static_cast<int64_t>(first + rows.size() - 1));
             return true;
         }
         streaming = false;
@@ -997,7 +999,8 @@ void TQuery::DoOpen(std::vector<ColumnInfo>& columns) {
     while (!sql.empty() &&
            (sql.back() == ' ' || sql.back() == '\r' || sql.back() == '\n' || sql.back() == ';'))
         sql.pop_back();
-    if (RequestLive) {
+    m.forwardOnly = UniDirectional;
+    if (RequestLive && !UniDirectional) {
         std::string table = SingleTable(sql);
         const vkr::TableDef* def = table.empty() ? nullptr : m.conn->Table(table);
         if (def) {
@@ -1069,6 +1072,15 @@ void TQuery::DoClose() {
 bool TQuery::DoFetch(int64_t pos, vkr::Row& row, int64_t& rowId) {
     Impl& m = *impl_;
     size_t p = static_cast<size_t>(pos);
+    if (m.forwardOnly) {
+        if (p < m.first) DatabaseError("Operation not allowed on a unidirectional dataset");
+        // The rows before the one asked for are not needed again.
+        const size_t drop = std::min(p - m.first, m.rows.size());
+        m.rows.erase(m.rows.begin(), m.rows.begin() + static_cast<std::ptrdiff_t>(drop));
+        m.rowids.erase(m.rowids.begin(), m.rowids.begin() + static_cast<std::ptrdiff_t>(drop));
+        m.first += drop;
+        p -= m.first;
+    }
     while (m.rows.size() <= p && m.streaming)
         if (!m.Step()) break;
     if (p >= m.rows.size()) return false;
@@ -1079,7 +1091,7 @@ bool TQuery::DoFetch(int64_t pos, vkr::Row& row, int64_t& rowId) {
 
 int64_t TQuery::DoCount() {
     impl_->FetchAll();
-    return static_cast<int64_t>(impl_->rows.size());
+    return static_cast<int64_t>(impl_->first + impl_->rows.size());
 }
 
 // Runs the statement again (Refresh), so that rows written since are seen.
@@ -1160,6 +1172,6 @@ int64_t TQuery::DoFindRow(int64_t rowId) {
     Impl& m = *impl_;
     m.FetchAll();
     for (size_t i = 0; i < m.rowids.size(); ++i)
-        if (m.rowids[i] == rowId) return static_cast<int64_t>(i);
+        if (m.rowids[i] == rowId) return static_cast<int64_t>(m.first + i);
     return -1;
 }

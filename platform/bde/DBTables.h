@@ -240,6 +240,12 @@ public:
     TParams& Params();
     TParam& ParamByName(const std::string& name) { return Params().ParamByName(name); }
     bool RequestLive = false;
+    // Forward-only reading: the query holds only the rows from the current one
+    // on (one row while it is read front to back), so a large result costs no
+    // more memory than one record. Moving back (Prior, First after Next, Last,
+    // a bookmark behind the current row) raises EDatabaseError; the result is
+    // never live. Set before Open.
+    bool UniDirectional = false;
 
     void Prepare();
     void ExecSQL();

@@ -10,10 +10,45 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The memory of a drawing surface (one 32-bit page, some 35 MB at 300 dots
+// per inch) kept from one saved report to the next, whichever way its pages
+// are turned: fresh memory of that size costs more to have than to draw a
+// page on.
+struct Surface {
+    std::unique_ptr<uchar[]> bytes;
+    size_t size = 0;
+
+    // An image of w x h pixels on this memory (grown when too small).
+    QImage Image(const QSize& px) {
+        const size_t need = static_cast<size_t>(px.width()) * static_cast<size_t>(px.height()) * 4;
+        if (size < need) {
+            bytes.reset();
+            bytes.reset(new uchar[need]);
+            size = need;
+        }
+        return QImage(bytes.get(), px.width(), px.height(), px.width() * 4, QImage::Format_RGB32);
+    }
+};
+
+std::mutex gSpareMutex;
+Surface gSpare;
+
+Surface TakeSurface() {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    return std::move(gSpare);
+}
+
+void KeepSurface(Surface& s) {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    if (!gSpare.bytes) gSpare = std::move(s);
+}
 
 // Layout units of the report per inch before magnification: a page rendered
 // at three times its size is then 300 dots per inch.
@@ -58,13 +93,27 @@ bool QReportToImages(std::vector<std::string>& islFImages, TQuickRep& iqrptRepor
     DelDirectory(isDirPath, "*");
     if (!iqrptReport.Prepared()) iqrptReport.Prepare();
     const int magnify = iiMagnify < 1 ? 1 : iiMagnify;
-    const std::vector<QImage> pages = iqrptReport.PageImages(kBaseDpi * magnify);
     std::string dir = isDirPath;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const std::string name =
-            dir + isFileName + "_" + PadStr(std::to_string(i + 1), "0", 4, false, true) + ".bmp";
-        pages[i].convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(name), "BMP");
+    std::vector<std::string> names;
+    for (int i = 0; i < iqrptReport.PageCount(); ++i)
+        names.push_back(dir + isFileName + "_" + PadStr(std::to_string(i + 1), "0", 4, false, true) + ".bmp");
+    // Each page is drawn as a 32-bit bitmap; a page of text, lines and bars is
+    // kept as one bit a pixel (its blended edges set to black or white), a
+    // page with pictures in the fewest bits that hold it exactly. Pages are
+    // drawn on several threads.
+    std::vector<Surface> surfaces(static_cast<size_t>(vkr::PageThreads(names.size()))); // one a thread
+    if (!surfaces.empty()) surfaces[0] = TakeSurface();
+    const QSize px = iqrptReport.PageImageSize(kBaseDpi * magnify);
+    vkr::ForEachPage(names.size(), [&](size_t i, size_t worker) {
+        QImage page = surfaces[worker].Image(px);
+        iqrptReport.DrawPageImage(page, static_cast<int>(i), kBaseDpi * magnify);
+        const int index = static_cast<int>(i);
+        (iqrptReport.PageHasPictures(index) ? vkr::CompactPageImage(page) : vkr::BlackWhitePageImage(page))
+            .save(QString::fromStdString(names[i]), "BMP");
+    });
+    if (!surfaces.empty()) KeepSurface(surfaces[0]);
+    for (const std::string& name : names) {
         bool seen = false;
         for (const auto& n : islFImages)
             seen = seen || n == name;

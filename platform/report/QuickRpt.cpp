@@ -296,15 +296,15 @@ void TQuickRep::Prepare() {
 
 // --- outputs ---------------------------------------------------------------------
 
-void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target) {
+void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target, bool smooth) {
     if (!prepared_) Prepare();
     if (index < 0 || index >= PageCount()) return;
     const QSizeF paper = PaperSize();
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / paper.width(), target.height() / paper.height());
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, smooth);
+    painter.setRenderHint(QPainter::TextAntialiasing, smooth);
     for (const TQRDrawOp& op : pages_[static_cast<size_t>(index)].ops) {
         switch (op.kind) {
         case TQRDrawOp::Text: {
@@ -312,6 +312,7 @@ void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target) {
             // size on a quarter scale, so that small sizes keep their steps.
             constexpr double k = 4;
             QFont f = QtFont(op.font);
+            if (!smooth) f.setStyleStrategy(QFont::NoAntialias);
             f.setPixelSize(std::max(1, static_cast<int>(std::lround(op.font.Size * 96.0 / 72.0 * k))));
             painter.save();
             painter.setFont(f);
@@ -373,21 +374,52 @@ void TQuickRep::ExportToPDF(const std::string& path) {
 std::vector<QImage> TQuickRep::PageImages(int dpi) {
     if (!prepared_) Prepare();
     std::vector<QImage> out;
-    const QSizeF paper = PaperSize();
-    const QSize px(static_cast<int>(std::lround(paper.width() * dpi / 96.0)),
-                   static_cast<int>(std::lround(paper.height() * dpi / 96.0)));
-    for (int i = 0; i < PageCount(); ++i) {
-        QImage img(px, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        QPainter p(&img);
-        RenderPage(p, i, QRectF(0, 0, px.width(), px.height()));
-        p.end();
-        out.push_back(std::move(img));
-    }
+    for (int i = 0; i < PageCount(); ++i)
+        out.push_back(PageImage(i, dpi));
     return out;
+}
+
+QImage TQuickRep::PageImage(int index, int dpi) {
+    QImage img;
+    DrawPageImage(img, index, dpi);
+    if (PageHasPictures(index)) return img;
+    // Qt still blends the edges of large or scaled glyphs; on a page of only
+    // text, lines and bars (black on white) each such pixel becomes black or
+    // white, whichever it is nearer.
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (line[x] != 0xFFFFFFFFu) line[x] = qGray(line[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    return img;
+}
+
+bool TQuickRep::PageHasPictures(int index) {
+    if (!prepared_) Prepare();
+    if (index < 0 || index >= PageCount()) return false;
+    for (const TQRDrawOp& op : pages_[static_cast<size_t>(index)].ops)
+        if (op.kind == TQRDrawOp::Image) return true;
+    return false;
+}
+
+QSize TQuickRep::PageImageSize(int dpi) const {
+    const QSizeF paper = PaperSize();
+    return QSize(static_cast<int>(std::lround(paper.width() * dpi / 96.0)),
+                 static_cast<int>(std::lround(paper.height() * dpi / 96.0)));
+}
+
+void TQuickRep::DrawPageImage(QImage& img, int index, int dpi) {
+    if (!prepared_) Prepare();
+    const QSize px = PageImageSize(dpi);
+    if (img.size() != px || img.format() != QImage::Format_RGB32) img = QImage(px, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    QPainter p(&img);
+    RenderPage(p, index, QRectF(0, 0, px.width(), px.height()), false);
+    p.end();
 }
 
 void TQuickRep::Preview() {

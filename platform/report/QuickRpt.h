@@ -246,13 +246,28 @@ public:
 
     // Outputs; each prepares the report first when it has not been prepared.
     // Draws page `index` scaled to fill `target` (device coordinates).
-    void RenderPage(QPainter& painter, int index, const QRectF& target);
+    // smooth: edges of text and lines blended with grey (for the screen and
+    // printers); without it every pixel is black or white, as the page
+    // images of a saved PDF are drawn.
+    void RenderPage(QPainter& painter, int index, const QRectF& target, bool smooth = true);
     // Draws every page on a paged device (a PDF writer, a printer).
     void PrintTo(QPagedPaintDevice& device);
     // Writes the report as a PDF file; raises Exception when it cannot.
     void ExportToPDF(const std::string& path);
     // One white image per page at the given resolution.
     std::vector<QImage> PageImages(int dpi);
+    // One page (0-based) as an image at dpi dots per inch, drawn without
+    // smoothing; a page without pictures is then black and white only (the
+    // edges Qt still blends set to black or white). On a prepared report
+    // different pages may be drawn on several threads at once.
+    QImage PageImage(int index, int dpi);
+    // The page drawn as PageImage draws it, before the edges are set, into
+    // img, which is reused when it has the page's size.
+    void DrawPageImage(QImage& img, int index, int dpi);
+    // The size in pixels of a page image at dpi dots per inch.
+    QSize PageImageSize(int dpi) const;
+    // Whether the page shows a picture (an image control).
+    bool PageHasPictures(int index);
 
     // Shows the report in the preview of the active report viewer (modal:
     // returns when the preview closes) and prints it from there.

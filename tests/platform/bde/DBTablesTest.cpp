@@ -380,6 +380,34 @@ TEST_F(DbLayer, QueryParametersInListsAndAggregates) {
     EXPECT_TRUE(e.IsEmpty());
 }
 
+TEST_F(DbLayer, ForwardOnlyQueryReadsEveryRowOnceAndRefusesToGoBack) {
+    {
+        TTable t;
+        OpenBuySale(t);
+        for (int i = 1; i <= 5; ++i)
+            AddRow(t, "11111111", i, i % 2 ? "21" : "22");
+    }
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.UniDirectional = true;
+    q.RequestLive = true; // never live when forward-only
+    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE FORMAT_CD = :F ORDER BY SERIAL_NO_N7 DESC");
+    q.ParamByName("F").SetAsString("21");
+    q.Open();
+    q.First(); // still on the first row: allowed
+    EXPECT_EQ(Keys(q), (std::vector<std::string>{"11111111/5", "11111111/3", "11111111/1"}));
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "1"); // the last row stays current
+    EXPECT_THROW(q.First(), EDatabaseError);
+    EXPECT_FALSE(q.CanModify());
+    EXPECT_THROW(q.Edit(), EDatabaseError);
+    q.Close();
+    q.Open(); // a new run reads from the front again
+    q.Next();
+    EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "3");
+    EXPECT_THROW(q.Prior(), EDatabaseError);
+}
+
 TEST_F(DbLayer, LiveQueryEdits) {
     {
         TTable t;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -116,6 +117,82 @@ TEST_F(Pdf, EmptyPasswordMakesAnOpenPdfAndFailuresAreReported) {
     EXPECT_NE(ui.Messages[0].Text.find(vkr::B5("產生PDF時發生錯誤")), std::string::npos);
     std::error_code ec;
     EXPECT_TRUE(fs::is_empty(vkr::PrivateTempFolder(), ec));
+}
+
+// A test picture of w x h pixels whose grey at (x, y) is shade(x, y).
+QImage Picture(int w, int h, const std::function<int(int, int)>& shade) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int g = shade(x, y);
+            img.setPixel(x, y, qRgb(g, g, g));
+        }
+    return img;
+}
+
+// The first image of a PDF as poppler decodes it (grey levels, one byte a
+// pixel), empty when it cannot be read.
+std::vector<unsigned char> StoredGrey(const std::string& pdf, const std::string& password, int& w, int& h) {
+    const std::string stem = pdf + "-image";
+    const Result r = Tool("pdfimages", {"-png", "-f", "1", "-l", "1", "-upw", QString::fromStdString(password),
+                                        QString::fromStdString(pdf), QString::fromStdString(stem)});
+    if (r.code != 0) return {};
+    const QImage img(QString::fromStdString(stem + "-000.png"));
+    w = img.width();
+    h = img.height();
+    return img.isNull() ? std::vector<unsigned char>() : vkr::GreyLevels(img);
+}
+
+TEST_F(Pdf, PageImagesAreStoredForWhatTheyAreAndReadBackUnchanged) {
+    struct Case {
+        const char* what;
+        std::function<int(int, int)> shade;
+        int bits;
+        size_t palette;
+    };
+    const std::vector<Case> cases = {
+        {"black and white", [](int x, int y) { return (x / 3 + y / 5) % 2 ? 255 : 0; }, 1, 0},
+        {"blank page", [](int, int) { return 255; }, 1, 0},
+        {"two greys", [](int x, int) { return x % 7 ? 200 : 40; }, 2, 2},
+        {"four greys", [](int x, int y) { return 255 - 60 * ((x + y) % 4); }, 2, 4},
+        {"eleven greys", [](int x, int y) { return 250 - 20 * ((x * y) % 11); }, 4, 11},
+        {"many greys", [](int x, int y) { return (x * 3 + y) % 256; }, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage img = Picture(203, 61, c.shade);
+        const vkr::PdfPageImage page = vkr::EncodePageImage(img);
+        EXPECT_EQ(page.Bits, c.bits);
+        EXPECT_EQ(page.Palette.size(), c.palette);
+        const std::string out = dir.Path() + "/enc.pdf";
+        vkr::WritePdfPages({page}, out, "secret12", 72);
+        int w = 0, h = 0;
+        const std::vector<unsigned char> drawn = StoredGrey(out, "secret12", w, h);
+        ASSERT_EQ(w, 203);
+        ASSERT_EQ(h, 61);
+        EXPECT_TRUE(drawn == vkr::GreyLevels(img));
+        const Result list = Tool("pdfimages", {"-list", "-upw", "secret12", QString::fromStdString(out)});
+        EXPECT_NE(list.out.find(c.palette ? "index" : "gray"), std::string::npos) << list.out;
+    }
+    // A colour pixel becomes its grey.
+    QImage colour = Picture(4, 1, [](int, int) { return 255; });
+    colour.setPixel(1, 0, qRgb(255, 0, 0));
+    EXPECT_EQ(vkr::GreyLevels(colour)[1], 255 * 11 / 32);
+}
+
+TEST_F(Pdf, ScratchImageOfABlackAndWhitePageTakesOneBitAPixel) {
+    const QImage bw = Picture(64, 8, [](int x, int) { return x % 2 ? 255 : 0; });
+    const QImage grey = Picture(64, 8, [](int x, int) { return x * 4; });
+    QImage colour = bw;
+    colour.setPixel(3, 3, qRgb(0, 0, 200));
+    EXPECT_EQ(vkr::CompactPageImage(bw).format(), QImage::Format_Mono);
+    EXPECT_EQ(vkr::CompactPageImage(grey).format(), QImage::Format_Indexed8);
+    EXPECT_EQ(vkr::CompactPageImage(colour).format(), QImage::Format_RGB32);
+    for (const QImage* img : {&bw, &grey}) {
+        const QString f = QString::fromStdString(dir.Path() + "/scratch.bmp");
+        ASSERT_TRUE(vkr::CompactPageImage(*img).save(f, "BMP"));
+        EXPECT_TRUE(vkr::GreyLevels(QImage(f)) == vkr::GreyLevels(*img));
+    }
 }
 
 TEST(PdfHelpers, Padding) {
