@@ -1,5 +1,6 @@
 #include "ReceiptFixture.h"
 #include "ReportTestKit.h"
+#include "components/services/Barcodes.h"
 #include "TempFolder.h"
 #include "entry/shell/DmFixture.h"
 
@@ -69,8 +70,10 @@ TEST_F(ReceiptPdf, SlipBarcodesReadBackFromTheProtectedPdf) {
     Tool("pdftoppm", {"-r", "300", "-png", "-singlefile", "-upw", "slip-pw-1", f, QString::fromStdString(stem)});
     const std::string out = Tool("zbarimg", {"--quiet", "-Sdisable", "-Scode39.enable",
                                             QString::fromStdString(stem + ".png")});
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(out.find("CODE-39:" + s.Barcode[i] + "\n"), std::string::npos) << s.Barcode[i] << "\n" << out;
+    for (int i = 0; i < 3; ++i) { // each bar code carries its check character
+        const std::string encoded = s.Barcode[i] + vkr::Code39CheckChar(s.Barcode[i]);
+        EXPECT_NE(out.find("CODE-39:" + encoded + "\n"), std::string::npos) << encoded << "\n" << out;
+    }
     EXPECT_NE(vkrtest::PdfText(pdf).find("<pdftotext failed>"), std::string::npos); // needs the password
 }
 
