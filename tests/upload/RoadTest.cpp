@@ -14,10 +14,12 @@
 #include "check/filing/FilingHooks.h"
 #include "check/filing/FilingJobs.h"
 #include "check/filing/VKRWD250.h"
+#include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
+#include "entry/invoices/VKRWS141.h"
 #include "entry/invoices/VKRWS142B.h"
 #include "entry/shell/vkrDMData.h"
 #include "native/notarel/SarvPki.h"
@@ -301,11 +303,14 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
         EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
 }
 
-// The start of the road: a taxpayer and a 401 return the user stored, the
-// return file written by the data-entry program's export, the cross-check
-// and filing preparation of the check program's VKR250 on that file, and
+// The start of the road: a taxpayer and a 401 return stored in the tables the
+// entry screens write, the media files written by the data-entry program's
+// exports, the purchase/sale check on them, then the cross-check and filing
+// preparation of VKR250 (its pickers answered as a user answers them), and
 // the installed upload program, started by the preparation itself, sending
-// the package and archive the preparation wrote.
+// the package and archive the preparation wrote against the fingerprint it
+// noted. The checks and the preparation run in this process on the fresh
+// data root, after the installed check program's job run has made the period.
 TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
     // A data root nobody has used: its code data as the installation ships it.
     setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
@@ -327,7 +332,7 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
             q.ExecSQL();
         }
 
-    // The taxpayer and its return, as the entry screens store them.
+    // The taxpayer and its zero return, in the tables the entry screens write.
     const std::string ban = "10000004", losn = "010012345";
     {
         TQuery q;
@@ -347,7 +352,7 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
             {"BAN", ban},        {"DATA_TP", "1"},          {"FLG_TMS", "1"},
             {"TOTAL_PAID_MK", "0"}, {"VAT_LOSN_X9", losn},  {"HSN_CD", "C"},
             {"VAT_FLG_MODE", "2"},  {"NO_CREDIT_RATE", "0"}, {"DECL_MK", "1"},
-            {"DECLNT_IDN", "A123456789"}, {"DECLNT", B5("王小明")}, {"DECLNT_TEL", "02      23456789"},
+            {"DECLNT_IDN", "A123456789"}, {"DECLNT", B5("王小明")}, {"DECLNT_TEL", "02  23456789"},
             {"USE_INVO_COPY_N10", "0"}};
         std::string cols, vals;
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -364,13 +369,37 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     TdmVKR dm;
     dm.dmVKRCreate();
 
-    // The data-entry program's export writes the return file.
+    // The data-entry program's export writes the media files.
     const std::string media = base + "media/";
     fs::create_directories(media);
+    vkr::TMediaExport invoices;
+    invoices.Dir = media;
+    invoices.TranData(ban);
+    ASSERT_TRUE(fs::exists(media + ban + ".TXT"));
     vkr::TReturnExport ex;
     ex.Dir = media;
     ex.TranDataTAX_RTN(ban);
     ASSERT_TRUE(fs::exists(media + ban + ".TET"));
+
+    // The purchase and sale check, its file picked as a user picks it.
+    chk::InvoiceCheckHooks().SelectFiles = [&](const std::vector<std::string>&, const std::string&, bool& preview) {
+        preview = false;
+        return TArrayString{media, ban};
+    };
+    {
+        chk::TDMVKRWD210 check;
+        check.RunVkr210();
+    }
+    chk::InvoiceCheckHooks() = {};
+    {
+        std::string shown;
+        for (const std::string& t : ui.Texts())
+            shown += vkr::Big5ToUtf8(t) + "\n";
+        // A period without purchases or sales: the check takes the empty file.
+        EXPECT_NE(shown.find("空檔件數 1 家"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("異常件數 0 家"), std::string::npos) << shown;
+        ui.Clear();
+    }
 
     // The preparation as its job runs it, the pickers answered as a user
     // answers them; it starts the installed upload program from the folder
