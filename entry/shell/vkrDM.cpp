@@ -270,7 +270,10 @@ void SetOwnerPath(const std::string& sPath, int iPathKind) {
 std::string SGINIFile(const std::string& iPath, const std::string& iSection, const std::string& iIdent,
                       const std::string& iValue, const std::string& iSG) {
     if (iSG != "Set" && iSG != "Get") return iSG;
-    TIniFile ini(vkr::PathJoin(GetALLUSERSPROFILEPath(), iPath));
+    const std::string file = vkr::PathJoin(GetALLUSERSPROFILEPath(), iPath);
+    // A new data root has no settings folder yet: the first setting makes it.
+    if (iSG == "Set") std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    TIniFile ini(file);
     if (iSG == "Set") {
         ini.WriteString(iSection, iIdent, iValue);
         return "Set";

@@ -11,13 +11,21 @@
 #include "UploadFixture.h"
 
 #include "ReportTestKit.h"
+#include "check/filing/FilingHooks.h"
+#include "check/filing/FilingJobs.h"
+#include "check/filing/VKRWD250.h"
+#include "check/invoices/VKRWD210.h"
+#include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
+#include "entry/invoices/VKRWS141.h"
+#include "entry/invoices/VKRWS142B.h"
 #include "entry/shell/vkrDMData.h"
 #include "native/notarel/SarvPki.h"
 #include "native/signing/SoftToken.h"
 #include "native/signing/VortakSecurityClient.h"
+#include "check/returns/VKRWD220.h"
 #include "platform/com/Com.h"
 #include "platform/vexcli/Vexcli.h"
 #include "receipts/ReceiptRecords.h"
@@ -293,6 +301,165 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
     // They carry the taxpayer, the tax due and the deadline the service gave.
     for (const std::string& part : {accountBan, std::string("0000001500"), std::string("150115")})
         EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
+}
+
+// The start of the road: a taxpayer and a 401 return stored in the tables the
+// entry screens write, the media files written by the data-entry program's
+// exports, the purchase/sale check on them, then the cross-check and filing
+// preparation of VKR250 (its pickers answered as a user answers them), and
+// the installed upload program, started by the preparation itself, sending
+// the package and archive the preparation wrote against the fingerprint it
+// noted. The checks and the preparation run in this process on the fresh
+// data root, after the installed check program's job run has made the period.
+TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
+    // A data root nobody has used: its code data as the installation ships it.
+    setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
+    const std::string data = GetALLUSERSPROFILEPath();
+    fs::create_directories(data + "DB/CODE");
+    ASSERT_TRUE(vkr::InstallCodeData(data + "DB/CODE", bin + "data/"));
+    // The check program's job run makes the period and notes the service.
+    RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
+    ASSERT_TRUE(fs::is_directory(data + "DB/11411")) << Boxes();
+    // The same period set-up in this process, for the cores below.
+    ASSERT_TRUE(chk::IniCheck("11411"));
+    for (char c : std::string("DTBIZMXLPAFG"))
+        for (const auto& sql : vkr::CreateTableStatements(c)) {
+            const std::string table = sql.substr(sql.find('"') + 1, sql.find(".DB\"") - sql.find('"') - 1);
+            if (vkr::TableFileExists(data + "DB/11411/" + table + ".DB")) continue;
+            TQuery q;
+            q.DatabaseName = "VKRWIN";
+            q.SQL.Add(sql);
+            q.ExecSQL();
+        }
+
+    // The taxpayer and its zero return, in the tables the entry screens write.
+    const std::string ban = "10000004", losn = "010012345";
+    {
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HEAD_BAN, HSN_CD,"
+                  " BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK, DECL_MK, DECLNT_IDN, DECLNT, DECLNT_TEL_AREA_NO,"
+                  " DECLNT_TEL_NO, DECLNT_CER) VALUES (:b, :l, '2', '0', '', 'C', :n, 'N', 'N', '1',"
+                  " 'A123456789', :d, '02', '23456789', '')");
+        q.ParamByName("b").SetAsString(ban);
+        q.ParamByName("l").SetAsString(losn);
+        q.ParamByName("n").SetAsString(B5("測試公司"));
+        q.ParamByName("d").SetAsString(B5("王小明"));
+        q.ExecSQL();
+    }
+    {
+        const std::vector<std::pair<std::string, std::string>> row = {
+            {"BAN", ban},        {"DATA_TP", "1"},          {"FLG_TMS", "1"},
+            {"TOTAL_PAID_MK", "0"}, {"VAT_LOSN_X9", losn},  {"HSN_CD", "C"},
+            {"VAT_FLG_MODE", "2"},  {"NO_CREDIT_RATE", "0"}, {"DECL_MK", "1"},
+            {"DECLNT_IDN", "A123456789"}, {"DECLNT", B5("王小明")}, {"DECLNT_TEL", "02  23456789"},
+            {"USE_INVO_COPY_N10", "0"}};
+        std::string cols, vals;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            cols += (i ? ", " : "") + row[i].first;
+            vals += (i ? ", :p" : ":p") + std::to_string(i);
+        }
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.SQL.Add("INSERT INTO VKRDB1_TAX_RTN (" + cols + ") VALUES (" + vals + ")");
+        for (std::size_t i = 0; i < row.size(); ++i)
+            q.ParamByName("p" + std::to_string(i)).SetAsString(row[i].second);
+        q.ExecSQL();
+    }
+    TdmVKR dm;
+    dm.dmVKRCreate();
+
+    // The data-entry program's export writes the media files.
+    const std::string media = base + "media/";
+    fs::create_directories(media);
+    vkr::TMediaExport invoices;
+    invoices.Dir = media;
+    invoices.TranData(ban);
+    ASSERT_TRUE(fs::exists(media + ban + ".TXT"));
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataTAX_RTN(ban);
+    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
+
+    // The purchase and sale check, its file picked as a user picks it.
+    chk::InvoiceCheckHooks().SelectFiles = [&](const std::vector<std::string>&, const std::string&, bool& preview) {
+        preview = false;
+        return TArrayString{media, ban};
+    };
+    {
+        chk::TDMVKRWD210 check;
+        check.RunVkr210();
+    }
+    chk::InvoiceCheckHooks() = {};
+    {
+        std::string shown;
+        for (const std::string& t : ui.Texts())
+            shown += vkr::Big5ToUtf8(t) + "\n";
+        // A period without purchases or sales: the check takes the empty file.
+        EXPECT_NE(shown.find("空檔件數 1 家"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("異常件數 0 家"), std::string::npos) << shown;
+        ui.Clear();
+    }
+
+    // The preparation as its job runs it, the pickers answered as a user
+    // answers them; it starts the installed upload program from the folder
+    // the program folder setting names, which the upload answers by account.
+    chk::RegisterFilingJobs();
+    chk::RegisterReturnJobs();
+    chk::FilingDialogs().PickMediaFiles = [&](const std::string&, const std::string&) {
+        return std::vector<std::string>{media, ban};
+    };
+    chk::FilingDialogs().AskCertType = [](bool) { return std::string("1"); };
+    setenv("VKR_PROGRAM_DIR", bin.c_str(), 1);
+    boxes = base + "boxes.txt";
+    setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
+    setenv("VKR_TEST_TEXTS", "Pw12ab", 1);
+    // The service takes only the package and archive the preparation wrote.
+    const std::string temp = vkr::PrivateTempFolder();
+    // The package and the fingerprint the upload checked it against, kept
+    // as they were when it was sent (the upload clears its files after).
+    std::string sentPacket, notedPrint;
+    service->Answer(upl::kFirstUpload, [&](const vkrtest::HttpSeen& s) {
+        vkrtest::HttpReply r;
+        sentPacket = vkrtest::ReadAll(temp + ban + ".PKT");
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        if (reg.OpenKey("Software\\Quvo\\Vkr\\UpLoadCRC", false)) notedPrint = reg.ReadString(ban + "sml");
+        r.body = Form(s.body)["seal"] == B64(sentPacket) ? ReplyText("0", "SN9") : ReplyText("-113", "bad");
+        return r;
+    });
+    service->Answer(upl::kSecondUpload, [&](const vkrtest::HttpSeen& s) {
+        vkrtest::HttpReply r;
+        r.body = Form(s.body)["seal"] == B64(vkrtest::ReadAll(temp + ban + ".arc"))
+                     ? ReplyText("0", B64(DecodedReply(ban)))
+                     : ReplyText("-113", "bad");
+        return r;
+    });
+    chk::TDMVKRWD250 job;
+    job.Deadline = [] { return chk::TDeadlineState{"1", "1141215", "20"}; };
+    job.RunVkr250();
+    unsetenv("VKR_TEST_INTERACTION");
+    unsetenv("VKR_TEST_TEXTS");
+    chk::FilingDialogs() = {};
+    chk::SetFilingChecks(nullptr);
+
+    std::string shown;
+    for (const std::string& t : ui.Texts())
+        shown += vkr::Big5ToUtf8(t) + "\n";
+    ASSERT_EQ(service->To(upl::kFirstUpload).size(), 1u) << shown << Boxes();
+    ASSERT_EQ(service->To(upl::kSecondUpload).size(), 1u) << shown << Boxes();
+    EXPECT_NE(Boxes().find("申報成功，煩請列印並保留收執聯"), std::string::npos) << Boxes();
+    // The return the upload took is the exported one, and the fingerprint
+    // the upload checked is the one the preparation noted.
+    EXPECT_EQ(vkrtest::ReadAll(temp + ban + ".UTET"), vkrtest::ReadAll(media + ban + ".TET"));
+    ASSERT_EQ(sentPacket.size(), 345u);
+    EXPECT_EQ(sentPacket.substr(6, 8), ban);
+    vkrtest::WriteAll(base + "sent.PKT", sentPacket);
+    TCRC32Calc crc;
+    EXPECT_EQ(notedPrint, crc.CalcFileByName(base + "sent.PKT"));
+    const std::string receipts = data + "UpLoad/ApplyTET/" + upl::PreviousMonth(vkr::SysDateROC()) + "/";
+    const auto records = vkr::ReadReceiptFile(receipts + ban + "11412.b64");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Str("BAN"), ban);
 }
 
 } // namespace

@@ -195,6 +195,12 @@ TEST_F(Module, RememberedFolders) {
     EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "none", "Get"), "12345675");
     EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "BAN", "Last", "x", "Peek"), "Peek");
 
+    // On a data root without its settings folder the first setting makes it
+    // (the purchase/sale check notes each checked taxpayer there).
+    std::filesystem::remove_all(GetALLUSERSPROFILEPath() + "BIN");
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "210BAN", "12345675", "N", "Set"), "Set");
+    EXPECT_EQ(SGINIFile("BIN\\TmpBAN.ini", "210BAN", "12345675", "none", "Get"), "N");
+
     gDefault = "/media/default/";
     EXPECT_EQ(DefaultPathCaption("   "), gDefault);
     EXPECT_EQ(DefaultPathCaption("/a/"), "/a/");
