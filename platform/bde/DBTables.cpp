@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/bde/Connection.h"
 #include "platform/bde/LocalSql.h"
@@ -117,10 +118,10 @@ bool TableFileExists(const std::string& tablePath) {
     std::string folder, table;
     if (!SplitTablePath(tablePath, folder, table)) return false;
     std::string f = ToStore(NormalizeFolder(folder)) + "/" + kDatabaseFileName;
-    if (FILE* fp = std::fopen(f.c_str(), "rb"))
-        std::fclose(fp);
-    else
-        return false;
+    // Only asked, never opened: closing a descriptor of a file this program
+    // holds open in the engine drops the engine's locks on it, and another
+    // program may then remove the write-ahead log this one still reads.
+    if (::access(f.c_str(), R_OK) != 0) return false;
     auto conn = Connection::ForFolder(folder);
     return conn->Table(table) != nullptr;
 }

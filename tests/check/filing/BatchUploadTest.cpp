@@ -7,10 +7,9 @@
 
 #include "FilingFixture.h"
 #include "check/filing/VKRWD280.h"
+#include "check/filing/CommonFunction.h"
 #include "check/filing/VKRWS004.h"
 #include "upload/UploadFixture.h"
-
-#include <sqlite3.h>
 
 #include <csignal>
 
@@ -161,23 +160,11 @@ protected:
         EXPECT_EQ(receipt.substr(0, tet.size()), tet);
         EXPECT_EQ(receipt.substr(tet.size(), 102), DecodedReply(clients[i]).substr(8, 102));
     }
-    // The client's re-issue mark as the period file holds it now, read on a
-    // connection of its own (the check program's may still hold an older
-    // snapshot of the file).
+    // The client's re-issue mark as the check program reads it from the
+    // period file, after the upload program wrote it.
     std::string Qry(std::size_t i) {
-        sqlite3* db = nullptr;
-        std::string v = "<none>";
-        const std::string file = Root() + "DB/" + period + "/" + vkr::kDatabaseFileName;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD WHERE BAN = ?", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, clients[i].c_str(), -1, SQLITE_TRANSIENT);
-            if (st && sqlite3_step(st) == SQLITE_ROW)
-                v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return v;
+        const chk::TBanRow row("VKRDB1_LAST_UPLOAD", clients[i]);
+        return row.Found() ? row("QRY_SEN") : "<none>";
     }
 
     std::string agent = "A123456789";

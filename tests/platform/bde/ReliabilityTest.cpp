@@ -206,4 +206,73 @@ TEST(Reliability, WriterAndStatisticsReaderSideBySide) {
     EXPECT_EQ(Count(folder), written);
 }
 
+// The check program keeps its period file open while it asks whether a table
+// is there, then starts the upload program, which writes the file and ends.
+// Asking must not drop the check program's hold on the file: else the upload
+// program, closing last, folds the write-ahead log into the file and removes
+// it, and the check program goes on reading what it had seen before.
+TEST(Reliability, AProgramReadsWhatAnotherWroteAfterAskingWhetherATableIsThere) {
+    vkrtest::TempFolder tmp;
+    std::string folder = tmp.Sub("11201");
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    // The writer starts before this side opens anything, so that it shares
+    // nothing with it.
+    pid_t writer = Child(done[1], [&] {
+        if (ReadByte(go[0]) != 'G') return;
+        auto update = [](const char* mark) {
+            TQuery q;
+            q.DatabaseName = "UPLOAD";
+            q.SQL.Add("UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = :S WHERE BAN = :BAN");
+            q.ParamByName("S").SetAsString(mark);
+            q.ParamByName("BAN").SetAsString("12345675");
+            q.ExecSQL();
+            if (q.RowsAffected() != 1) throw Exception("no row updated");
+        };
+        // An earlier run of the upload program, which closes the file at its
+        // end; then one that is still running when the other side reads.
+        {
+            TDatabase db("UPLOAD", folder);
+            update("9");
+        }
+        TDatabase db("UPLOAD", folder);
+        update("0");
+        (void)!::write(done[1], "D", 1);
+        ReadByte(go[0]);
+    });
+    auto db = std::make_unique<TDatabase>("CHECK", folder);
+    db->Execute("CREATE TABLE VKRDB1_LAST_UPLOAD (BAN Char(8), QRY_SEN Char(1), PRIMARY KEY(BAN))");
+    db->Execute("INSERT INTO VKRDB1_LAST_UPLOAD VALUES ('12345675', '1')");
+    auto mark = [] {
+        TQuery q;
+        q.DatabaseName = "CHECK";
+        q.SQL.Add("SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD WHERE BAN = :BAN");
+        q.ParamByName("BAN").SetAsString("12345675");
+        q.Open();
+        return q.FieldByName("QRY_SEN")->AsString();
+    };
+    EXPECT_EQ(mark(), "1");
+    EXPECT_TRUE(vkr::TableFileExists(folder + "/VKRDB1_LAST_UPLOAD.DB"));
+    EXPECT_FALSE(vkr::TableFileExists(folder + "/VKRDB1_BUYSALE.DB"));
+    EXPECT_FALSE(vkr::TableFileExists(tmp.Path() + "/none/VKRDB1_LAST_UPLOAD.DB"));
+    (void)!::write(go[1], "G", 1);
+    char answer = ReadByte(done[0]);
+    const std::string seen = answer == 'D' ? mark() : "";
+    (void)!::write(go[1], "R", 1);
+    int ws = 0;
+    ::waitpid(writer, &ws, 0);
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        ::close(fd);
+    ASSERT_EQ(answer, 'D');
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    EXPECT_EQ(seen, "0");
+    EXPECT_EQ(mark(), "0");
+    // What this side writes now is in the file once it is closed.
+    db->Execute("UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '2'");
+    db.reset();
+    TDatabase again("CHECK", folder);
+    EXPECT_EQ(mark(), "2");
+}
+
 } // namespace
