@@ -46,10 +46,6 @@ std::vector<std::string> slDataYM;
 
 namespace {
 
-using namespace media;
-using vkr::B5;
-namespace fs = std::filesystem;
-
 std::string PadRight(const std::string& s, size_t n) {
     std::string t(vkr::Big5Prefix(s, n));
     t.resize(n, ' ');

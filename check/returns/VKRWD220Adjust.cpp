@@ -42,10 +42,6 @@ using namespace wd220;
 
 namespace {
 
-using namespace media;
-using vkr::B5;
-namespace fs = std::filesystem;
-
 // The amount of a zoned field of an adjustment record; ERtnIniErr when
 // unreadable.
 std::int64_t Amt(const TCustomInfoParsing& r, const char* name) {

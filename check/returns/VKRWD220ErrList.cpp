@@ -42,10 +42,6 @@ using namespace wd220;
 
 namespace {
 
-using namespace media;
-using vkr::B5;
-namespace fs = std::filesystem;
-
 // --- the adjustment error list -------------------------------------------------------
 
 struct ErrField {

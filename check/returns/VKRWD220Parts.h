@@ -5,12 +5,19 @@
 
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrFolders.h"
+#include "check/returns/MediaFiles.h"
 #include "components/services/InfoCenter.h"
+#include "platform/core/Big5.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace chk::wd220 {
+
+using namespace media;
+using vkr::B5;
+namespace fs = std::filesystem;
 
 inline std::string Dec(std::int64_t v) {
     return std::to_string(v);

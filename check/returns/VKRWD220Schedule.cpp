@@ -42,10 +42,6 @@ using namespace wd220;
 
 namespace {
 
-using namespace media;
-using vkr::B5;
-namespace fs = std::filesystem;
-
 // The whole content of a file, "" when there is none.
 std::string ReadBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
