@@ -1,5 +1,6 @@
 #include "upload/UploadJobs.h"
 
+#include "Comm/FilingLayouts.h"
 #include "Comm/VkrCommonCard.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
@@ -36,6 +37,11 @@ std::string DATAYM;
 std::string RunTimeStamp(); // UploadProtocol.cpp
 
 namespace {
+
+// A field of the apply record (<BAN>.PKT) by its name in the shared layout.
+std::string Pkt(const std::string& packet, const char* field) {
+    return vkr::FilingField(vkr::TFilingLayout::PKT, packet, field);
+}
 
 bool FiveDigits(const std::string& s) {
     return s.size() == 5 &&
@@ -155,7 +161,7 @@ ReceiptResult WriteReceipt(const ReceiptInput& in) {
         receiptData = ReceiptDataFromPacket(in.decoded, in.packet, in.reply.checkcode);
         std::int64_t tax = 0;
         try {
-            tax = std::stoll(vkr::TrimWhiteSpace(Field(in.packet, 44, 10)));
+            tax = std::stoll(vkr::TrimWhiteSpace(Pkt(in.packet, "FLG_TAX_N10")));
         } catch (...) {
             tax = 0;
         }
@@ -343,16 +349,20 @@ std::string CheckcodeField(const std::string& checkcode) {
 
 std::string ReceiptDataFromPacket(const std::string& decoded, const std::string& packet,
                                   const std::string& checkcode) {
-    return WithoutLast(decoded) + Field(packet, 28, 8) + Field(packet, 36, 1) + Field(packet, 145, 8) +
-           Field(packet, 171, 8) + CheckcodeField(checkcode) + LastChar(decoded) + Field(packet, 288, 8) +
-           Field(packet, 296, 8) + Field(packet, 304, 8) + Field(packet, 312, 2) + Field(packet, 314, 8) +
-           Field(packet, 322, 8) + Field(packet, 330, 8) + Field(packet, 338, 8);
+    std::string data = WithoutLast(decoded);
+    for (const char* f : {"P_S_ITEM_NUMS", "DCRD_NUMS", "ZTX_S_ITEM_NUM", "MOTO_PS_NUMS"})
+        data += Pkt(packet, f);
+    data += CheckcodeField(checkcode) + LastChar(decoded);
+    for (const char* f : {"REFUND_NUMS", "REFUND_DEBIT_NUMS", "REFUND_PAY_NUMS", "ADJU_TAX_NUMS", "FAR_APLY_NUMS",
+                          "AUC_APLY_NUMS", "T02_CRC", "T08_CRC"})
+        data += Pkt(packet, f);
+    return data;
 }
 
 std::string SlipDataFromPacket(const std::string& packet, const std::string& checkcode,
                                const std::string& dueday) {
-    return Field(packet, 2, 5) + Field(packet, 7, 8) + Field(packet, 15, 9) + Field(packet, 44, 10) +
-           checkcode + dueday;
+    return Pkt(packet, "DATA_YYMM_X5") + Pkt(packet, "BAN") + Pkt(packet, "VAT_LOSN_X9") +
+           Pkt(packet, "FLG_TAX_N10") + checkcode + dueday;
 }
 
 std::string ReceiptDataFromRow(const std::string& decoded, const StoredCounts& c,
@@ -444,7 +454,7 @@ std::string GetBILL_MK(const std::string& BAN) {
 std::string GetPayMode(const std::string& BAN) {
     std::string pay;
     if (!ReadBytes(WorkFile(BAN, ".PAY"), pay)) return {};
-    return Field(pay, 15, 1);
+    return vkr::FilingField(vkr::TFilingLayout::PAY, pay, "PAY_MODE");
 }
 
 // ---- work files -----------------------------------------------------------------------------
@@ -485,7 +495,7 @@ bool UploadSteps(const std::string& BAN) {
     Log("Upload: Post URL=" + url);
     std::string packet;
     ReadBytes(pkt, packet);
-    DATAYM = Field(packet, 2, 5);
+    DATAYM = Pkt(packet, "DATA_YYMM_X5");
     if (CheckStop()) return false;
 
     std::string text;
@@ -923,7 +933,7 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     const std::string rgd = WorkFile(BAN, ".RGD"), en64 = WorkFile(BAN, ".En64");
     std::string record;
     ReadBytes(rgd, record);
-    DATAYM = Field(record, 9, 5);
+    DATAYM = vkr::FilingField(vkr::TFilingLayout::RGD, record, "DATA_YYMM_X5");
     Log("Upload: fpLastUpload.FileName=" + rgd);
     DeleteTempFile(en64);
     BodyValues v = JobValues(BAN);

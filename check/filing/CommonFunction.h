@@ -19,9 +19,13 @@
 class TTable;
 struct TBanRec;
 
+namespace vkr {
+class TFilingRecord;
+}
+
 namespace chk {
 
-class TFilingRecord;
+using vkr::TFilingRecord;
 
 // The first row of a period table (VKRWIN) whose BAN is the taxpayer's,
 // read by a parameterised query: its fields as texts without trailing

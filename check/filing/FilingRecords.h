@@ -2,12 +2,9 @@
 // The fixed-width records the filing preparation hands to the upload
 // program, and the small readers it needs of the media files.
 //
-// Records: the apply record <BAN>.PKT (345 bytes), the bank-debit record
-// <BAN>.PAY (74), the taxpayer record <BAN>.BAN (240), the agent record
-// <agent>.TAC (311) and the re-issue request <BAN>.RGD (30); none has a line
-// end. Text fields are left-aligned and filled with blanks, number fields
-// right-aligned and filled with "0"; a longer value keeps its first bytes
-// (a Big5 name may be cut inside a character, as the layout counts bytes).
+// Records (layouts in Comm/FilingLayouts.h): the apply record <BAN>.PKT, the
+// bank-debit record <BAN>.PAY, the taxpayer record <BAN>.BAN, the agent
+// record <agent>.TAC and the re-issue request <BAN>.RGD.
 //
 // The declarant block of the apply record is laid out in one order for the
 // single filing and the agent batch alike: area code, number, extension,
@@ -18,6 +15,8 @@
 // raise Exception "無法開啟指定的檔案" when the file cannot be written (the
 // old file then stays as it was).
 
+#include "Comm/FilingLayouts.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,38 +24,13 @@
 
 namespace chk {
 
-// One field of a record layout.
-struct TFilingField {
-    const char* Name;
-    unsigned Width;
-    bool Number; // right-aligned, "0"-filled
-};
-
-enum class TFilingLayout { PKT, PAY, BAN, TAC, RGD };
-
-const std::vector<TFilingField>& FilingLayout(TFilingLayout kind);
-// The record length of a layout.
-unsigned FilingRecordLength(TFilingLayout kind);
-
-// A record of a layout: every field starts with its fill characters.
-class TFilingRecord {
-public:
-    explicit TFilingRecord(TFilingLayout kind);
-    // Stores value in the field (cut to the field's bytes, then filled).
-    void Set(const std::string& field, const std::string& value);
-    // The field's bytes as they stand in the record.
-    std::string Raw(const std::string& field) const;
-    // The whole record.
-    const std::string& Text() const { return text_; }
-    // Loads record bytes (shorter text is filled, longer cut).
-    void Load(const std::string& text);
-    TFilingLayout Kind() const { return kind_; }
-
-private:
-    const TFilingField& Find(const std::string& field, unsigned& start) const;
-    TFilingLayout kind_;
-    std::string text_;
-};
+// The record layouts live in Comm/FilingLayouts.h, which the upload program
+// reads the same records by.
+using vkr::FilingLayout;
+using vkr::FilingRecordLength;
+using vkr::TFilingField;
+using vkr::TFilingLayout;
+using vkr::TFilingRecord;
 
 // The whole content of a file ("" when missing).
 std::string ReadWholeFile(const std::string& path);

@@ -130,6 +130,29 @@ void ShowUnexpected(const std::exception& e) {
     MessageDlg(B5("轉檔發生不明原因錯誤\r") + "0: " + e.what(), mtError, mbOK, 0);
 }
 
+// Runs an import; an unexpected error is shown and the import answers false,
+// a cancel goes on to the caller.
+template <class Body> bool Guarded(Body body) {
+    try {
+        return body();
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception& e) {
+        ShowUnexpected(e);
+        return false;
+    }
+}
+
+// The message for a media file whose taxpayer has no master data.
+constexpr const char* kNoMasterForMedia =
+    "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!";
+
+// The message for a record of a BAN that has no master data.
+std::string ForeignBanText(const std::string& ban, const std::string& own) {
+    return B5("媒體檔統編: {") + ban + B5(" }內含有人非本身公司之統編，\r營業人基本資料檔找不到，統編 [") + own +
+           B5(" ]之基本資料，\r請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!");
+}
+
 // The taxpayer's BAN list: the BAN, and its branches when it reports them.
 std::vector<std::string> BanList(const TBanRec& rec, const std::string& ban) {
     if (rec.TOHEAD_MK == "Y") {
@@ -177,13 +200,11 @@ TDMVKRWD160::TDMVKRWD160() {
 
 bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".TXT");
-    try {
+    return Guarded([&] {
         if (!ChkFileLength(file, 81)) return false;
         std::unique_ptr<TBanRec> master = GetBanRec(ABan);
         if (!master) {
-            ShowMessage(MissingTaxpayerText(
-                ABan,
-                "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!"));
+            ShowMessage(MissingTaxpayerText(ABan, kNoMasterForMedia));
             return false;
         }
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
@@ -212,9 +233,7 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
                     return false;
                 }
                 if (!known.Known(r.ban)) {
-                    ShowMessage(B5("第") + std::to_string(n + 1) + B5("筆資料\r媒體檔統編: {") + ABan +
-                                B5(" }內含有人非本身公司之統編，\r營業人基本資料檔找不到，統編 [") + own +
-                                B5(" ]之基本資料，\r請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!"));
+                    ShowMessage(B5("第") + std::to_string(n + 1) + B5("筆資料\r") + ForeignBanText(ABan, own));
                     return false;
                 }
                 return true;
@@ -321,17 +340,12 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         tx.Commit();
         notes.Show(file);
         return true;
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowUnexpected(e);
-        return false;
-    }
+    });
 }
 
 bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".T03");
-    try {
+    return Guarded([&] {
         std::vector<std::string> lines = vkr::ReadMediaLines(file);
         if (RefuseEmpty(file, lines)) return false;
         ImportNotes notes;
@@ -345,9 +359,7 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
         }
         std::unique_ptr<TBanRec> master = GetBanRec(ABan);
         if (!master) {
-            ShowMessage(MissingTaxpayerText(
-                ABan,
-                "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!"));
+            ShowMessage(MissingTaxpayerText(ABan, kNoMasterForMedia));
             return false;
         }
         vkr::MediaRecord rec(vkr::MediaKind::T03);
@@ -356,9 +368,7 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
             rec.Load(line);
             const std::string own = rec.Text("SELLER_BAN");
             if (!known.Known(own)) {
-                ShowMessage(B5("媒體檔統編: {") + ABan +
-                            B5(" }內含有人非本身公司之統編，\r營業人基本資料檔找不到，統編 [") + own +
-                            B5(" ]之基本資料，\r請先設定好基本資料再執行進銷項媒體檔資料匯入功能 !!"));
+                ShowMessage(ForeignBanText(ABan, own));
                 return false;
             }
         }
@@ -413,12 +423,7 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
         tx.Commit();
         notes.Show(file);
         return true;
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowUnexpected(e);
-        return false;
-    }
+    });
 }
 
 bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan) {
@@ -662,7 +667,7 @@ bool StoreReturnFile(const char* table, const char* ext, const std::string& ban,
 
 bool TDMVKRWD160::InsertDBTaxRtn(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".TET");
-    try {
+    return Guarded([&] {
         std::vector<std::string> lines = vkr::ReadMediaLines(file);
         if (!lines.empty() && ChkFileLength(file, 1080)) {
             // The older records lack a digit of the period; the file stays as it is.
@@ -677,17 +682,12 @@ bool TDMVKRWD160::InsertDBTaxRtn(const std::string& APath, const std::string& AB
         return StoreReturnFile(
             "VKRDB1_TAX_RTN", ".TET", ABan, lines, true,
             "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行申報書媒體檔資料匯入功能 !!");
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowUnexpected(e);
-        return false;
-    }
+    });
 }
 
 bool TDMVKRWD160::InsertDBDedu(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".T01");
-    try {
+    return Guarded([&] {
         if (!ChkFileLength(file, 1009)) {
             ShowMessage(B5("直接扣抵檔資料長度錯誤，請修正後再匯入。"));
             return false;
@@ -696,17 +696,12 @@ bool TDMVKRWD160::InsertDBDedu(const std::string& APath, const std::string& ABan
         return StoreReturnFile(
             "VKRDB1_DEDUCT", ".T01", ABan, lines, false,
             "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行直接扣抵媒體檔資料匯入功能 !!");
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowUnexpected(e);
-        return false;
-    }
+    });
 }
 
 bool TDMVKRWD160::InsertDBAdjuTax(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".T07");
-    try {
+    return Guarded([&] {
         if (!ChkFileLength(file, 226)) return false;
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
         if (!GetBanRec(ABan)) {
@@ -758,12 +753,7 @@ bool TDMVKRWD160::InsertDBAdjuTax(const std::string& APath, const std::string& A
         }
         tx.Commit();
         return true;
-    } catch (const EVkrCancel&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowUnexpected(e);
-        return false;
-    }
+    });
 }
 
 namespace {

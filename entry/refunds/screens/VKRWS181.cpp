@@ -36,18 +36,10 @@ TVKRWS180_f::TVKRWS180_f(QWidget* parent)
           }) {}
 
 TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prompt)
-    : TMasterDataForm(parent, B5("(VKRWS181)零稅率銷售額清單登錄"), "VKRDB1_ZTX_S_AMT") {
+    : TRefundListForm(parent, B5("(VKRWS181)零稅率銷售額清單登錄"), "VKRDB1_ZTX_S_AMT") {
     setObjectName("VKRWS181_f");
-    TVKRWS180_f ask(this);
-    if (prompt)
-        prompt(ask);
-    else
-        ask.exec();
-    ready_ = ask.Succeeded;
-    taxpayer_ = ask.Taxpayer;
+    AskTaxpayer(prompt);
 
-    lbHeader = new QLabel(this);
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(0, lbHeader);
     cbEXPORT_MODE = AddControl<TKDBCodeComboBox>("EXPORT_MODE", B5("適用零稅率規定"));
     cbFORMAT_CD = AddControl<TKDBCodeComboBox>("FORMAT_CD", B5("格式代號"));
     edINVO_YM = AddControl<TKDBMaskEdit>("INVO_YM", B5("開立年月"));
@@ -159,12 +151,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
         lastItem_ = vkr::NextZeroRateItemNo(lastItem_);
         ds.FieldByName("ITEM_NO")->SetAsInteger(lastItem_);
     };
-    qry.BeforePost = [this](TDataSet& ds) {
-        ds.FieldByName("BAN")->SetAsString(taxpayer_.BAN);
-        ds.FieldByName("VAT_LOSN_X9")->SetAsString(taxpayer_.Losn);
-        ds.FieldByName("BL_YM")->SetAsString(gDATAYM);
-        ds.FieldByName("CREATE_DATE")->SetAsString(vkr::SysDateROC());
-    };
+    qry.BeforePost = [this](TDataSet& ds) { StampRow(ds); };
     qry.AfterOpen = [this](TDataSet&) { Totals(); };
     qry.AfterPost = [this](TDataSet&) { Totals(); };
     qry.AfterDelete = [this](TDataSet&) { Totals(); };
@@ -178,11 +165,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     };
     KDBNavigator1->SetAfterClick(
         [this](QObject*, TKDBBitBtnKind) { ShowGroups(cbPCTS_MODE->CodeID(), cbFORMAT_CD->CodeID()); });
-    // The track takes letters only and is kept in capitals.
-    cbINVO_TRACK->CodeEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[A-Za-z]*"), cbINVO_TRACK->CodeEdit()));
-    connect(cbINVO_TRACK->CodeEdit(), &QLineEdit::editingFinished, this,
-            [this] { cbINVO_TRACK->SetCodeID(vkr::UpperAscii(cbINVO_TRACK->CodeID())); });
+    KeepTrackInCapitals(cbINVO_TRACK);
     KDBPanel1->AfterResetData = [this](QObject*) {
         ShowGroups(qry.FieldByName("PCTS_MODE")->AsString(), qry.FieldByName("FORMAT_CD")->AsString());
         RefreshTracks();
@@ -202,12 +185,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
         cbFORMAT_CD->setFocus();
     };
     KDBPanel1->AfterUpdate = [this](QObject*) { cbFORMAT_CD->setFocus(); };
-    KDBPanel1->BeforeDelete = [this](QObject*, bool& allow) {
-        if (!qry.Bof() && !qry.Eof()) return;
-        allow = MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) == mrYes;
-    };
-    auto closeQuery = OnCloseQuery;
-    OnCloseQuery = [this, closeQuery] { return !ready_ || closeQuery(); };
+    GuardDeleteAndClose();
 
     grid->Columns = {
         {"EXPORT_MODE", ""},  {"FORMAT_CD", ""},    {"INVO_YM", ""},          {"INVO_TRACK", ""},
@@ -219,8 +197,7 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
     statement_ = "Select * from VKRDB1_ZTX_S_AMT Where BAN=:BAN";
     bindQuery_ = [this](TQuery& q) { q.ParamByName("BAN").SetAsString(taxpayer_.BAN); };
     if (!ready_) return;
-    lbHeader->setText(vkr::Big5ToQString(B5("統一編號：") + taxpayer_.BAN + B5("  營業人名稱：") +
-                                         taxpayer_.Name + B5("  稅籍編號：") + taxpayer_.Losn));
+    ShowHeader();
     Start({{"BAN", B5("統一編號")},
            {"ITEM_NO", B5("項  次")},
            {"VAT_LOSN_X9", B5("稅籍編號")},
@@ -244,12 +221,6 @@ TVKRWS181_f::TVKRWS181_f(QWidget* parent, std::function<bool(TVKRWS180_f&)> prom
            {"REMARK", B5("備註")},
            {"CREATE_DATE", B5("建檔日")}},
           "HELP_Ztx.txt", B5("無法載入零稅率資料檔填寫說明檔:\"HELP_Ztx.txt\""));
-}
-
-void TVKRWS181_f::showEvent(QShowEvent* e) {
-    TMasterDataForm::showEvent(e);
-    // A screen without its taxpayer closes itself before anything is typed.
-    if (!ready_) QTimer::singleShot(0, this, [this] { Close(); });
 }
 
 void TVKRWS181_f::ShowGroups(const std::string& pcts, const std::string& format) {
@@ -293,13 +264,7 @@ void TVKRWS181_f::Totals() {
 void TVKRWS181_f::SaveCheck(bool& allow, bool append) {
     cbFORMAT_CD->setFocus();
     if (!append && qry.FieldByName("FORMAT_CD")->AsString() == "36") edINVO_YM->clear();
-    auto digits = [](const std::string& s) {
-        std::string out;
-        for (char c : s)
-            if (c != ' ' && c != '_') out += c;
-        return out;
-    };
-    vkr::ZeroRateEntry e{digits(edINVO_YM->Text()), cbFORMAT_CD->CodeID(),      cbEXPORT_MODE->CodeID(),
+    vkr::ZeroRateEntry e{Typed(edINVO_YM->Text()), cbFORMAT_CD->CodeID(),      cbEXPORT_MODE->CodeID(),
                          cbPCTS_MODE->CodeID(),     cbINVO_TRACK->CodeID(),     edINVO_NO->Text(),
                          edBUYER_BAN->Text(),       edBILL_OF_SIGHT_TP->Text(), edBILL_OF_SIGHT_NO->Text(),
                          edCERT_DOCU_NO->Text(),    edCERT_DOCU_NM->Text(),     edFGN_EXCH_DATE->Text(),

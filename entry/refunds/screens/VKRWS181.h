@@ -2,9 +2,8 @@
 // The zero-rate sales list screen of one taxpayer, and the prompt that asks
 // for the taxpayer first.
 
-#include "entry/master/screens/MasterForm.h"
 #include "entry/refunds/ZeroRateList.h"
-#include "entry/refunds/screens/RefundPrompt.h"
+#include "entry/refunds/screens/RefundListForm.h"
 
 #include <QDialog>
 
@@ -20,15 +19,13 @@ public:
     explicit TVKRWS180_f(QWidget* parent = nullptr);
 };
 
-class TVKRWS181_f : public TMasterDataForm {
+class TVKRWS181_f : public TRefundListForm {
     Q_OBJECT
 public:
     // Runs the prompt (prompt replaces the dialog, for tests); Ready() tells
     // whether a taxpayer was chosen.
     explicit TVKRWS181_f(QWidget* parent = nullptr, std::function<bool(TVKRWS180_f&)> prompt = {});
-    bool Ready() const { return ready_; }
 
-    QLabel* lbHeader = nullptr;
     TKDBCodeComboBox *cbEXPORT_MODE, *cbFORMAT_CD, *cbINVO_TRACK, *cbPCTS_MODE;
     TKDBMaskEdit *edINVO_YM, *edBILL_OF_SIGHT_NO, *edFGN_EXCH_DATE;
     TKDBEdit *edINVO_NO, *edBUYER_NM, *edBUYER_BAN, *edGDSV_NM, *edGDSV_QTY, *edBILL_OF_SIGHT_TP,
@@ -36,15 +33,9 @@ public:
     QLineEdit *edCustoms, *edNonCustoms, *edCount;
     QPushButton* btnClearSight = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void ShowGroups(const std::string& pcts, const std::string& format);
     void RefreshTracks();
     void Totals();
     void SaveCheck(bool& allow, bool append);
-    vkr::ZeroRateTaxpayer taxpayer_;
-    bool ready_ = false;
-    int lastItem_ = 0;
 };

@@ -23,14 +23,6 @@ namespace {
 constexpr TKDBValidTextType kDigits = 1u << ceftNumber;
 constexpr std::size_t kUseBytes = 300;
 
-// The typed characters of a masked edit without its blanks and fill marks.
-std::string Typed(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ' && c != '_') out += c;
-    return out;
-}
-
 } // namespace
 
 TfrmVKRWS200::TfrmVKRWS200(QWidget* parent)
@@ -38,18 +30,10 @@ TfrmVKRWS200::TfrmVKRWS200(QWidget* parent)
                         vkr::OfferFixedAssetCopies) {}
 
 TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> prompt)
-    : TMasterDataForm(parent, B5("(VKRWS201)固定資產退稅資料登錄"), "VKRDB1_FIXED_ASSETS_REFUND") {
+    : TRefundListForm(parent, B5("(VKRWS201)固定資產退稅資料登錄"), "VKRDB1_FIXED_ASSETS_REFUND") {
     setObjectName("frmVKRWS201");
-    TfrmVKRWS200 ask(this);
-    if (prompt)
-        prompt(ask);
-    else
-        ask.exec();
-    ready_ = ask.Succeeded;
-    taxpayer_ = ask.Taxpayer;
+    AskTaxpayer(prompt);
 
-    lbHeader = new QLabel(this);
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(0, lbHeader);
     auto* period = new QLabel(this);
     period->setText(vkr::Big5ToQString(B5("所屬年度及月份：") + gDATAYM.substr(0, 3) + B5("年") +
                                        gDATAYM.substr(3, 2) + B5("月")));
@@ -106,10 +90,7 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
                              "FORMAT_CD = :fmt AND INVO_YYMM BETWEEN :lo AND :hi GROUP BY INVO_TRACK");
     cbINVO_TRACK->SetCodeIDField("ID");
     cbINVO_TRACK->SetCodeNameField("DESCRIPTION");
-    cbINVO_TRACK->CodeEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[A-Za-z]*"), cbINVO_TRACK->CodeEdit()));
-    connect(cbINVO_TRACK->CodeEdit(), &QLineEdit::editingFinished, this,
-            [this] { cbINVO_TRACK->SetCodeID(vkr::UpperAscii(cbINVO_TRACK->CodeID())); });
+    KeepTrackInCapitals(cbINVO_TRACK);
     ckdbFORMAT_CD->OnChange = [this](QObject*) {
         cbINVO_TRACK->SetCodeID("");
         PdRefreshFormatCDDisplay(ckdbFORMAT_CD->CodeID());
@@ -121,12 +102,9 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
         ds.FieldByName("ITEM_NO")->SetAsInteger(lastItem_);
     };
     qry.BeforePost = [this](TDataSet& ds) {
-        ds.FieldByName("BAN")->SetAsString(taxpayer_.BAN);
-        ds.FieldByName("VAT_LOSN_X9")->SetAsString(taxpayer_.Losn);
-        ds.FieldByName("BL_YM")->SetAsString(gDATAYM);
+        StampRow(ds);
         ds.FieldByName("FIXED_ASSETS_USE")
             ->SetAsString(vkr::QStringToBig5(DBMemoFIXED_ASSETS_USE->toPlainText()));
-        ds.FieldByName("CREATE_DATE")->SetAsString(vkr::SysDateROC());
     };
     auto count = [this](TDataSet&) { edCount->setText(QString::number(qry.RecordCount())); };
     qry.AfterOpen = count;
@@ -151,12 +129,7 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
         ckdbFORMAT_CD->setFocus();
     };
     KDBPanel1->AfterUpdate = [this](QObject*) { ckdbFORMAT_CD->setFocus(); };
-    KDBPanel1->BeforeDelete = [this](QObject*, bool& allow) {
-        if (!qry.Bof() && !qry.Eof()) return;
-        allow = MessageDlg(B5("您確定要刪除資料嗎?"), mtConfirmation, mbYesNo, 0) == mrYes;
-    };
-    auto closeQuery = OnCloseQuery;
-    OnCloseQuery = [this, closeQuery] { return !ready_ || closeQuery(); };
+    GuardDeleteAndClose();
 
     grid->Columns = {{"FORMAT_CD", ""},        {"INVO_YMD", ""},         {"INVO_TRACK", ""},
                      {"INVO_NO", ""},          {"OTH_VOUCH_NO", ""},     {"CS_COLL_VAT_NO", ""},
@@ -166,8 +139,7 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
     statement_ = "Select * from VKRDB1_FIXED_ASSETS_REFUND Where BAN=:BAN";
     bindQuery_ = [this](TQuery& q) { q.ParamByName("BAN").SetAsString(taxpayer_.BAN); };
     if (!ready_) return;
-    lbHeader->setText(vkr::Big5ToQString(B5("統一編號：") + taxpayer_.BAN + B5("  營業人名稱：") +
-                                         taxpayer_.Name + B5("  稅籍編號：") + taxpayer_.Losn));
+    ShowHeader();
     Start({{"BAN", B5("統一編號")},
            {"ITEM_NO", B5("項次")},
            {"VAT_LOSN_X9", B5("營業人稅籍編號")},
@@ -186,12 +158,6 @@ TfrmVKRWS201::TfrmVKRWS201(QWidget* parent, std::function<bool(TfrmVKRWS200&)> p
            {"FIXED_ASSETS_USE", B5("用途")},
            {"CREATE_DATE", B5("異動日期")}},
           "HELP_FaRD.TXT", B5("無法載入固定資產退稅資料檔填寫說明檔:\"HELP_FaRD.TXT\""));
-}
-
-void TfrmVKRWS201::showEvent(QShowEvent* e) {
-    TMasterDataForm::showEvent(e);
-    // A screen without its taxpayer closes itself before anything is typed.
-    if (!ready_) QTimer::singleShot(0, this, [this] { Close(); });
 }
 
 void TfrmVKRWS201::PdRefreshFormatCDDisplay(const std::string& format) {

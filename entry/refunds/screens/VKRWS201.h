@@ -2,9 +2,8 @@
 // The fixed-asset refund list screen of one taxpayer, and the prompt that
 // asks for the taxpayer first.
 
-#include "entry/master/screens/MasterForm.h"
 #include "entry/refunds/FixedAssetList.h"
-#include "entry/refunds/screens/RefundPrompt.h"
+#include "entry/refunds/screens/RefundListForm.h"
 
 #include <QDialog>
 
@@ -21,15 +20,13 @@ public:
     explicit TfrmVKRWS200(QWidget* parent = nullptr);
 };
 
-class TfrmVKRWS201 : public TMasterDataForm {
+class TfrmVKRWS201 : public TRefundListForm {
     Q_OBJECT
 public:
     // Runs the prompt (prompt replaces the dialog, for tests); Ready() tells
     // whether a taxpayer was chosen.
     explicit TfrmVKRWS201(QWidget* parent = nullptr, std::function<bool(TfrmVKRWS200&)> prompt = {});
-    bool Ready() const { return ready_; }
 
-    QLabel* lbHeader = nullptr;
     QLabel* lbUseCount = nullptr;
     TKDBCodeComboBox *ckdbFORMAT_CD, *cbINVO_TRACK;
     TKDBMaskEdit* edINVO_YMD;
@@ -41,15 +38,9 @@ public:
     // Applies the voucher display of a format code to the fields.
     void PdRefreshFormatCDDisplay(const std::string& format);
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void RefreshTracks();
     void ShowRow();
     void SaveCheck(bool& allow);
-    vkr::ZeroRateTaxpayer taxpayer_;
-    bool ready_ = false;
     bool appending_ = false;
-    int lastItem_ = 0;
 };
