@@ -4,6 +4,7 @@
 #include "Comm/TAXVar.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
+#include "Comm/VkrUploadSettings.h"
 #include "components/services/HTTPGets.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Clock.h"
@@ -403,6 +404,11 @@ std::optional<TXMLZurvoType> TUpdateRun::FetchList(TUpdateListDocument& doc) {
     if (o_.selfUpdateRun) {
         doc.LoadFromFile(configFile_);
         return BindUpdateList(doc);
+    }
+    if (o_.serviceUrl.empty()) {
+        // no update service without the filing service's host
+        AddLogBig5(NoServiceHostMessage());
+        return std::nullopt;
     }
     AddLog("下載線上版本資訊中，請稍候... 謝謝！");
     std::string reply;

@@ -2,6 +2,7 @@
 #include "tools/update/UpdateRun.h"
 
 #include "Comm/Encrypts.h"
+#include "Comm/VkrUploadSettings.h"
 #include "ScriptedInteraction.h"
 #include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
@@ -270,6 +271,18 @@ TEST_F(UpdateRunTest, EmptyListNamesTheSite) {
     EXPECT_FALSE(run.Run());
     EXPECT_TRUE(Logged(run, "此版程式需重新下載安裝！"));
     EXPECT_TRUE(Logged(run, "請至報稅網站下載並安裝最新版程式（網址：https://portal.example/）"));
+}
+
+TEST_F(UpdateRunTest, WithoutAServiceHostTheRunSaysWhichSettingNamesIt) {
+    List("1001", {{"a", "1001", "20261220", Url("/files/a"), "", "D", Crc("x")}});
+    TUpdateRun run(RunOptions{work_, work_, "", false, {}, site_});
+    EXPECT_FALSE(run.Run());
+    bool named = false;
+    for (const auto& row : run.Log())
+        named = named || row.text == NoServiceHostMessage();
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(Logged(run, "下載線上版本資訊中"));
+    EXPECT_EQ(Installed(), "1000 20261201");
 }
 
 TEST_F(UpdateRunTest, NothingNewInstallsNothing) {

@@ -32,7 +32,9 @@ namespace vkr::update {
 
 std::string UpdateServiceUrl() {
     if (const char* u = std::getenv("VKR_UPDATE_URL"); u && *u) return u;
-    return std::string("https://") + VKR_SERVICE_HOST_MAIN + "/vkr/servletvkrupdate";
+    std::string host = MachineSetting("VKR_MAIN_SERVER", "Software\\Quvo\\Vkr\\Constants", "MAIN_SERVER");
+    if (host.empty()) host = VKR_SERVICE_HOST_MAIN;
+    return host.empty() ? std::string() : "https://" + host + "/vkr/servletvkrupdate";
 }
 
 std::string UpdateSiteUrl() {
@@ -44,7 +46,8 @@ QString Q(const std::string& big5) {
     return Big5ToQString(big5);
 }
 QString TestMark(const std::string& url) {
-    const std::string test = VKR_SERVICE_HOST_TEST;
+    std::string test = MachineSetting("VKR_TEST_SERVER", "Software\\Quvo\\Vkr\\Constants", "TEST_SERVER");
+    if (test.empty()) test = VKR_SERVICE_HOST_TEST;
     return !test.empty() && url.find(test) != std::string::npos ? QStringLiteral("(測試版)") : QString();
 }
 } // namespace

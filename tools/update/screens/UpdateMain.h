@@ -22,8 +22,9 @@ class QTreeWidget;
 
 namespace vkr::update {
 
-// The update service address: $VKR_UPDATE_URL for tests, else the
-// production host of the filing service.
+// The update service address: $VKR_UPDATE_URL for tests, else on the
+// production host of the filing service (MAIN_SERVER, as the other programs
+// take it); "" when no host is set.
 std::string UpdateServiceUrl();
 // The filing web site the updater offers to open: the installation's
 // constant TAX_PORTAL_URL ($VKR_TAX_PORTAL_URL, else HKLM

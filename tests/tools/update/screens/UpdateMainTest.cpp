@@ -121,6 +121,7 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
                                    (args.size() > 1 ? args[1] : QString()) + ")");
     // a service on the test host marks the caption
     std::filesystem::remove(dir.Path() + "version");
+    ::setenv("VKR_TEST_SERVER", "test.service.vkr.example", 1);
     TfrmUpdateMain test(
         {dir.Path(), dir.Path(), "https://test.service.vkr.example/vkr/servletvkrupdate", false, {}, {}});
     QEventLoop again;
@@ -130,6 +131,7 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     again.exec();
     EXPECT_TRUE(test.windowTitle().startsWith("Update Program V1.04("));
     EXPECT_TRUE(test.windowTitle().endsWith(QStringLiteral(")(測試版)")));
+    ::unsetenv("VKR_TEST_SERVER");
     ::unsetenv("VKR_CA_FILE");
     ::unsetenv("VKR_REGISTRY_DIR");
 }
