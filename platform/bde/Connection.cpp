@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 #include "platform/bde/DBTables.h"
@@ -53,14 +52,20 @@ std::string FileMessage(const std::string& file) {
 }
 
 // An existing file that does not start as a database file, or is shorter than
-// its header says, is refused before the engine touches it.
-void CheckExistingFile(const std::string& file) {
-    struct stat sb {};
-    if (::stat(file.c_str(), &sb) != 0 || sb.st_size == 0) return;
-    std::ifstream in(file, std::ios::binary);
+// its header says, is refused before the engine writes to it. The header is
+// read through the engine's own handle of the file: opening and closing a
+// second handle would drop every lock this program holds on the file (POSIX
+// locks belong to the process), so another program could fold or remove the
+// write-ahead log under a connection still in use.
+void CheckExistingFile(sqlite3* db, const std::string& file) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return;
+    sqlite3_int64 size = 0;
+    if (f->pMethods->xFileSize(f, &size) != SQLITE_OK || size == 0) return;
     unsigned char h[100] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    if (in.gcount() < 100 || std::memcmp(h, "SQLite format 3\0", 16) != 0)
+    const int rc = f->pMethods->xRead(f, h, sizeof h, 0);
+    if (rc != SQLITE_OK || std::memcmp(h, "SQLite format 3\0", 16) != 0)
         throw EDBEngineError(FileMessage(file), SQLITE_NOTADB);
     uint32_t pageSize = (static_cast<uint32_t>(h[16]) << 8) | h[17];
     if (pageSize == 1) pageSize = 65536;
@@ -68,7 +73,7 @@ void CheckExistingFile(const std::string& file) {
                      (static_cast<uint32_t>(h[30]) << 8) | h[31];
     bool sizeValid = std::memcmp(h + 24, h + 92, 4) == 0;
     if (pageSize < 512 || (sizeValid && pages > 0 &&
-                           static_cast<uint64_t>(pages) * pageSize > static_cast<uint64_t>(sb.st_size)))
+                           static_cast<uint64_t>(pages) * pageSize > static_cast<uint64_t>(size)))
         throw EDBEngineError(FileMessage(file), SQLITE_CORRUPT);
 }
 
@@ -197,13 +202,13 @@ std::shared_ptr<Connection> Connection::ForFolder(const std::string& folderIn) {
     struct stat sb {};
     if (::stat(folderUtf8.empty() ? "." : folderUtf8.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode))
         throw EDBEngineError(B5("資料庫目錄不存在：") + folder);
-    CheckExistingFile(file);
     std::shared_ptr<Connection> c(new Connection());
     c->file_ = file;
     c->folder_ = folder;
     int rc = sqlite3_open_v2(file.c_str(), &c->db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) c->Fail(rc);
+    CheckExistingFile(c->db_, file);
     c->Setup();
     Pool()[file] = c;
     return c;

@@ -1,7 +1,9 @@
 // Several programs on one period folder, and programs that die half-way.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,3 +278,49 @@ TEST(Reliability, AProgramReadsWhatAnotherWroteAfterAskingWhetherATableIsThere) 
 }
 
 } // namespace
+
+// Opening a folder's database must not drop the locks this program already
+// holds on that file through another connection (an attached period file, a
+// copy opened by the engine directly): POSIX locks belong to the process, and
+// any other handle of the file that is closed releases them all.
+TEST(Reliability, OpeningAFolderKeepsTheLocksOfAConnectionAlreadyOnTheFile) {
+    vkrtest::TempFolder tmp;
+    std::string folder = tmp.Sub("11202");
+    {
+        TDatabase make("MAKE", folder);
+        make.Execute("CREATE TABLE T (A Char(1))");
+        make.Execute("INSERT INTO T VALUES ('1')");
+    }
+    const std::string file = folder + "/" + vkr::kDatabaseFileName;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "SELECT * FROM T", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Another process asks whether anyone holds a lock on the file.
+    auto lockedForOthers = [&file] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int fd = ::open(file.c_str(), O_RDWR);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = 0;
+            fl.l_len = 0;
+            const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+            ::_exit(locked ? 0 : 1);
+        }
+        int ws = 0;
+        ::waitpid(pid, &ws, 0);
+        return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+    };
+    ASSERT_TRUE(lockedForOthers());
+    {
+        TDatabase db("OTHER", folder);
+        TQuery q;
+        q.DatabaseName = "OTHER";
+        q.SQL.Add("SELECT A FROM T");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("A")->AsString(), "1");
+    }
+    EXPECT_TRUE(lockedForOthers());
+    sqlite3_close_v2(raw);
+}
