@@ -336,7 +336,25 @@ void TParsingFieldDefs::Assign(const TParsingFieldDefs& source) {
     Update();
 }
 
+void TParsingFieldDef::SetSize(unsigned s) {
+    size_ = s;
+    collection_->layoutKnown_ = false;
+}
+
+void TParsingFieldDefs::Measure() const {
+    unsigned expect = 1;
+    bool contiguous = true;
+    for (const auto& it : items_) {
+        if (it->startPos_ != expect) contiguous = false;
+        expect += it->size_;
+    }
+    contiguous_ = contiguous;
+    totalSize_ = expect - 1;
+    layoutKnown_ = true;
+}
+
 void TParsingFieldDefs::Update() {
+    layoutKnown_ = false;
     if (owner_ && owner_->fields_) owner_->fields_->ResetFields();
 }
 
@@ -369,6 +387,18 @@ void AppendPadded(std::string& out, const char* p, std::size_t n, std::size_t si
 } // namespace
 
 void TParsingField::SetPlainText(const std::string& value) {
+    const std::string& cur = owner_->plainText_;
+    if (!value.empty() && value.data() >= cur.data() && value.data() < cur.data() + cur.size()) {
+        // A value taken from the record text itself is copied before the
+        // record text is rebuilt.
+        const std::string copy = value;
+        SetText(copy.data(), copy.size());
+        return;
+    }
+    SetText(value.data(), value.size());
+}
+
+void TParsingField::SetText(const char* value, std::size_t valueSize) {
     TCustomInfoParsing* o = owner_;
     std::string& cur = o->plainText_;
     const TParsingFieldDefs& defs = *o->fieldDefs_;
@@ -376,23 +406,16 @@ void TParsingField::SetPlainText(const std::string& value) {
 
     // When the record text is complete and the fields lie one after the other,
     // every other field's filled text is its slice: only this field changes.
-    bool inPlace = true;
-    unsigned expect = 1;
-    for (int i = 0; i < count && inPlace; ++i) {
-        const TParsingFieldDef* d = defs.Items(i);
-        if (d->StartPos() != expect) inPlace = false;
-        expect += d->Size();
-    }
-    if (inPlace && cur.size() == expect - 1) {
+    if (defs.Contiguous() && cur.size() == defs.TotalSize()) {
         std::string text = std::move(cur);
         const std::size_t size = def_->Size();
-        const std::size_t n = std::min(size, value.size());
+        const std::size_t n = std::min(size, valueSize);
         char* dst = text.data() + (def_->StartPos() - 1);
         if (def_->Alignment() == paRight) {
             std::memset(dst, def_->FillChar(), size - n);
-            std::memcpy(dst + (size - n), value.data(), n);
+            std::memcpy(dst + (size - n), value, n);
         } else {
-            std::memcpy(dst, value.data(), n);
+            std::memcpy(dst, value, n);
             std::memset(dst + n, def_->FillChar(), size - n);
         }
         o->SetPlainText(std::move(text));
@@ -400,11 +423,11 @@ void TParsingField::SetPlainText(const std::string& value) {
     }
 
     std::string text;
-    text.reserve(expect);
+    text.reserve(defs.TotalSize());
     for (int i = 0; i < count; ++i) {
         const TParsingFieldDef* d = defs.Items(i);
         if (d == def_) {
-            AppendPadded(text, value.data(), value.size(), d->Size(), d->Alignment(), d->FillChar());
+            AppendPadded(text, value, valueSize, d->Size(), d->Alignment(), d->FillChar());
         } else {
             const std::size_t start = d->StartPos() - 1;
             std::size_t n = 0;
@@ -473,7 +496,9 @@ std::int32_t TParsingField::AsInteger() const {
 }
 
 void TParsingField::SetAsInteger(std::int32_t value) {
-    SetAsString(std::to_string(value));
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    SetText(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 double TParsingField::AsFloat() const {
@@ -618,7 +643,8 @@ void TParsingFields::Clear() {
     // Clearing the fields one by one ends in every field holding its fill
     // characters; the record text is built once, as the last of those steps
     // would leave it.
-    std::string text;
+    std::string text = std::move(owner_->plainText_); // its buffer is reused
+    text.clear();
     for (const auto& f : fields_) {
         const TParsingFieldDef* d = f->FieldDef();
         text.append(d->Size(), d->FillChar());
@@ -627,7 +653,14 @@ void TParsingFields::Clear() {
 }
 
 void TParsingFields::PreparePlainText() {
-    const std::string& cur = owner_->plainText_;
+    std::string& cur = owner_->plainText_;
+    const TParsingFieldDefs& defs = *owner_->fieldDefs_;
+    if (defs.Contiguous() && cur.size() == defs.TotalSize()) {
+        // Every field is whole and in its place: the text is already as the
+        // loop below would build it.
+        owner_->SetPlainText(std::move(cur));
+        return;
+    }
     std::string text;
     text.reserve(owner_->GetRecordSize());
     for (const auto& f : fields_) {
@@ -678,10 +711,7 @@ void TCustomInfoParsing::SetPlainText(std::string text) {
 }
 
 unsigned TCustomInfoParsing::GetRecordSize() const {
-    unsigned sum = 0;
-    for (int i = 0; i < fieldDefs_->Count(); ++i)
-        sum += fieldDefs_->Items(i)->Size();
-    return sum;
+    return fieldDefs_->TotalSize();
 }
 
 bool TCustomInfoParsing::IsNull() const {
@@ -808,8 +838,9 @@ bool ReadLine(const char* d, std::size_t size, std::size_t& p, std::size_t rs, c
         if (stored < rs) {
             const std::size_t n = std::min(q - p, rs - stored);
             std::memcpy(out + stored, d + p, n);
-            for (std::size_t i = stored; i < stored + n; ++i)
-                if (static_cast<unsigned char>(out[i]) == 0xFF) out[i] = fill;
+            char* const end = out + stored + n;
+            for (char* x = out + stored; (x = static_cast<char*>(std::memchr(x, 0xFF, end - x))) != nullptr;)
+                *x++ = fill;
             stored += n;
         }
         p = q;
@@ -1000,19 +1031,19 @@ public:
         return static_cast<int>(pos_ / static_cast<std::int64_t>(rs_)) - deleted_.CountAtOrBefore(pos_);
     }
 
-    // The record text at the current position.
-    std::string Current() {
+    // The record text at the current position, into rec (its buffer reused).
+    void Current(std::string& rec) {
         if (mode_ == TextReadOnly) {
-            std::string rec(rs_, ' ');
+            rec.resize(rs_);
             std::size_t p = static_cast<std::size_t>(
                 std::min<std::int64_t>(pos_, static_cast<std::int64_t>(data_.size())));
             ReadLine(data_.data(), data_.size(), p, rs_, ' ', rec.data());
-            return rec;
+            return;
         }
         const char* p = nullptr;
         const std::size_t n = Read(pos_, rs_, p);
         const void* nul = n ? std::memchr(p, 0, n) : nullptr;
-        return std::string(p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : n);
+        rec.assign(p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : n);
     }
 
     // Writes one record of exactly the record size at the current position.
@@ -1300,7 +1331,8 @@ void TFileParsing::ResetPlainText() {
         savedText_.clear();
         return;
     }
-    std::string text = store_->Current();
+    std::string text = TakePlainText(); // its buffer is reused
+    store_->Current(text);
     savedText_ = text;
     SetPlainText(std::move(text));
 }
@@ -1467,7 +1499,9 @@ void TFileMultiParsing::DoSetActive(bool value) {
 
 void TFileMultiParsing::ResetPlainText() {
     if (!store_) return;
-    requireLayout()->SetPlainText(store_->Current());
+    std::string text;
+    store_->Current(text);
+    requireLayout()->SetPlainText(std::move(text));
     savedText_ = requireLayout()->PlainText();
 }
 
