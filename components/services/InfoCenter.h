@@ -90,7 +90,7 @@ public:
     const std::string& FieldName() const { return fieldName_; }
     void SetFieldName(std::string name) { fieldName_ = std::move(name); }
     unsigned Size() const { return size_; }
-    void SetSize(unsigned s) { size_ = s; }
+    void SetSize(unsigned s);
     // 1-based position of the first byte; fixed when the item is created.
     unsigned StartPos() const { return startPos_; }
     // Position in the collection.
@@ -138,12 +138,29 @@ public:
     TParsingFieldDef* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
     TCustomInfoParsing* Owner() const { return owner_; }
 
+    // The sum of the field sizes.
+    unsigned TotalSize() const {
+        if (!layoutKnown_) Measure();
+        return totalSize_;
+    }
+    // True when every field starts right after the one before it (the first
+    // at byte 1), so that a record of TotalSize bytes holds every field whole.
+    bool Contiguous() const {
+        if (!layoutKnown_) Measure();
+        return contiguous_;
+    }
+
 private:
     friend class TParsingFieldDef;
     void Update();
+    void Measure() const;
 
     TCustomInfoParsing* owner_;
     std::vector<std::unique_ptr<TParsingFieldDef>> items_;
+    // The layout's shape, worked out again after any change of sizes or order.
+    mutable bool layoutKnown_ = false;
+    mutable bool contiguous_ = true;
+    mutable unsigned totalSize_ = 0;
 };
 
 // --- fields of the current record ----------------------------------------
@@ -189,6 +206,9 @@ public:
     std::string GetFillPlainText() const;
 
 private:
+    // SetPlainText for n bytes at p.
+    void SetText(const char* p, std::size_t n);
+
     TCustomInfoParsing* owner_;
     TParsingFieldDef* def_;
 };
@@ -274,6 +294,11 @@ public:
     virtual void PreparePlainText() { fields_->PreparePlainText(); }
     virtual void Post() { PreparePlainText(); }
     virtual void Cancel() {}
+
+protected:
+    // Hands over the record text's buffer (the text is left empty), so that a
+    // new record text can be built in it without getting fresh memory.
+    std::string TakePlainText() { return std::move(plainText_); }
 
 private:
     friend class TParsingFieldDefs;

@@ -1,5 +1,5 @@
 # Fixed-width record layouts and record files.
-target_sources(RmxOCtl PRIVATE InfoCenter.cpp InfoCenter.h)
+target_sources(RmxOCtl PRIVATE InfoCenter.cpp InfoCenter.h InfoCenterDetail.h InfoCenterValues.cpp InfoCenterFields.cpp)
 
 # Copying a dataset's columns into a record layout; the file-name editor.
 target_sources(RmxOCtl PRIVATE FieldDualList.cpp FieldDualList.h FileNameProperty.cpp FileNameProperty.h)
