@@ -51,7 +51,6 @@ void TRecordValues::SetValues(const std::string& name, const std::string& value)
 
 using namespace vkr::valid;
 
-
 // --- shared rules --------------------------------------------------------------------
 
 std::int64_t StrToInt64Def(const std::string& inp, std::int64_t def) {

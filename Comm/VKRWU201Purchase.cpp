@@ -30,7 +30,6 @@ struct Purchase {
     bool fromCheck;
     double rate;
 
-
     // The invoice is blank (track and number).
     bool NoInvoice() const { return Blank(word) && Blank(no); }
 
@@ -253,6 +252,7 @@ TRtn& RunPurchase(TRtn& ArrayText, const TPurchaseRecord& rec, const std::string
 
 const std::string kList212325 = "\"21\",\"23\",\"25\"";
 const std::string kList2224 = "\"22\",\"24\"";
+
 } // namespace
 
 // --- purchase records --------------------------------------------------------------------

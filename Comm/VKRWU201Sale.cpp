@@ -265,7 +265,6 @@ const std::string kList3234 = "\"32\",\"34\"";
 
 } // namespace
 
-
 // --- sale records ------------------------------------------------------------------------
 
 TRtn& Format31(TRtn& ArrayText, const TSaleRecord& rec, const std::string& MyBAN, TBanRec& aBanSet,

@@ -27,7 +27,6 @@
 
 namespace vkr::valid {
 
-
 // A float division by zero, which the average-tax tests of summaries meet
 // when a count is 0.
 class EZeroDivide : public Exception {
