@@ -1,7 +1,7 @@
 // Filing with the company certificate card: the apply record, the archive
 // and a batch are signed on a SoftHSM2 token, and the local filing service
 // checks every signature with openssl against the test CA before it answers.
-#include "UploadFixture.h"
+#include "SignedUploadTest.h"
 
 #include "native/signing/SoftToken.h"
 #include "platform/com/Com.h"
@@ -12,7 +12,7 @@ using namespace uptest;
 
 const std::string kBuild = VKR_BINARY_DIR;
 
-class CardUploadTest : public UploadTest {
+class CardUploadTest : public SignedUploadTest {
 protected:
     static void SetUpTestSuite() { testtoken::MakeCard("upl", pki, holder, token, reader); }
     static void TearDownTestSuite() { testtoken::FreeCard(pki, token); }
@@ -23,35 +23,12 @@ protected:
         testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
     }
 
-    // The content of a signed form value, or "<unverified>" when openssl does
-    // not accept its signature under the test CA.
-    std::string Verified(const std::string& seal, const std::string& name) {
-        const std::string der = base + name + ".der", out = base + name + ".out";
-        vkrtest::WriteAll(der, B64EnDecode(seal, "", 1, 1, false));
-        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + der + " -CAfile " +
-                         pki->CaPem.string() + " -out " + out) != 0)
-            return "<unverified>";
-        std::string content = vkrtest::ReadAll(out);
-        while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
-            content.pop_back();
-        return content;
-    }
-
-    // A service answer that first checks the signature over the file sent.
-    FilingService::Handler Checked(const std::string& expectedBytes, const std::string& reply) {
-        return [this, expectedBytes, reply](const vkrtest::HttpSeen& s) {
-            vkrtest::HttpReply r;
-            const std::string content = Verified(Form(s.body)["seal"], "seal" + std::to_string(++posts));
-            r.body = content == B64(expectedBytes) ? reply : ReplyText("-113", "bad signature");
-            return r;
-        };
-    }
+    const testpki::Pki& SigningPki() const override { return *pki; }
 
     static testpki::Pki* pki;
     static testpki::Holder holder;
     static testtoken::SoftToken* token;
     static std::string reader;
-    int posts = 0;
 };
 testpki::Pki* CardUploadTest::pki = nullptr;
 testpki::Holder CardUploadTest::holder;

@@ -8,7 +8,7 @@
 // its own CA, reached through the test-only connect-to setting), the card
 // reader (the test PC/SC library) and the card (a SoftHSM2 token); the
 // hand-over files are those the filing preparation writes.
-#include "UploadFixture.h"
+#include "SignedUploadTest.h"
 
 #include "ReportTestKit.h"
 #include "check/filing/FilingHooks.h"
@@ -51,7 +51,7 @@ int Tool(const QString& program, const QStringList& args, std::string* out = nul
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-class RoadTest : public UploadTest {
+class RoadTest : public SignedUploadTest {
 protected:
     // The program folder, laid out once for the suite as a user installs it.
     static void SetUpTestSuite() {
@@ -93,60 +93,23 @@ protected:
     // Starts an installed program; its boxes go to the file interaction,
     // its questions are answered from texts. Answers the exit code.
     int RunInstalled(const std::string& name, const std::vector<std::string>& args, const std::string& texts) {
-        const std::string program = bin + name;
-        boxes = base + "boxes.txt";
-        std::filesystem::remove(boxes);
-        setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
-        setenv("VKR_TEST_TEXTS", texts.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        unsetenv("VKR_TEST_INTERACTION");
-        unsetenv("VKR_TEST_TEXTS");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::filesystem::remove(base + "boxes.txt");
+        return RunProgram(bin + name, args, texts);
     }
     // The upload program, started as the check program starts it.
     int RunInstalled(const std::vector<std::string>& args, const std::string& texts) {
         return RunInstalled("VKRUpLoad", args, texts);
     }
-    // The content openssl finds in a signed form value under the test CA.
-    std::string Verified(const std::string& seal, const std::string& name) {
-        const std::string der = base + name + ".der", out = base + name + ".out";
-        vkrtest::WriteAll(der, B64EnDecode(seal, "", 1, 1, false));
-        if (testpki::Run("openssl cms -verify -inform DER -binary -in " + der + " -CAfile " +
-                         pki->CaPem.string() + " -out " + out) != 0)
-            return "<unverified>";
-        std::string content = vkrtest::ReadAll(out);
-        while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
-            content.pop_back();
-        return content;
-    }
-    // A service answer given only when the seal verifies over the bytes.
-    FilingService::Handler Checked(const std::string& bytes, const std::string& reply) {
-        return [this, bytes, reply](const vkrtest::HttpSeen& s) {
-            vkrtest::HttpReply r;
-            const std::string content = Verified(Form(s.body)["seal"], "seal" + std::to_string(++posts));
-            r.body = content == B64(bytes) ? reply : ReplyText("-113", "bad signature");
-            return r;
-        };
-    }
 
     static vkrtest::TempFolder* prefix;
     static bool installed;
     static std::string bin;
+    const testpki::Pki& SigningPki() const override { return *pki; }
+
     static testpki::Pki* pki;
     static testpki::Holder holder;
     static testtoken::SoftToken* token;
     static std::string reader;
-    int posts = 0;
 };
 vkrtest::TempFolder* RoadTest::prefix = nullptr;
 bool RoadTest::installed = false;

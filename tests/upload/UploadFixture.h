@@ -355,7 +355,10 @@ protected:
     // it: its boxes go to the file interaction (answered as closed), its text
     // questions are answered from texts. Answers the exit code.
     int RunProcess(const std::vector<std::string>& args, const std::string& texts) {
-        const std::string program = std::string(VKR_BINARY_DIR) + "/bin/VKRUpLoad";
+        return RunProgram(std::string(VKR_BINARY_DIR) + "/bin/VKRUpLoad", args, texts);
+    }
+    // The same for any program file.
+    int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& texts) {
         boxes = base + "boxes.txt";
         setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
         setenv("VKR_TEST_TEXTS", texts.c_str(), 1);
