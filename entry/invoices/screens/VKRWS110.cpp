@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/screens/BanPromptRow.h"
 #include "entry/invoices/InvoiceEntryRules.h"
 #include "entry/invoices/screens/VKRWS194.h"
 #include "entry/shell/StatusBar.h"
@@ -298,13 +299,7 @@ TFrmVKRWS110::TFrmVKRWS110(QWidget* parent) : QDialog(parent) {
     MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setMaxLength(8);
     MaskEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 ]{0,8}"), MaskEdit1));
-    // The BAN field with its caption.
-    auto* banRow = new QHBoxLayout;
-    auto* banCaption = new QLabel(Big5ToQString(B5("統一編號")), this);
-    banCaption->setBuddy(MaskEdit1);
-    banRow->addWidget(banCaption);
-    banRow->addWidget(MaskEdit1, 1);
-    v->addLayout(banRow);
+    AddBanPromptRow(this, v, MaskEdit1);
     BitBtn1 = new QPushButton(Big5ToQString(B5("進 項 登 錄")), this);
     Button2 = new QPushButton(Big5ToQString(B5("購買舊乘人小汽車及機車進項憑證登錄")), this);
     Button1 = new QPushButton(Big5ToQString(B5("向法院或行政執行機關拍定或承受貨物申報進項憑證登錄")), this);

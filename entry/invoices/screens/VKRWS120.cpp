@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonIds.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/invoices/screens/BanPromptRow.h"
 #include "entry/invoices/InvoiceEntryRules.h"
 #include "entry/invoices/screens/VKRWS123.h"
 #include "entry/shell/StatusBar.h"
@@ -287,13 +288,7 @@ TFrmVKRWS120::TFrmVKRWS120(QWidget* parent) : QDialog(parent) {
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setMaxLength(8);
-    // The BAN field with its caption.
-    auto* banRow = new QHBoxLayout;
-    auto* banCaption = new QLabel(Big5ToQString(B5("統一編號")), this);
-    banCaption->setBuddy(MaskEdit1);
-    banRow->addWidget(banCaption);
-    banRow->addWidget(MaskEdit1, 1);
-    v->addLayout(banRow);
+    AddBanPromptRow(this, v, MaskEdit1);
     BitBtn3 = new QPushButton(Big5ToQString(B5("營業人購買發票登錄")), this);
     BitBtn1 = new QPushButton(Big5ToQString(B5("繼續")), this);
     BitBtn2 = new QPushButton(Big5ToQString(B5("離開")), this);
