@@ -95,6 +95,22 @@ void Settle() {
     }
 }
 
+// The user's choice that the flow guide opens with the main window.
+void ShowFlowGuideAtStart() {
+    vkr::Registry reg;
+    reg.OpenKey(vkr::kVkrKey, true);
+    reg.WriteString("ShowWizard", "1");
+}
+
+// Shows the main window as the active one, as the user meets it.
+void ShowActive(TVKRMainForm& w) {
+    w.resize(1000, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Settle();
+}
+
 // Types a BAN into the prompt in front and presses Return and the prompt's
 // first button, as the user does.
 void AnswerPrompt(const char* ban) {
@@ -205,17 +221,10 @@ TEST_F(Screens, TheMainWindowOpensWithTheFlowGuide) {
 TEST_F(Screens, EveryMenuItemAndHotAreaShowsItsScreenForTheTaxpayerAndGivesTheMenuBack) {
     const char* kBan = "12345675";
     AddTaxpayer(kBan, "甲商行");
-    {
-        vkr::Registry reg;
-        reg.OpenKey(vkr::kVkrKey, true);
-        reg.WriteString("ShowWizard", "1");
-    }
+    ShowFlowGuideAtStart();
     TVKRMainForm w;
-    w.resize(1000, 700);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    Settle();
+    ShowActive(w);
+    if (HasFatalFailure()) return;
     // Leaving is confirmed and a step's explanation read; every other question
     // gets the answer of a box closed.
     ui.OnMessage = [](const vkr::MessageRequest& r) {
@@ -327,17 +336,10 @@ TEST_F(Screens, EveryMenuItemAndHotAreaShowsItsScreenForTheTaxpayerAndGivesTheMe
 TEST_F(Screens, EntryScreensLeftAndOpenedAgainShowTheirContentAndGiveTheMenuBack) {
     AddTaxpayer("12345675", "甲商行");
     AddTaxpayer("04595257", "乙商行");
-    {
-        vkr::Registry reg;
-        reg.OpenKey(vkr::kVkrKey, true);
-        reg.WriteString("ShowWizard", "1");
-    }
+    ShowFlowGuideAtStart();
     TVKRMainForm w;
-    w.resize(1000, 700);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    Settle();
+    ShowActive(w);
+    if (HasFatalFailure()) return;
     ui.DefaultAnswer = mrYes; // "是否確認離開？" and the like
     // Purchases and sales: the same taxpayer twice, then another one.
     const std::pair<const char*, const char*> entries[] = {{"VKRWS110", "TfrmVKRWS111B"},
@@ -457,11 +459,7 @@ TEST_F(Screens, AMissingHelpTextIsSaidOnceAndNothingElse) {
 }
 
 TEST_F(Screens, TheFlowGuideExplainsThePaymentAndAdjustmentStepsFirst) {
-    {
-        vkr::Registry reg;
-        reg.OpenKey(vkr::kVkrKey, true);
-        reg.WriteString("ShowWizard", "1");
-    }
+    ShowFlowGuideAtStart();
     TVKRMainForm w;
     w.show();
     Settle();
