@@ -107,6 +107,58 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
+// The store's tables and index, as it makes them.
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS reg_key("
+    " id INTEGER PRIMARY KEY,"
+    " path TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    " parent TEXT NOT NULL COLLATE NOCASE,"
+    " name TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS reg_key_parent ON reg_key(parent)",
+    "CREATE TABLE IF NOT EXISTS reg_value("
+    " id INTEGER PRIMARY KEY,"
+    " key_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data,"
+    " UNIQUE(key_id, name))",
+};
+
+// The definitions of the store's tables and index as a database holds them.
+std::string SchemaText(sqlite3* db) {
+    std::string out;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name IN "
+                           "('reg_key', 'reg_value', 'reg_key_parent') ORDER BY name",
+                           -1, &q, nullptr) != SQLITE_OK)
+        Fail(db, "schema");
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char* t = sqlite3_column_text(q, i);
+            out += t ? reinterpret_cast<const char*>(t) : "";
+            out += '\n';
+        }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) Fail(db, "schema");
+    return out;
+}
+
+// The same for a store made afresh.
+const std::string& StoreSchemaText() {
+    static const std::string text = [] {
+        sqlite3* mem = nullptr;
+        sqlite3_open(":memory:", &mem);
+        for (const char* statement : kSchema)
+            sqlite3_exec(mem, statement, nullptr, nullptr, nullptr);
+        std::string t = SchemaText(mem);
+        sqlite3_close(mem);
+        return t;
+    }();
+    return text;
+}
+
 // A write transaction that rolls back unless committed.
 class WriteTx {
 public:
@@ -239,19 +291,13 @@ Registry::Store& Registry::store() {
         // is refused with nothing of it changed (the failed transaction is
         // rolled back).
         WriteTx tx(st->db);
-        Exec(st->db, "CREATE TABLE IF NOT EXISTS reg_key("
-                     " id INTEGER PRIMARY KEY,"
-                     " path TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-                     " parent TEXT NOT NULL COLLATE NOCASE,"
-                     " name TEXT NOT NULL)");
-        Exec(st->db, "CREATE INDEX IF NOT EXISTS reg_key_parent ON reg_key(parent)");
-        Exec(st->db, "CREATE TABLE IF NOT EXISTS reg_value("
-                     " id INTEGER PRIMARY KEY,"
-                     " key_id INTEGER NOT NULL,"
-                     " name TEXT NOT NULL COLLATE NOCASE,"
-                     " type INTEGER NOT NULL,"
-                     " data,"
-                     " UNIQUE(key_id, name))");
+        for (const char* statement : kSchema)
+            Exec(st->db, statement);
+        // A file whose tables say other than the store's (a damaged schema
+        // text is still valid SQL, e.g. a key column no longer the row id)
+        // would take writes it cannot read back: refused as damaged.
+        if (SchemaText(st->db) != StoreSchemaText())
+            throw ERegistryError(B5("設定資料檔已損壞（資料表結構不符）：") + Utf8ToBig5(file));
         Exec(st->db, "INSERT OR IGNORE INTO reg_key(path, parent, name) VALUES('', '', '')");
         tx.Commit();
         Exec(st->db, "PRAGMA journal_mode=WAL");

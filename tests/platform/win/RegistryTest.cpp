@@ -171,8 +171,24 @@ TEST_F(RegistryTest, ADamagedStoreFileIsRefusedAndLeftAsItWas) {
         ASSERT_NE(at, std::string::npos);
         unparsable[at + 11] = '#';
     }
+    // Valid SQL whose key column is no longer the row id (one byte of the
+    // schema text changed): it would take writes it cannot read back.
+    std::string notRowId;
+    {
+        const std::string made = dir_.Path() + "rowid.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(made.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE reg_key( id INTEGER_PRIMARY KEY, path TEXT NOT NULL UNIQUE COLLATE "
+                               "NOCASE, parent TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        notRowId = FileBytes(made);
+    }
     const std::pair<const char*, std::string> cases[] = {
         {"unparsable", unparsable},
+        {"key column not the row id", notRowId},
         {"damaged key table",
          FileBytes(std::string(VKR_TEST_FIXTURES) + "/registry/damaged-key-table.sqlite")},
     };
