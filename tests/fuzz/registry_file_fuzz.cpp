@@ -5,6 +5,7 @@
 // each file is tried in a child process of its own.
 
 #include "FuzzRunFolder.h"
+#include "FuzzRegistryReads.h"
 #include "platform/win/Registry.h"
 
 #include <sys/wait.h>
@@ -25,22 +26,7 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void ReadEveryWay(vkr::Registry& reg, const std::string& name) {
-    (void)reg.ValueExists(name);
-    (void)reg.GetDataType(name);
-    try {
-        (void)reg.ReadString(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-    try {
-        (void)reg.ReadInteger(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-    try {
-        (void)reg.ReadBinaryData(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-}
+using vkrfuzz::ReadEveryWay;
 
 // The child's work: 0 when the store worked, 3 when it refused the file as
 // it opened it, 4 when it refused a value later.

@@ -3,6 +3,7 @@
 // refuses with the registry error, and what the store wrote reads back.
 
 #include "FuzzRunFolder.h"
+#include "FuzzRegistryReads.h"
 #include "platform/win/Registry.h"
 
 #include <sqlite3.h>
@@ -31,23 +32,7 @@ struct Input {
     }
 };
 
-// Reads the value with every reader; a wrong kind is refused.
-void ReadEveryWay(vkr::Registry& reg, const std::string& name) {
-    (void)reg.ValueExists(name);
-    (void)reg.GetDataType(name);
-    try {
-        (void)reg.ReadString(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-    try {
-        (void)reg.ReadInteger(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-    try {
-        (void)reg.ReadBinaryData(name);
-    } catch (const vkr::ERegistryError&) {
-    }
-}
+using vkrfuzz::ReadEveryWay;
 
 // A value row as another program may have left it: any kind number and any
 // storage class.
