@@ -10,6 +10,8 @@
 #include "components/services/InfoCenter.h"
 #include "entry/invoices/MediaLayouts.h"
 
+#include "Repeat.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,20 +32,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The median time of the last Best.
-double gLastMedian = 0;
-
-// The best time of reps runs of f (the median is left in gLastMedian).
-template <class F> double Best(int reps, F&& f) {
-    std::vector<double> times;
+// The times of reps runs of f.
+template <class F> benchsetup::Figures Runs(int reps, F&& f) {
+    benchsetup::Figures times;
     for (int r = 0; r < reps; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
-        times.push_back(Seconds(t0));
+        times.v.push_back(Seconds(t0));
     }
-    std::sort(times.begin(), times.end());
-    gLastMedian = times[times.size() / 2];
-    return times.front();
+    return times;
 }
 
 std::string Slurp(const std::string& path) {
@@ -62,7 +59,7 @@ int main(int argc, char** argv) {
     const std::string name = (dir / "12345678.TXT").string();
 
     // Write: binary mode, as the media-file writers do.
-    const double writeEngine = Best(reps, [&] {
+    const benchsetup::Figures writeEngineRuns = Runs(reps, [&] {
         std::filesystem::remove(name); // an open file is appended to
         TFileParsing f;
         vkr::AddMediaFields(f, vkr::MediaKind::TXT);
@@ -95,11 +92,12 @@ int main(int argc, char** argv) {
         }
         f.Close();
     });
-    const double writeEngineMedian = gLastMedian;
+    const double writeEngine = writeEngineRuns.Best();
+    const double writeEngineMedian = writeEngineRuns.Median();
 
     // The same 83-byte records (the unset fields blank) written straight out.
     const std::string bareName = (dir / "bare.TXT").string();
-    const double writeBare = Best(reps, [&] {
+    const benchsetup::Figures writeBareRuns = Runs(reps, [&] {
         std::ofstream out(bareName, std::ios::binary);
         char line[128]; // 83 bytes while the serial fits its seven digits
         for (int i = 1; i <= records; ++i) {
@@ -109,12 +107,13 @@ int main(int argc, char** argv) {
             out.write(line, len);
         }
     });
-    const double writeBareMedian = gLastMedian;
+    const double writeBare = writeBareRuns.Best();
+    const double writeBareMedian = writeBareRuns.Median();
     const bool sameBytes = Slurp(name) == Slurp(bareName);
 
     // Read: read-only text-line mode, every amount field.
     long long sumEngine = 0;
-    const double readEngine = Best(reps, [&] {
+    const benchsetup::Figures readEngineRuns = Runs(reps, [&] {
         sumEngine = 0;
         TFileParsing f;
         vkr::AddMediaFields(f, vkr::MediaKind::TXT);
@@ -129,10 +128,11 @@ int main(int argc, char** argv) {
             f.Next();
         }
     });
-    const double readEngineMedian = gLastMedian;
+    const double readEngine = readEngineRuns.Best();
+    const double readEngineMedian = readEngineRuns.Median();
 
     long long sumBare = 0;
-    const double readBare = Best(reps, [&] {
+    const benchsetup::Figures readBareRuns = Runs(reps, [&] {
         sumBare = 0;
         std::ifstream in(name, std::ios::binary);
         std::string line;
@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
             sumBare += std::atoll(line.substr(49, 12).c_str()) + std::atoll(line.substr(62, 10).c_str());
         }
     });
-    const double readBareMedian = gLastMedian;
+    const double readBare = readBareRuns.Best();
+    const double readBareMedian = readBareRuns.Median();
 
     std::printf("records: %d (83 bytes each), best of %d%s%s\n", records, reps,
                 sumEngine == sumBare ? "" : "  SUMS DIFFER",
@@ -161,19 +162,22 @@ int main(int argc, char** argv) {
     }
     TCRC32Calc calc;
     std::uint32_t fp = 0;
-    const double oneOwn = Best(reps, [&] { fp = calc.CalcMem(files[0].data(), files[0].size()); });
+    const benchsetup::Figures oneOwnRuns = Runs(reps, [&] { fp = calc.CalcMem(files[0].data(), files[0].size()); });
+    const double oneOwn = oneOwnRuns.Best();
     uLong z = 0;
-    const double oneZlib =
-        Best(reps, [&] { z = crc32_z(0, reinterpret_cast<const Bytef*>(files[0].data()), files[0].size()); });
+    const benchsetup::Figures oneZlibRuns = Runs(reps, [&] { z = crc32_z(0, reinterpret_cast<const Bytef*>(files[0].data()), files[0].size()); });
+    const double oneZlib = oneZlibRuns.Best();
     std::vector<std::pair<const void*, std::size_t>> blocks;
     for (const auto& f : files)
         blocks.emplace_back(f.data(), f.size());
     std::vector<std::uint32_t> many;
-    const double eightOwn = Best(reps, [&] { many = CRC32RMany(blocks); });
-    const double eightZlib = Best(reps, [&] {
+    const benchsetup::Figures eightOwnRuns = Runs(reps, [&] { many = CRC32RMany(blocks); });
+    const double eightOwn = eightOwnRuns.Best();
+    const benchsetup::Figures eightZlibRuns = Runs(reps, [&] {
         for (const auto& f : files)
             z ^= crc32_z(0, reinterpret_cast<const Bytef*>(f.data()), f.size());
     });
+    const double eightZlib = eightZlibRuns.Best();
     const bool manySame = many.size() == 8 && many[0] == fp;
     const double bytes = static_cast<double>(files[0].size());
     std::printf(

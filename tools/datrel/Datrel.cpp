@@ -127,11 +127,6 @@ std::string Quoted(const std::string& identifier) {
     return out + "\"";
 }
 
-bool HasRows(Connection& c, const std::string& table) {
-    Statement st = c.Prepare("SELECT 1 FROM " + Quoted(table) + " LIMIT 1");
-    return sqlite3_step(st.get()) == SQLITE_ROW;
-}
-
 long long RowCount(Connection& c, const std::string& table) {
     Statement st = c.Prepare("SELECT COUNT(*) FROM " + Quoted(table));
     return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
@@ -592,10 +587,11 @@ void TMigration::CopyMasterTables(const std::string& oldCode, const std::string&
             const std::string from = StoredTableName(*src, table);
             if (from.empty()) continue;
             const std::string to = StoredTableName(*dst, table);
-            if (!to.empty() && HasRows(*dst, to)) {
+            const long long held = to.empty() ? 0 : RowCount(*dst, to);
+            if (held > 0) {
                 // the question says what Yes and No each keep
                 const std::string oldRows = std::to_string(RowCount(*src, from));
-                const std::string newRows = std::to_string(RowCount(*dst, to));
+                const std::string newRows = std::to_string(held);
                 const std::string message = B5("檔案已存在，是否覆蓋？") + "\n" + B5("舊系統 ") + oldRows +
                                             B5(" 筆，新系統 ") + newRows + B5(" 筆：") + "\n" +
                                             B5("「是」以舊系統的 ") + oldRows + B5(" 筆取代新系統的 ") +

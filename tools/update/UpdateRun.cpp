@@ -448,8 +448,6 @@ bool TUpdateRun::Run() {
     cancel_ = false;
     downloadFailed_ = false;
     restart_ = false;
-    listVersion_.clear();
-    listDate_.clear();
     log_.clear();
     if (!FnGetVersionFromEncryptFile(o_.versionFolder + "version", curVersion_, curDate_)) {
         AddLog("版本訊息來源異常，無法更新，請下載最新版程式後重新安裝！");
@@ -482,8 +480,6 @@ bool TUpdateRun::Run() {
             TXMLZurvoType& root = *bound;
             AddLog("執行更新中！請稍候... 謝謝！");
             const std::string lv = TrimWhiteSpace(root.Version()), ld = TrimWhiteSpace(root.VersionDate());
-            listVersion_ = lv;
-            listDate_ = ld;
             if (onListVersion) onListVersion(lv, ld);
             try {
                 const int c = CompareStamps(curVersion_, curDate_, lv, ld);

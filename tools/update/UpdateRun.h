@@ -108,9 +108,6 @@ public:
     bool DownloadFailed() const { return downloadFailed_; }
     std::string CurrentVersion() const { return curVersion_; }
     std::string CurrentDate() const { return curDate_; }
-    // The version and date of the last list read ("" before one was read).
-    std::string ListVersion() const { return listVersion_; }
-    std::string ListDate() const { return listDate_; }
 
 private:
     void AddLog(const std::string& utf8);
@@ -127,7 +124,7 @@ private:
 
     RunOptions o_;
     std::string tmp_, configFile_;
-    std::string curVersion_, curDate_, listVersion_, listDate_;
+    std::string curVersion_, curDate_;
     std::vector<LogRow> log_;
     std::atomic<bool> cancel_{false};
     bool downloadFailed_ = false;
