@@ -194,7 +194,6 @@ void TKDBCodeComboBox::GetCode() {
                 query_.Refresh();
             else
                 query_.Open();
-            InitControl();
             busy_ = true;
             TField* name = query_.FieldByName(codeNameField_);
             TField* id = query_.FieldByName(codeIDField_);
@@ -202,6 +201,8 @@ void TKDBCodeComboBox::GetCode() {
                 combo_->addItem(vkr::Big5ToQString(name->AsString()));
                 codes_.push_back(id->AsString());
             }
+            // sized once the codes are known (the code part is as wide as the widest)
+            InitControl();
         } catch (const std::exception& e) {
             combo_->clear();
             codes_.clear();
