@@ -636,7 +636,12 @@ void TFileParsing::ResetPlainText() {
         return;
     }
     std::string text = TakePlainText(); // its buffer is reused
-    store_->Current(text);
+    try {
+        store_->Current(text);
+    } catch (...) {
+        SetPlainText(std::move(text)); // a failed read leaves the record as it was
+        throw;
+    }
     savedText_ = text;
     SetPlainText(std::move(text));
 }

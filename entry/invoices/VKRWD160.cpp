@@ -34,15 +34,6 @@ const char* const kBuySaleInsert =
 
 namespace {
 
-// s without a last byte that opens a double-byte character whose second
-// byte is missing (a text cut in the middle of its last character).
-std::string_view WholeCharacters(std::string_view s) {
-    if (!s.empty() && vkr::IsBig5LeadByte(static_cast<unsigned char>(s.back())) &&
-        !vkr::IsBig5TrailAt(s, s.size() - 1))
-        s.remove_suffix(1);
-    return s;
-}
-
 constexpr const char* kPeriodDb = "VKRWIN";
 
 int Ask(const std::string& text) {
@@ -78,7 +69,7 @@ struct ImportNotes {
     // A text whose last double-byte character is cut at the field's end
     // loses that half character.
     std::string Whole(std::size_t n, const char* label, const std::string& text) {
-        const std::string kept(WholeCharacters(text));
+        const std::string kept(vkr::Big5WholeCharacters(text));
         if (kept.size() != text.size())
             lines.push_back(Where(n) + B5(label) + " [ " + kept + B5(" ] 最後一個中文字不完整，已略去"));
         return kept;

@@ -16,15 +16,6 @@ using vkr::B5;
 
 namespace {
 
-// s without a last byte that opens a double-byte character whose second
-// byte is missing (a text cut in the middle of its last character).
-std::string_view WholeCharacters(std::string_view s) {
-    if (!s.empty() && vkr::IsBig5LeadByte(static_cast<unsigned char>(s.back())) &&
-        !vkr::IsBig5TrailAt(s, s.size() - 1))
-        s.remove_suffix(1);
-    return s;
-}
-
 constexpr const char* kCodeDb = "VKRCODE";
 
 const char* const kApplyerColumns[] = {
@@ -173,7 +164,7 @@ bool WholeRecords(const Kind& k, const std::string& file, const std::vector<std:
         }
         for (std::size_t c = 0; c < k.count; ++c) {
             const std::string raw = rec.Raw(k.columns[c]);
-            const std::string kept(WholeCharacters(raw));
+            const std::string kept(vkr::Big5WholeCharacters(raw));
             if (kept.size() != raw.size()) return refuse(k.columns[c], vkr::RightTrim(kept), "的最後一個中文字不完整");
         }
     }

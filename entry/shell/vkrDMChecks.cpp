@@ -199,7 +199,8 @@ bool TdmVKR::Verify_INVOWORD(const std::string& track, const std::string& yearMo
     // The window depends only on the month and the format, which a file
     // repeats on every record: each pair is worked out once.
     thread_local std::unordered_map<std::string, std::pair<std::string, std::string>> windows;
-    const std::string key = yearMonth + '\x1F' + formatCode;
+    // (a blank month stands for the filing month, which the user can change)
+    const std::string key = (yearMonth.empty() ? gDATAYM : yearMonth) + '\x1F' + formatCode;
     auto known = windows.find(key);
     if (known == windows.end()) {
         std::string low, high;

@@ -125,4 +125,10 @@ std::string_view Big5Prefix(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, IsBig5TrailAt(s, maxBytes) ? maxBytes - 1 : maxBytes);
 }
 
+std::string_view Big5WholeCharacters(std::string_view s) {
+    if (!s.empty() && IsBig5LeadByte(static_cast<unsigned char>(s.back())) && !IsBig5TrailAt(s, s.size() - 1))
+        s.remove_suffix(1);
+    return s;
+}
+
 } // namespace vkr

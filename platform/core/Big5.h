@@ -38,4 +38,8 @@ bool IsBig5TrailAt(std::string_view s, std::size_t pos);
 // double-byte character in half.
 std::string_view Big5Prefix(std::string_view s, std::size_t maxBytes);
 
+// s without a last byte that opens a double-byte character whose second byte
+// is missing (a text cut in the middle of its last character).
+std::string_view Big5WholeCharacters(std::string_view s);
+
 } // namespace vkr

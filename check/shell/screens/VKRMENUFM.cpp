@@ -89,7 +89,7 @@ TVKRMainForm::TVKRMainForm(QWidget* parent) : TForm(parent) {
         // A caption wider than its button is set a little smaller, so it shows whole.
         {
             QFont f = b->font();
-            const QString text = vkr::Big5ToQString(b->Caption()).remove('&');
+            const QString text = vkr::PlainCaption(vkr::Big5ToQString(b->Caption()));
             while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(text) > spec.Width - 10)
                 f.setPointSizeF(f.pointSizeF() - 0.5);
             b->setFont(f);
