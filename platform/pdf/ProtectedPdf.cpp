@@ -43,9 +43,7 @@ std::string RandomHex(int bytes) {
 }
 
 unsigned char Grey(QRgb c) {
-    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    if (r == g && g == b) return static_cast<unsigned char>(r);
-    return static_cast<unsigned char>((r * 11 + g * 16 + b * 5) / 32);
+    return static_cast<unsigned char>(qGray(c));
 }
 
 std::string Deflate(const std::vector<unsigned char>& raw) {
@@ -361,7 +359,7 @@ QImage BlackWhitePageImage(const QImage& image) {
     mono.setDotsPerMeterY(image.dotsPerMeterY());
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     auto white = [](QRgb c) -> unsigned {
-        return ((((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) >> 5) >= 128 ? 1u : 0u;
+        return qGray(c) >= 128 ? 1u : 0u;
     };
     for (int y = 0; y < h; ++y) {
         const QRgb* px = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
