@@ -5,6 +5,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Files.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Secret.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
@@ -39,10 +40,7 @@ constexpr CipherDefault kDefaults[] = {
     {"VersionPw", "QuvoVersionPw"},   // password of the version file
 };
 
-void Wipe(std::string& s) {
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
-}
+using vkr::Wipe;
 
 std::string ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -3,6 +3,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Interaction.h"
+#include "platform/core/Secret.h"
 
 #include <QString>
 
@@ -170,13 +171,6 @@ const char* const casSARVErrCode[147] = {
     "E6001013=智慧卡工作階段開啟失敗",
 };
 
-void WipePin(std::u16string& pin) {
-    volatile char16_t* p = pin.data();
-    for (std::size_t i = 0; i < pin.size(); ++i)
-        p[i] = 0;
-    pin.clear();
-}
-
 namespace {
 
 template <class T> void Create(T*& slot, const com::CLSID& clsid, const com::IID& iid, const char* name) {
@@ -276,11 +270,11 @@ bool AskPin() {
     if (!pin) {
         vbUserCancel = true;
         viSARVErrCode = 0xFFFF;
-        WipePin(vwsPIN);
+        vkr::Wipe(vwsPIN);
         return false;
     }
     vbUserCancel = false;
-    WipePin(vwsPIN);
+    vkr::Wipe(vwsPIN);
     // A PIN is digits: widened in place, with no copy left behind; any other
     // text goes through a conversion whose buffer is zeroed afterwards.
     if (std::all_of(pin->begin(), pin->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -303,13 +297,13 @@ std::string CertSingDataB64_2(const std::u16string& isData) {
         while (!vbUserCancel) {
             if (!AskPin()) break;
             result = CertSingDataB64(isData, vwsPIN);
-            WipePin(vwsPIN);
+            vkr::Wipe(vwsPIN);
             if (viSARVErrCode == 0) break;
             MessageDlgCaption("[" + GetSARVErrorCode() + "]" + GetSARVErrorMsg(), vkr::B5("憑證錯誤"),
                               mtError, mbOK);
         }
     } catch (const Exception&) {
-        WipePin(vwsPIN);
+        vkr::Wipe(vwsPIN);
         return {};
     }
     return result;

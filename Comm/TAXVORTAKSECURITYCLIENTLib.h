@@ -45,5 +45,3 @@ std::u16string GetCertSID();
 std::string GetSARVErrorCode();
 // Big5 message of viSARVErrCode ("" for 0 or an unknown code).
 std::string GetSARVErrorMsg();
-// Zeroes the characters of a PIN where they lie and empties it.
-void WipePin(std::u16string& pin);

@@ -3,6 +3,7 @@
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
+#include "components/services/GCADll.h"
 #include "platform/com/Com.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
@@ -25,7 +26,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -149,19 +149,8 @@ bool CheckCom(const std::string& FileName) {
     try {
         // The component library lies beside the programs, under its own name
         // or as the shared library lib<name>.so.
-        const std::string folder = vkr::ProgramFolder();
-        const std::string file(vkr::TrimSpaces(FileName));
-        const auto dot = file.rfind('.');
-        const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-        std::string library;
-        for (const std::string& name : {file, "lib" + stem + ".so"}) {
-            const std::string found = vkr::FindFileNoCase(folder, name);
-            std::error_code ec;
-            if (!found.empty() && std::filesystem::is_regular_file(found, ec)) {
-                library = found;
-                break;
-            }
-        }
+        const std::string library =
+            vkr::FindSharedLibrary(vkr::ProgramFolder(), std::string(vkr::TrimSpaces(FileName)));
         if (library.empty()) {
             ShowMessage(vkr::B5("註冊元件錯誤: ") + FileName + vkr::B5(" 找不到"));
             return false;

@@ -99,6 +99,33 @@ double LayerRead(const std::string& folder, double& sum) {
     return Seconds(t0);
 }
 
+// A forward-only query over every row (as the media exports read), with or
+// without a write on the same connection after the first row: the write
+// moves the rest of the result to the temporary store, and the read stays
+// one row at a time.
+double LayerForwardRead(const std::string& folder, double& sum, bool writeMidRead) {
+    TDatabase db("BENCH", folder);
+    TQuery q;
+    q.DatabaseName = "BENCH";
+    q.UniDirectional = true;
+    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE ORDER BY BAN, SERIAL_NO_N7");
+    auto t0 = std::chrono::steady_clock::now();
+    q.Open();
+    TField* amt = q.FieldByName("SALE_AMT_N12");
+    bool first = true;
+    for (; !q.Eof(); q.Next()) {
+        sum += amt->AsFloat();
+        if (first && writeMidRead) {
+            TQuery w;
+            w.DatabaseName = "BENCH";
+            w.SQL.Add("UPDATE VKRDB1_BUYSALE SET LEVY_TP = '2' WHERE BAN = 'none'");
+            w.ExecSQL();
+        }
+        first = false;
+    }
+    return Seconds(t0);
+}
+
 // ---- straight to the engine
 // cacheKiB 0: the engine's own default page cache.
 sqlite3* RawOpen(const std::string& folder, int cacheKiB = vkr::PageCacheKiB()) {
@@ -190,8 +217,8 @@ int main(int argc, char** argv) {
     kRows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     fs::path root = fs::temp_directory_path() / ("vkr-db-bench-" + std::to_string(::getpid()));
-    Figures li, ri, lr, rr, rr4;
-    double ls = 0, rs = 0, rs4 = 0;
+    Figures li, ri, lr, rr, rr4, fw, fww;
+    double ls = 0, rs = 0, rs4 = 0, fs1 = 0, fs2 = 0;
     for (int rep = 0; rep < reps; ++rep) {
         fs::remove_all(root);
         std::string layerDir = (root / "layer").string(), rawDir = (root / "raw").string();
@@ -211,6 +238,9 @@ int main(int argc, char** argv) {
         lr.v.push_back(LayerRead(layerDir, ls));
         rr.v.push_back(RawRead(rawDir, rs, true));
         rr4.v.push_back(RawRead(rawDir, rs4, false));
+        fs1 = fs2 = 0;
+        fw.v.push_back(LayerForwardRead(layerDir, fs1, false));
+        fww.v.push_back(LayerForwardRead(layerDir, fs2, true));
     }
     // The engine's default page cache, once, to show what the larger cache is for.
     fs::remove_all(root);
@@ -233,6 +263,10 @@ int main(int argc, char** argv) {
         lr.Best(), lr.Median(), rr.Best(), rr.Median(), lr.Best() / rr.Best());
     std::printf("  (raw taking only the 4 columns used: %.3f s, ratio %.2f)\n", rr4.Best(),
                 lr.Best() / rr4.Best());
+    std::printf("forward-only query, key order: %.3f / %.3f s; with a write after the first row %.3f / %.3f s, "
+                "ratio %.2f\n",
+                fw.Best(), fw.Median(), fww.Best(), fww.Median(), fww.Best() / fw.Best());
+    if (fs1 != fs2) std::printf("warning: the forward-only reads saw different data (%.0f, %.0f)\n", fs1, fs2);
     if (ls != rs || rs != rs4)
         std::printf("warning: the reads saw different data (%.0f, %.0f, %.0f)\n", ls, rs, rs4);
     fs::remove_all(root);

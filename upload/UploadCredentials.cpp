@@ -112,12 +112,12 @@ std::string CertSingFileB64_2(const std::string& file) {
             std::fill(typed->begin(), typed->end(), '\0');
             std::string signedB64 = CertSingFileB64(file, pin);
             if (viSARVErrCode == 0 && !signedB64.empty()) {
-                WipePin(GsVwsPIN);
+                vkr::Wipe(GsVwsPIN);
                 GsVwsPIN = pin; // the rest of the job signs without asking
-                WipePin(pin);
+                vkr::Wipe(pin);
                 return signedB64;
             }
-            WipePin(pin);
+            vkr::Wipe(pin);
             MessageDlgCaption("[" + GetSARVErrorCode() + "]" + GetSARVErrorMsg(), B5("憑證錯誤"), mtError,
                               mbOK);
         }
@@ -127,7 +127,7 @@ std::string CertSingFileB64_2(const std::string& file) {
 }
 
 void ClearJobPin() {
-    WipePin(GsVwsPIN);
+    vkr::Wipe(GsVwsPIN);
 }
 
 bool JobPinKnown() {

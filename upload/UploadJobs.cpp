@@ -77,16 +77,6 @@ const char* const kNoReply = "伺服器無回傳值! (請按[Help]參考說明)"
 const char* const kReceiptEncodeFailed = "回執聯列印檔案編碼失敗！若需列印請重新執行申報上傳作業。";
 const char* const kSlipEncodeFailed = "繳款書列印檔案編碼失敗！若需列印請重新執行申報上傳作業。";
 
-bool IsBase64(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) {
-        if (c == '\r' || c == '\n') continue;
-        if (!(std::isalnum(c) || c == '+' || c == '/' || c == '=')) return false;
-        ++n;
-    }
-    return n > 0 && n % 4 == 0;
-}
-
 // Decodes a reply's data into file; false when it is no Base64.
 bool DecodeReply(const std::string& data, const std::string& file, std::string& decoded) {
     if (!IsBase64(data)) return false;
@@ -514,6 +504,9 @@ bool UploadSteps(const std::string& BAN) {
     Log(B5(".En64 檔名: ") + sr + ".En64");
     Log("ResultData 1: " + r.data);
     const int id = ResultNumber(r.id);
+    // A refusal's data in its Base64 form is shown decoded: the BAN it
+    // names, then each detail code with its message.
+    const RefusalData refusal = id < 0 ? ReadRefusal(r.data) : RefusalData{};
     if (r.id == "0") {
         if (r.data.empty()) {
             ShowMessage(B5("無法接收回傳檔案"));
@@ -521,12 +514,12 @@ bool UploadSteps(const std::string& BAN) {
         }
         PdSaveToLastupload(BAN, GetDataYM(), r.data);
     } else if (id < 0) {
-        ShowMessage(r.data);
+        ShowMessage(refusal.shown);
     }
     if (r.id != "0") {
         if (id == -5) {
-            ShowUpLoadError(-5, r.data);
-            ParsingResultNo5Code(r.data);
+            ShowUpLoadError(-5, refusal.shown);
+            ParsingResultNo5Code(refusal.codes);
         } else if (id == 100 && !r.url.empty()) {
             if (gArgs.size() > 2)
                 ShowMessage(B5(kUnpaid));
@@ -986,15 +979,14 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     // A refusal's data in its Base64 form is shown decoded: the BAN it
     // names, then each detail code with its message.
     const RefusalData refusal = id < 0 ? ReadRefusal(r.data) : RefusalData{};
-    if (id < 0) ShowUpLoadError(id, refusal.decoded ? B5("統一編號：") + refusal.ban : r.data);
+    if (id < 0) ShowUpLoadError(id, refusal.shown);
     if (r.id != "0") {
         if (id == 100 && !r.url.empty())
             ShowMessage(B5(kUnpaid));
         else if (id >= 0)
             OpenPortalPage();
         else if (refusal.decoded)
-            for (const std::string& code : refusal.codes)
-                ShowMessage(GetError("ERR" + code));
+            ParsingResultNo5Code(refusal.codes);
         return false;
     }
     std::string decoded;

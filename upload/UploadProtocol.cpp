@@ -369,14 +369,32 @@ void ShowUpLoadError(int code, const std::string& data) {
 
 const char* const kReissueAdvice = "產生回執聯失敗，請進行申執書回執聯補發";
 
+bool IsBase64(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) {
+        if (c == '\r' || c == '\n') continue;
+        if (!(std::isalnum(c) || c == '+' || c == '/' || c == '=')) return false;
+        ++n;
+    }
+    return n > 0 && n % 4 == 0;
+}
+
+namespace {
+
+// The complete groups of four characters of text from position from on.
+std::vector<std::string> FourCharacterCodes(const std::string& text, std::size_t from) {
+    std::vector<std::string> codes;
+    for (std::size_t i = from; i + 4 <= text.size(); i += 4)
+        codes.push_back(text.substr(i, 4));
+    return codes;
+}
+
+} // namespace
+
 RefusalData ReadRefusal(const std::string& data) {
     RefusalData out;
     const std::string t = vkr::TrimWhiteSpace(data);
-    const bool base64 =
-        !t.empty() && t.size() % 4 == 0 && std::all_of(t.begin(), t.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '+' || c == '/' || c == '=';
-        });
-    if (base64) {
+    if (IsBase64(t)) {
         const std::string d = B64EnDecode(t, "", 1, 1, false);
         const auto digits = [](unsigned char c) { return std::isdigit(c) != 0; };
         const auto alnum = [](unsigned char c) { return std::isalnum(c) != 0; };
@@ -384,13 +402,13 @@ RefusalData ReadRefusal(const std::string& data) {
             std::all_of(d.begin() + 8, d.end(), alnum)) {
             out.decoded = true;
             out.ban = d.substr(0, 8);
-            for (std::size_t i = 8; i + 4 <= d.size(); i += 4)
-                out.codes.push_back(d.substr(i, 4));
+            out.codes = FourCharacterCodes(d, 8);
+            out.shown = B5("統一編號：") + out.ban;
             return out;
         }
     }
-    for (std::size_t i = 0; i + 4 <= data.size(); i += 4)
-        out.codes.push_back(data.substr(i, 4));
+    out.codes = FourCharacterCodes(data, 0);
+    out.shown = data;
     return out;
 }
 
@@ -401,9 +419,9 @@ std::string RefusalTexts(const std::vector<std::string>& codes, const std::strin
     return out;
 }
 
-void ParsingResultNo5Code(const std::string& data) {
-    for (std::size_t i = 0; i + 4 <= data.size(); i += 4)
-        ShowMessage(GetError("ERR" + data.substr(i, 4)));
+void ParsingResultNo5Code(const std::vector<std::string>& codes) {
+    for (const std::string& c : codes)
+        ShowMessage(GetError("ERR" + c));
 }
 
 std::string GetError(const std::string& code) {

@@ -97,8 +97,8 @@ std::string HttpPost(const std::string& url, const std::string& fileName,
 std::string WriteUpLoadError(int code);
 // Shows data + "(錯誤碼:<code>)" (or only the code part when data is blank).
 void ShowUpLoadError(int code, const std::string& data);
-// Shows the message of each complete group of four characters of data.
-void ParsingResultNo5Code(const std::string& data);
+// Shows the message (GetError) of each detail code of a refusal, one box each.
+void ParsingResultNo5Code(const std::vector<std::string>& codes);
 // "(<code>)" + the description of the message table, or "(<code>)錯誤代碼尚未建立".
 std::string GetError(const std::string& code);
 
@@ -110,12 +110,18 @@ extern const char* const kReissueAdvice;
 // The data of a refusal as the user reads it. The service sends the detail
 // codes either as they are (groups of four characters) or in Base64 after
 // the BAN they belong to; decoded tells which form it was.
+// shown is the data as the user reads it: "統一編號：<BAN>" for the Base64
+// form, else the data as it came.
 struct RefusalData {
     std::string ban;
     std::vector<std::string> codes;
     bool decoded = false;
+    std::string shown;
 };
 RefusalData ReadRefusal(const std::string& data);
+// True when s, line ends aside, is Base64 text: whole groups of four
+// characters of the standard alphabet and "=".
+bool IsBase64(const std::string& s);
 // The detail codes with their messages (GetError), joined by separator.
 std::string RefusalTexts(const std::vector<std::string>& codes, const std::string& separator);
 

@@ -2,6 +2,7 @@
 
 #include "Comm/TAXVORTAKSECURITYCLIENTLib.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Secret.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +64,7 @@ void TfmInputPIN::WipeEdit() {
 
 void TfmInputPIN::btConfirmClick() {
     vbUserCancel = false;
-    WipePin(vwsPIN);
+    vkr::Wipe(vwsPIN);
     const QString text = edPIN->text();
     vwsPIN.assign(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
     WipeEdit();
@@ -74,7 +75,7 @@ void TfmInputPIN::btCancelClick() {
     vbUserCancel = true;
     viSARVErrCode = 0xFFFF;
     WipeEdit();
-    WipePin(vwsPIN);
+    vkr::Wipe(vwsPIN);
     SetModalResult(mrCancel);
 }
 
@@ -97,7 +98,7 @@ std::optional<std::string> ScreenInteraction::Text(const TextRequest& req) {
         pin = QStringToBig5(wide);
         std::fill_n(const_cast<QChar*>(wide.constData()), wide.size(), QChar(0));
     }
-    WipePin(vwsPIN);
+    vkr::Wipe(vwsPIN);
     return pin;
 }
 

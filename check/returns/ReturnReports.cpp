@@ -182,8 +182,7 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
         TQRLabel* l2 = vkr::AddCaption(b, l, t, w, h, v, 8, taRightJustify);
         l2->Tag = element;
     };
-    const double bottom = vkr::LayReturnForm(p.band, table, pen);
-    p.y = std::max(bottom, itp == 4 ? 482 + pen.Dy : bottom) + 4;
+    p.y = vkr::LayReturnForm(p.band, table, pen) + 4;
     if (!table.Notes.empty()) {
         // The notes: beside the purchases on the 401 form, below the form otherwise.
         std::string notes = B5("說明：");

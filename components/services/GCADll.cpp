@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Secret.h"
 #include "platform/win/Paths.h"
 
 #include <dlfcn.h>
@@ -35,7 +36,8 @@ std::string FindSharedLibrary(const std::string& folder, const std::string& dllN
     if (folder.empty() || dllName.empty()) return {};
     for (const std::string& candidate : {dllName, "lib" + StemOf(dllName) + ".so"}) {
         std::string found = FindFileNoCase(folder, candidate);
-        if (!found.empty() && fs::is_regular_file(found)) return found;
+        std::error_code ec;
+        if (!found.empty() && fs::is_regular_file(found, ec)) return found;
     }
     return {};
 }
@@ -44,13 +46,6 @@ std::string SystemLibraryFolder() {
     std::string dir = GetEnv("VKR_SYSTEM_DIR");
     if (dir.empty()) dir = "/usr/local/lib/";
     return IncludeTrailingSeparator(NativePath(dir));
-}
-
-void WipeText(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
 }
 
 } // namespace vkr
@@ -203,9 +198,9 @@ TGCACtrl::~TGCACtrl() {
                             FBase64Encode, FBase64Decode})
         delete b;
     UnloadDll();
-    vkr::WipeText(FPassword);
-    vkr::WipeText(FCertKey.Password);
-    vkr::WipeText(FCertKey.PvkBytes);
+    vkr::Wipe(FPassword);
+    vkr::Wipe(FCertKey.Password);
+    vkr::Wipe(FCertKey.PvkBytes);
 }
 
 void TGCACtrl::SetDLLFileName(const std::string& value) {
@@ -231,7 +226,7 @@ void TGCACtrl::SetActive(bool value) {
 }
 
 void TGCACtrl::SetPassword(const std::string& v) {
-    vkr::WipeText(FPassword);
+    vkr::Wipe(FPassword);
     FPassword = v;
 }
 
@@ -326,8 +321,8 @@ void TGCACtrl::AutoSaveTo(const TParamRecord& buffer, const std::string& fileNam
 // The recorded key material is a copy, so that later loads of the buffers
 // cannot leave it pointing at released memory.
 void TGCACtrl::RecordCertKey() {
-    vkr::WipeText(FCertKey.Password);
-    vkr::WipeText(FCertKey.PvkBytes);
+    vkr::Wipe(FCertKey.Password);
+    vkr::Wipe(FCertKey.PvkBytes);
     FCertKey.Password = FPassword;
     FCertKey.Cert = FCert->Bytes();
     FCertKey.Cert.push_back('\0');

@@ -205,7 +205,5 @@ std::string FindSharedLibrary(const std::string& folder, const std::string& dllN
 // The folder searched after the program folder: $VKR_SYSTEM_DIR, else the
 // system's library folder. Ends in "/".
 std::string SystemLibraryFolder();
-// Overwrites a text's bytes before it is released.
-void WipeText(std::string& s);
 
 } // namespace vkr

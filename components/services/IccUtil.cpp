@@ -2,6 +2,7 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Secret.h"
 #include "platform/win/Paths.h"
 
 #include <dlfcn.h>
@@ -28,7 +29,7 @@ TSRC120ICCardReader::~TSRC120ICCardReader() {
         if (FPortOpen && FCloseComm) FCloseComm();
         dlclose(FHandle);
     }
-    vkr::WipeText(FPinCode);
+    vkr::Wipe(FPinCode);
 }
 
 void TSRC120ICCardReader::SetComPort(TICCComPort value) {
@@ -58,7 +59,7 @@ void TSRC120ICCardReader::SetActive(bool value) {
 }
 
 void TSRC120ICCardReader::SetPinCode(const std::string& pin) {
-    vkr::WipeText(FPinCode);
+    vkr::Wipe(FPinCode);
     FPinCode = pin;
 }
 

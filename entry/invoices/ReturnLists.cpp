@@ -191,9 +191,7 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     pen.Value = [this](TQRBand* b, const FormCell& c, double l, double t, double w, double h) {
         boxes_.push_back({AddCaption(b, l, t, w, h, "", kind_ == 403 ? 7 : 8, taRightJustify), c.Column});
     };
-    double y = LayReturnForm(det, ReturnForm(form), pen);
-    if (kind == 404) y = std::max(y, 482 + pen.Dy);
-    y += 6;
+    double y = LayReturnForm(det, ReturnForm(form), pen) + 6;
     // Filing block.
     const bool wide = kind != 401;
     AddText(det, 0, y, 80, 14, "申辦情形", 9);

@@ -162,16 +162,4 @@ std::string KeyViolationText() {
     return B5("鍵值重複.\r此筆資料可能已經存在,\r請執行修改功能修改該筆資料");
 }
 
-bool LoadHelpText(const std::string& fileName, std::string& text) {
-    std::string path = FindFileNoCase(gHelpPath, fileName);
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    text = s.str();
-    return true;
-}
-
 } // namespace vkr

@@ -102,8 +102,4 @@ bool ReopenMasterQuery(TQuery& q, const std::string& table, const std::string& c
 bool IsKeyViolation(const std::exception& e);
 std::string KeyViolationText();
 
-// The help text file of a screen from the help folder; false when it cannot
-// be read.
-bool LoadHelpText(const std::string& fileName, std::string& text);
-
 } // namespace vkr

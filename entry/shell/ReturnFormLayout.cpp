@@ -376,6 +376,7 @@ double LayReturnForm(TQRBand* band, const ReturnFormTable& form, const FormPen& 
     }
     for (const FormText& t : form.Texts) {
         if (pen.Receipt && !t.OnReceipt) continue;
+        bottom = std::max(bottom, t.Top + pen.Dy + t.Height);
         if (t.Frame) AddBox(band, t.Left + pen.Dx, t.Top + pen.Dy, t.Width, t.Height)->Tag = pen.Tag;
         if (!*t.Text) continue;
         label(t.Left + pen.Dx, t.Top + pen.Dy, t.Width, t.Height, t.Text, t.Size, taLeftJustify)->WordWrap =

@@ -80,7 +80,8 @@ struct FormPen {
 };
 
 // Lays the grids and the fixed texts of a form on a band; returns the bottom
-// of the lowest grid.
+// of the lowest grid or fixed text it laid (on the 404 form a text below the
+// grids: the receiving date).
 double LayReturnForm(TQRBand* band, const ReturnFormTable& form, const FormPen& pen);
 
 } // namespace vkr

@@ -1,10 +1,12 @@
 #include "entry/shell/uConstant.h"
 
 #include "Comm/VkrCommon.h"
+#include "Comm/VkrFolders.h"
 #include "Comm/VkrPeriod.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
 #include <cstdio>
@@ -97,3 +99,20 @@ std::string FnValueDCRD_MK(const std::string& PsDCRD_MK) {
 }
 
 void ImeToChinese(void*, bool) {}
+
+namespace vkr {
+
+bool LoadHelpText(const std::string& fileName, std::string& text) {
+    if (gHelpPath.empty()) return false;
+    const std::string path = FindFileNoCase(gHelpPath, fileName);
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return false;
+    text = s.str();
+    return true;
+}
+
+} // namespace vkr

@@ -92,3 +92,11 @@ std::string FnValueDCRD_MK(const std::string& PsDCRD_MK);
 // Switches the input method of a window to Chinese or back. This system has
 // no input-method hot key to send, so it does nothing.
 void ImeToChinese(void* hWindow, bool bChinese);
+
+namespace vkr {
+
+// The help text file of a screen (fileName in any case) from the help folder
+// gHelpPath; false when there is no help folder or the file cannot be read.
+bool LoadHelpText(const std::string& fileName, std::string& text);
+
+} // namespace vkr

@@ -231,13 +231,6 @@ X509Ptr ParseCertificate(const Bytes& der) {
     return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
 }
 
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
 // The UTF-8 step between is wiped too.
 std::string AnsiPin(const vkr::com::BSTR& pin) {
     std::string utf8 = vkr::com::Utf16ToUtf8(pin);

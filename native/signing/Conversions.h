@@ -3,6 +3,7 @@
 // hexadecimal in one fixed form, and the texts of the status codes.
 
 #include "platform/com/Com.h"
+#include "platform/core/Secret.h"
 
 #include <openssl/x509.h>
 
@@ -51,7 +52,7 @@ using X509Ptr = std::unique_ptr<X509, X509Free>;
 X509Ptr ParseCertificate(const Bytes& der);
 
 // Overwrites a secret's bytes and empties it.
-void Wipe(std::string& s);
+using vkr::Wipe;
 // A PIN or password in the ANSI code page (code page 950); the caller wipes
 // the result.
 std::string AnsiPin(const vkr::com::BSTR& pin);

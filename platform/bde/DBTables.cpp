@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <unistd.h>
 
 #include "platform/bde/Connection.h"
@@ -760,13 +761,59 @@ void TTable::EmptyTable() {
 
 // ---------------------------------------------------------------- TQuery
 
+namespace {
+
+// The rest of a forward-only result, moved into a table of the connection's
+// temporary store when the program writes on the connection mid-read: the
+// read goes on from there, one row at a time, with the rows as they were
+// when it started. The table goes with it.
+struct SpillTable {
+    std::shared_ptr<Connection> conn;
+    std::string name;
+    Statement read;
+
+    SpillTable(std::shared_ptr<Connection> c, sqlite3_stmt* from) : conn(std::move(c)) {
+        static std::atomic<std::uint64_t> counter{0};
+        name = "temp.vkr_rest_" + std::to_string(++counter);
+        const int n = sqlite3_column_count(from);
+        std::string cols, marks;
+        for (int i = 0; i < n; ++i) {
+            cols += (i ? ", c" : "c") + std::to_string(i);
+            marks += i ? ", ?" : "?";
+        }
+        conn->Exec("CREATE TABLE " + name + " (" + cols + ")");
+        Statement put = conn->Prepare("INSERT INTO " + name + " VALUES (" + marks + ")");
+        int rc;
+        while ((rc = sqlite3_step(from)) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from, i));
+            conn->Run(put.get());
+            sqlite3_reset(put.get());
+        }
+        sqlite3_reset(from);
+        if (rc != SQLITE_DONE) conn->Fail(rc);
+        read = conn->Prepare("SELECT * FROM " + name + " ORDER BY rowid");
+    }
+    SpillTable(const SpillTable&) = delete;
+    SpillTable& operator=(const SpillTable&) = delete;
+    ~SpillTable() {
+        read = Statement();
+        // Emptied at once; dropped unless another statement of the
+        // connection is running (then it goes when the connection closes).
+        sqlite3_exec(conn->db(), ("DELETE FROM " + name).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(conn->db(), ("DROP TABLE " + name).c_str(), nullptr, nullptr, nullptr);
+    }
+};
+
+} // namespace
+
 struct TQuery::Impl {
     std::shared_ptr<Connection> conn;
     Statement stream;
     bool streaming = false;
     bool complete = false;
-    std::vector<vkr::Row> rows;
-    std::vector<int64_t> rowids;
+    std::deque<vkr::Row> rows;
+    std::deque<int64_t> rowids;
     std::vector<TFieldType> types;
     bool live = false;
     bool forwardOnly = false;
@@ -774,6 +821,7 @@ struct TQuery::Impl {
     int offset = 0; // 1 when the first result column is the injected row id
     vkr::TableDef base;
     std::vector<int> toBase; // result column -> base column, -1 when none
+    std::unique_ptr<SpillTable> spill; // forward-only: where the rest is read from after a write
 
     void ReadRow(sqlite3_stmt* st, vkr::Row& row) {
         int n = sqlite3_column_count(st) - offset;
@@ -788,24 +836,39 @@ struct TQuery::Impl {
         }
     }
     bool Step() {
-        int rc = sqlite3_step(stream.get());
+        sqlite3_stmt* st = spill ? spill->read.get() : stream.get();
+        int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             vkr::Row r;
-            ReadRow(stream.get(), r);
+            ReadRow(st, r);
             rows.push_back(std::move(r));
-            rowids.push_back(offset ? sqlite3_column_int64(stream.get(), 0)
+            rowids.push_back(offset ? sqlite3_column_int64(st, 0)
                                     : static_cast<int64_t>(first + rows.size() - 1));
             return true;
         }
         streaming = false;
         complete = true;
-        sqlite3_reset(stream.get());
+        sqlite3_reset(st);
         if (rc != SQLITE_DONE) conn->Fail(rc);
+        spill.reset();
         return false;
     }
     void FetchAll() {
         while (streaming && Step()) {
         }
+    }
+    // Before a write on the connection: the rest of the result is read now,
+    // so that the write neither waits for the read nor shows in it. A
+    // forward-only read keeps holding one row: its rest goes to the
+    // temporary store (not inside a transaction that a rollback is about to
+    // undo, where it is read into memory as any other).
+    void Finish() {
+        if (!streaming) return;
+        const bool inTransaction = sqlite3_get_autocommit(conn->db()) == 0;
+        if (!forwardOnly || inTransaction)
+            FetchAll();
+        else if (!spill)
+            spill = std::make_unique<SpillTable>(conn, stream.get());
     }
 };
 
@@ -1023,7 +1086,7 @@ void TQuery::DoOpen(std::vector<ColumnInfo>& columns) {
     int n = sqlite3_column_count(st) - m.offset;
     if (n <= 0 && sqlite3_column_count(st) == 0) throw EDatabaseError("The statement returns no result set");
     m.streaming = true;
-    m.conn->RegisterStream(this, [this] { impl_->FetchAll(); });
+    m.conn->RegisterStream(this, [this] { impl_->Finish(); });
     // Columns without a declared type take the type of their first value.
     for (int i = 0; i < n; ++i) {
         TFieldType t = ftUnknown;

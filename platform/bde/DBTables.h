@@ -242,9 +242,11 @@ public:
     bool RequestLive = false;
     // Forward-only reading: the query holds only the rows from the current one
     // on (one row while it is read front to back), so a large result costs no
-    // more memory than one record. Moving back (Prior, First after Next, Last,
-    // a bookmark behind the current row) raises EDatabaseError; the result is
-    // never live. Set before Open.
+    // more memory than one record. A write on the connection mid-read moves
+    // the rest of the result to the connection's temporary store, from where
+    // it is read on as it was when the read started. Moving back (Prior,
+    // First after Next, Last, a bookmark behind the current row) raises
+    // EDatabaseError; the result is never live. Set before Open.
     bool UniDirectional = false;
 
     void Prepare();

@@ -1,12 +1,11 @@
 #pragma once
-// Text that holds a secret (a password, a PIN or a form built around one):
-// every heap block it lets go of is wiped first, so no freed memory keeps a
-// copy, also when the text grows and moves to a larger block.
+// Wiping what held a secret (a password, a PIN, a key or a form built around
+// one) before its memory is let go.
 
 #include <cstddef>
-#include <new>
+#include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace vkr {
 
@@ -17,28 +16,17 @@ inline void WipeBytes(void* p, std::size_t n) {
         *b++ = 0;
 }
 
-template <class T> struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() noexcept = default;
-    template <class U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept {
-        WipeBytes(p, n * sizeof(T));
-        ::operator delete(p);
-    }
-    template <class U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
-};
-
-using SecretText = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
-
-// Overwrites the whole capacity of s and empties it.
-inline void Wipe(std::string& s) {
-    if (s.capacity()) WipeBytes(s.data(), s.capacity());
+// Overwrites the whole capacity of a text (of any character type) and
+// empties it, so no byte of it stays behind in the block it keeps.
+template <class C, class T, class A> void Wipe(std::basic_string<C, T, A>& s) {
+    if (s.capacity()) WipeBytes(s.data(), s.capacity() * sizeof(C));
     s.clear();
 }
-inline void Wipe(SecretText& s) {
-    if (s.capacity()) WipeBytes(s.data(), s.capacity());
-    s.clear();
+
+// The same for bytes.
+inline void Wipe(std::vector<std::uint8_t>& b) {
+    if (b.capacity()) WipeBytes(b.data(), b.capacity());
+    b.clear();
 }
 
 } // namespace vkr

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,23 @@ std::size_t OnRead(char* buffer, std::size_t size, std::size_t n, void* user) {
     return done;
 }
 
+// Moves a caller-held body back to an offset: libcurl sends a body again
+// when the server asks for credentials first, and on a new connection.
+int OnSeek(void* user, curl_off_t offset, int origin) {
+    auto* r = static_cast<BodyReader*>(user);
+    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+    std::size_t left = static_cast<std::size_t>(offset);
+    r->part = 0;
+    r->at = 0;
+    while (r->part < r->parts->size() && left >= (*r->parts)[r->part].size()) {
+        left -= (*r->parts)[r->part].size();
+        ++r->part;
+    }
+    if (r->part == r->parts->size()) return left == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    r->at = left;
+    return CURL_SEEKFUNC_OK;
+}
+
 struct Transfer {
     const HttpRequest* req;
     HttpResponse* res;
@@ -83,10 +101,13 @@ struct Transfer {
     bool headersDone = false;
     bool skipBody = false;
     CURL* curl = nullptr;
-    // The idle limit: when a byte last went either way, and whether the
-    // limit ended the transfer.
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
-    curl_off_t seenBytes = -1;
+    // The idle limit: when the transfer started, whether the connection (with
+    // its TLS handshake) is made, when a byte last went either way since, and
+    // whether the limit ended the transfer.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool connected = false;
+    std::chrono::steady_clock::time_point lastActivity = started;
+    curl_off_t seenBytes = 0;
     bool idleTimedOut = false;
 };
 
@@ -164,8 +185,17 @@ int OnTick(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulno
         // libcurl's own low-speed check averages over several seconds, in
         // which the request body just sent still counts, so a reply that
         // keeps the line silent for a few seconds passes it; the silence is
-        // measured here instead, on every byte sent or received.
+        // measured here instead, on every byte sent or received. The silence
+        // counts from the moment the connection is made: connecting and the
+        // TLS handshake are the connection limit's.
         const auto now = std::chrono::steady_clock::now();
+        if (!t->connected) {
+            curl_off_t ready = 0;
+            curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME_T, &ready);
+            if (ready <= 0) return 0;
+            t->connected = true;
+            t->lastActivity = t->started + std::chrono::microseconds(ready);
+        }
         if (dlnow + ulnow != t->seenBytes) {
             t->seenBytes = dlnow + ulnow;
             t->lastActivity = now;
@@ -303,6 +333,8 @@ HttpResponse Perform(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnRead);
         curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &OnSeek);
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &reader);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, total);
     } else if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -332,6 +364,7 @@ HttpResponse Perform(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
 
+    t.started = t.lastActivity = std::chrono::steady_clock::now();
     CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -50,8 +50,9 @@ struct HttpRequest {
     std::string body;
     // A body the caller holds (one that carries a secret): when not empty it
     // is sent instead of body, the parts in order, read straight from the
-    // caller's memory; the client makes no copy of it, and libcurl's own
-    // blocks are wiped when it frees them.
+    // caller's memory (again from the front when the body must be sent once
+    // more); the client makes no copy of it, and libcurl's own blocks are
+    // wiped when it frees them.
     std::vector<std::string_view> bodyParts;
     bool http10 = false;
     // Replaces the port of the address when > 0.
@@ -66,10 +67,11 @@ struct HttpRequest {
     // reached at another place while its name is still what TLS verifies
     // (a local stand-in of a remote service in the tests).
     std::vector<std::string> connectTo;
-    // Time limits in milliseconds; 0 means none. idleTimeoutMs ends a transfer
-    // (as a time-out, 12002) once no byte has been sent or received for that
-    // long, such as a reply the server holds back; it is checked about once a
-    // second.
+    // Time limits in milliseconds; 0 means none. connectTimeoutMs covers
+    // connecting and the TLS handshake. idleTimeoutMs ends a transfer (as a
+    // time-out, 12002) once no byte has been sent or received for that long
+    // after the connection is made, such as a reply the server holds back;
+    // it is checked about once a second.
     long connectTimeoutMs = 0;
     long timeoutMs = 0;
     long idleTimeoutMs = 0;

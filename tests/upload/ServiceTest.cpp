@@ -179,6 +179,15 @@ TEST_F(UploadJobTest, FirstReplyResults) {
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{"01010202X", "01010202X" + B5("(錯誤碼:-5)"),
                                         "(ERR0101)bad sales count", "(ERR0202)bad purchase count"}));
+    // The same refusal in its Base64 form (the BAN, then the codes) is shown
+    // decoded, never as the Base64 text.
+    ui.Clear();
+    ui.TextAnswers.push_back(std::string("Pw12ab"));
+    service->Reply(upl::kFirstUpload, ReplyText("-5", B64(kBan + "01010202")));
+    EXPECT_EQ(Run({kBan, "1"}), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{B5("統一編號：") + kBan,
+                                                    B5("統一編號：") + kBan + B5("(錯誤碼:-5)"),
+                                                    "(ERR0101)bad sales count", "(ERR0202)bad purchase count"}));
 
     // 100 with a payment page: opened when started with two arguments.
     ui.Clear();

@@ -3,6 +3,7 @@
 #include "components/services/GCADll.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Secret.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void TfrmGCACheckKey::btnNextClick() {
     using Outcome = vkr::GCACheckKeySteps::Outcome;
     std::string password = vkr::QStringToBig5(edPassword->text());
     auto r = steps_.Next(rdoDiskA->isChecked() ? 'A' : 'B', password);
-    vkr::WipeText(password);
+    vkr::Wipe(password);
     if (r.Kind == Outcome::Stay && steps_.Step() == 2) edPassword->clear();
     if (r.Kind == Outcome::Cancel) edPassword->clear();
     if (!r.Message.empty()) MessageDlg(r.Message, mtError, mbOK, 0);

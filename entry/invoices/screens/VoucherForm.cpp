@@ -4,6 +4,7 @@
 #include "Comm/VkrSettings.h"
 #include "entry/invoices/InvoiceEntry.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -90,7 +91,7 @@ TVoucherForm::TVoucherForm(QWidget* parent) : QWidget(parent) {
 
 void TVoucherForm::LoadHelp(const std::string& fileName, const char* missingUtf8) {
     std::string text;
-    if (!gHelpPath.empty() && vkr::ReadFileNoCase(gHelpPath + fileName, text)) {
+    if (vkr::LoadHelpText(fileName, text)) {
         mmHelp->setPlainText(Big5ToQString(text));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "entry/master/MasterData.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/Menus.h"

@@ -8,13 +8,13 @@
 #include "components/kdb/KDBCtrls.h"
 #include "entry/returns/screens/FormText.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,9 +53,8 @@ TAdjustmentForm::TAdjustmentForm(char form, const std::string& ban, QWidget* par
     Help->setFixedHeight(170);
     Help->hide();
     top->addWidget(Help);
-    QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, "HELP_Adju.txt")));
-    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
-        Help->setPlainText(Q(hf.readAll().toStdString()));
+    if (std::string text; vkr::LoadHelpText("HELP_Adju.txt", text))
+        Help->setPlainText(Q(text));
     else
         ShowMessage(B5("無法載入年度調整表資料填寫說明檔:\"HELP_Adju.txt\""));
 

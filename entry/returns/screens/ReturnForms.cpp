@@ -10,6 +10,7 @@
 #include "entry/returns/screens/ScheduleForms.h"
 #include "entry/shell/ReturnFormLayout.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,9 +129,8 @@ TReturnForm::TReturnForm(int kind, QWidget* parent) : TForm(parent), Session(kin
     Help->viewport()->installEventFilter(this);
     top->addWidget(Help);
     const std::string helpName = "HELP_40" + std::to_string(kind) + ".TXT";
-    QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, helpName)));
-    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
-        Help->setPlainText(Q(hf.readAll().toStdString()));
+    if (std::string text; vkr::LoadHelpText(helpName, text))
+        Help->setPlainText(Q(text));
     else
         ShowMessage(B5("無法載入40") + std::to_string(kind) + B5("申報書說明檔:") + "\"" + helpName + "\"");
 

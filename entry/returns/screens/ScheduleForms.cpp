@@ -7,6 +7,7 @@
 #include "entry/returns/screens/FormText.h"
 #include "entry/returns/screens/ReturnForms.h"
 #include "entry/shell/StatusBar.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMChecks.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,9 +77,8 @@ TScheduleForm::TScheduleForm(int schedule, const std::string& ban, const std::st
     Help->hide();
     top->addWidget(Help);
     const std::string helpName = schedule == 1 ? "HELP_403D1.TXT" : "HELP_403D2.TXT";
-    QFile hf(QString::fromStdString(vkr::FindFileNoCase(gHelpPath, helpName)));
-    if (!hf.fileName().isEmpty() && hf.open(QIODevice::ReadOnly)) // a missing file has no name to open
-        Help->setPlainText(Q(hf.readAll().toStdString()));
+    if (std::string text; vkr::LoadHelpText(helpName, text))
+        Help->setPlainText(Q(text));
     else
         ShowMessage((schedule == 1 ? B5("無法載入403申報書附表一說明檔:") : B5("無法載入403申報書說明檔:")) +
                     "\"" + helpName + "\"");

@@ -54,12 +54,6 @@ std::string Encode(const std::uint8_t* p, std::size_t len, bool lines) {
 
 } // namespace
 
-void Wipe(Bytes& b) {
-    volatile std::uint8_t* p = b.data();
-    for (std::size_t i = 0; i < b.size(); ++i)
-        p[i] = 0;
-    b.clear();
-}
 
 int Sha1(const void* data, std::size_t len, std::uint8_t digest[20]) {
     if (len > kSha1MaxLength) return -1;

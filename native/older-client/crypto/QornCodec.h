@@ -1,6 +1,8 @@
 // Digests and Base64 of the older filing client.
 #pragma once
 
+#include "platform/core/Secret.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@ namespace qorn {
 using Bytes = std::vector<std::uint8_t>;
 
 // Overwrites the bytes with zeros (not optimised away) and empties them.
-void Wipe(Bytes& b);
+using vkr::Wipe;
 
 // Longest message the SHA-1 routine takes (2^29 - 65 bytes).
 inline constexpr std::size_t kSha1MaxLength = 536870847;

@@ -408,6 +408,53 @@ TEST_F(DbLayer, ForwardOnlyQueryReadsEveryRowOnceAndRefusesToGoBack) {
     EXPECT_THROW(q.Prior(), EDatabaseError);
 }
 
+// Writes on the same connection in the middle of a forward-only read (as an
+// export that records what it wrote): the read goes on with every row once,
+// as the rows were when it started, and the writes are there afterwards.
+TEST_F(DbLayer, ForwardOnlyReadKeepsItsRowsThroughWritesOnTheConnection) {
+    {
+        TTable t;
+        OpenBuySale(t);
+        for (int i = 1; i <= 5; ++i)
+            AddRow(t, "11111111", i);
+    }
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.UniDirectional = true;
+    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B");
+    q.ParamByName("B").SetAsString("11111111");
+    q.Open();
+    std::vector<std::string> read;
+    int step = 0;
+    for (; !q.Eof(); q.Next(), ++step) {
+        read.push_back(q.FieldByName("SERIAL_NO_N7")->AsString() + q.FieldByName("FORMAT_CD")->AsString());
+        if (step == 0) {
+            Exec("INSERT INTO VKRDB1_BUYSALE (BAN, SERIAL_NO_N7, FORMAT_CD) VALUES ('11111111', 6, '21')");
+            Exec("UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '99' WHERE SERIAL_NO_N7 = 4");
+        }
+        if (step == 2) Exec("DELETE FROM VKRDB1_BUYSALE WHERE SERIAL_NO_N7 = 5");
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"121", "221", "321", "421", "521"}));
+    EXPECT_THROW(q.First(), EDatabaseError);
+    q.Close();
+
+    TQuery after;
+    after.DatabaseName = "VKRWIN";
+    after.SQL.Add("SELECT SERIAL_NO_N7, FORMAT_CD FROM VKRDB1_BUYSALE ORDER BY SERIAL_NO_N7");
+    after.Open();
+    std::vector<std::string> now;
+    for (; !after.Eof(); after.Next())
+        now.push_back(after.FieldByName("SERIAL_NO_N7")->AsString() + after.FieldByName("FORMAT_CD")->AsString());
+    EXPECT_EQ(now, (std::vector<std::string>{"121", "221", "321", "499", "621"}));
+    after.Close();
+    // The run reads from the front again, and the table can still be changed
+    // in its definition (nothing of the earlier read is left running).
+    q.Open();
+    EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "1");
+    q.Close();
+    Exec("ALTER TABLE VKRDB1_BUYSALE ADD COLUMN NOTE_X Char(4)");
+}
+
 TEST_F(DbLayer, LiveQueryEdits) {
     {
         TTable t;

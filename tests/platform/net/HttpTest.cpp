@@ -98,6 +98,38 @@ TEST(Http, PostSendsBodyHeadersAndHttp10) {
     EXPECT_NE(seen[0].head.find("Referer: http://ref/"), std::string::npos);
 }
 
+// A body in parts goes out whole again when the server first asks for
+// credentials: the client moves back to its front.
+TEST(Http, APostInPartsIsSentAgainWholeAfterAChallenge) {
+    TestHttpServer srv([](const HttpSeen& s) {
+        HttpReply r;
+        if (s.head.find("\r\nAuthorization: Basic ") == std::string::npos) {
+            r.status = 401;
+            r.reason = "Unauthorized";
+            r.headers.push_back("WWW-Authenticate: Basic realm=\"filing\"");
+            return r;
+        }
+        r.body = "got " + s.body;
+        return r;
+    });
+    const std::string prefix = "ban=12345678&passwd=secret&seal=", payload(70000, 'Q');
+    vkr::net::HttpRequest req;
+    req.method = "POST";
+    req.url = srv.Url("/post");
+    req.http10 = true;
+    req.bodyParts = {prefix, payload};
+    req.userName = "agent";
+    req.password = "pw";
+    req.proxyMode = vkr::net::ProxyMode::None;
+    const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    ASSERT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, "got " + prefix + payload);
+    const auto seen = srv.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].body, prefix + payload);
+}
+
 TEST(Http, ShortBodyCountsAsFailed) {
     TestHttpServer srv([](const HttpSeen&) {
         HttpReply r;
@@ -196,6 +228,21 @@ TEST_F(HttpsTest, TrustedCaIsAcceptedAndOtherCaRefused) {
     ::unsetenv("VKR_CA_FILE");
     req.url = good.Url("/x");
     EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrCertAuthority);
+}
+
+// The idle limit is a limit on silence in the exchange: a TLS handshake
+// slower than it falls under the connection limit and is no silence.
+TEST_F(HttpsTest, ASlowHandshakeDoesNotCountAsSilence) {
+    TestHttpServer slow(Hello, File("good-server.pem"), File("good-server.key"));
+    slow.SetHandshakeDelayMs(2500);
+    vkr::net::HttpRequest req;
+    req.url = slow.Url("/x");
+    req.connectTimeoutMs = 10000;
+    req.idleTimeoutMs = 1000;
+    req.proxyMode = vkr::net::ProxyMode::None;
+    const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, 0) << res.errorText;
+    EXPECT_EQ(res.body, "hello");
 }
 
 TEST_F(HttpsTest, PortOverrideKeepsHttps) {

@@ -120,6 +120,9 @@ public:
         std::lock_guard<std::mutex> l(m_);
         return seen_;
     }
+    // A pause after accepting a connection before the TLS handshake (a slow
+    // handshake).
+    void SetHandshakeDelayMs(int ms) { handshakeDelayMs_ = ms; }
 
 private:
     void Accept() {
@@ -154,6 +157,7 @@ private:
         ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         SSL* ssl = nullptr;
         if (ctx_) {
+            if (handshakeDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(handshakeDelayMs_));
             ssl = SSL_new(ctx_);
             SSL_set_fd(ssl, c);
             if (SSL_accept(ssl) <= 0) {
@@ -225,6 +229,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> handshakeDelayMs_{0};
     std::thread acceptor_;
     std::mutex m_;
     std::vector<std::thread> conns_;
