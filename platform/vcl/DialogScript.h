@@ -11,7 +11,8 @@
 //     [TfrmSelectFiles]          the dialog's class name or its window title
 //     choose 自訂目錄             a radio button by its caption, or a combo box item
 //     type 1 /home/me/media      the 1st visible line edit (counted from 1)
-//     type after 密碼 secret      the first line edit after the label
+//     type after 密碼 secret      the first line edit after the label (whose
+//                                caption holds the word, written without a space)
 //     check 10000004             a list row holding the text (checked or selected),
 //                                or a check box by its caption
 //     uncheck 預覽錯誤清單         the same, cleared
