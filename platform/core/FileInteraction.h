@@ -4,6 +4,9 @@
 // as closing the box would), and its text appended to a file as a UTF-8 line
 // (line ends as "|"); text questions are answered from a comma list of texts
 // (nothing left: cancelled). Pickers pick nothing; progress never cancels.
+// A program's own dialogs (its pickers and wizards) are answered in such a
+// run by the dialog script of the widget layer (platform/vcl/DialogScript.h),
+// which records its steps in the same file.
 
 #include "platform/core/Interaction.h"
 

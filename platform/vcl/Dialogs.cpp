@@ -2,9 +2,12 @@
 
 #include "platform/core/Big5.h"
 #include "platform/core/FileInteraction.h"
+#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -194,6 +197,36 @@ std::unique_ptr<IProgress> QtInteraction::Progress(const ProgressRequest& req) {
     return std::make_unique<QtProgress>(req);
 }
 
+namespace {
+
+// The interaction of a scripted run: the file interaction, and the dialog
+// script that answers the program's own dialogs while it lives.
+class ScriptedProgramInteraction final : public IInteraction {
+public:
+    ScriptedProgramInteraction(const std::string& file, const std::string& answers, const std::string& texts,
+                               const std::string& scriptFile)
+        : files_(file, answers, texts), dialogs_(ReadScript(scriptFile), file) {}
+    int Message(const MessageRequest& req) override { return files_.Message(req); }
+    std::optional<std::string> Text(const TextRequest& req) override { return files_.Text(req); }
+    std::optional<std::string> PickFile(const FileRequest& req) override { return files_.PickFile(req); }
+    std::optional<std::string> PickFolder(const FolderRequest& req) override { return files_.PickFolder(req); }
+    std::optional<int> PickItem(const ItemRequest& req) override { return files_.PickItem(req); }
+    std::unique_ptr<IProgress> Progress(const ProgressRequest& req) override { return files_.Progress(req); }
+
+private:
+    static std::string ReadScript(const std::string& file) {
+        if (file.empty()) return {};
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    FileInteraction files_;
+    DialogScript dialogs_;
+};
+
+} // namespace
+
 std::unique_ptr<IInteraction> ProgramInteraction(bool& scripted) {
     auto env = [](const char* name) {
         const char* v = std::getenv(name);
@@ -202,7 +235,8 @@ std::unique_ptr<IInteraction> ProgramInteraction(bool& scripted) {
     const std::string file = env("VKR_TEST_INTERACTION");
     scripted = !file.empty();
     if (scripted)
-        return std::make_unique<FileInteraction>(file, env("VKR_TEST_ANSWERS"), env("VKR_TEST_TEXTS"));
+        return std::make_unique<ScriptedProgramInteraction>(file, env("VKR_TEST_ANSWERS"), env("VKR_TEST_TEXTS"),
+                                                            env("VKR_TEST_DIALOGS"));
     return std::make_unique<QtInteraction>();
 }
 

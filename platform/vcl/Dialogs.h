@@ -32,7 +32,9 @@ public:
 
 // The interaction of a program: the Qt one, or, when the test setting
 // VKR_TEST_INTERACTION names a file, the file interaction of a test run
-// (answers VKR_TEST_ANSWERS, texts VKR_TEST_TEXTS). scripted tells which.
+// (answers VKR_TEST_ANSWERS, texts VKR_TEST_TEXTS) with the dialog script of
+// VKR_TEST_DIALOGS answering the program's own modal dialogs (an unscripted
+// one is closed; see platform/vcl/DialogScript.h). scripted tells which.
 std::unique_ptr<IInteraction> ProgramInteraction(bool& scripted);
 
 } // namespace vkr

@@ -1,20 +1,18 @@
 // The road of one filing on the program folder `cmake --install` lays out,
 // in a fresh data root, the programs started as the user starts them (no
 // program folder setting, nothing registered, no registry mark written by
-// the test): the upload by account and password and by card, with the
-// signature components registered by the program itself, and the receipt
-// and slip the upload wrote read back by the receipt print and printed to a
-// protected PDF. Stood in: the filing service (the local HTTPS service with
-// its own CA, reached through the test-only connect-to setting), the card
-// reader (the test PC/SC library) and the card (a SoftHSM2 token); the
-// hand-over files are those the filing preparation writes.
+// the test): the check program's jobs with their pickers answered by the
+// dialog script, the upload by account and password, by card (the signature
+// components registered by the program itself) and by diskette (its set-up
+// wizard answered by the dialog script), and the receipt and slip the upload
+// wrote read back by the receipt print and printed to a protected PDF.
+// Stood in: the filing service (the local HTTPS service with its own CA,
+// reached through the test-only connect-to setting), the card reader (the
+// test PC/SC library), the card (a SoftHSM2 token) and the diskette drive (a
+// folder named by the drive setting, holding the user's diskette files).
 #include "SignedUploadTest.h"
 
 #include "ReportTestKit.h"
-#include "check/filing/FilingHooks.h"
-#include "check/filing/FilingJobs.h"
-#include "check/filing/VKRWD250.h"
-#include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
 #include "entry/shell/VKRWS003.h"
@@ -25,7 +23,6 @@
 #include "native/notarel/SarvPki.h"
 #include "native/signing/SoftToken.h"
 #include "native/signing/VortakSecurityClient.h"
-#include "check/returns/VKRWD220.h"
 #include "platform/com/Com.h"
 #include "platform/vexcli/Vexcli.h"
 #include "receipts/ReceiptRecords.h"
@@ -42,6 +39,7 @@ namespace {
 using namespace uptest;
 
 const std::string kBuild = VKR_BINARY_DIR;
+const std::string kDiskBan = "22222222"; // the diskette holder's identity
 
 int Tool(const QString& program, const QStringList& args, std::string* out = nullptr) {
     QProcess p;
@@ -56,11 +54,17 @@ protected:
     // The program folder, laid out once for the suite as a user installs it.
     static void SetUpTestSuite() {
         prefix = new vkrtest::TempFolder("vkr-road");
+        bin = prefix->Path() + "/vkr/bin/";
+        testtoken::MakeCard("road", pki, holder, token, reader);
+        // The diskette holder's certificate, and the filing service's, laid
+        // out beside the programs by the install as its setting names it.
+        disk = pki->Issue("disk", "/C=TW/O=Disk Co/CN=Disk Holder", testpki::Attr(51, kDiskBan));
+        filing = pki->Issue("filing", "/C=TW/O=Filing Service/CN=Filing", testpki::Attr(51, "99999999"));
+        setenv("VKR_SERVER_CERTIFICATE", filing.CertDer.c_str(), 1);
         const std::string cmd = std::string(VKR_CMAKE_COMMAND) + " --install " + kBuild + " --prefix " +
                                 prefix->Path() + " > " + prefix->Path() + "/install.log 2>&1";
         installed = std::system(cmd.c_str()) == 0;
-        bin = prefix->Path() + "/vkr/bin/";
-        testtoken::MakeCard("road", pki, holder, token, reader);
+        unsetenv("VKR_SERVER_CERTIFICATE");
     }
     static void TearDownTestSuite() {
         testtoken::FreeCard(pki, token);
@@ -107,7 +111,7 @@ protected:
     const testpki::Pki& SigningPki() const override { return *pki; }
 
     static testpki::Pki* pki;
-    static testpki::Holder holder;
+    static testpki::Holder holder, disk, filing;
     static testtoken::SoftToken* token;
     static std::string reader;
 };
@@ -115,7 +119,7 @@ vkrtest::TempFolder* RoadTest::prefix = nullptr;
 bool RoadTest::installed = false;
 std::string RoadTest::bin;
 testpki::Pki* RoadTest::pki = nullptr;
-testpki::Holder RoadTest::holder;
+testpki::Holder RoadTest::holder, RoadTest::disk, RoadTest::filing;
 testtoken::SoftToken* RoadTest::token = nullptr;
 std::string RoadTest::reader;
 
@@ -266,14 +270,77 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
         EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
 }
 
+// The diskette credential: the installed upload loads the diskette library
+// from its own folder, its set-up wizard is answered by the dialog script as
+// a user answers it (drive, next, password, finish) on the user's diskette,
+// and the service opens each sealed post with its own key.
+TEST_F(RoadTest, FilingByDisketteThroughItsSetUpWizard) {
+    // The check program's start notes the service for the upload program.
+    RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
+    Taxpayer(kDiskBan);
+    // The user's diskette, in the folder that stands for drive A here.
+    const std::string drive = base + "floppy/";
+    fs::create_directories(drive);
+    fs::copy_file(disk.CertDer, drive + "holder.cer");
+    fs::copy_file(disk.Pvk, drive + "holder.pvk");
+    setenv("VKR_DRIVE_A", drive.c_str(), 1);
+    // The service's side, with the library of the installed folder.
+    TGCACtrl peer;
+    setenv("VKR_SYSTEM_DIR", bin.c_str(), 1);
+    peer.SetDLLFileName("Vexcli.dll");
+    peer.SetActive(true);
+    unsetenv("VKR_SYSTEM_DIR");
+    const auto unsealed = [&](const std::string& seal) {
+        peer.SetCertFileName(filing.CertDer.string());
+        peer.SetPvkFileName(filing.Pvk.string());
+        peer.SetPassword(pki->Password);
+        vkrtest::WriteAll(base + "seal.env", B64EnDecode(seal, "", 1, 1, false));
+        peer.SetSealedFileName(base + "seal.env");
+        return peer.UnsealData() ? peer.Content().Bytes() : std::string("<not opened>");
+    };
+    const std::string archive = "ARCHIVE of " + kDiskBan + std::string("\x00\x01\xff", 3);
+    service->Answer(upl::kFirstUpload, [&](const vkrtest::HttpSeen& s) {
+        vkrtest::HttpReply r;
+        r.body = unsealed(Form(s.body)["seal"]) == Packet(kDiskBan) ? ReplyText("0", "SN7") : ReplyText("-113", "x");
+        return r;
+    });
+    service->Answer(upl::kSecondUpload, [&](const vkrtest::HttpSeen& s) {
+        vkrtest::HttpReply r;
+        r.body = unsealed(Form(s.body)["seal"]) == archive ? ReplyText("0", B64(DecodedReply(kDiskBan)))
+                                                           : ReplyText("-113", "x");
+        return r;
+    });
+    vkrtest::WriteAll(base + "dialogs.txt", "[TfrmGCACheckKey]\nchoose A 磁碟機\nclick 下一步\nclick 下一步\n"
+                                            "type 1 " + pki->Password + "\nclick 下一步\nclick 完成\n");
+    setenv("VKR_TEST_DIALOGS", (base + "dialogs.txt").c_str(), 1);
+    const int code = RunInstalled({kDiskBan, "0"}, "");
+    unsetenv("VKR_TEST_DIALOGS");
+    unsetenv("VKR_DRIVE_A");
+    const std::string shown = Boxes();
+    ASSERT_EQ(code, 0) << shown;
+    EXPECT_NE(shown.find("[dialog] TfrmGCACheckKey 請插入->" + kDiskBan + "憑證磁片: type 1 ***"),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find("TfrmGCACheckKey 請插入->" + kDiskBan + "憑證磁片: click 完成"), std::string::npos) << shown;
+    // The password is in the user's script only: nothing the run wrote holds it.
+    EXPECT_EQ(FilesHolding(pki->Password), std::vector<std::string>{base + "dialogs.txt"});
+    ASSERT_EQ(service->To(upl::kFirstUpload).size(), 1u) << shown;
+    EXPECT_EQ(Form(service->To(upl::kFirstUpload).at(0).body)["certtp"], "0");
+    EXPECT_NE(shown.find("申報成功，煩請列印並保留收執聯"), std::string::npos) << shown;
+    const std::string receipts = root + "UpLoad/ApplyTET/" + upl::PreviousMonth(vkr::SysDateROC()) + "/";
+    const auto records = vkr::ReadReceiptFile(receipts + kDiskBan + "11412.b64");
+    ASSERT_EQ(records.size(), 1u) << shown;
+    EXPECT_EQ(records[0].Str("BAN"), kDiskBan);
+}
+
 // The start of the road: a taxpayer and a 401 return stored in the tables the
 // entry screens write, the media files written by the data-entry program's
-// exports, the purchase/sale check on them, then the cross-check and filing
-// preparation of VKR250 (its pickers answered as a user answers them), and
-// the installed upload program, started by the preparation itself, sending
-// the package and archive the preparation wrote against the fingerprint it
-// noted. The checks and the preparation run in this process on the fresh
-// data root, after the installed check program's job run has made the period.
+// exports, then the installed check program's jobs, each a process started
+// as the flow guide starts it, its pickers answered by the dialog script as
+// a user answers them: the purchase/sale check, the return check, the
+// cross-check and the filing preparation, which starts the installed upload
+// program; the upload sends the package and archive the preparation wrote
+// against the fingerprint it noted. The test reads back what the processes
+// wrote: their boxes and dialog steps, the check log, the files handed over.
 TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
     // A data root nobody has used: its code data as the installation ships it.
     setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
@@ -344,40 +411,57 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     ex.TranDataTAX_RTN(ban);
     ASSERT_TRUE(fs::exists(media + ban + ".TET"));
 
-    // The purchase and sale check, its file picked as a user picks it.
-    chk::InvoiceCheckHooks().SelectFiles = [&](const std::vector<std::string>&, const std::string&, bool& preview) {
-        preview = false;
-        return TArrayString{media, ban};
+    // The installed check program's jobs, one process each as the flow
+    // guide starts them, their pickers answered as a user answers them: the
+    // folder of the media files and the taxpayer's row.
+    const std::string picker =
+        "[TfrmSelectFiles]\nchoose 自訂目錄\ntype 1 " + media + "\ncheck " + ban + "\nclick 確定\n";
+    const auto job = [&](const std::string& code, const std::string& dialogs, const std::string& answers = "") {
+        vkrtest::WriteAll(base + "dialogs.txt", dialogs);
+        setenv("VKR_TEST_DIALOGS", (base + "dialogs.txt").c_str(), 1);
+        setenv("VKR_TEST_ANSWERS", answers.c_str(), 1);
+        RunInstalled("VKRCheck", {code, "11411"}, "Pw12ab");
+        unsetenv("VKR_TEST_DIALOGS");
+        unsetenv("VKR_TEST_ANSWERS");
+        return Boxes();
     };
-    {
-        chk::TDMVKRWD210 check;
-        check.RunVkr210();
-    }
-    chk::InvoiceCheckHooks() = {};
-    {
-        std::string shown;
-        for (const std::string& t : ui.Texts())
-            shown += vkr::Big5ToUtf8(t) + "\n";
-        // A period without purchases or sales: the check takes the empty file.
-        EXPECT_NE(shown.find("空檔件數 1 家"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("異常件數 0 家"), std::string::npos) << shown;
-        ui.Clear();
-    }
+    // The file a box names after its label, up to the box's line end.
+    const auto named = [](const std::string& box, const std::string& label) {
+        const std::size_t at = box.find(label);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + label.size();
+        return box.substr(from, box.find_first_of("|\n", from) - from);
+    };
 
-    // The preparation as its job runs it, the pickers answered as a user
-    // answers them; it starts the installed upload program from the folder
-    // the program folder setting names, which the upload answers by account.
-    chk::RegisterFilingJobs();
-    chk::RegisterReturnJobs();
-    chk::FilingDialogs().PickMediaFiles = [&](const std::string&, const std::string&) {
-        return std::vector<std::string>{media, ban};
-    };
-    chk::FilingDialogs().AskCertType = [](bool) { return std::string("1"); };
-    setenv("VKR_PROGRAM_DIR", bin.c_str(), 1);
-    boxes = base + "boxes.txt";
-    setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
-    setenv("VKR_TEST_TEXTS", "Pw12ab", 1);
-    // The service takes only the package and archive the preparation wrote.
+    // The purchase and sale check: a period without purchases or sales, so
+    // the check takes the empty file, counts it as empty rather than as
+    // abnormal, and its log names the taxpayer.
+    std::string shown = job("VKR210", picker + "[注意]\nclick 確定\n");
+    EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 進銷項資料審核: check " + ban), std::string::npos) << shown;
+    EXPECT_NE(shown.find(ban + ".TXT||本期(月)申報之媒體檔為空檔"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("成功件數 0 家||異常件數 0 家||空檔件數 1 家"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[dialog] chk::TfrmMsgForm2 注意: click 確定"), std::string::npos) << shown;
+    const std::string log210 = named(shown, "記錄檔位置：");
+    ASSERT_TRUE(fs::is_regular_file(log210)) << shown;
+    const std::string logText = vkr::Big5ToUtf8(vkrtest::ReadAll(log210));
+    EXPECT_NE(logText.find(data + "UpLoad/Default/11411\r\n"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("進銷項資料[" + ban + "]"), std::string::npos) << logText;
+
+    // The return check and the cross-check on the exported return.
+    shown = job("VKR220", picker);
+    EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 申報書資料審核: click 確定"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("申報書資料審核件數有1家||成功件數1家||異常件數0家"), std::string::npos) << shown;
+    shown = job("VKR230", picker);
+    EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 勾稽審核: click 確定"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("勾稽審核件數有1家||成功件數1家||異常件數0家"), std::string::npos) << shown;
+
+    // The filing preparation: its notice confirmed, the file picked, the
+    // credential asked; it starts the installed upload program from its own
+    // folder, which the upload answers by account. The service tells the
+    // deadline and takes only the package and archive the preparation wrote.
+    for (int i = 0; i < 4; ++i)
+        service->Reply("/vkr/vkrversion", "result_id=1&vkr_dueday=1141215&vkr_id_dueday=20&");
+    setenv("VKR_VERSION_URL", ("https://127.0.0.1:" + std::to_string(service->Port()) + "/vkr/vkrversion").c_str(), 1);
     const std::string temp = vkr::PrivateTempFolder();
     // The package and the fingerprint the upload checked it against, kept
     // as they were when it was sent (the upload clears its files after).
@@ -397,19 +481,15 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
                      : ReplyText("-113", "bad");
         return r;
     });
-    chk::TDMVKRWD250 job;
-    job.Deadline = [] { return chk::TDeadlineState{"1", "1141215", "20"}; };
-    job.RunVkr250();
-    unsetenv("VKR_TEST_INTERACTION");
-    unsetenv("VKR_TEST_TEXTS");
-    chk::FilingDialogs() = {};
-    chk::SetFilingChecks(nullptr);
+    shown = job("VKR250", picker + "[TfmAskCertType]\nchoose 帳號密碼\nclick 確認\n", std::to_string(mrOk));
+    EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 申報上傳: click 確定"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[dialog] TfmAskCertType 營業稅上傳作業: choose 帳號密碼"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("no script"), std::string::npos) << shown;
+    unsetenv("VKR_VERSION_URL");
+    EXPECT_EQ(service->To("/vkr/vkrversion").size(), 1u);
 
-    std::string shown;
-    for (const std::string& t : ui.Texts())
-        shown += vkr::Big5ToUtf8(t) + "\n";
-    ASSERT_EQ(service->To(upl::kFirstUpload).size(), 1u) << shown << Boxes();
-    ASSERT_EQ(service->To(upl::kSecondUpload).size(), 1u) << shown << Boxes();
+    ASSERT_EQ(service->To(upl::kFirstUpload).size(), 1u) << shown;
+    ASSERT_EQ(service->To(upl::kSecondUpload).size(), 1u) << shown;
     EXPECT_NE(Boxes().find("申報成功，煩請列印並保留收執聯"), std::string::npos) << Boxes();
     // The return the upload took is the exported one, and the fingerprint
     // the upload checked is the one the preparation noted.

@@ -8,7 +8,8 @@
 // message box is then answered without a window (from VKR_TEST_ANSWERS, a
 // comma list of modal results, else as closing the box would) and its text
 // appended to that file as a UTF-8 line; text questions are answered from
-// VKR_TEST_TEXTS (a comma list).
+// VKR_TEST_TEXTS (a comma list), and the program's own dialogs (the diskette
+// wizard) from the dialog script VKR_TEST_DIALOGS names.
 
 #include "Comm/ServicesContext.h"
 #include "components/services/screens/GCAInitForm.h"

@@ -33,8 +33,11 @@ void RegisterFilingScreens() {
     d.AskCertType = [](bool citizenCard) {
         TfmAskCertType dlg;
         dlg.HideCitizenCard(!citizenCard);
-        if (dlg.exec() != QDialog::Accepted) return std::string();
-        return std::to_string(dlg.CertKind());
+        // The question ends with the kind chosen as its result (1 to 3),
+        // so only a dialog closed without a choice gives none.
+        const int kind = dlg.exec();
+        if (kind == QDialog::Rejected) return std::string();
+        return std::to_string(kind);
     };
     d.CreditCardWindow = [](const TCreditCardInit& init) { return ShowCreditCardWindow(init); };
     d.ShowTextFile = [](const std::string& file) {

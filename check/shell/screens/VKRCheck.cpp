@@ -4,7 +4,9 @@
 // For tests only, the setting VKR_TEST_INTERACTION names a file: every
 // message box is then answered without a window (from VKR_TEST_ANSWERS, a
 // comma list of modal results, else as closing the box would) and its text
-// appended to that file as a UTF-8 line.
+// appended to that file as a UTF-8 line; the program's own dialogs (the
+// pickers, the credential question) are answered from the dialog script
+// VKR_TEST_DIALOGS names (platform/vcl/DialogScript.h).
 
 #include "Comm/ServicesContext.h"
 #include "check/shell/VKRCheckStart.h"

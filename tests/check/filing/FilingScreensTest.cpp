@@ -6,12 +6,14 @@
 #include "check/filing/screens/VKRWS004Form.h"
 #include "check/filing/screens/WSCreditCardForm.h"
 #include "check/shell/VKRCheckStart.h"
+#include "entry/shell/main/screens/AskCertType.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +39,20 @@ TEST_F(FilingScreens, JobsAreRegistered) {
         EXPECT_TRUE(chk::JobAvailable(code)) << code;
     EXPECT_TRUE(chk::FilingDialogs().AskCertType);
     EXPECT_TRUE(chk::FilingDialogs().CreditCardWindow);
+}
+
+// The credential question answers the kind the user chose, card kinds too.
+TEST_F(FilingScreens, TheCredentialQuestionAnswersTheChosenKind) {
+    chk::RegisterFilingScreens();
+    for (int kind : {1, 2, 3}) {
+        QTimer::singleShot(0, [kind] {
+            auto* dlg = qobject_cast<TfmAskCertType*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->Items[kind - 1]->click();
+            dlg->btnOk->click();
+        });
+        EXPECT_EQ(chk::FilingDialogs().AskCertType(true), std::to_string(kind));
+    }
 }
 
 TEST_F(FilingScreens, CreditCardWindowPaysAndCloses) {

@@ -28,7 +28,7 @@ TfmAskCertType::TfmAskCertType(QWidget* parent) : QDialog(parent) {
 
 int TfmAskCertType::CertKind() const {
     for (int i = 0; i < 3; ++i)
-        if (Items[i]->isChecked() && Items[i]->isVisible()) return i + 1;
+        if (Items[i]->isChecked() && !Items[i]->isHidden()) return i + 1; // also once the dialog has closed
     return 1;
 }
 

@@ -1,0 +1,223 @@
+// The dialog script of a scripted run: the program's own modal dialogs are
+// answered on their real widgets, step by step, and recorded; a dialog
+// without a block, or whose step finds nothing, is closed and recorded.
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "platform/core/Interaction.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "test_vcl_dialog_script";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new vkr::VclApplication(argc, argv);
+    return app;
+}
+
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+// A picker as the programs build them: a folder edit after its label, a
+// password edit, a choice, a kind list, rows to check, and 確定 enabled
+// only once a row is checked.
+class Picker : public QDialog {
+    Q_OBJECT
+public:
+    Picker() {
+        setWindowTitle(U("選擇檔案"));
+        auto* lay = new QVBoxLayout(this);
+        lay->addWidget(new QLineEdit(this)); // an edit before the label
+        lay->addWidget(new QLabel(U("目錄："), this));
+        folder = new QLineEdit(this);
+        lay->addWidget(folder);
+        password = new QLineEdit(this);
+        password->setEchoMode(QLineEdit::Password);
+        lay->addWidget(password);
+        hidden = new QLineEdit(this);
+        hidden->hide();
+        lay->addWidget(hidden);
+        mine = new QRadioButton(U("系統預設目錄"), this);
+        other = new QRadioButton(U("自訂目錄(&C)"), this);
+        mine->setChecked(true);
+        lay->addWidget(mine);
+        lay->addWidget(other);
+        kind = new QComboBox(this);
+        kind->addItems({U("帳號密碼"), U("工商憑證")});
+        lay->addWidget(kind);
+        preview = new QCheckBox(U("預覽錯誤清單"), this);
+        preview->setChecked(true);
+        lay->addWidget(preview);
+        rows = new QListWidget(this);
+        for (const char* r : {"  1 | 10000004 | 測試公司", "  2 | 12345678 | 另一家"}) {
+            auto* it = new QListWidgetItem(U(r), rows);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+        lay->addWidget(rows);
+        ok = new QPushButton(U("確定"), this);
+        ok->setEnabled(false);
+        lay->addWidget(ok);
+        connect(rows, &QListWidget::itemChanged, this, [this] {
+            ok->setEnabled(rows->item(0)->checkState() == Qt::Checked || rows->item(1)->checkState() == Qt::Checked);
+        });
+        connect(folder, &QLineEdit::editingFinished, this, [this] { finished = folder->text(); });
+        connect(kind, &QComboBox::activated, this, [this](int i) { activated = i; });
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    QLineEdit *folder, *password, *hidden;
+    QRadioButton *mine, *other;
+    QComboBox* kind;
+    QCheckBox* preview;
+    QListWidget* rows;
+    QPushButton* ok;
+    QString finished;
+    int activated = -1;
+};
+
+// A question whose only way out is its own button.
+class NoEscape : public QDialog {
+    Q_OBJECT
+protected:
+    void reject() override {}
+};
+
+class DialogScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        record = tmp.Path() + "/record.txt";
+        script = tmp.Path() + "/dialogs.txt";
+        setenv("VKR_TEST_INTERACTION", record.c_str(), 1);
+        setenv("VKR_TEST_DIALOGS", script.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VKR_TEST_INTERACTION");
+        unsetenv("VKR_TEST_DIALOGS");
+    }
+    std::unique_ptr<vkr::IInteraction> Start(const std::string& text) {
+        vkrtest::WriteAll(script, text);
+        bool scripted = false;
+        auto ui = vkr::ProgramInteraction(scripted);
+        EXPECT_TRUE(scripted);
+        return ui;
+    }
+    std::string Record() { return vkrtest::ReadAll(record); }
+
+    vkrtest::TempFolder tmp{"vkr-dlgscript"};
+    std::string record, script;
+};
+
+TEST_F(DialogScriptTest, TheStepsAreAppliedToTheShownDialogAndRecorded) {
+    auto ui = Start("# the picker\n"
+                    "[Picker]\n"
+                    "choose 自訂目錄\n"
+                    "type after 目錄： /home/me/media files\n"
+                    "type 3 s3cret\n"
+                    "choose 工商憑證\n"
+                    "uncheck 預覽錯誤清單\n"
+                    "check 12345678\n"
+                    "click 確定\n");
+    Picker p;
+    ASSERT_EQ(p.exec(), QDialog::Accepted) << Record();
+    EXPECT_TRUE(p.other->isChecked());
+    EXPECT_EQ(p.folder->text(), U("/home/me/media files"));
+    EXPECT_EQ(p.finished, U("/home/me/media files")); // as when the user leaves the edit
+    EXPECT_EQ(p.password->text(), U("s3cret"));        // the 3rd visible edit; the hidden one is not counted
+    EXPECT_EQ(p.kind->currentIndex(), 1);
+    EXPECT_EQ(p.activated, 1);
+    EXPECT_FALSE(p.preview->isChecked());
+    EXPECT_EQ(p.rows->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(p.rows->item(1)->checkState(), Qt::Checked);
+    const std::string r = Record();
+    EXPECT_NE(r.find("[dialog] Picker 選擇檔案: choose 自訂目錄\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("[dialog] Picker 選擇檔案: click 確定\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("type 3 ***\n"), std::string::npos) << r;
+    EXPECT_EQ(r.find("s3cret"), std::string::npos) << r;
+}
+
+// Each showing takes the next block that names the dialog, by class or by
+// title; a dialog with none left is closed, even one that refuses Escape,
+// and so is a modal form.
+TEST_F(DialogScriptTest, BlocksAreTakenInTurnAndAnUnscriptedDialogIsClosed) {
+    auto ui = Start("[選擇檔案]\ncheck 10000004\nclick 確定\n"
+                    "[Picker]\ncheck 12345678\nclick 確定\n");
+    {
+        Picker first;
+        ASSERT_EQ(first.exec(), QDialog::Accepted);
+        EXPECT_EQ(first.rows->item(0)->checkState(), Qt::Checked);
+        Picker second;
+        ASSERT_EQ(second.exec(), QDialog::Accepted);
+        EXPECT_EQ(second.rows->item(1)->checkState(), Qt::Checked);
+        Picker third;
+        EXPECT_EQ(third.exec(), QDialog::Rejected);
+    }
+    NoEscape question;
+    question.setWindowTitle(U("營業稅上傳作業"));
+    EXPECT_EQ(question.exec(), QDialog::Rejected);
+    TForm form;
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    const std::string r = Record();
+    EXPECT_NE(r.find("[dialog] Picker 選擇檔案: no script, closed\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("[dialog] NoEscape 營業稅上傳作業: no script, closed\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("[dialog] TForm : no script, closed\n"), std::string::npos) << r;
+}
+
+// A step the dialog cannot take (a disabled button, a row that is not
+// there, a step it does not know) closes it, saying which; so does a block
+// that leaves it open.
+TEST_F(DialogScriptTest, AStepThatCannotBeTakenClosesTheDialog) {
+    struct Case {
+        const char* block;
+        const char* recorded;
+    } cases[] = {
+        {"click 確定\n", "not enabled: click 確定, closed"},
+        {"check 99999999\n", "not found: check 99999999, closed"},
+        {"type 9 x\n", "not found: type 9 x, closed"},
+        {"press 確定\n", "unknown step: press 確定, closed"},
+        {"check 10000004\n", "left open by its script, closed"},
+    };
+    for (const Case& c : cases) {
+        auto ui = Start(std::string("[Picker]\n") + c.block);
+        Picker p;
+        EXPECT_EQ(p.exec(), QDialog::Rejected) << c.block;
+        EXPECT_NE(Record().find(std::string("[dialog] Picker 選擇檔案: ") + c.recorded + "\n"), std::string::npos)
+            << c.block << Record();
+    }
+}
+
+// Without the scripted interaction nothing watches the dialogs.
+TEST_F(DialogScriptTest, OnlyAScriptedRunIsAnswered) {
+    unsetenv("VKR_TEST_INTERACTION");
+    vkrtest::WriteAll(script, "[Picker]\ncheck 10000004\nclick 確定\n");
+    bool scripted = true;
+    auto ui = vkr::ProgramInteraction(scripted);
+    EXPECT_FALSE(scripted);
+    Picker p;
+    p.setWindowModality(Qt::ApplicationModal);
+    p.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(p.rows->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(p.isVisible());
+}
+
+} // namespace
+
+#include "DialogScriptTest.moc"
