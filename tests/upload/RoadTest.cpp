@@ -10,6 +10,10 @@
 // hand-over files are those the filing preparation writes.
 #include "SignedUploadTest.h"
 
+#include "DatabaseFiles.h"
+#include "QtTestMain.h"
+#include "RoadKeying.h"
+
 #include "ReportTestKit.h"
 #include "check/filing/FilingHooks.h"
 #include "check/filing/FilingJobs.h"
@@ -25,6 +29,7 @@
 #include "native/notarel/SarvPki.h"
 #include "native/signing/SoftToken.h"
 #include "native/signing/VortakSecurityClient.h"
+#include "check/returns/ReturnJobHooks.h"
 #include "check/returns/VKRWD220.h"
 #include "platform/com/Com.h"
 #include "platform/vexcli/Vexcli.h"
@@ -61,6 +66,8 @@ protected:
         installed = std::system(cmd.c_str()) == 0;
         bin = prefix->Path() + "/vkr/bin/";
         testtoken::MakeCard("road", pki, holder, token, reader);
+        // The widget application the taxpayer screen needs (the print takes it too).
+        vkrtest::SharedApp();
     }
     static void TearDownTestSuite() {
         testtoken::FreeCard(pki, token);
@@ -280,9 +287,19 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     const std::string data = GetALLUSERSPROFILEPath();
     fs::create_directories(data + "DB/CODE");
     ASSERT_TRUE(vkr::InstallCodeData(data + "DB/CODE", bin + "data/"));
-    // The check program's job run makes the period and notes the service.
+    // The user adds the published tracks and tax offices to the program
+    // folder's code data and raises its version, as the README says.
+    roadtest::AddPublishedCodeData(bin);
+    // The check program's job run makes the period, notes the service and,
+    // starting, loads the newer code data into the data root's code folder.
     RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
     ASSERT_TRUE(fs::is_directory(data + "DB/11411")) << Boxes();
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
+                                 "SELECT group_concat(t, ' ') FROM (SELECT INVO_TRACK || FORMAT_CD AS t"
+                                 " FROM VKRDB1_INVOWORD ORDER BY t)"),
+              "QA31 QB21");
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/", "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID = 'A03'"),
+              "1");
     // The same period set-up in this process, for the cores below.
     ASSERT_TRUE(chk::IniCheck("11411"));
     for (char c : std::string("DTBIZMXLPAFG"))
@@ -294,43 +311,16 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
             q.SQL.Add(sql);
             q.ExecSQL();
         }
-
-    // The taxpayer and its zero return, in the tables the entry screens write.
-    const std::string ban = "10000004", losn = "010012345";
-    {
-        TQuery q;
-        q.DatabaseName = "VKRCODE";
-        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HEAD_BAN, HSN_CD,"
-                  " BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK, DECL_MK, DECLNT_IDN, DECLNT, DECLNT_TEL_AREA_NO,"
-                  " DECLNT_TEL_NO, DECLNT_CER) VALUES (:b, :l, '2', '0', '', 'C', :n, 'N', 'N', '1',"
-                  " 'A123456789', :d, '02', '23456789', '')");
-        q.ParamByName("b").SetAsString(ban);
-        q.ParamByName("l").SetAsString(losn);
-        q.ParamByName("n").SetAsString(B5("測試公司"));
-        q.ParamByName("d").SetAsString(B5("王小明"));
-        q.ExecSQL();
-    }
-    {
-        const std::vector<std::pair<std::string, std::string>> row = {
-            {"BAN", ban},        {"DATA_TP", "1"},          {"FLG_TMS", "1"},
-            {"TOTAL_PAID_MK", "0"}, {"VAT_LOSN_X9", losn},  {"HSN_CD", "C"},
-            {"VAT_FLG_MODE", "2"},  {"NO_CREDIT_RATE", "0"}, {"DECL_MK", "1"},
-            {"DECLNT_IDN", "A123456789"}, {"DECLNT", B5("王小明")}, {"DECLNT_TEL", "02  23456789"},
-            {"USE_INVO_COPY_N10", "0"}};
-        std::string cols, vals;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            cols += (i ? ", " : "") + row[i].first;
-            vals += (i ? ", :p" : ":p") + std::to_string(i);
-        }
-        TQuery q;
-        q.DatabaseName = "VKRWIN";
-        q.SQL.Add("INSERT INTO VKRDB1_TAX_RTN (" + cols + ") VALUES (" + vals + ")");
-        for (std::size_t i = 0; i < row.size(); ++i)
-            q.ParamByName("p" + std::to_string(i)).SetAsString(row[i].second);
-        q.ExecSQL();
-    }
     TdmVKR dm;
     dm.dmVKRCreate();
+
+    // The taxpayer, its booklet, sales and purchases and its payment method,
+    // keyed through the entry screens' cores.
+    const roadtest::RoadFiling filing;
+    const std::string ban = filing.Ban;
+    roadtest::KeyRoadInvoices(filing, ui);
+    ASSERT_FALSE(HasFatalFailure());
+    ui.Clear();
 
     // The data-entry program's export writes the media files.
     const std::string media = base + "media/";
@@ -339,10 +329,6 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     invoices.Dir = media;
     invoices.TranData(ban);
     ASSERT_TRUE(fs::exists(media + ban + ".TXT"));
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataTAX_RTN(ban);
-    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
 
     // The purchase and sale check, its file picked as a user picks it.
     chk::InvoiceCheckHooks().SelectFiles = [&](const std::vector<std::string>&, const std::string&, bool& preview) {
@@ -358,9 +344,58 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
         std::string shown;
         for (const std::string& t : ui.Texts())
             shown += vkr::Big5ToUtf8(t) + "\n";
-        // A period without purchases or sales: the check takes the empty file.
-        EXPECT_NE(shown.find("空檔件數 1 家"), std::string::npos) << shown;
+        // The keyed purchases and sales pass; the check counts them into the
+        // period's statistics and notes the file's fingerprint.
+        EXPECT_NE(shown.find("成功件數 1 家"), std::string::npos) << shown;
         EXPECT_NE(shown.find("異常件數 0 家"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("空檔件數 0 家"), std::string::npos) << shown;
+        ui.Clear();
+    }
+    const std::string period = data + "DB/11411/";
+    EXPECT_EQ(vkrtest::FileValue(period, "SELECT CAST(SUM(INVO_NUMS) AS INTEGER) || ' ' || CAST(SUM(TXL_S_AMT) AS"
+                                         " INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS INTEGER) FROM VKRDB2_STAT"
+                                         " WHERE BAN = '" + ban + "' AND FORMAT_CD = '31'"),
+              "2 160000 8000");
+    EXPECT_EQ(vkrtest::FileValue(period, "SELECT CAST(SUM(TXL_S_AMT) AS INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS"
+                                         " INTEGER) FROM VKRDB2_STAT WHERE BAN = '" + ban + "' AND FORMAT_CD = '21'"),
+              "70000 3500");
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey(chk::kCrcKey, false));
+        EXPECT_EQ(reg.ReadString(ban).size(), 8u);
+    }
+
+    // The 401 as the return entry prepares it from those statistics, saved
+    // and exported by the data-entry program.
+    const std::vector<std::int64_t> boxes401 = roadtest::KeyRoadReturn(filing, ui);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(boxes401.size(), 112u);
+    EXPECT_EQ(boxes401[1], 160000);
+    EXPECT_EQ(boxes401[101], 8000);
+    EXPECT_EQ(boxes401[107], 3500);
+    EXPECT_EQ(boxes401[111], filing.TaxDue()); // tax due
+    EXPECT_EQ(boxes401[112], 0);
+    ui.Clear();
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataTAX_RTN(ban);
+    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
+
+    // The return check on the exported return, its file picked as a user
+    // picks it.
+    chk::SetMediaPicker([&](int, const std::vector<std::string>&, const std::string&) {
+        return TArrayString{media, ban};
+    });
+    {
+        chk::TDMVKRWD220 check;
+        check.RunVkr220();
+    }
+    chk::SetMediaPicker({});
+    {
+        std::string shown;
+        for (const std::string& t : ui.Texts())
+            shown += vkr::Big5ToUtf8(t) + "\n";
+        EXPECT_NE(shown.find("申報書資料審核件數有1家\r\n成功件數1家\r\n異常件數0家"), std::string::npos) << shown;
         ui.Clear();
     }
 
@@ -423,6 +458,12 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     const auto records = vkr::ReadReceiptFile(receipts + ban + "11412.b64");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Str("BAN"), ban);
+    // Tax is due and paid by slip: the slip carries the keyed return's tax.
+    const vkr::FixedRecord slip = vkr::ReadSlipFile(receipts + ban + "11412b.b64");
+    EXPECT_EQ(slip.Str("BAN"), ban);
+    EXPECT_EQ(slip.Str("VAT_LOSN_X9"), filing.Losn);
+    const std::string due = std::to_string(filing.TaxDue());
+    EXPECT_EQ(slip.Str("FLG_TAX_N10"), std::string(10 - due.size(), '0') + due);
 }
 
 } // namespace
