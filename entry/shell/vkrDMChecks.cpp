@@ -131,7 +131,8 @@ bool TracksLoadedFor(const std::string& format) {
 std::string MissingTracksMessage(const std::string& format) {
     if (TracksLoadedFor(format)) return {};
     const std::string f = vkr::TrimSpaces(format);
-    return CodeDataLacksMessage(f.empty() ? vkr::B5("發票字軌") : vkr::B5("格式") + f + vkr::B5("的發票字軌"));
+    return CodeDataLacksMessage(f.empty() ? vkr::B5("發票字軌")
+                                          : vkr::B5("格式") + f + vkr::B5("的發票字軌"));
 }
 
 std::string CodeDataLacksMessage(const std::string& what) {

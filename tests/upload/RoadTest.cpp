@@ -273,9 +273,12 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
         EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
 }
 
-// The start of the road: a taxpayer and a 401 return stored in the tables the
-// entry screens write, the media files written by the data-entry program's
-// exports, the purchase/sale check on them, then the cross-check and filing
+// The start of the road: the published tracks and tax offices loaded as the
+// README says, a taxpayer, its booklet, sales and purchases keyed through the
+// entry cores (RoadKeying.h), the media file written by the data-entry
+// program's export and the purchase/sale check on it, the 401 prepared from
+// the statistics that check counted, exported and passed by the return
+// check, then the cross-check and filing
 // preparation of VKR250 (its pickers answered as a user answers them), and
 // the installed upload program, started by the preparation itself, sending
 // the package and archive the preparation wrote against the fingerprint it
@@ -298,7 +301,8 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
                                  "SELECT group_concat(t, ' ') FROM (SELECT INVO_TRACK || FORMAT_CD AS t"
                                  " FROM VKRDB1_INVOWORD ORDER BY t)"),
               "QA31 QB21");
-    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/", "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID = 'A03'"),
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
+                                 "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID = 'A03'"),
               "1");
     // The same period set-up in this process, for the cores below.
     ASSERT_TRUE(chk::IniCheck("11411"));
@@ -352,13 +356,15 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
         ui.Clear();
     }
     const std::string period = data + "DB/11411/";
-    EXPECT_EQ(vkrtest::FileValue(period, "SELECT CAST(SUM(INVO_NUMS) AS INTEGER) || ' ' || CAST(SUM(TXL_S_AMT) AS"
-                                         " INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS INTEGER) FROM VKRDB2_STAT"
-                                         " WHERE BAN = '" + ban + "' AND FORMAT_CD = '31'"),
-              "2 160000 8000");
-    EXPECT_EQ(vkrtest::FileValue(period, "SELECT CAST(SUM(TXL_S_AMT) AS INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS"
-                                         " INTEGER) FROM VKRDB2_STAT WHERE BAN = '" + ban + "' AND FORMAT_CD = '21'"),
-              "70000 3500");
+    // Invoices, amount and tax of the taxpayer's rows of a format.
+    const auto stat = [&](const std::string& format) {
+        return vkrtest::FileValue(period, "SELECT CAST(SUM(INVO_NUMS) AS INTEGER) || ' ' ||"
+                                          " CAST(SUM(TXL_S_AMT) AS INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS INTEGER)"
+                                          " FROM VKRDB2_STAT WHERE BAN = '" +
+                                              ban + "' AND FORMAT_CD = '" + format + "'");
+    };
+    EXPECT_EQ(stat("31"), "2 160000 8000");
+    EXPECT_EQ(stat("21"), "2 70000 3500");
     {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
         ASSERT_TRUE(reg.OpenKey(chk::kCrcKey, false));
