@@ -932,9 +932,8 @@ SaveOutcome TBookletEntry::Save(BookletInput& in, const std::vector<std::string>
     if (!TrackIssued(in.FORMAT_CD, in.DESCRIPTION, in.INVO_TRACK)) {
         // No track at all for the format: the code data lacks the published
         // tracks, the track typed is not to blame.
-        Refuse(TracksLoadedFor(in.FORMAT_CD)
-                   ? B5("輸入的字軌，不在發票字軌檔，請重新輸入!")
-                   : CodeDataLacksMessage(B5("格式") + in.FORMAT_CD + B5("的發票字軌")));
+        const std::string lacking = MissingTracksMessage(in.FORMAT_CD);
+        Refuse(lacking.empty() ? B5("輸入的字軌，不在發票字軌檔，請重新輸入!") : lacking);
         out.focus = "INVO_TRACK";
         return out;
     }

@@ -123,7 +123,16 @@ bool TaxOfficesLoadedFor(const std::string& pHSN) {
 }
 
 bool TracksLoadedFor(const std::string& format) {
-    return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :V LIMIT 1", format);
+    const std::string f = vkr::TrimSpaces(format);
+    if (f.empty()) return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE :V = '' LIMIT 1", f);
+    return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :V LIMIT 1", f);
+}
+
+std::string MissingTracksMessage(const std::string& format) {
+    if (TracksLoadedFor(format)) return {};
+    const std::string f = vkr::TrimSpaces(format);
+    return CodeDataLacksMessage(f.empty() ? vkr::B5("發票字軌")
+                                          : vkr::B5("格式") + f + vkr::B5("的發票字軌"));
 }
 
 std::string CodeDataLacksMessage(const std::string& what) {

@@ -12,8 +12,13 @@ bool Verify_LOSN(const std::string& pHSN, const std::string& plosn);
 // code pHSN; without one no tax registration number of the county passes
 // Verify_LOSN, and the code data, not the number, is at fault.
 bool TaxOfficesLoadedFor(const std::string& pHSN);
-// Whether the code data holds any invoice track of the format.
+// Whether the code data holds any invoice track of the format; for a blank
+// format, which a track of any format serves, whether it holds any track.
 bool TracksLoadedFor(const std::string& format);
+// For a track that failed its check: the message that the code data lacks
+// the tracks (of the format, or any track for a blank format) and how they
+// are loaded; "" when the code data holds some and the track is at fault.
+std::string MissingTracksMessage(const std::string& format);
 // The message for code data that lacks rows (what: the rows, as the user
 // knows them): that the code data lacks them and how they are loaded.
 std::string CodeDataLacksMessage(const std::string& what);

@@ -113,10 +113,8 @@ void TdmVKR::Validate(const std::string& FieldName, const std::string& ValueIn, 
                 if (In(X, {"4", "5", "6", "7"})) set("\"發票字軌\" 為空白！");
             } else if (!Verify_INVOWORD(v, INVO_YM, vkr::TrimSpaces(F))) {
                 // No track of the format at all: the code data lacks them.
-                if (!TracksLoadedFor(vkr::TrimSpaces(F)))
-                    Message = CodeDataLacksMessage(B("格式") + vkr::TrimSpaces(F) + B("的發票字軌"));
-                else
-                    set("發票字軌有誤！");
+                Message = MissingTracksMessage(F);
+                if (Message.empty()) set("發票字軌有誤！");
             }
         }
     } else if (FieldName == "INVO_NO_X") {
@@ -304,10 +302,8 @@ void TdmVKR::FixAssetsValidate(const std::string& FieldName, const std::string& 
                 set("[發票字軌]不可為空白！");
             else if (!Verify_INVOWORD(v, INVO_YM, vkr::TrimSpaces(F))) {
                 // No track of the format at all: the code data lacks them.
-                if (!TracksLoadedFor(vkr::TrimSpaces(F)))
-                    Message = CodeDataLacksMessage(B("格式") + vkr::TrimSpaces(F) + B("的發票字軌"));
-                else
-                    set("[發票字軌]有誤！");
+                Message = MissingTracksMessage(F);
+                if (Message.empty()) set("[發票字軌]有誤！");
             }
         }
     } else if (FieldName == "INVO_TRACK_X") {

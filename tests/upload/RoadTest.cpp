@@ -12,7 +12,12 @@
 // folder named by the drive setting, holding the user's diskette files).
 #include "SignedUploadTest.h"
 
+#include "DatabaseFiles.h"
+#include "QtTestMain.h"
+#include "RoadKeying.h"
+
 #include "ReportTestKit.h"
+#include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
 #include "entry/shell/VKRWS003.h"
@@ -65,6 +70,8 @@ protected:
                                 prefix->Path() + " > " + prefix->Path() + "/install.log 2>&1";
         installed = std::system(cmd.c_str()) == 0;
         unsetenv("VKR_SERVER_CERTIFICATE");
+        // The widget application the taxpayer screen needs (the print takes it too).
+        vkrtest::SharedApp();
     }
     static void TearDownTestSuite() {
         testtoken::FreeCard(pki, token);
@@ -332,24 +339,37 @@ TEST_F(RoadTest, FilingByDisketteThroughItsSetUpWizard) {
     EXPECT_EQ(records[0].Str("BAN"), kDiskBan);
 }
 
-// The start of the road: a taxpayer and a 401 return stored in the tables the
-// entry screens write, the media files written by the data-entry program's
-// exports, then the installed check program's jobs, each a process started
-// as the flow guide starts it, its pickers answered by the dialog script as
-// a user answers them: the purchase/sale check, the return check, the
+// The start of the road: the published tracks and tax offices loaded as the
+// README says, a taxpayer, its booklet, sales and purchases keyed through the
+// entry cores (RoadKeying.h), the media file written by the data-entry
+// program's export, then the installed check program's jobs, each a process
+// started as the flow guide starts it, its pickers answered by the dialog
+// script as a user answers them: the purchase/sale check, the 401 prepared
+// from the statistics that check counted and exported, the return check, the
 // cross-check and the filing preparation, which starts the installed upload
 // program; the upload sends the package and archive the preparation wrote
 // against the fingerprint it noted. The test reads back what the processes
-// wrote: their boxes and dialog steps, the check log, the files handed over.
+// wrote: their boxes and dialog steps, the statistics, the files handed over.
 TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
     // A data root nobody has used: its code data as the installation ships it.
     setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
     const std::string data = GetALLUSERSPROFILEPath();
     fs::create_directories(data + "DB/CODE");
     ASSERT_TRUE(vkr::InstallCodeData(data + "DB/CODE", bin + "data/"));
-    // The check program's job run makes the period and notes the service.
+    // The user adds the published tracks and tax offices to the program
+    // folder's code data and raises its version, as the README says.
+    roadtest::AddPublishedCodeData(bin);
+    // The check program's job run makes the period, notes the service and,
+    // starting, loads the newer code data into the data root's code folder.
     RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
     ASSERT_TRUE(fs::is_directory(data + "DB/11411")) << Boxes();
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
+                                 "SELECT group_concat(t, ' ') FROM (SELECT INVO_TRACK || FORMAT_CD AS t"
+                                 " FROM VKRDB1_INVOWORD ORDER BY t)"),
+              "QA31 QB21");
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
+                                 "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID = 'A03'"),
+              "1");
     // The same period set-up in this process, for the cores below.
     ASSERT_TRUE(chk::IniCheck("11411"));
     for (char c : std::string("DTBIZMXLPAFG"))
@@ -361,43 +381,16 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
             q.SQL.Add(sql);
             q.ExecSQL();
         }
-
-    // The taxpayer and its zero return, in the tables the entry screens write.
-    const std::string ban = "10000004", losn = "010012345";
-    {
-        TQuery q;
-        q.DatabaseName = "VKRCODE";
-        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HEAD_BAN, HSN_CD,"
-                  " BAN_NM_X30, DCRD_MK, PS_TO_HEAD_MK, DECL_MK, DECLNT_IDN, DECLNT, DECLNT_TEL_AREA_NO,"
-                  " DECLNT_TEL_NO, DECLNT_CER) VALUES (:b, :l, '2', '0', '', 'C', :n, 'N', 'N', '1',"
-                  " 'A123456789', :d, '02', '23456789', '')");
-        q.ParamByName("b").SetAsString(ban);
-        q.ParamByName("l").SetAsString(losn);
-        q.ParamByName("n").SetAsString(B5("測試公司"));
-        q.ParamByName("d").SetAsString(B5("王小明"));
-        q.ExecSQL();
-    }
-    {
-        const std::vector<std::pair<std::string, std::string>> row = {
-            {"BAN", ban},        {"DATA_TP", "1"},          {"FLG_TMS", "1"},
-            {"TOTAL_PAID_MK", "0"}, {"VAT_LOSN_X9", losn},  {"HSN_CD", "C"},
-            {"VAT_FLG_MODE", "2"},  {"NO_CREDIT_RATE", "0"}, {"DECL_MK", "1"},
-            {"DECLNT_IDN", "A123456789"}, {"DECLNT", B5("王小明")}, {"DECLNT_TEL", "02  23456789"},
-            {"USE_INVO_COPY_N10", "0"}};
-        std::string cols, vals;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            cols += (i ? ", " : "") + row[i].first;
-            vals += (i ? ", :p" : ":p") + std::to_string(i);
-        }
-        TQuery q;
-        q.DatabaseName = "VKRWIN";
-        q.SQL.Add("INSERT INTO VKRDB1_TAX_RTN (" + cols + ") VALUES (" + vals + ")");
-        for (std::size_t i = 0; i < row.size(); ++i)
-            q.ParamByName("p" + std::to_string(i)).SetAsString(row[i].second);
-        q.ExecSQL();
-    }
     TdmVKR dm;
     dm.dmVKRCreate();
+
+    // The taxpayer, its booklet, sales and purchases and its payment method,
+    // keyed through the entry screens' cores.
+    const roadtest::RoadFiling filing;
+    const std::string ban = filing.Ban;
+    roadtest::KeyRoadInvoices(filing, ui);
+    ASSERT_FALSE(HasFatalFailure());
+    ui.Clear();
 
     // The data-entry program's export writes the media files.
     const std::string media = base + "media/";
@@ -406,10 +399,6 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     invoices.Dir = media;
     invoices.TranData(ban);
     ASSERT_TRUE(fs::exists(media + ban + ".TXT"));
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataTAX_RTN(ban);
-    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
 
     // The installed check program's jobs, one process each as the flow
     // guide starts them, their pickers answered as a user answers them: the
@@ -433,19 +422,50 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
         return box.substr(from, box.find_first_of("|\n", from) - from);
     };
 
-    // The purchase and sale check: a period without purchases or sales, so
-    // the check takes the empty file, counts it as empty rather than as
-    // abnormal, and its log names the taxpayer.
+    // The purchase and sale check: the keyed purchases and sales pass; the
+    // check counts them into the period's statistics and notes the file's
+    // fingerprint.
     std::string shown = job("VKR210", picker + "[注意]\nclick 確定\n");
     EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 進銷項資料審核: check " + ban), std::string::npos) << shown;
-    EXPECT_NE(shown.find(ban + ".TXT||本期(月)申報之媒體檔為空檔"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("成功件數 0 家||異常件數 0 家||空檔件數 1 家"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("成功件數 1 家||異常件數 0 家||空檔件數 0 家"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[dialog] chk::TfrmMsgForm2 注意: click 確定"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("no script"), std::string::npos) << shown;
     const std::string log210 = named(shown, "記錄檔位置：");
     ASSERT_TRUE(fs::is_regular_file(log210)) << shown;
     const std::string logText = vkr::Big5ToUtf8(vkrtest::ReadAll(log210));
     EXPECT_NE(logText.find(data + "UpLoad/Default/11411\r\n"), std::string::npos) << logText;
-    EXPECT_NE(logText.find("進銷項資料[" + ban + "]"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("本次進銷項資料檔審核均無誤"), std::string::npos) << logText;
+    const std::string period = data + "DB/11411/";
+    // Invoices, amount and tax of the taxpayer's rows of a format.
+    const auto stat = [&](const std::string& format) {
+        return vkrtest::FileValue(period, "SELECT CAST(SUM(INVO_NUMS) AS INTEGER) || ' ' ||"
+                                          " CAST(SUM(TXL_S_AMT) AS INTEGER) || ' ' || CAST(SUM(TXL_TAX) AS INTEGER)"
+                                          " FROM VKRDB2_STAT WHERE BAN = '" +
+                                              ban + "' AND FORMAT_CD = '" + format + "'");
+    };
+    EXPECT_EQ(stat("31"), "2 160000 8000");
+    EXPECT_EQ(stat("21"), "2 70000 3500");
+    {
+        vkr::Registry reg(vkr::RegRoot::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey(chk::kCrcKey, false));
+        EXPECT_EQ(reg.ReadString(ban).size(), 8u);
+    }
+
+    // The 401 as the return entry prepares it from those statistics, saved
+    // and exported by the data-entry program.
+    const std::vector<std::int64_t> boxes401 = roadtest::KeyRoadReturn(filing, ui);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(boxes401.size(), 112u);
+    EXPECT_EQ(boxes401[1], 160000);
+    EXPECT_EQ(boxes401[101], 8000);
+    EXPECT_EQ(boxes401[107], 3500);
+    EXPECT_EQ(boxes401[111], filing.TaxDue()); // tax due
+    EXPECT_EQ(boxes401[112], 0);
+    ui.Clear();
+    vkr::TReturnExport ex;
+    ex.Dir = media;
+    ex.TranDataTAX_RTN(ban);
+    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
 
     // The return check and the cross-check on the exported return.
     shown = job("VKR220", picker);
@@ -503,6 +523,12 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     const auto records = vkr::ReadReceiptFile(receipts + ban + "11412.b64");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Str("BAN"), ban);
+    // Tax is due and paid by slip: the slip carries the keyed return's tax.
+    const vkr::FixedRecord slip = vkr::ReadSlipFile(receipts + ban + "11412b.b64");
+    EXPECT_EQ(slip.Str("BAN"), ban);
+    EXPECT_EQ(slip.Str("VAT_LOSN_X9"), filing.Losn);
+    const std::string due = std::to_string(filing.TaxDue());
+    EXPECT_EQ(slip.Str("FLG_TAX_N10"), std::string(10 - due.size(), '0') + due);
 }
 
 } // namespace

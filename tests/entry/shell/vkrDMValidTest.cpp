@@ -59,6 +59,10 @@ TEST_F(Valid, ZeroRateRules) {
         {"INVO_TRACK", "", "31", "5", "2", "\"發票字軌\" 為空白！"},
         {"INVO_TRACK", "AB", "31", "1", "2", ""},
         {"INVO_TRACK", "ZZ", "31", "1", "2", "發票字軌有誤！"},
+        // A row of blank format: a track of any format serves, and the
+        // code data, which holds tracks, is not blamed for a wrong one.
+        {"INVO_TRACK", "CD", " ", "1", "2", ""},
+        {"INVO_TRACK", "ZZ", " ", "1", "2", "發票字軌有誤！"},
         {"INVO_NO_X", "AB1234567", "31", "1", "2", "(ERR2321) \"發票號碼\"需為 8 位數字!"},
         {"INVO_NO_X", "AB12345678", "31", "1", "2", ""},
         {"INVO_NO_X", "AB12345678", "36", "1", "2", "\"發票號碼\"應為空白！"},
@@ -118,6 +122,17 @@ TEST_F(Valid, ZeroRateRules) {
     for (const auto& r : rules)
         EXPECT_EQ(Z(r.key, B5(r.value), r.fmt, r.exp, r.pcts), B5(r.message))
             << r.key << " [" << r.value << "] " << r.fmt << "/" << r.exp << "/" << r.pcts;
+}
+
+// Code data without any track: a row of blank format is told that the code
+// data lacks tracks, not tracks of a format without a name.
+TEST_F(Valid, CodeDataWithoutTracksIsNamedForABlankFormat) {
+    Exec("VKRCODE", "DELETE FROM VKRDB1_INVOWORD");
+    const std::string lacking = CodeDataLacksMessage(B5("發票字軌"));
+    EXPECT_EQ(Z("INVO_TRACK", "ZZ", " "), lacking);
+    EXPECT_EQ(FA("INVO_TRACK", "ZZ", "21"), CodeDataLacksMessage(B5("格式21的發票字軌")));
+    EXPECT_EQ(MissingTracksMessage("  "), lacking);
+    EXPECT_EQ(lacking.find(B5("格式")), std::string::npos);
 }
 
 TEST_F(Valid, BadYearOrMonthIsADataErrorNotACrash) {
