@@ -120,6 +120,7 @@ void TBSErrList::Write(const std::string& record) {
 }
 
 void TBSErrList::Report_Head() {
+    static const std::string kVersionWord = vkr::B5("版本 "), kTitle = vkr::B5("***  進銷項資料檔審核錯誤清單  ***"), kBanCaption = vkr::B5("統一編號"), kContact1 = vkr::B5("      聯"), kContact2 = vkr::B5("絡人電話:"), kDateCaption = vkr::B5("     製表日期:"), kNameCaption = vkr::B5("公司名稱");
     const int page = Page_No + 1;
     if (page > 1) {
         Write(ErrTextRecord(""));
@@ -133,31 +134,31 @@ void TBSErrList::Report_Head() {
         if (OnNewFile) OnNewFile(next);
         OpenFile(next);
     }
-    Write(ErrTextRecord(vkr::B5("版本 ") + head_.Version + head_.DateTime + std::string(29, ' ') +
-                        vkr::B5("***  進銷項資料檔審核錯誤清單  ***") + "\r\n" +
+    Write(ErrTextRecord(kVersionWord + head_.Version + head_.DateTime + std::string(29, ' ') +
+                        kTitle + "\r\n" +
                         "[VKRWR210] *** Kelvaro ***            "));
     TErrLine l;
-    l[tfFORMAT_CD] = vkr::B5("統一編號");
+    l[tfFORMAT_CD] = kBanCaption;
     l[tfVAT_LOSN_X9] = ": " + head_.Ban + " (" + head_.Period.substr(0, 2);
-    l[tfSERIAL_NO_N7] = Slice(head_.Period, 2, 3) + ")" + vkr::B5("      聯");
-    l[tfDATA_YYMM_X5] = vkr::B5("絡人電話:");
+    l[tfSERIAL_NO_N7] = Slice(head_.Period, 2, 3) + ")" + kContact1;
+    l[tfDATA_YYMM_X5] = kContact2;
     l[tfP_FIELD1] = Slice(head_.Phone, 0, 14);
     l[tfP_FIELD2] = Slice(head_.Phone, 14, 7);
-    l[tfBUSI_TAX_N10] = vkr::B5("     製表日期:");
+    l[tfBUSI_TAX_N10] = kDateCaption;
     l[tfCREDIT_DED_CD] = Slice(head_.Today, 0, 7);
     l[tfSP_TAX_RATE] = Slice(head_.Today, 7, 64);
     l[tfSUMY_MK] = "  PAGE:";
     l[tfPCTS_MODE] = std::to_string(page);
     Write(l.Record());
     l.Clear();
-    l[tfFORMAT_CD] = vkr::B5("公司名稱");
+    l[tfFORMAT_CD] = kNameCaption;
     l[tfVAT_LOSN_X9] = ": " + Slice(head_.Name, 0, 12);
     l[tfSERIAL_NO_N7] = Slice(head_.Name, 12, 12);
     l[tfDATA_YYMM_X5] = Slice(head_.Name, 24, 8);
     l[tfP_FIELD1] = Slice(head_.Name, 32, 14);
     l[tfP_FIELD2] = Slice(head_.Name, 46, 12);
     Write(l.Record());
-    static const char* const kCaptions[4][kErrLineFields] = {
+    static const char* const kCaptionsUtf8[4][kErrLineFields] = {
         {"  格式 ", "   申報營業人", "   流水號", "  資料所", "  買受人統編", " 銷售人統編  ",
          "  發票字軌號碼 ", "      銷售金額", "  課稅別", "     營業稅額", "  扣抵", "", "  特種稅", "  彙加",
          " 通關", "在  檔", "　重　複"},
@@ -166,16 +167,26 @@ void TBSErrList::Report_Head() {
         {"", "", "", "", "", "     海關代徵", "營業稅繳納證號碼", "", "", "", "", "", "", "", "", "", ""},
         {"", "", "", "", "", "           公", "用事業載具流水號", "", "", "", "", "", "", "", "", "", ""},
     };
-    for (const auto& row : kCaptions) {
-        l.Clear();
-        for (int f = 0; f < kErrLineFields; ++f)
-            l[f] = vkr::B5(row[f]);
-        Write(l.Record());
-    }
+    // The caption lines and the note are the same on every page.
+    static const std::array<std::string, 4> kCaptionLines = [] {
+        std::array<std::string, 4> out;
+        TErrLine c;
+        for (size_t r = 0; r < out.size(); ++r) {
+            c.Clear();
+            for (int f = 0; f < kErrLineFields; ++f)
+                c[f] = vkr::B5(kCaptionsUtf8[r][f]);
+            out[r] = c.Record();
+        }
+        return out;
+    }();
+    for (const auto& line : kCaptionLines)
+        Write(line);
     Write(ErrTextRecord(""));
-    Write(ErrTextRecord(std::string(30, ' ') +
-                        vkr::B5("備註: 加註[*]者, 表示該欄項資料有誤, 請核對原始憑證，釐正「登錄」") +
-                        vkr::B5("錯誤資料,經核對無誤者仍可上傳網路申報。")));
+    static const std::string kNote =
+        ErrTextRecord(std::string(30, ' ') +
+                      vkr::B5("備註: 加註[*]者, 表示該欄項資料有誤, 請核對原始憑證，釐正「登錄」") +
+                      vkr::B5("錯誤資料,經核對無誤者仍可上傳網路申報。"));
+    Write(kNote);
     Page_No = page;
 }
 
@@ -343,23 +354,47 @@ void TDMVKRWD210::SortLoaded() {
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\r') ++pos;
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\n') ++pos;
     }
-    // Lines sort from their invoice field on, letters without case: the
-    // comparison reads a copy of the buffer with the letters made capitals.
-    std::string upperBuffer(sortBuffer);
-    for (char& c : upperBuffer)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    const char* const base = sortBuffer.data();
-    const char* const upper = upperBuffer.data();
-    std::stable_sort(slBuySale.begin(), slBuySale.end(), [&](std::string_view a, std::string_view b) {
+    // Lines sort from their invoice field on, letters without case, equal
+    // keys in file order. Each line gets the first 16 bytes of its key as two
+    // numbers (capital letters, zeros past its end), which order nearly every
+    // pair; the few pairs they leave equal are compared byte by byte.
+    struct Key {
+        std::uint64_t k0, k1;
+        std::uint32_t index;
+    };
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+    auto word = [&](std::string_view l, size_t from) {
+        std::uint64_t v = 0;
+        for (size_t k = from; k < from + 8; ++k)
+            v = v << 8 | (k < l.size() ? upper(static_cast<unsigned char>(l[k])) : 0u);
+        return v;
+    };
+    std::vector<Key> keys(slBuySale.size());
+    for (size_t i = 0; i < slBuySale.size(); ++i)
+        keys[i] = {word(slBuySale[i], 39), word(slBuySale[i], 47), static_cast<std::uint32_t>(i)};
+    const std::vector<std::string_view> lines = std::move(slBuySale);
+    auto exact = [&](std::string_view a, std::string_view b) {
         const size_t n = std::min(a.size(), b.size());
-        if (n > 39) {
-            const int c = std::memcmp(upper + (a.data() - base) + 39, upper + (b.data() - base) + 39, n - 39);
-            if (c != 0) return c < 0;
+        for (size_t k = 39; k < n; ++k) {
+            const unsigned char x = upper(static_cast<unsigned char>(a[k])),
+                                y = upper(static_cast<unsigned char>(b[k]));
+            if (x != y) return x < y ? -1 : 1;
         }
-        return a.size() < b.size();
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.k0 != b.k0) return a.k0 < b.k0;
+        if (a.k1 != b.k1) return a.k1 < b.k1;
+        const int c = exact(lines[a.index], lines[b.index]);
+        return c != 0 ? c < 0 : a.index < b.index;
     });
+    slBuySale.clear();
+    slBuySale.reserve(keys.size());
+    for (const Key& k : keys)
+        slBuySale.push_back(lines[k.index]);
     slRecNo = 0;
     slSerial.clear();
+    StatStart(); // statistics fed for other lines do not hold
 }
 
 void TDMVKRWD210::ClearSortFiles(const std::string& stem) {
@@ -437,6 +472,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         const size_t n = slBuySale.size();
         const size_t ModSize = n > 1000000 ? 1000 : n > 500000 ? 100 : 10;
         Log("<審核開始...開始>");
+        StatStart();
         for (size_t i = 0; i < n; ++i) {
             SetCurrent(i);
             if (i % 100000 == 0) Log("<審核開始...第 " + std::to_string(i) + " 筆>");
@@ -454,6 +490,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 if (r != 35 && r != 39) ++errList.PrintCount;
             }
             if (r < 0) CanInsertDB = false;
+            // Only a pass without errors writes statistics.
+            if (CanInsertDB) StatAdd();
             if (r == -200) {
                 if (PrintErr200()) {
                     --ErrCount;
@@ -517,6 +555,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
             }
         }
         Log("<審核開始...結束>");
+        if (CanInsertDB) StatFed();
         if (inTx) {
             win->Commit();
             inTx = false;
@@ -589,10 +628,6 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
 
 // ---- the job ---------------------------------------------------------------------------------
 
-TDMVKRWD210::TDMVKRWD210() {
-    crcCheck.SetBufferSize(4096);
-}
-TDMVKRWD210::~TDMVKRWD210() = default;
 
 void TDMVKRWD210::RunVkr210() {
     Log("RunVkr210_1");
