@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 
 namespace chk {
 
@@ -98,6 +99,9 @@ TBSErrList::~TBSErrList() {
 }
 
 void TBSErrList::OpenFile(const std::string& path) {
+    // A list of many findings is written in large blocks.
+    buffer_.resize(1 << 16);
+    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     out_.open(path, std::ios::binary | std::ios::trunc);
     if (!out_) throw Exception(vkr::B5("無法開啟指定的檔案") + " " + vkr::Utf8ToBig5(path));
 }
@@ -445,6 +449,18 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         return false;
     }
     Log("<檢查資料長度...結束>");
+    // The fingerprint of the bytes is worked out beside the record pass; the
+    // pass only reads the bytes, and every way out waits for it.
+    fingerprint_ = std::async(std::launch::async, [this] {
+        TCRC32Calc crc;
+        return crc.CalcMem(sortBuffer.data(), sortBuffer.size());
+    });
+    struct WaitFingerprint {
+        std::future<std::uint32_t>& f;
+        ~WaitFingerprint() {
+            if (f.valid()) f.wait();
+        }
+    } waitFingerprint{fingerprint_};
 
     bool result = false;
     std::unique_ptr<TQuery> txttp;
@@ -581,6 +597,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         errList.Close();
         ClearSortFiles(sortStem);
         slBuySale.clear();
+        if (fingerprint_.valid()) fingerprint_.wait();
+        fingerprint_ = {};
         sortBuffer.clear();
         throw EVkrCancel(e.Message());
     } catch (const std::exception& e) {
@@ -592,12 +610,16 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         errList.Close();
         ClearSortFiles(sortStem);
         slBuySale.clear();
+        if (fingerprint_.valid()) fingerprint_.wait();
+        fingerprint_ = {};
         sortBuffer.clear();
         throw Exception(CheckFailureText() + vkr::ExceptionMessage(e));
     }
     errList.Close();
     ClearSortFiles(sortStem);
     slBuySale.clear();
+    if (fingerprint_.valid()) fingerprint_.wait();
+    fingerprint_ = {};
     sortBuffer.clear();
     return result;
 }
@@ -620,7 +642,10 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
         if (reg.OpenKey(kCrcKey, false) && reg.ValueExists(ABan)) reg.DeleteValue(ABan);
         result = false;
     } else {
-        AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size())));
+        const std::uint32_t fingerprint = fingerprint_.valid()
+                                              ? fingerprint_.get()
+                                              : crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size());
+        AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(fingerprint));
     }
     Log("<產生統計檔結束>");
     return result;

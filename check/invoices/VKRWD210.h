@@ -33,6 +33,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -182,6 +183,7 @@ public:
 
 private:
     void OpenFile(const std::string& path);
+    std::vector<char> buffer_; // out_'s buffer; declared first, so it outlives the stream
     std::ofstream out_;
     std::string stem_;
     Head head_;
@@ -274,6 +276,8 @@ private:
 
     TCRC32Calc crcCheck;
     std::string sortBuffer;
+    // the fingerprint of sortBuffer, worked out while the pass runs
+    std::future<std::uint32_t> fingerprint_;
     std::vector<std::string_view> slBuySale;
     size_t fpRecNo = 0;
     size_t slRecNo = 0;

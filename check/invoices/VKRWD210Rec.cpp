@@ -13,6 +13,7 @@
 #include "platform/core/Interaction.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace chk {
 
@@ -69,6 +70,16 @@ std::int64_t IntOr(std::string_view s, std::int64_t def) {
     for (char c : s)
         v = v * 10 + (c - '0');
     return v;
+}
+
+// A kept text made equal to v: a text of the same length is overwritten in
+// place (the fields of one format keep their lengths from record to record).
+void SetText(std::string& s, std::string_view v) {
+    if (s.size() == v.size()) {
+        if (!v.empty()) std::memcpy(s.data(), v.data(), v.size());
+    } else {
+        s.assign(v);
+    }
 }
 
 bool IsSale(int fmt) {
@@ -134,24 +145,21 @@ int TErrLine::Width(int f) {
 }
 
 std::string TErrLine::Record() const {
-    std::string out;
-    out.reserve(kErrTextLength + 2);
+    std::string out(static_cast<size_t>(kErrTextLength) + 2, ' ');
+    char* at = out.data();
     for (int f = 0; f < kErrLineFields; ++f) {
         const size_t w = static_cast<size_t>(kErrWidth[f]);
         if (made_ & (1u << f)) {
             const std::string& v = fields_[static_cast<size_t>(f)];
-            const size_t n = std::min(v.size(), w);
-            out.append(v, 0, n).append(w - n, ' ');
-        } else {
-            // three blanks and the slice, cut or padded to the width
-            const std::string_view slice =
-                kTxt[f].pos < line_.size() ? line_.substr(kTxt[f].pos, kTxt[f].len) : std::string_view();
-            const size_t lead = std::min<size_t>(3, w), n = std::min(slice.size(), w - lead);
-            out.append(lead, ' ').append(slice.substr(0, n)).append(w - lead - n, ' ');
+            std::memcpy(at, v.data(), std::min(v.size(), w));
+        } else if (w > 3 && kTxt[f].pos < line_.size()) {
+            // three blanks and the slice, cut to the width
+            const std::string_view slice = line_.substr(kTxt[f].pos, kTxt[f].len);
+            std::memcpy(at + 3, slice.data(), std::min(slice.size(), w - 3));
         }
+        at += w;
     }
-    const size_t e = std::min<size_t>(Enter.size(), 2);
-    out.append(Enter, 0, e).append(2 - e, ' ');
+    std::memcpy(at, Enter.data(), std::min<size_t>(Enter.size(), 2));
     return out;
 }
 
@@ -352,27 +360,27 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
 
     // The validator of the format: the fields both kinds of record carry.
     auto fill = [&](auto& rec) {
-        rec.FORMAT_CD = cur.View(tfFORMAT_CD);
-        rec.DATAYM = cur.View(tfDATA_YYMM_X5);
-        rec.INVO_TRACK = track;
-        rec.INVO_B_NO = number;
+        SetText(rec.FORMAT_CD, cur.View(tfFORMAT_CD));
+        SetText(rec.DATAYM, cur.View(tfDATA_YYMM_X5));
+        SetText(rec.INVO_TRACK, track);
+        SetText(rec.INVO_B_NO, number);
         rec.OTH_VOUCH_NO.swap(other);
-        rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
-        rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
-        rec.SUMY_MK = cur.View(tfSUMY_MK);
-        rec.SELLER_BAN = seller;
-        rec.BUYER_BAN = buyer;
-        rec.LOSN = cur.View(tfVAT_LOSN_X9);
-        rec.LEVY_TP = cur.View(tfLEVY_TP);
-        rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
-        rec.SALE_TABACO = cur.View(tfPCTS_MODE);
+        SetText(rec.SALE_AMT, cur.View(tfSALE_AMT_N12));
+        SetText(rec.BUSI_TAX_N10, cur.View(tfBUSI_TAX_N10));
+        SetText(rec.SUMY_MK, cur.View(tfSUMY_MK));
+        SetText(rec.SELLER_BAN, seller);
+        SetText(rec.BUYER_BAN, buyer);
+        SetText(rec.LOSN, cur.View(tfVAT_LOSN_X9));
+        SetText(rec.LEVY_TP, cur.View(tfLEVY_TP));
+        SetText(rec.SP_TAX_RATE, cur.View(tfSP_TAX_RATE));
+        SetText(rec.SALE_TABACO, cur.View(tfPCTS_MODE));
     };
     if (IsPurchase(fmt)) {
         TPurchaseRecord& rec = purchaseRec;
         fill(rec);
-        rec.CREDIT_DED_CD = cur.View(tfCREDIT_DED_CD);
-        rec.SUMY_CNT = sumCount;
-        rec.SPACE = secondHalf;
+        SetText(rec.CREDIT_DED_CD, cur.View(tfCREDIT_DED_CD));
+        SetText(rec.SUMY_CNT, sumCount);
+        SetText(rec.SPACE, secondHalf);
         rec.CS_COLL_VAT_NO.swap(customs);
         switch (fmt) {
         case 21:
@@ -406,7 +414,7 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
     } else if (IsSale(fmt)) {
         TSaleRecord& rec = saleRec;
         fill(rec);
-        rec.INVO_E_NO = endNo;
+        SetText(rec.INVO_E_NO, endNo);
         switch (fmt) {
         case 31:
             Format31(codes, rec, AuditBAN, aBanSet, BranchLosn);

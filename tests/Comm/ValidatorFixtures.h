@@ -114,7 +114,8 @@ private:
     }
     static int Months(const std::string& ym) {
         if (ym.size() != 5 || !All_Number(ym)) return 0;
-        return std::atoi(ym.substr(0, 3).c_str()) * 12 + std::atoi(ym.substr(3, 2).c_str());
+        const auto digit = [&](int k) { return ym[static_cast<std::size_t>(k)] - '0'; };
+        return (digit(0) * 100 + digit(1) * 10 + digit(2)) * 12 + digit(3) * 10 + digit(4);
     }
     struct Word {
         std::string format;
