@@ -139,8 +139,33 @@ std::pair<std::string, std::string> YMLowHigh(const std::string& YM) {
     return {IntToYM(n - 1), ym};
 }
 
+namespace {
+
+// A year-month of five digits: its month and its value read off directly.
+bool FiveDigits(const std::string& ym, int& month, int& value) {
+    if (ym.size() != 5) return false;
+    int v = 0;
+    for (char c : ym) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    month = v % 100;
+    value = v;
+    return true;
+}
+
+} // namespace
+
 bool ThisYM(const std::string& iDataYM, const std::string& inpym, bool oneMonth) {
-    if (!ValidYM(iDataYM) || !ValidYM(inpym)) return false;
+    // Five digits each (the usual case) are read without the general
+    // conversions; anything else takes them.
+    int dataMonth = 0, dataValue = 0, inMonth = 0, inValue = 0;
+    const bool digits = FiveDigits(iDataYM, dataMonth, dataValue) && FiveDigits(inpym, inMonth, inValue);
+    if (digits) {
+        if (dataMonth < 1 || dataMonth > 12 || inMonth < 1 || inMonth > 12) return false;
+    } else if (!ValidYM(iDataYM) || !ValidYM(inpym)) {
+        return false;
+    }
     bool inPeriod;
     if (oneMonth) {
         inPeriod = inpym == iDataYM;
@@ -155,6 +180,7 @@ bool ThisYM(const std::string& iDataYM, const std::string& inpym, bool oneMonth)
         }
         inPeriod = inpym == window.first || inpym == window.second;
     }
+    if (digits) return inPeriod && dataValue >= inValue;
     return inPeriod && StrToIntDef(iDataYM, 0) >= StrToIntDef(inpym, 0);
 }
 
