@@ -101,7 +101,8 @@ int StrToInt(const std::string& s) {
 }
 
 bool AllDigits(const std::string& s) {
-    if (vkr::TrimControlChars(s).empty()) return false;
+    // digits only, and at least one (a text of digits is never trimmed empty)
+    if (s.empty()) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
@@ -123,6 +124,8 @@ bool ValidYM(const std::string& ym) {
 
 int YMToInt(const std::string& YM) {
     if (YM.size() != 5) return 0;
+    if (AllDigits(YM))
+        return ((YM[0] - '0') * 100 + (YM[1] - '0') * 10 + (YM[2] - '0')) * 12 + (YM[3] - '0') * 10 + (YM[4] - '0');
     return StrToIntDef(vkr::CopyText(YM, 1, 3), 0) * 12 + StrToIntDef(vkr::CopyText(YM, 4, 2), 0);
 }
 
