@@ -15,6 +15,7 @@
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -28,7 +29,7 @@ void Log(const std::string& utf8) {
 
 std::int64_t Int64Of(std::string_view s) {
     std::int64_t v = 0;
-    return vkr::ReadPlainInteger(vkr::TrimBlanks(s), v) ? v : 0;
+    return vkr::ReadPlainInteger(vkr::TrimSpaces(s), v) ? v : 0;
 }
 
 std::int64_t IntOr1(std::string_view s) {
@@ -112,6 +113,8 @@ void TDMVKRWD210::deleteDB_STAT() {
 struct TDMVKRWD210::StatGroups {
     std::vector<TGroupData> groups;
     std::unordered_map<std::string, size_t> keys;
+    std::vector<std::string> groupKeys; // the keys by group
+    static constexpr size_t kScanGroups = 8;
     std::string ActiveBan;
     std::vector<std::string> debugBans; // the ActiveBan changes, shown under gDebug
     std::int64_t lastCount = 0;
@@ -133,12 +136,13 @@ std::string_view OneChar(std::string_view v) {
     return v.empty() || v[0] == ' ' ? std::string_view() : v.substr(0, 1);
 }
 
-// The format field's text: its characters without blanks.
-std::string FormatText(std::string_view v) {
-    std::string t;
-    for (char c : v)
-        if (c != ' ') t.push_back(c);
-    return t;
+// The format field's text: its (at most two) characters without blanks, as
+// a view of the record.
+std::string_view FormatText(std::string_view v) {
+    if (v.size() == 2 && (v[0] == ' ' || v[1] == ' '))
+        return v[0] != ' ' ? v.substr(0, 1) : v[1] != ' ' ? v.substr(1, 1) : std::string_view();
+    if (v.size() == 1 && v[0] == ' ') return {};
+    return v;
 }
 
 std::string_view From(std::string_view s, size_t pos, size_t len) {
@@ -174,24 +178,32 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
         (levy == "1" && noSp && (fmt == "22" || fmt == "27") && IsInvoTrack) ||
         ((fmt == "22" || fmt == "27") && !IsInvoTrack && taxZero) || (levy == "1" && noSp && fmt == "32");
     const char* const mark = rule ? "1" : " ";
-    const std::string fmtText = FormatText(fmt);
+    const std::string_view fmtText = FormatText(fmt);
     const std::string_view ded = OneChar(r.View(tfCREDIT_DED_CD)), pcts = OneChar(r.View(tfPCTS_MODE));
     key.assign(ActiveBan).append(fmtText).append(levy).append(ded).append(sp).append(mark).append(pcts);
     size_t at;
     if (haveLast && key == lastKey) {
         at = lastGroup;
+    } else if (groups.size() <= kScanGroups &&
+               (at = static_cast<size_t>(std::find(groupKeys.begin(), groupKeys.end(), key) - groupKeys.begin())) <
+                   groupKeys.size()) {
+        // a few groups are looked through; more are looked up
+        lastKey = key;
+        lastGroup = at;
+        haveLast = true;
     } else {
         auto it = keys.find(key);
         if (it == keys.end()) {
             TGroupData g;
             g.BAN = ActiveBan.substr(0, 8);
-            g.FORMAT_CD = fmtText.substr(0, 2);
+            g.FORMAT_CD = std::string(fmtText.substr(0, 2));
             g.LEVY_TP = std::string(levy.substr(0, 1));
             g.CREDIT_DED_CD = std::string(ded.substr(0, 1));
             g.SP_TAX_RATE = std::string(sp.substr(0, 1));
             g.INCLUDE_TAX = mark;
             g.PCTS_MODE = std::string(pcts.substr(0, 1));
             groups.push_back(std::move(g));
+            groupKeys.push_back(key);
             it = keys.emplace(key, groups.size() - 1).first;
         }
         at = it->second;
@@ -224,7 +236,7 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
             const std::int64_t N = NetOf(A, g.rate);
             g.TXL_S_AMT += N;
             g.TXL_TAX += A - N;
-        } else if (g.INCLUDE_TAX == "1" && vkr::TrimBlanks(g.SP_TAX_RATE).empty()) {
+        } else if (g.INCLUDE_TAX == "1" && vkr::TrimSpaces(g.SP_TAX_RATE).empty()) {
             g.TXL_S_AMT += A + T;
         } else {
             g.TXL_S_AMT += A;
