@@ -18,6 +18,7 @@
 #include "platform/win/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,8 +51,9 @@ bool NonEmptyFile(const std::string& path) {
 }
 
 int FormatNo(std::string_view line) {
-    const std::string t = Slice(line, 0, 2);
-    return t.size() == 2 && All_Number(t) ? std::stoi(t) : 0;
+    // two digits, else 0
+    if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] < '0' || line[1] > '9') return 0;
+    return (line[0] - '0') * 10 + (line[1] - '0');
 }
 
 std::int64_t Int64Of(std::string_view s) {
@@ -369,6 +371,16 @@ void TDMVKRWD210::SortLoaded() {
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
     auto word = [&](std::string_view l, size_t from) {
         std::uint64_t v = 0;
+        if (l.size() >= from + 8) {
+            // eight bytes at once: a..z (and no other byte) made capitals, then
+            // read as a big-endian number
+            std::memcpy(&v, l.data() + from, 8);
+            const std::uint64_t low7 = v & 0x7F7F7F7F7F7F7F7Full;
+            const std::uint64_t fromA = low7 + 0x1F1F1F1F1F1F1F1Full;  // high bit: byte & 0x7F >= 'a'
+            const std::uint64_t pastZ = low7 + 0x0505050505050505ull; // high bit: byte & 0x7F > 'z'
+            const std::uint64_t lower = fromA & ~pastZ & ~v & 0x8080808080808080ull;
+            return __builtin_bswap64(v - (lower >> 2));
+        }
         for (size_t k = from; k < from + 8; ++k)
             v = v << 8 | (k < l.size() ? upper(static_cast<unsigned char>(l[k])) : 0u);
         return v;
@@ -489,12 +501,25 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         const size_t ModSize = n > 1000000 ? 1000 : n > 500000 ? 100 : 10;
         Log("<審核開始...開始>");
         StatStart();
+        // the progress text's head, the same for the whole pass
+        std::string progressHead;
+        {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%8s", ABan.c_str());
+            static const std::string t1 = vkr::B5("進銷項資料["), t2 = vkr::B5("]媒體檔審核中...\r已審核筆數:");
+            progressHead = t1 + buf + t2;
+        }
+        std::string progress = progressHead;
         for (size_t i = 0; i < n; ++i) {
             SetCurrent(i);
             if (i % 100000 == 0) Log("<審核開始...第 " + std::to_string(i) + " 筆>");
             if (errList.PrintCount == 38 * errList.Page_No) errList.Report_Head();
             setFields();
-            errLine[elPLACE_NO_N4] = "  " + std::to_string(i + 1);
+            {
+                char place[24] = {' ', ' '};
+                const auto end = std::to_chars(place + 2, place + sizeof place, i + 1).ptr;
+                errLine[elPLACE_NO_N4].assign(place, static_cast<size_t>(end - place));
+            }
             reInvo.clear();
             const int r = CheckMain(ABan, aBanSet, hasErr15, BranchLosn);
             // The length mark keeps its column; otherwise it shows the other invoice.
@@ -556,16 +581,14 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 ErrDelLosnList.clear();
             }
             if ((i + 1) % ModSize == 0) {
-                char buf[256];
-                std::snprintf(buf, sizeof buf, "%8s", ABan.c_str());
                 char cnt[64];
                 std::snprintf(cnt, sizeof cnt, "%12zu", i + 1);
                 char err[64];
                 std::snprintf(err, sizeof err, "%12d", ErrCount);
-                static const std::string t1 = vkr::B5("進銷項資料["),
-                                         t2 = vkr::B5("]媒體檔審核中...\r已審核筆數:"),
-                                         t3 = vkr::B5("\r  錯誤筆數:");
-                WaitCheckProg(t1 + buf + t2 + cnt + t3 + err + "\r",
+                static const std::string t3 = vkr::B5("\r  錯誤筆數:");
+                progress.resize(progressHead.size());
+                progress.append(cnt).append(t3).append(err).append("\r");
+                WaitCheckProg(progress,
                               static_cast<int>(std::lround(static_cast<double>(i + 1) / n * 100)),
                               TDMVKRWD210::StopCheck);
             }
