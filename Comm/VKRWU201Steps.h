@@ -72,6 +72,12 @@ inline bool SpaceOrZeroBoth(std::string_view a, std::string_view b) {
 inline std::int64_t DigitsOr(std::string_view inp, std::int64_t def) {
     if (!All_Number(inp)) return def;
     std::int64_t v = 0;
+    if (inp.size() <= 18) {
+        // eighteen digits always fit
+        for (char c : inp)
+            v = v * 10 + (c - '0');
+        return v;
+    }
     auto [p, ec] = std::from_chars(inp.data(), inp.data() + inp.size(), v);
     if (ec != std::errc() || p != inp.data() + inp.size()) return def;
     return v;

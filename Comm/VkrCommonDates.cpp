@@ -101,7 +101,8 @@ int StrToInt(const std::string& s) {
 }
 
 bool AllDigits(const std::string& s) {
-    if (vkr::TrimControlChars(s).empty()) return false;
+    // digits only, and at least one (a text of digits is never trimmed empty)
+    if (s.empty()) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
@@ -123,6 +124,8 @@ bool ValidYM(const std::string& ym) {
 
 int YMToInt(const std::string& YM) {
     if (YM.size() != 5) return 0;
+    if (AllDigits(YM))
+        return ((YM[0] - '0') * 100 + (YM[1] - '0') * 10 + (YM[2] - '0')) * 12 + (YM[3] - '0') * 10 + (YM[4] - '0');
     return StrToIntDef(vkr::CopyText(YM, 1, 3), 0) * 12 + StrToIntDef(vkr::CopyText(YM, 4, 2), 0);
 }
 
@@ -139,8 +142,33 @@ std::pair<std::string, std::string> YMLowHigh(const std::string& YM) {
     return {IntToYM(n - 1), ym};
 }
 
+namespace {
+
+// A year-month of five digits: its month and its value read off directly.
+bool FiveDigits(const std::string& ym, int& month, int& value) {
+    if (ym.size() != 5) return false;
+    int v = 0;
+    for (char c : ym) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    month = v % 100;
+    value = v;
+    return true;
+}
+
+} // namespace
+
 bool ThisYM(const std::string& iDataYM, const std::string& inpym, bool oneMonth) {
-    if (!ValidYM(iDataYM) || !ValidYM(inpym)) return false;
+    // Five digits each (the usual case) are read without the general
+    // conversions; anything else takes them.
+    int dataMonth = 0, dataValue = 0, inMonth = 0, inValue = 0;
+    const bool digits = FiveDigits(iDataYM, dataMonth, dataValue) && FiveDigits(inpym, inMonth, inValue);
+    if (digits) {
+        if (dataMonth < 1 || dataMonth > 12 || inMonth < 1 || inMonth > 12) return false;
+    } else if (!ValidYM(iDataYM) || !ValidYM(inpym)) {
+        return false;
+    }
     bool inPeriod;
     if (oneMonth) {
         inPeriod = inpym == iDataYM;
@@ -155,6 +183,7 @@ bool ThisYM(const std::string& iDataYM, const std::string& inpym, bool oneMonth)
         }
         inPeriod = inpym == window.first || inpym == window.second;
     }
+    if (digits) return inPeriod && dataValue >= inValue;
     return inPeriod && StrToIntDef(iDataYM, 0) >= StrToIntDef(inpym, 0);
 }
 

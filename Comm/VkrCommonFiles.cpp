@@ -11,6 +11,7 @@
 #include "platform/win/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -221,6 +222,22 @@ bool ChkFileLengthOf(const std::string& FileName, const std::string& data, int L
             const std::size_t lineStart = pos;
             long p = 0;
             int verdict = 0;
+            {
+                // The ordinary bytes of the line are stepped over at once: the
+                // scan below reaches the first line end, NUL or tab within the
+                // line's length plus one, stopping before the file's last byte.
+                static const auto special = [] {
+                    std::array<bool, 256> t{};
+                    t['\r'] = t['\n'] = t[0] = t['\t'] = true;
+                    return t;
+                }();
+                const std::size_t window = std::min(size - pos - 1, static_cast<std::size_t>(LineLength) + 1);
+                std::size_t k = 0;
+                while (k < window && !special[d[pos + k]])
+                    ++k;
+                pos += k;
+                p = static_cast<long>(k);
+            }
             while (verdict == 0) {
                 if (p > LineLength) {
                     verdict = 2;

@@ -108,17 +108,18 @@ bool IdnCheckDigitHolds(std::string_view Text) {
 bool Verify_Ban(std::string_view Text) {
     return vkr::PassThrough(false, [&] {
         if (Text.size() != 8 || !All_Number(Text)) return false;
+        // all eight are digits from here on
         static const int weights[8] = {1, 2, 1, 2, 1, 2, 4, 1};
         int sum = 0;
         for (std::size_t k = 0; k < 8; ++k) {
-            int p = DigitAt(Text, k + 1) * weights[k];
+            int p = (Text[k] - '0') * weights[k];
             sum += p / 10 + p % 10;
         }
         // Numbers issued since April 2023 need only a sum divisible by 5;
         // every sum divisible by 10 is one of them.
         if (sum % 5 == 0) return true;
         // with a seventh digit of 7 the product 28 may also count as 1
-        return DigitAt(Text, 7) == 7 && (sum - 9) % 5 == 0;
+        return Text[6] == '7' && (sum - 9) % 5 == 0;
     });
 }
 

@@ -352,6 +352,12 @@ std::int64_t NewRound(double Value) {
     if (a < 1e14) {
         const double whole = std::floor(a);
         const double frac = a - whole; // exact
+        // An exact half below 1e14 has at most 15 digits, so its decimal text
+        // is exact and rounds away from zero.
+        if (frac == 0.5) {
+            const std::int64_t r = static_cast<std::int64_t>(whole) + 1;
+            return Value < 0 ? -r : r;
+        }
         if (std::fabs(frac - 0.5) > a * 1e-14) {
             const std::int64_t r = static_cast<std::int64_t>(whole) + (frac > 0.5 ? 1 : 0);
             return Value < 0 ? -r : r;

@@ -9,7 +9,7 @@
 //
 // Arguments: record counts (100000 by default; the closing note's figures use
 // 1000000), "--reps N" (3), "--keep DIR" (the error lists of the last faulty
-// run are copied there). Prints the best and the median seconds and the ratio
+// run are copied there, and the statistics rows of the last valid run). Prints the best and the median seconds and the ratio
 // of the bests.
 
 #include "Comm/ServicesContext.h"
@@ -207,6 +207,21 @@ int main(int argc, char** argv) {
             std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n, faulty ? "faulty" : "valid",
                         check.Best(), check.Median(), read.Best(), read.Median(), check.Best() / read.Best(),
                         outcome.c_str());
+            if (!faulty && !keep.empty()) {
+                // The statistics rows the last valid run wrote, one line each.
+                fs::create_directories(keep);
+                std::ofstream rows(fs::path(keep) / (std::to_string(n) + "-stat.txt"), std::ios::binary);
+                TQuery q;
+                q.DatabaseName = "VKRWIN";
+                q.SQL.Add("SELECT * FROM VKRDB2_STAT ORDER BY rowid");
+                q.Open();
+                while (!q.Eof()) {
+                    for (int f = 0; f < q.FieldCount(); ++f)
+                        rows << (f ? "|" : "") << q.Fields()[f]->AsString();
+                    rows << "\n";
+                    q.Next();
+                }
+            }
             if (faulty && !keep.empty()) {
                 fs::create_directories(keep);
                 for (const auto& e : fs::directory_iterator(gDefault))

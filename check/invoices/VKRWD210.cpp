@@ -18,11 +18,13 @@
 #include "platform/win/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 
 namespace chk {
 
@@ -49,8 +51,9 @@ bool NonEmptyFile(const std::string& path) {
 }
 
 int FormatNo(std::string_view line) {
-    const std::string t = Slice(line, 0, 2);
-    return t.size() == 2 && All_Number(t) ? std::stoi(t) : 0;
+    // two digits, else 0
+    if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] < '0' || line[1] > '9') return 0;
+    return (line[0] - '0') * 10 + (line[1] - '0');
 }
 
 std::int64_t Int64Of(std::string_view s) {
@@ -98,6 +101,9 @@ TBSErrList::~TBSErrList() {
 }
 
 void TBSErrList::OpenFile(const std::string& path) {
+    // A list of many findings is written in large blocks.
+    buffer_.resize(1 << 16);
+    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     out_.open(path, std::ios::binary | std::ios::trunc);
     if (!out_) throw Exception(vkr::B5("無法開啟指定的檔案") + " " + vkr::Utf8ToBig5(path));
 }
@@ -120,6 +126,7 @@ void TBSErrList::Write(const std::string& record) {
 }
 
 void TBSErrList::Report_Head() {
+    static const std::string kVersionWord = vkr::B5("版本 "), kTitle = vkr::B5("***  進銷項資料檔審核錯誤清單  ***"), kBanCaption = vkr::B5("統一編號"), kContact1 = vkr::B5("      聯"), kContact2 = vkr::B5("絡人電話:"), kDateCaption = vkr::B5("     製表日期:"), kNameCaption = vkr::B5("公司名稱");
     const int page = Page_No + 1;
     if (page > 1) {
         Write(ErrTextRecord(""));
@@ -133,31 +140,31 @@ void TBSErrList::Report_Head() {
         if (OnNewFile) OnNewFile(next);
         OpenFile(next);
     }
-    Write(ErrTextRecord(vkr::B5("版本 ") + head_.Version + head_.DateTime + std::string(29, ' ') +
-                        vkr::B5("***  進銷項資料檔審核錯誤清單  ***") + "\r\n" +
+    Write(ErrTextRecord(kVersionWord + head_.Version + head_.DateTime + std::string(29, ' ') +
+                        kTitle + "\r\n" +
                         "[VKRWR210] *** Kelvaro ***            "));
     TErrLine l;
-    l[tfFORMAT_CD] = vkr::B5("統一編號");
+    l[tfFORMAT_CD] = kBanCaption;
     l[tfVAT_LOSN_X9] = ": " + head_.Ban + " (" + head_.Period.substr(0, 2);
-    l[tfSERIAL_NO_N7] = Slice(head_.Period, 2, 3) + ")" + vkr::B5("      聯");
-    l[tfDATA_YYMM_X5] = vkr::B5("絡人電話:");
+    l[tfSERIAL_NO_N7] = Slice(head_.Period, 2, 3) + ")" + kContact1;
+    l[tfDATA_YYMM_X5] = kContact2;
     l[tfP_FIELD1] = Slice(head_.Phone, 0, 14);
     l[tfP_FIELD2] = Slice(head_.Phone, 14, 7);
-    l[tfBUSI_TAX_N10] = vkr::B5("     製表日期:");
+    l[tfBUSI_TAX_N10] = kDateCaption;
     l[tfCREDIT_DED_CD] = Slice(head_.Today, 0, 7);
     l[tfSP_TAX_RATE] = Slice(head_.Today, 7, 64);
     l[tfSUMY_MK] = "  PAGE:";
     l[tfPCTS_MODE] = std::to_string(page);
     Write(l.Record());
     l.Clear();
-    l[tfFORMAT_CD] = vkr::B5("公司名稱");
+    l[tfFORMAT_CD] = kNameCaption;
     l[tfVAT_LOSN_X9] = ": " + Slice(head_.Name, 0, 12);
     l[tfSERIAL_NO_N7] = Slice(head_.Name, 12, 12);
     l[tfDATA_YYMM_X5] = Slice(head_.Name, 24, 8);
     l[tfP_FIELD1] = Slice(head_.Name, 32, 14);
     l[tfP_FIELD2] = Slice(head_.Name, 46, 12);
     Write(l.Record());
-    static const char* const kCaptions[4][kErrLineFields] = {
+    static const char* const kCaptionsUtf8[4][kErrLineFields] = {
         {"  格式 ", "   申報營業人", "   流水號", "  資料所", "  買受人統編", " 銷售人統編  ",
          "  發票字軌號碼 ", "      銷售金額", "  課稅別", "     營業稅額", "  扣抵", "", "  特種稅", "  彙加",
          " 通關", "在  檔", "　重　複"},
@@ -166,16 +173,26 @@ void TBSErrList::Report_Head() {
         {"", "", "", "", "", "     海關代徵", "營業稅繳納證號碼", "", "", "", "", "", "", "", "", "", ""},
         {"", "", "", "", "", "           公", "用事業載具流水號", "", "", "", "", "", "", "", "", "", ""},
     };
-    for (const auto& row : kCaptions) {
-        l.Clear();
-        for (int f = 0; f < kErrLineFields; ++f)
-            l[f] = vkr::B5(row[f]);
-        Write(l.Record());
-    }
+    // The caption lines and the note are the same on every page.
+    static const std::array<std::string, 4> kCaptionLines = [] {
+        std::array<std::string, 4> out;
+        TErrLine c;
+        for (size_t r = 0; r < out.size(); ++r) {
+            c.Clear();
+            for (int f = 0; f < kErrLineFields; ++f)
+                c[f] = vkr::B5(kCaptionsUtf8[r][f]);
+            out[r] = c.Record();
+        }
+        return out;
+    }();
+    for (const auto& line : kCaptionLines)
+        Write(line);
     Write(ErrTextRecord(""));
-    Write(ErrTextRecord(std::string(30, ' ') +
-                        vkr::B5("備註: 加註[*]者, 表示該欄項資料有誤, 請核對原始憑證，釐正「登錄」") +
-                        vkr::B5("錯誤資料,經核對無誤者仍可上傳網路申報。")));
+    static const std::string kNote =
+        ErrTextRecord(std::string(30, ' ') +
+                      vkr::B5("備註: 加註[*]者, 表示該欄項資料有誤, 請核對原始憑證，釐正「登錄」") +
+                      vkr::B5("錯誤資料,經核對無誤者仍可上傳網路申報。"));
+    Write(kNote);
     Page_No = page;
 }
 
@@ -343,23 +360,57 @@ void TDMVKRWD210::SortLoaded() {
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\r') ++pos;
         if (pos < sortBuffer.size() && sortBuffer[pos] == '\n') ++pos;
     }
-    // Lines sort from their invoice field on, letters without case: the
-    // comparison reads a copy of the buffer with the letters made capitals.
-    std::string upperBuffer(sortBuffer);
-    for (char& c : upperBuffer)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    const char* const base = sortBuffer.data();
-    const char* const upper = upperBuffer.data();
-    std::stable_sort(slBuySale.begin(), slBuySale.end(), [&](std::string_view a, std::string_view b) {
-        const size_t n = std::min(a.size(), b.size());
-        if (n > 39) {
-            const int c = std::memcmp(upper + (a.data() - base) + 39, upper + (b.data() - base) + 39, n - 39);
-            if (c != 0) return c < 0;
+    // Lines sort from their invoice field on, letters without case, equal
+    // keys in file order. Each line gets the first 16 bytes of its key as two
+    // numbers (capital letters, zeros past its end), which order nearly every
+    // pair; the few pairs they leave equal are compared byte by byte.
+    struct Key {
+        std::uint64_t k0, k1;
+        std::uint32_t index;
+    };
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+    auto word = [&](std::string_view l, size_t from) {
+        std::uint64_t v = 0;
+        if (l.size() >= from + 8) {
+            // eight bytes at once: a..z (and no other byte) made capitals, then
+            // read as a big-endian number
+            std::memcpy(&v, l.data() + from, 8);
+            const std::uint64_t low7 = v & 0x7F7F7F7F7F7F7F7Full;
+            const std::uint64_t fromA = low7 + 0x1F1F1F1F1F1F1F1Full;  // high bit: byte & 0x7F >= 'a'
+            const std::uint64_t pastZ = low7 + 0x0505050505050505ull; // high bit: byte & 0x7F > 'z'
+            const std::uint64_t lower = fromA & ~pastZ & ~v & 0x8080808080808080ull;
+            return __builtin_bswap64(v - (lower >> 2));
         }
-        return a.size() < b.size();
+        for (size_t k = from; k < from + 8; ++k)
+            v = v << 8 | (k < l.size() ? upper(static_cast<unsigned char>(l[k])) : 0u);
+        return v;
+    };
+    std::vector<Key> keys(slBuySale.size());
+    for (size_t i = 0; i < slBuySale.size(); ++i)
+        keys[i] = {word(slBuySale[i], 39), word(slBuySale[i], 47), static_cast<std::uint32_t>(i)};
+    const std::vector<std::string_view> lines = std::move(slBuySale);
+    auto exact = [&](std::string_view a, std::string_view b) {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t k = 39; k < n; ++k) {
+            const unsigned char x = upper(static_cast<unsigned char>(a[k])),
+                                y = upper(static_cast<unsigned char>(b[k]));
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.k0 != b.k0) return a.k0 < b.k0;
+        if (a.k1 != b.k1) return a.k1 < b.k1;
+        const int c = exact(lines[a.index], lines[b.index]);
+        return c != 0 ? c < 0 : a.index < b.index;
     });
+    slBuySale.clear();
+    slBuySale.reserve(keys.size());
+    for (const Key& k : keys)
+        slBuySale.push_back(lines[k.index]);
     slRecNo = 0;
     slSerial.clear();
+    StatStart(); // statistics fed for other lines do not hold
 }
 
 void TDMVKRWD210::ClearSortFiles(const std::string& stem) {
@@ -410,6 +461,18 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         return false;
     }
     Log("<檢查資料長度...結束>");
+    // The fingerprint of the bytes is worked out beside the record pass; the
+    // pass only reads the bytes, and every way out waits for it.
+    fingerprint_ = std::async(std::launch::async, [this] {
+        TCRC32Calc crc;
+        return crc.CalcMem(sortBuffer.data(), sortBuffer.size());
+    });
+    struct WaitFingerprint {
+        std::future<std::uint32_t>& f;
+        ~WaitFingerprint() {
+            if (f.valid()) f.wait();
+        }
+    } waitFingerprint{fingerprint_};
 
     bool result = false;
     std::unique_ptr<TQuery> txttp;
@@ -437,12 +500,26 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         const size_t n = slBuySale.size();
         const size_t ModSize = n > 1000000 ? 1000 : n > 500000 ? 100 : 10;
         Log("<審核開始...開始>");
+        StatStart();
+        // the progress text's head, the same for the whole pass
+        std::string progressHead;
+        {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%8s", ABan.c_str());
+            static const std::string t1 = vkr::B5("進銷項資料["), t2 = vkr::B5("]媒體檔審核中...\r已審核筆數:");
+            progressHead = t1 + buf + t2;
+        }
+        std::string progress = progressHead;
         for (size_t i = 0; i < n; ++i) {
             SetCurrent(i);
             if (i % 100000 == 0) Log("<審核開始...第 " + std::to_string(i) + " 筆>");
             if (errList.PrintCount == 38 * errList.Page_No) errList.Report_Head();
             setFields();
-            errLine[elPLACE_NO_N4] = "  " + std::to_string(i + 1);
+            {
+                char place[24] = {' ', ' '};
+                const auto end = std::to_chars(place + 2, place + sizeof place, i + 1).ptr;
+                errLine[elPLACE_NO_N4].assign(place, static_cast<size_t>(end - place));
+            }
             reInvo.clear();
             const int r = CheckMain(ABan, aBanSet, hasErr15, BranchLosn);
             // The length mark keeps its column; otherwise it shows the other invoice.
@@ -454,6 +531,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 if (r != 35 && r != 39) ++errList.PrintCount;
             }
             if (r < 0) CanInsertDB = false;
+            // Only a pass without errors writes statistics.
+            if (CanInsertDB) StatAdd();
             if (r == -200) {
                 if (PrintErr200()) {
                     --ErrCount;
@@ -502,21 +581,20 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
                 ErrDelLosnList.clear();
             }
             if ((i + 1) % ModSize == 0) {
-                char buf[256];
-                std::snprintf(buf, sizeof buf, "%8s", ABan.c_str());
                 char cnt[64];
                 std::snprintf(cnt, sizeof cnt, "%12zu", i + 1);
                 char err[64];
                 std::snprintf(err, sizeof err, "%12d", ErrCount);
-                static const std::string t1 = vkr::B5("進銷項資料["),
-                                         t2 = vkr::B5("]媒體檔審核中...\r已審核筆數:"),
-                                         t3 = vkr::B5("\r  錯誤筆數:");
-                WaitCheckProg(t1 + buf + t2 + cnt + t3 + err + "\r",
+                static const std::string t3 = vkr::B5("\r  錯誤筆數:");
+                progress.resize(progressHead.size());
+                progress.append(cnt).append(t3).append(err).append("\r");
+                WaitCheckProg(progress,
                               static_cast<int>(std::lround(static_cast<double>(i + 1) / n * 100)),
                               TDMVKRWD210::StopCheck);
             }
         }
         Log("<審核開始...結束>");
+        if (CanInsertDB) StatFed();
         if (inTx) {
             win->Commit();
             inTx = false;
@@ -542,6 +620,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         errList.Close();
         ClearSortFiles(sortStem);
         slBuySale.clear();
+        if (fingerprint_.valid()) fingerprint_.wait();
+        fingerprint_ = {};
         sortBuffer.clear();
         throw EVkrCancel(e.Message());
     } catch (const std::exception& e) {
@@ -553,12 +633,16 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         errList.Close();
         ClearSortFiles(sortStem);
         slBuySale.clear();
+        if (fingerprint_.valid()) fingerprint_.wait();
+        fingerprint_ = {};
         sortBuffer.clear();
         throw Exception(CheckFailureText() + vkr::ExceptionMessage(e));
     }
     errList.Close();
     ClearSortFiles(sortStem);
     slBuySale.clear();
+    if (fingerprint_.valid()) fingerprint_.wait();
+    fingerprint_ = {};
     sortBuffer.clear();
     return result;
 }
@@ -581,7 +665,10 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
         if (reg.OpenKey(kCrcKey, false) && reg.ValueExists(ABan)) reg.DeleteValue(ABan);
         result = false;
     } else {
-        AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size())));
+        const std::uint32_t fingerprint = fingerprint_.valid()
+                                              ? fingerprint_.get()
+                                              : crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size());
+        AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(fingerprint));
     }
     Log("<產生統計檔結束>");
     return result;
@@ -589,10 +676,6 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
 
 // ---- the job ---------------------------------------------------------------------------------
 
-TDMVKRWD210::TDMVKRWD210() {
-    crcCheck.SetBufferSize(4096);
-}
-TDMVKRWD210::~TDMVKRWD210() = default;
 
 void TDMVKRWD210::RunVkr210() {
     Log("RunVkr210_1");

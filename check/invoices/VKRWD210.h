@@ -23,6 +23,7 @@
 // was not cancelled.
 
 #include "Comm/TBanRec.h"
+#include "Comm/VKRWU201.h"
 #include "Comm/VkrCommonErrors.h"
 #include "components/kdb/Crc32calc.h"
 
@@ -32,6 +33,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -132,9 +134,15 @@ inline constexpr int kErrTextLength = 174;
 class TErrLine {
 public:
     TErrLine() { Clear(); }
+    // Every field empty.
     void Clear();
-    std::string& operator[](int f) { return fields_[static_cast<size_t>(f)]; }
-    const std::string& operator[](int f) const { return fields_[static_cast<size_t>(f)]; }
+    // The record's fifteen fields as three blanks and the record's slice
+    // (nothing past the line's end), the others empty. The line must outlive
+    // the error line's use of it; a field is made a text of its own only when
+    // it is asked for, so a record without findings costs no copies.
+    void From(std::string_view line);
+    std::string& operator[](int f) { return Field(f); }
+    const std::string& operator[](int f) const { return Field(f); }
     // The 176-byte record: each field cut or padded to its width, then the
     // line end.
     std::string Record() const;
@@ -142,7 +150,11 @@ public:
     static int Width(int f);
 
 private:
-    std::array<std::string, kErrLineFields> fields_;
+    std::string& Field(int f) const;
+    mutable std::array<std::string, kErrLineFields> fields_;
+    // bit f set: fields_[f] holds field f; otherwise it is made from line_
+    mutable std::uint32_t made_ = ~0u;
+    std::string_view line_;
 };
 
 // A 176-byte record holding a whole text (its first 174 bytes) and enter.
@@ -171,6 +183,7 @@ public:
 
 private:
     void OpenFile(const std::string& path);
+    std::vector<char> buffer_; // out_'s buffer; declared first, so it outlives the stream
     std::ofstream out_;
     std::string stem_;
     Head head_;
@@ -250,6 +263,12 @@ private:
         std::string invoice;
     };
     void DuplicateScan();
+    // The statistics groups, fed record by record by the pass.
+    struct StatGroups;
+    std::unique_ptr<StatGroups> stats_;
+    void StatStart();
+    void StatAdd(); // the current record
+    void StatFed(); // every record of the pass was added
     void ReadTxttpRows();
     void ClearSortFiles(const std::string& stem);
     // LoadSorted's sorting of the file bytes already in sortBuffer.
@@ -257,12 +276,18 @@ private:
 
     TCRC32Calc crcCheck;
     std::string sortBuffer;
+    // the fingerprint of sortBuffer, worked out while the pass runs
+    std::future<std::uint32_t> fingerprint_;
     std::vector<std::string_view> slBuySale;
     size_t fpRecNo = 0;
     size_t slRecNo = 0;
     // pending duplicate notes by the sorted record they belong to
     std::unordered_map<size_t, std::deque<std::string>> slSerial;
     TTxtRecord cur;
+    // kept from one record to the next (CheckData)
+    TRtn codes_;
+    TSaleRecord saleRec;
+    TPurchaseRecord purchaseRec;
     TErrLine errLine;
     std::string reInvo;
     TBSErrList errList;

@@ -13,6 +13,7 @@
 #include "platform/core/Interaction.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace chk {
 
@@ -71,6 +72,16 @@ std::int64_t IntOr(std::string_view s, std::int64_t def) {
     return v;
 }
 
+// A kept text made equal to v: a text of the same length is overwritten in
+// place (the fields of one format keep their lengths from record to record).
+void SetText(std::string& s, std::string_view v) {
+    if (s.size() == v.size()) {
+        if (!v.empty()) std::memcpy(s.data(), v.data(), v.size());
+    } else {
+        s.assign(v);
+    }
+}
+
 bool IsSale(int fmt) {
     return fmt >= 31 && fmt <= 38;
 }
@@ -105,7 +116,28 @@ std::string TTxtRecord::Text(TTxtField f) const {
 void TErrLine::Clear() {
     for (auto& f : fields_)
         f.clear();
+    made_ = ~0u;
+    line_ = {};
     Enter = "\r\n";
+}
+
+void TErrLine::From(std::string_view line) {
+    for (int f = kTxtFieldCount; f < kErrLineFields; ++f)
+        fields_[static_cast<size_t>(f)].clear();
+    made_ = ~0u << kTxtFieldCount;
+    line_ = line;
+    Enter = "\r\n";
+}
+
+std::string& TErrLine::Field(int f) const {
+    std::string& field = fields_[static_cast<size_t>(f)];
+    const std::uint32_t bit = 1u << f;
+    if (!(made_ & bit)) {
+        field.assign("   ");
+        if (kTxt[f].pos < line_.size()) field.append(line_.substr(kTxt[f].pos, kTxt[f].len));
+        made_ |= bit;
+    }
+    return field;
 }
 
 int TErrLine::Width(int f) {
@@ -113,15 +145,21 @@ int TErrLine::Width(int f) {
 }
 
 std::string TErrLine::Record() const {
-    std::string out;
-    out.reserve(kErrTextLength + 2);
+    std::string out(static_cast<size_t>(kErrTextLength) + 2, ' ');
+    char* at = out.data();
     for (int f = 0; f < kErrLineFields; ++f) {
-        const std::string& v = fields_[static_cast<size_t>(f)];
-        const size_t w = static_cast<size_t>(kErrWidth[f]), n = std::min(v.size(), w);
-        out.append(v, 0, n).append(w - n, ' ');
+        const size_t w = static_cast<size_t>(kErrWidth[f]);
+        if (made_ & (1u << f)) {
+            const std::string& v = fields_[static_cast<size_t>(f)];
+            std::memcpy(at, v.data(), std::min(v.size(), w));
+        } else if (w > 3 && kTxt[f].pos < line_.size()) {
+            // three blanks and the slice, cut to the width
+            const std::string_view slice = line_.substr(kTxt[f].pos, kTxt[f].len);
+            std::memcpy(at + 3, slice.data(), std::min(slice.size(), w - 3));
+        }
+        at += w;
     }
-    const size_t e = std::min<size_t>(Enter.size(), 2);
-    out.append(Enter, 0, e).append(2 - e, ' ');
+    std::memcpy(at, Enter.data(), std::min<size_t>(Enter.size(), 2));
     return out;
 }
 
@@ -147,6 +185,7 @@ void TDMVKRWD210::SetSortedLines(const std::vector<std::string>& lines) {
     }
     slRecNo = 0;
     slSerial.clear();
+    StatStart(); // statistics fed for other lines do not hold
 }
 
 void TDMVKRWD210::SetCurrent(size_t i) {
@@ -155,13 +194,7 @@ void TDMVKRWD210::SetCurrent(size_t i) {
 }
 
 void TDMVKRWD210::setFields() {
-    errLine.Clear();
-    const std::string_view line = cur.Line();
-    for (int f = 0; f < kTxtFieldCount; ++f) {
-        std::string& field = errLine[f];
-        field.assign("   ");
-        if (kTxt[f].pos < line.size()) field.append(line.substr(kTxt[f].pos, kTxt[f].len));
-    }
+    errLine.From(cur.Line());
     const int fmt = FormatNo(cur);
     if (fmt == 28 || fmt == 29) {
         errLine[tfP_FIELD2].clear();
@@ -198,16 +231,18 @@ int TDMVKRWD210::CheckMain(const std::string& ABan, TBanRec& aBanSet, bool& hasE
 }
 
 void TDMVKRWD210::DuplicateScan() {
-    const std::string track = Slice(cur.Plain(tfP_FIELD3), 0, 2);
-    const std::string number = Slice(cur.Plain(tfP_FIELD3), 2, 8);
-    const bool summary = Slice(cur.Text(tfSUMY_MK), 0, 1) == "A";
+    const std::string_view p3 = cur.View(tfP_FIELD3);
+    const std::string_view track = p3.substr(0, 2);
+    const std::string_view number = p3.size() > 2 ? p3.substr(2, 8) : std::string_view();
+    // the mark and the levy type are one character: blank is no text
+    const bool summary = cur.View(tfSUMY_MK) == "A";
     const int fmt = FormatNo(cur);
-    const std::string endNo = summary && fmt != 36 ? cur.Plain(tfP_FIELD1) : std::string();
-    const std::string levy = cur.Text(tfLEVY_TP);
+    const std::string_view endNo = summary && fmt != 36 ? cur.View(tfP_FIELD1) : std::string_view();
+    const std::string_view levyField = cur.View(tfLEVY_TP);
     const std::int64_t B1 = IntOr(number, -1);
     std::int64_t E1 = IntOr(endNo, B1);
     if (!summary) E1 = B1;
-    const char L1 = levy.empty() ? ' ' : levy[0];
+    const char L1 = levyField.empty() ? ' ' : levyField[0];
     bool first = true;
     try {
         for (size_t j = fpRecNo + 1; j < slBuySale.size(); ++j) {
@@ -231,9 +266,9 @@ void TDMVKRWD210::DuplicateScan() {
                 (L1 == 'F' && (L2 == 'D' || L2 == 'F')) || (L1 == 'F' && l2Taxed && B2 == E2) || L1 == 'D';
             if (!conflict) continue;
             // Notes go to the records themselves: serial numbers may repeat.
-            if (first) slSerial[fpRecNo].push_back(std::string(t2) + std::string(n2));
+            if (first) slSerial[fpRecNo].push_back(std::string(t2).append(n2));
             first = false;
-            slSerial[j].push_back(track + number);
+            slSerial[j].push_back(std::string(track).append(number));
         }
         slRecNo = slBuySale.size();
     } catch (const std::exception&) {
@@ -242,7 +277,10 @@ void TDMVKRWD210::DuplicateScan() {
 }
 
 int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn, TBanRec& aBanSet) {
-    TRtn codes;
+    // The list and the validators' records are kept from one record to the
+    // next, so their texts reuse the memory they have.
+    TRtn& codes = codes_;
+    codes.clear();
     const int fmt = FormatNo(cur);
     if (fmt < 21 || fmt > 38 || fmt == 30) codes.push_back(-1);
     if (!All_Number(cur.View(tfBUSI_TAX_N10))) codes.push_back(-900);
@@ -259,9 +297,12 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
         if (!All_Number(no)) codes.push_back(code);
     };
 
-    const std::string p1 = cur.Plain(tfP_FIELD1), p2 = cur.Plain(tfP_FIELD2), p3 = cur.Plain(tfP_FIELD3);
-    const bool summary = Slice(cur.Text(tfSUMY_MK), 0, 1) == "A";
-    std::string track, number, other;
+    const std::string_view p1 = cur.View(tfP_FIELD1), p2 = cur.View(tfP_FIELD2), p3 = cur.View(tfP_FIELD3);
+    // the mark is one character: its text is "A" exactly when its slice is
+    const bool summary = cur.View(tfSUMY_MK) == "A";
+    // views of the record, or the other voucher's trimmed text
+    std::string_view track, number;
+    std::string other;
     if (fmt != 28 && fmt != 29) {
         static const int kSplit[] = {22, 23, 24, 25, 27, 34, 36, 37, 38};
         if (std::find(std::begin(kSplit), std::end(kSplit), fmt) != std::end(kSplit)) {
@@ -273,29 +314,31 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
                 other = vkr::RightTrim(cur.Text(tfP_FIELD3));
             }
         } else {
-            track = Slice(p3, 0, 2);
-            number = Slice(p3, 2, 8);
+            track = p3.substr(0, 2);
+            number = p3.size() > 2 ? p3.substr(2, 8) : std::string_view();
             checkInvo(number, -902);
         }
     }
-    std::string buyer, endNo, seller, sumCount, secondHalf, customs;
+    const std::string_view p2Tail = p2.size() > 4 ? p2.substr(4, 4) : std::string_view();
+    std::string_view buyer, endNo, seller, sumCount, secondHalf;
+    std::string customs;
     const bool countKind =
         fmt == 26 || fmt == 27 || fmt == 28 || fmt == 29 || ((fmt == 22 || fmt == 25) && summary);
     if (IsPurchase(fmt)) {
         buyer = p1;
-        seller = countKind ? std::string() : p2;
+        seller = countKind ? std::string_view() : p2;
         if (countKind) sumCount = p2.substr(0, 4);
-        if (fmt == 26 || fmt == 27 || ((fmt == 22 || fmt == 25) && summary)) secondHalf = Slice(p2, 4, 4);
-        if (fmt == 28 || fmt == 29) customs = Slice(p2, 4, 4) + p3;
+        if (fmt == 26 || fmt == 27 || ((fmt == 22 || fmt == 25) && summary)) secondHalf = p2Tail;
+        if (fmt == 28 || fmt == 29) customs.assign(p2Tail).append(p3);
         checkBan(buyer, -904);
-        if (!Blank(cur.Text(tfSP_TAX_RATE))) codes.push_back(-16);
-        if (!Blank(cur.Text(tfPCTS_MODE))) codes.push_back(-18);
+        if (!Blank(cur.View(tfSP_TAX_RATE))) codes.push_back(-16);
+        if (!Blank(cur.View(tfPCTS_MODE))) codes.push_back(-18);
         if (!countKind) checkBan(seller, -905);
-        if (fmt == 28 || fmt == 29) track.clear(), number.clear(), other.clear();
+        if (fmt == 28 || fmt == 29) track = number = {}, other.clear();
     } else if (IsSale(fmt)) {
         const bool saleSummary = summary && fmt != 36;
-        buyer = saleSummary ? std::string() : p1;
-        endNo = saleSummary ? p1 : std::string();
+        buyer = saleSummary ? std::string_view() : p1;
+        endNo = saleSummary ? p1 : std::string_view();
         seller = p2;
         checkBan(seller, -905);
         if (saleSummary)
@@ -317,28 +360,28 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
 
     // The validator of the format: the fields both kinds of record carry.
     auto fill = [&](auto& rec) {
-        rec.FORMAT_CD = cur.View(tfFORMAT_CD);
-        rec.DATAYM = cur.View(tfDATA_YYMM_X5);
-        rec.INVO_TRACK = std::move(track);
-        rec.INVO_B_NO = std::move(number);
-        rec.OTH_VOUCH_NO = std::move(other);
-        rec.SALE_AMT = cur.View(tfSALE_AMT_N12);
-        rec.BUSI_TAX_N10 = cur.View(tfBUSI_TAX_N10);
-        rec.SUMY_MK = cur.View(tfSUMY_MK);
-        rec.SELLER_BAN = std::move(seller);
-        rec.BUYER_BAN = std::move(buyer);
-        rec.LOSN = cur.View(tfVAT_LOSN_X9);
-        rec.LEVY_TP = cur.View(tfLEVY_TP);
-        rec.SP_TAX_RATE = cur.View(tfSP_TAX_RATE);
-        rec.SALE_TABACO = cur.View(tfPCTS_MODE);
+        SetText(rec.FORMAT_CD, cur.View(tfFORMAT_CD));
+        SetText(rec.DATAYM, cur.View(tfDATA_YYMM_X5));
+        SetText(rec.INVO_TRACK, track);
+        SetText(rec.INVO_B_NO, number);
+        rec.OTH_VOUCH_NO.swap(other);
+        SetText(rec.SALE_AMT, cur.View(tfSALE_AMT_N12));
+        SetText(rec.BUSI_TAX_N10, cur.View(tfBUSI_TAX_N10));
+        SetText(rec.SUMY_MK, cur.View(tfSUMY_MK));
+        SetText(rec.SELLER_BAN, seller);
+        SetText(rec.BUYER_BAN, buyer);
+        SetText(rec.LOSN, cur.View(tfVAT_LOSN_X9));
+        SetText(rec.LEVY_TP, cur.View(tfLEVY_TP));
+        SetText(rec.SP_TAX_RATE, cur.View(tfSP_TAX_RATE));
+        SetText(rec.SALE_TABACO, cur.View(tfPCTS_MODE));
     };
     if (IsPurchase(fmt)) {
-        TPurchaseRecord rec;
+        TPurchaseRecord& rec = purchaseRec;
         fill(rec);
-        rec.CREDIT_DED_CD = cur.View(tfCREDIT_DED_CD);
-        rec.SUMY_CNT = std::move(sumCount);
-        rec.SPACE = std::move(secondHalf);
-        rec.CS_COLL_VAT_NO = std::move(customs);
+        SetText(rec.CREDIT_DED_CD, cur.View(tfCREDIT_DED_CD));
+        SetText(rec.SUMY_CNT, sumCount);
+        SetText(rec.SPACE, secondHalf);
+        rec.CS_COLL_VAT_NO.swap(customs);
         switch (fmt) {
         case 21:
             Format21(codes, rec, AuditBAN, aBanSet, BranchLosn, true);
@@ -369,9 +412,9 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
             break;
         }
     } else if (IsSale(fmt)) {
-        TSaleRecord rec;
+        TSaleRecord& rec = saleRec;
         fill(rec);
-        rec.INVO_E_NO = std::move(endNo);
+        SetText(rec.INVO_E_NO, endNo);
         switch (fmt) {
         case 31:
             Format31(codes, rec, AuditBAN, aBanSet, BranchLosn);
@@ -429,9 +472,9 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
     const int code = static_cast<int>(ErrorNum);
     const int fmt = FormatNo(cur);
     auto mark = [&](TTxtField f) { errLine[f] = "  *" + cur.Plain(f); };
-    const std::string p2 = cur.Plain(tfP_FIELD2);
-    const std::string p3 = cur.Plain(tfP_FIELD3);
-    const std::string star3 = "*" + Slice(p2, 4, 4) + p3;
+    const std::string_view p2 = cur.View(tfP_FIELD2);
+    const std::string_view p3 = cur.View(tfP_FIELD3);
+    auto star3 = [&] { return "*" + Slice(p2, 4, 4) + std::string(p3); };
     const int x100 = code * 100, abs = -code;
     switch (code) {
     case -1:
@@ -515,7 +558,7 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
         mark(tfSUMY_MK);
         return x100;
     case -20:
-        errLine[tfP_FIELD3] = star3;
+        errLine[tfP_FIELD3] = star3();
         return x100;
     case -22:
         mark(tfP_FIELD3);
@@ -550,14 +593,14 @@ int TDMVKRWD210::Show_Error(std::int64_t ErrorNum, bool Error, TBanRec&) {
         return x100;
     case -34:
         errLine[tfP_FIELD2] = "  *" + Slice(p2, 0, 4);
-        errLine[tfP_FIELD3] = star3;
+        errLine[tfP_FIELD3] = star3();
         return x100;
     case -35:
         mark(tfBUSI_TAX_N10);
         return abs;
     case -36:
     case -38:
-        errLine[tfP_FIELD3] = star3;
+        errLine[tfP_FIELD3] = star3();
         return abs;
     case -37:
         mark(tfP_FIELD1);

@@ -15,6 +15,7 @@
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -28,7 +29,7 @@ void Log(const std::string& utf8) {
 
 std::int64_t Int64Of(std::string_view s) {
     std::int64_t v = 0;
-    return vkr::ReadPlainInteger(vkr::TrimBlanks(s), v) ? v : 0;
+    return vkr::ReadPlainInteger(vkr::TrimSpaces(s), v) ? v : 0;
 }
 
 std::int64_t IntOr1(std::string_view s) {
@@ -44,9 +45,11 @@ struct TGroupData {
     std::string BAN, FORMAT_CD, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE, INCLUDE_TAX, PCTS_MODE;
     std::int32_t P_S_ITEM_NUMS = 0, INVO_NUMS = 0;
     long double TXL_S_AMT = 0, TXL_TAX = 0, ZTX_AMT = 0, XMP_AMT = 0;
+    double rate = 0; // GetTaxRate of the group's levy type and special rate, once worked out
+    bool haveRate = false;
 };
 
-bool InSetOfFormat(const std::string& fmt) {
+bool InSetOfFormat(std::string_view fmt) {
     return fmt == "23" || fmt == "24" || fmt == "33" || fmt == "34";
 }
 
@@ -104,6 +107,171 @@ void TDMVKRWD210::deleteDB_STAT() {
     }
 }
 
+// The statistics groups of the .TXT records, in the order of the record
+// pass. The record pass feeds each record as it goes, so the file is parsed
+// once; InserteDB_STAT feeds the sorted lines itself when the pass did not.
+struct TDMVKRWD210::StatGroups {
+    std::vector<TGroupData> groups;
+    std::unordered_map<std::string, size_t> keys;
+    std::vector<std::string> groupKeys; // the keys by group
+    static constexpr size_t kScanGroups = 8;
+    std::string ActiveBan;
+    std::vector<std::string> debugBans; // the ActiveBan changes, shown under gDebug
+    std::int64_t lastCount = 0;
+    std::string key, lastKey;
+    size_t lastGroup = 0;
+    bool haveLast = false;
+    // every record of the pass was added
+    bool fed = false;
+    // an addition failed: InserteDB_STAT works the groups out again
+    bool failed = false;
+
+    void Add(const TTxtRecord& r);
+};
+
+namespace {
+
+// The text of a one-character field: nothing when it is a blank.
+std::string_view OneChar(std::string_view v) {
+    return v.empty() || v[0] == ' ' ? std::string_view() : v.substr(0, 1);
+}
+
+// The format field's text: its (at most two) characters without blanks, as
+// a view of the record.
+std::string_view FormatText(std::string_view v) {
+    if (v.size() == 2 && (v[0] == ' ' || v[1] == ' '))
+        return v[0] != ' ' ? v.substr(0, 1) : v[1] != ' ' ? v.substr(1, 1) : std::string_view();
+    if (v.size() == 1 && v[0] == ' ') return {};
+    return v;
+}
+
+std::string_view From(std::string_view s, size_t pos, size_t len) {
+    return pos >= s.size() ? std::string_view() : s.substr(pos, len);
+}
+
+} // namespace
+
+void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
+    const std::string_view fmt = r.View(tfFORMAT_CD);
+    const char f0 = fmt.empty() ? '\0' : fmt[0];
+    if (f0 == '2' || f0 == '3') {
+        const std::string_view owner = f0 == '2' ? r.View(tfP_FIELD1) : r.View(tfP_FIELD2);
+        if (owner != ActiveBan) {
+            ActiveBan.assign(owner);
+            if (gDebug) debugBans.push_back(ActiveBan);
+        }
+    }
+    const std::string_view p1 = r.View(tfP_FIELD1), p2 = r.View(tfP_FIELD2), p3 = r.View(tfP_FIELD3);
+    const bool trackLetters = p3.size() >= 2 && IsUpper(p3[0]) && IsUpper(p3[1]);
+    const bool IsInvoTrack =
+        trackLetters && vkr::TrimSpaces(p3).size() == 10 && All_Number(From(p3, 2, 8));
+    const std::string_view levy = OneChar(r.View(tfLEVY_TP)), sp = OneChar(r.View(tfSP_TAX_RATE)),
+                           sumy = vkr::TrimSpaces(r.View(tfSUMY_MK));
+    const std::int64_t A = Int64Of(r.View(tfSALE_AMT_N12)), T = Int64Of(r.View(tfBUSI_TAX_N10));
+    const bool taxZero = T == 0, noSp = vkr::TrimSpaces(r.View(tfSP_TAX_RATE)).empty();
+    const bool buyerBlank = vkr::TrimSpaces(p1).empty() || p1 == "00000000";
+    const bool rule =
+        (levy == "1" && taxZero && noSp &&
+         (fmt == "23" || fmt == "24" || fmt == "32" || fmt == "33" || fmt == "34")) ||
+        ((fmt == "31" || fmt == "35") && buyerBlank) || ((fmt == "31" || fmt == "35") && sumy == "A") ||
+        (fmt == "36" && sumy.empty() && buyerBlank) || (fmt == "36" && sumy == "A" && taxZero) ||
+        (levy == "1" && noSp && (fmt == "22" || fmt == "27") && IsInvoTrack) ||
+        ((fmt == "22" || fmt == "27") && !IsInvoTrack && taxZero) || (levy == "1" && noSp && fmt == "32");
+    const char* const mark = rule ? "1" : " ";
+    const std::string_view fmtText = FormatText(fmt);
+    const std::string_view ded = OneChar(r.View(tfCREDIT_DED_CD)), pcts = OneChar(r.View(tfPCTS_MODE));
+    key.assign(ActiveBan).append(fmtText).append(levy).append(ded).append(sp).append(mark).append(pcts);
+    size_t at;
+    if (haveLast && key == lastKey) {
+        at = lastGroup;
+    } else if (groups.size() <= kScanGroups &&
+               (at = static_cast<size_t>(std::find(groupKeys.begin(), groupKeys.end(), key) - groupKeys.begin())) <
+                   groupKeys.size()) {
+        // a few groups are looked through; more are looked up
+        lastKey = key;
+        lastGroup = at;
+        haveLast = true;
+    } else {
+        auto it = keys.find(key);
+        if (it == keys.end()) {
+            TGroupData g;
+            g.BAN = ActiveBan.substr(0, 8);
+            g.FORMAT_CD = std::string(fmtText.substr(0, 2));
+            g.LEVY_TP = std::string(levy.substr(0, 1));
+            g.CREDIT_DED_CD = std::string(ded.substr(0, 1));
+            g.SP_TAX_RATE = std::string(sp.substr(0, 1));
+            g.INCLUDE_TAX = mark;
+            g.PCTS_MODE = std::string(pcts.substr(0, 1));
+            groups.push_back(std::move(g));
+            groupKeys.push_back(key);
+            it = keys.emplace(key, groups.size() - 1).first;
+        }
+        at = it->second;
+        lastKey = key;
+        lastGroup = at;
+        haveLast = true;
+    }
+    TGroupData& g = groups[at];
+    ++g.P_S_ITEM_NUMS;
+    if (trackLetters) {
+        if (r.View(tfSUMY_MK) != "A") {
+            ++g.INVO_NUMS;
+        } else {
+            if (f0 == '2')
+                lastCount = IntOr1(p2.substr(0, 4));
+            else if (f0 == '3')
+                lastCount = IntOr1(p1) - IntOr1(From(p3, 2, 8)) + 1;
+            g.INVO_NUMS += static_cast<std::int32_t>(lastCount);
+        }
+    }
+    std::int64_t lv = 0;
+    if (!vkr::ReadPlainInteger(levy, lv)) lv = 0;
+    if (lv == 1) {
+        if (InSetOfFormat(g.FORMAT_CD) && g.INCLUDE_TAX == "1") {
+            // the group's rate: its levy type and special rate are the group's own
+            if (!g.haveRate) {
+                g.rate = GetTaxRate(g.LEVY_TP, g.SP_TAX_RATE);
+                g.haveRate = true;
+            }
+            const std::int64_t N = NetOf(A, g.rate);
+            g.TXL_S_AMT += N;
+            g.TXL_TAX += A - N;
+        } else if (g.INCLUDE_TAX == "1" && vkr::TrimSpaces(g.SP_TAX_RATE).empty()) {
+            g.TXL_S_AMT += A + T;
+        } else {
+            g.TXL_S_AMT += A;
+        }
+    } else if (lv == 2) {
+        g.ZTX_AMT += A;
+    } else if (lv == 3) {
+        g.XMP_AMT += A;
+    }
+    if (levy.empty() || (levy[0] != 'D' && levy[0] != 'F')) g.TXL_TAX += T;
+}
+
+TDMVKRWD210::TDMVKRWD210() : stats_(std::make_unique<StatGroups>()) {
+    crcCheck.SetBufferSize(4096);
+}
+TDMVKRWD210::~TDMVKRWD210() = default;
+
+void TDMVKRWD210::StatStart() {
+    *stats_ = StatGroups();
+}
+
+void TDMVKRWD210::StatAdd() {
+    if (stats_->failed) return;
+    try {
+        stats_->Add(cur);
+    } catch (const std::exception&) {
+        // InserteDB_STAT meets the same failure in its own pass
+        stats_->failed = true;
+    }
+}
+
+void TDMVKRWD210::StatFed() {
+    stats_->fed = !stats_->failed;
+}
+
 bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
     bool result = true;
     gBranchBan = {ABan};
@@ -113,87 +281,19 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
     }
     WaitCheck(vkr::B5("進銷項資料[") + ABan + vkr::B5("]統計檔產製中..."));
 
-    std::vector<TGroupData> groups;
-    std::unordered_map<std::string, size_t> keys;
-    std::string ActiveBan;
-    std::int64_t lastCount = 0;
-    TTxtRecord r;
-    for (std::string_view line : slBuySale) {
-        r.Load(line);
-        const std::string fmt = r.Plain(tfFORMAT_CD);
-        if (!fmt.empty() && (fmt[0] == '2' || fmt[0] == '3')) {
-            const std::string owner = fmt[0] == '2' ? r.Plain(tfP_FIELD1) : r.Plain(tfP_FIELD2);
-            if (owner != ActiveBan) {
-                ActiveBan = owner;
-                if (gDebug) ShowMessage("ActiveBan:" + ActiveBan);
-            }
+    if (!stats_->fed) {
+        StatStart();
+        TTxtRecord r;
+        for (std::string_view line : slBuySale) {
+            r.Load(line);
+            stats_->Add(r);
         }
-        const std::string p1 = r.Plain(tfP_FIELD1), p2 = r.Plain(tfP_FIELD2), p3 = r.Plain(tfP_FIELD3);
-        const bool trackLetters = p3.size() >= 2 && IsUpper(p3[0]) && IsUpper(p3[1]);
-        const bool IsInvoTrack =
-            trackLetters && vkr::TrimBlanks(p3).size() == 10 && All_Number(Slice(p3, 2, 8));
-        const std::string levy = r.Text(tfLEVY_TP), sp = r.Text(tfSP_TAX_RATE),
-                          sumy = vkr::TrimBlanks(r.Plain(tfSUMY_MK));
-        const std::int64_t A = Int64Of(r.Plain(tfSALE_AMT_N12)), T = Int64Of(r.Plain(tfBUSI_TAX_N10));
-        const bool taxZero = T == 0, noSp = vkr::TrimBlanks(r.Plain(tfSP_TAX_RATE)).empty();
-        const bool buyerBlank = vkr::TrimBlanks(p1).empty() || p1 == "00000000";
-        const bool rule =
-            (levy == "1" && taxZero && noSp &&
-             (fmt == "23" || fmt == "24" || fmt == "32" || fmt == "33" || fmt == "34")) ||
-            ((fmt == "31" || fmt == "35") && buyerBlank) || ((fmt == "31" || fmt == "35") && sumy == "A") ||
-            (fmt == "36" && sumy.empty() && buyerBlank) || (fmt == "36" && sumy == "A" && taxZero) ||
-            (levy == "1" && noSp && (fmt == "22" || fmt == "27") && IsInvoTrack) ||
-            ((fmt == "22" || fmt == "27") && !IsInvoTrack && taxZero) || (levy == "1" && noSp && fmt == "32");
-        const std::string mark = rule ? "1" : " ";
-        const std::string fmtText = r.Text(tfFORMAT_CD), ded = r.Text(tfCREDIT_DED_CD),
-                          pcts = r.Text(tfPCTS_MODE);
-        const std::string key = ActiveBan + fmtText + levy + ded + sp + mark + pcts;
-        auto it = keys.find(key);
-        if (it == keys.end()) {
-            TGroupData g;
-            g.BAN = ActiveBan.substr(0, 8);
-            g.FORMAT_CD = fmtText.substr(0, 2);
-            g.LEVY_TP = levy.substr(0, 1);
-            g.CREDIT_DED_CD = ded.substr(0, 1);
-            g.SP_TAX_RATE = sp.substr(0, 1);
-            g.INCLUDE_TAX = mark;
-            g.PCTS_MODE = pcts.substr(0, 1);
-            groups.push_back(g);
-            it = keys.emplace(key, groups.size() - 1).first;
-        }
-        TGroupData& g = groups[it->second];
-        ++g.P_S_ITEM_NUMS;
-        if (trackLetters) {
-            if (r.Plain(tfSUMY_MK) != "A") {
-                ++g.INVO_NUMS;
-            } else {
-                if (fmt[0] == '2')
-                    lastCount = IntOr1(Slice(p2, 0, 4));
-                else if (fmt[0] == '3')
-                    lastCount = IntOr1(p1) - IntOr1(Slice(p3, 2, 8)) + 1;
-                g.INVO_NUMS += static_cast<std::int32_t>(lastCount);
-            }
-        }
-        std::int64_t lv = 0;
-        if (!vkr::ReadPlainInteger(levy, lv)) lv = 0;
-        if (lv == 1) {
-            if (InSetOfFormat(g.FORMAT_CD) && g.INCLUDE_TAX == "1") {
-                const double rate = GetTaxRate(g.LEVY_TP, g.SP_TAX_RATE);
-                const std::int64_t N = NetOf(A, rate);
-                g.TXL_S_AMT += N;
-                g.TXL_TAX += A - N;
-            } else if (g.INCLUDE_TAX == "1" && vkr::TrimBlanks(g.SP_TAX_RATE).empty()) {
-                g.TXL_S_AMT += A + T;
-            } else {
-                g.TXL_S_AMT += A;
-            }
-        } else if (lv == 2) {
-            g.ZTX_AMT += A;
-        } else if (lv == 3) {
-            g.XMP_AMT += A;
-        }
-        if (levy.empty() || (levy[0] != 'D' && levy[0] != 'F')) g.TXL_TAX += T;
     }
+    StatGroups collected = std::move(*stats_);
+    StatStart();
+    for (const std::string& b : collected.debugBans)
+        ShowMessage("ActiveBan:" + b);
+    std::vector<TGroupData>& groups = collected.groups;
 
     Log("將暫存於記憶體之統計資料反推內含稅稅額");
     for (auto& g : groups) {

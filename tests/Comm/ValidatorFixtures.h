@@ -10,6 +10,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -114,7 +115,8 @@ private:
     }
     static int Months(const std::string& ym) {
         if (ym.size() != 5 || !All_Number(ym)) return 0;
-        return std::atoi(ym.substr(0, 3).c_str()) * 12 + std::atoi(ym.substr(3, 2).c_str());
+        const auto digit = [&](int k) { return ym[static_cast<std::size_t>(k)] - '0'; };
+        return (digit(0) * 100 + digit(1) * 10 + digit(2)) * 12 + digit(3) * 10 + digit(4);
     }
     struct Word {
         std::string format;
@@ -125,73 +127,88 @@ private:
 };
 
 // The .TXT record of 81 characters cut into the records of the purchase
-// and sale validators, as the media check passes them, and validated.
+// and sale validators, as the media check passes them, and validated. The
+// fields are cut as views of the record; the two records handed to the
+// validators are kept from one call to the next (one pair a thread), so their
+// texts reuse their memory.
 inline void ValidateTxtRecord(std::string_view rec, TRtn& list, const std::string& myBan, TBanRec& ban,
                               TArrayString& branchLosn, bool fromCheck) {
     auto f = [&](std::size_t start, std::size_t width) {
-        return start - 1 < rec.size() ? std::string(rec.substr(start - 1, width)) : std::string();
+        return start - 1 < rec.size() ? rec.substr(start - 1, width) : std::string_view();
     };
-    auto rtrim = [](const std::string& s) {
-        return std::string(vkr::TrimControlView(s, vkr::TrimEnds::Right));
+    auto put = [](std::string& to, std::string_view v) {
+        if (to.size() == v.size()) {
+            std::copy(v.begin(), v.end(), to.begin());
+        } else {
+            to.assign(v);
+        }
     };
-    std::string fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8), p3 = f(40, 10),
-                amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1), sp = f(79, 1),
-                sumy = f(80, 1), pcts = f(81, 1);
-    auto isInvoice = [](const std::string& s) {
+    auto rtrim = [](std::string_view s) { return vkr::TrimControlView(s, vkr::TrimEnds::Right); };
+    auto from = [](std::string_view s, std::size_t k) { return s.substr(std::min(k, s.size())); };
+    const std::string_view fmt = f(1, 2), losn = f(3, 9), ym = f(19, 5), p1 = f(24, 8), p2 = f(32, 8),
+                           p3 = f(40, 10), amt = f(50, 12), levy = f(62, 1), tax = f(63, 10), ded = f(73, 1),
+                           sp = f(79, 1), sumy = f(80, 1), pcts = f(81, 1);
+    auto isInvoice = [](std::string_view s) {
         const std::string_view t = vkr::TrimSpaces(s);
         return t.size() == 10 && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'A' && t[1] <= 'Z' &&
                t.compare(0, 2, "BB") != 0 && ValidInvoiceNo(t.substr(2));
     };
     if (fmt.size() == 2 && fmt[0] == '2') {
-        TPurchaseRecord r;
+        thread_local TPurchaseRecord r;
+        std::string_view track, number, other, count, space, seller;
         if (fmt == "28" || fmt == "29") {
-            r.CS_COLL_VAT_NO = p2.substr(std::min<std::size_t>(4, p2.size())) + p3;
-            r.SUMY_CNT = p2.substr(0, 4);
+            r.CS_COLL_VAT_NO.assign(from(p2, 4)).append(p3);
+            count = p2.substr(0, 4);
         } else {
+            r.CS_COLL_VAT_NO.clear();
             const bool invoice = fmt == "21" || fmt == "26" || isInvoice(p3);
             const bool summary = fmt == "26" || fmt == "27" ||
                                  ((fmt == "22" || fmt == "25") && !sumy.empty() && sumy[0] == 'A');
             if (invoice) {
-                r.INVO_TRACK = p3.substr(0, 2);
-                r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
+                track = p3.substr(0, 2);
+                number = from(p3, 2);
             } else {
-                r.OTH_VOUCH_NO = rtrim(p3);
+                other = rtrim(p3);
             }
             if (summary) {
-                r.SUMY_CNT = p2.substr(0, 4);
-                r.SPACE = p2.substr(std::min<std::size_t>(4, p2.size()));
+                count = p2.substr(0, 4);
+                space = from(p2, 4);
             } else {
-                r.SELLER_BAN = std::move(p2);
+                seller = p2;
             }
         }
-        r.FORMAT_CD = std::move(fmt), r.DATAYM = std::move(ym), r.SALE_AMT = std::move(amt);
-        r.CREDIT_DED_CD = std::move(ded), r.BUSI_TAX_N10 = std::move(tax), r.SUMY_MK = std::move(sumy);
-        r.BUYER_BAN = std::move(p1), r.LOSN = std::move(losn), r.LEVY_TP = std::move(levy);
-        r.SP_TAX_RATE = std::move(sp), r.SALE_TABACO = std::move(pcts);
+        put(r.INVO_TRACK, track), put(r.INVO_B_NO, number), put(r.OTH_VOUCH_NO, other);
+        put(r.SUMY_CNT, count), put(r.SPACE, space), put(r.SELLER_BAN, seller);
+        put(r.FORMAT_CD, fmt), put(r.DATAYM, ym), put(r.SALE_AMT, amt);
+        put(r.CREDIT_DED_CD, ded), put(r.BUSI_TAX_N10, tax), put(r.SUMY_MK, sumy);
+        put(r.BUYER_BAN, p1), put(r.LOSN, losn), put(r.LEVY_TP, levy);
+        put(r.SP_TAX_RATE, sp), put(r.SALE_TABACO, pcts);
         using PurchaseFn =
             TRtn& (*)(TRtn&, const TPurchaseRecord&, const std::string&, TBanRec&, TArrayString&, bool);
         static const PurchaseFn fns[] = {Format21, Format22, Format23, Format24, Format25,
                                          Format26, Format27, Format28, Format29};
-        const char d = r.FORMAT_CD[1];
+        const char d = fmt[1];
         if (d >= '1' && d <= '9') fns[d - '1'](list, r, myBan, ban, branchLosn, fromCheck);
         return;
     }
     if (fmt.size() == 2 && fmt[0] == '3' && fmt[1] >= '1' && fmt[1] <= '8') {
         const bool a = sumy == "A" && fmt != "36";
-        TSaleRecord r;
+        thread_local TSaleRecord r;
+        std::string_view track, number, other;
         if ((fmt == "34" || fmt == "36" || fmt == "37" || fmt == "38") &&
             (!isInvoice(p3) || p3.compare(0, 2, "BB") == 0)) {
-            r.OTH_VOUCH_NO = rtrim(p3);
+            other = rtrim(p3);
         } else {
-            r.INVO_TRACK = p3.substr(0, 2);
-            r.INVO_B_NO = p3.substr(std::min<std::size_t>(2, p3.size()));
+            track = p3.substr(0, 2);
+            number = from(p3, 2);
         }
-        (a ? r.INVO_E_NO : r.BUYER_BAN) = std::move(p1);
+        put(r.OTH_VOUCH_NO, other), put(r.INVO_TRACK, track), put(r.INVO_B_NO, number);
+        put(r.INVO_E_NO, a ? p1 : std::string_view()), put(r.BUYER_BAN, a ? std::string_view() : p1);
         const int n = fmt[1] - '0';
-        r.FORMAT_CD = std::move(fmt), r.DATAYM = std::move(ym), r.LOSN = std::move(losn);
-        r.SELLER_BAN = std::move(p2), r.SALE_AMT = std::move(amt), r.LEVY_TP = std::move(levy);
-        r.BUSI_TAX_N10 = std::move(tax), r.SP_TAX_RATE = std::move(sp), r.SUMY_MK = std::move(sumy);
-        r.SALE_TABACO = std::move(pcts);
+        put(r.FORMAT_CD, fmt), put(r.DATAYM, ym), put(r.LOSN, losn);
+        put(r.SELLER_BAN, p2), put(r.SALE_AMT, amt), put(r.LEVY_TP, levy);
+        put(r.BUSI_TAX_N10, tax), put(r.SP_TAX_RATE, sp), put(r.SUMY_MK, sumy);
+        put(r.SALE_TABACO, pcts);
         SaleValidator(n)(list, r, myBan, ban, branchLosn);
     }
 }
