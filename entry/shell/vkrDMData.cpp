@@ -66,12 +66,28 @@ std::string CodeDataFolder() {
     std::string env = GetEnv("VKR_DATA_DIR");
     if (!env.empty()) return IncludeTrailingSeparator(env);
     std::string beside = PathJoin(ProgramFolder(), "data/");
-    if (std::filesystem::is_directory(beside)) return beside;
 #ifdef VKR_SOURCE_DATA_DIR
-    return IncludeTrailingSeparator(VKR_SOURCE_DATA_DIR);
-#else
-    return beside;
+    const std::string source = IncludeTrailingSeparator(VKR_SOURCE_DATA_DIR);
+    if (!std::filesystem::is_directory(beside)) return source;
+    // A program of the build tree reads the source tree's data files until a
+    // code-data update writes some beside it; the files that update did not
+    // bring are then taken from the source tree once, so the folder beside
+    // the program holds a whole set and the update's files are the ones read.
+    // Where they cannot be copied the source tree's set is read as before.
+    std::error_code ec;
+    if (!std::filesystem::equivalent(NativePath(beside), NativePath(source), ec)) {
+        std::vector<std::string> files = InstalledCodeTables();
+        for (std::string& f : files)
+            f += ".csv";
+        files.push_back("VERSION");
+        for (const std::string& f : files) {
+            const std::string have = NativePath(PathJoin(beside, f)), from = NativePath(PathJoin(source, f));
+            if (std::filesystem::exists(have, ec) || !std::filesystem::is_regular_file(from, ec)) continue;
+            if (!std::filesystem::copy_file(from, have, ec)) return source;
+        }
+    }
 #endif
+    return beside;
 }
 
 int ShippedCodeDataVersion(const std::string& dataFolder) {

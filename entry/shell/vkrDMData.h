@@ -15,7 +15,10 @@ namespace vkr {
 const std::vector<std::string>& InstalledCodeTables();
 
 // The folder holding the data files: $VKR_DATA_DIR when set, else "data/"
-// beside the program, else the data folder of the source tree.
+// beside the program, else the data folder of the source tree. A "data/"
+// beside a program of the build tree that lacks some of the files (one a
+// code-data update made with only its own files) first gets the missing
+// ones from the source tree's data folder.
 std::string CodeDataFolder();
 
 // The version of the data files (the number in the file VERSION; 0 when

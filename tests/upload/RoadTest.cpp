@@ -16,7 +16,6 @@
 #include "QtTestMain.h"
 #include "RoadKeying.h"
 
-#include "ReportTestKit.h"
 #include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
@@ -32,12 +31,13 @@
 #include "platform/vexcli/Vexcli.h"
 #include "receipts/ReceiptRecords.h"
 #include "receipts/VKRPRINT.h"
+#include "receipts/screens/VKRPRINTForm.h"
+#include "platform/vcl/DialogScript.h"
 
 #include <QProcess>
 
 #include <dlfcn.h>
 
-#include <ctime>
 
 namespace {
 
@@ -161,7 +161,9 @@ TEST_F(RoadTest, InstalledFolderHoldsEveryDeliverableAndItsLibraries) {
     dlclose(h);
 }
 
-TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
+// The upload by account and password (with a slip asked for) and by card,
+// each leaving its receipt, and the slip only where one was asked for.
+TEST_F(RoadTest, FilingByAccountAndByCardLeavesTheReceiptsAndTheSlip) {
     // The check program's start notes the service for the upload program.
     RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
     {
@@ -197,8 +199,8 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
     EXPECT_EQ(vkr::com::RegisteredServer(notarel::CLSID_SarvPki), bin + "libNotarel.so");
     EXPECT_EQ(vkr::com::RegisteredServer(vsc::CLSID_SignedData), bin + "libVortakSecurityClient.so");
 
-    // The receipt print reads what the upload wrote: the month's receipt
-    // folder, which nobody made beforehand.
+    // What the upload wrote, read as the receipt print reads it: the
+    // month's receipt folder, which nobody made beforehand.
     const std::string receipts = root + "UpLoad/ApplyTET/" + upl::PreviousMonth(vkr::SysDateROC()) + "/";
     for (const std::string& ban : {accountBan, cardBan}) {
         const auto records = vkr::ReadReceiptFile(receipts + ban + "11412.b64");
@@ -209,72 +211,6 @@ TEST_F(RoadTest, FilingByAccountAndByCardThenTheReceiptAndSlipPrint) {
     EXPECT_EQ(slip.Str("BAN"), accountBan);
     EXPECT_EQ(slip.Str("CHECK_CODE"), "CK12345678");
     EXPECT_FALSE(fs::exists(receipts + cardBan + "11412b.b64")); // no slip asked for
-
-    // Printed to protected PDF files by the data-entry program's print run,
-    // on the code data of the installed folder.
-    vkrtest::EnsureGuiApp();
-    const std::string printRoot = base + "print/";
-    const std::string codeFolder = printRoot + "DB/CODE", periodFolder = printRoot + "DB/11411";
-    fs::create_directories(codeFolder);
-    fs::create_directories(periodFolder);
-    ASSERT_TRUE(vkr::InstallCodeData(codeFolder, bin + "data/"));
-    TDatabase code("VKRCODE", codeFolder), win("VKRWIN", periodFolder);
-    for (char c : std::string("DTBIZMXLPAFG"))
-        for (const auto& sql : vkr::CreateTableStatements(c)) {
-            TQuery q;
-            q.DatabaseName = "VKRWIN";
-            q.SQL.Add(sql);
-            q.ExecSQL();
-        }
-    {
-        TQuery q;
-        q.DatabaseName = "VKRCODE";
-        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD, BAN_NM_X30,"
-                  " DCRD_MK, PS_TO_HEAD_MK) VALUES (:b, '123456789', '1', '0', 'C', :n, 'N', 'N')");
-        q.ParamByName("b").SetAsString(accountBan);
-        q.ParamByName("n").SetAsString(B5("測試商行"));
-        q.ExecSQL();
-    }
-    gDBPath = printRoot + "DB/";
-    gDATAYM = "11411";
-    gApplyYM = "11412";
-    TdmVKR dm;
-    dm.dmVKRCreate();
-    vkr::PrintOptions opt;
-    opt.Folder = receipts;
-    opt.PdfFolder = printRoot;
-    opt.ApplyYM = "11412";
-    opt.Mode = vkr::pmPdf;
-    opt.Password = "road1234";
-    std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    const auto res = vkr::RunReceiptPrint({accountBan}, vkr::ListReceiptFiles(receipts, {"*.b64"}, "11412"),
-                                          opt, today);
-    EXPECT_TRUE(res.PdfFailed.empty());
-    std::string slipPdf;
-    for (const std::string& f : res.PdfWritten)
-        if (f.find("繳款書") != std::string::npos) slipPdf = f;
-    ASSERT_FALSE(slipPdf.empty()) << res.PdfWritten.size();
-    const QString pdf = QString::fromStdString(slipPdf);
-    EXPECT_EQ(Tool("qpdf", {"--requires-password", pdf}), 0);
-    // Opened only with the password; the pages are pictures, read below.
-    EXPECT_NE(Tool("pdftotext", {pdf, "-"}), 0);
-    EXPECT_EQ(Tool("pdftotext", {"-upw", "road1234", pdf, "-"}), 0);
-    const QString plain = QString::fromStdString(base + "slip-plain.pdf");
-    ASSERT_EQ(Tool("qpdf", {"--password=road1234", "--decrypt", pdf, plain}), 0);
-    // The three barcodes of the slip, read from the page.
-    const QString png = QString::fromStdString(base + "slip");
-    ASSERT_EQ(Tool("pdftoppm", {"-r", "300", "-png", "-singlefile", plain, png}), 0);
-    std::string codes;
-    Tool("zbarimg", {"--quiet", "-Sdisable", "-Scode39.enable", png + ".png"}, &codes);
-    std::size_t found = 0;
-    for (std::size_t at = codes.find("CODE-39:"); at != std::string::npos; at = codes.find("CODE-39:", at + 1))
-        ++found;
-    EXPECT_EQ(found, 3u) << codes;
-    // They carry the taxpayer, the tax due and the deadline the service gave.
-    for (const std::string& part : {accountBan, std::string("0000001500"), std::string("150115")})
-        EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
 }
 
 // The diskette credential: the installed upload loads the diskette library
@@ -348,8 +284,10 @@ TEST_F(RoadTest, FilingByDisketteThroughItsSetUpWizard) {
 // from the statistics that check counted and exported, the return check, the
 // cross-check and the filing preparation, which starts the installed upload
 // program; the upload sends the package and archive the preparation wrote
-// against the fingerprint it noted. The test reads back what the processes
-// wrote: their boxes and dialog steps, the statistics, the files handed over.
+// against the fingerprint it noted; the receipt and slip it wrote are printed
+// to protected PDF files through the receipt print's window. The test reads
+// back what the processes wrote: their boxes and dialog steps, the
+// statistics, the files handed over, the PDF pages' bar codes.
 TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
     // A data root nobody has used: its code data as the installation ships it.
     setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
@@ -529,6 +467,61 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     EXPECT_EQ(slip.Str("VAT_LOSN_X9"), filing.Losn);
     const std::string due = std::to_string(filing.TaxDue());
     EXPECT_EQ(slip.Str("FLG_TAX_N10"), std::string(10 - due.size(), '0') + due);
+
+    // The receipt print of the data-entry program, on this data root, through
+    // its window as a user prints: the upload's receipt folder chosen, the
+    // keyed taxpayer's row checked, saved as PDF under a password typed twice.
+    const std::string pdfFolder = base + "pdf/";
+    fs::create_directories(pdfFolder);
+    const std::string password = "road1234";
+    ui.Clear();
+    ui.FolderAnswers.push_back(receipts);
+    ui.FileAnswers.push_back(pdfFolder + "receipt.pdf");
+    {
+        const std::string record = base + "print-dialogs.txt";
+        vkr::DialogScript script("[TfrmPrintFiles]\nchoose 自訂目錄\nclick ...\ncheck " + ban +
+                                     "\nclick 另存PDF\n[營業稅產製PDF---密碼設定視窗]\ntype 1 " + password +
+                                     "\ntype 2 " + password + "\nclick 確認\n",
+                                 record);
+        PrintFiles({"*.b64"}, vkr::B5("申報回執聯列印"), nullptr);
+        const std::string steps = vkrtest::ReadAll(record);
+        EXPECT_NE(steps.find(": check " + ban), std::string::npos) << steps;
+        EXPECT_NE(steps.find("密碼設定視窗: click 確認"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find(password), std::string::npos) << steps;
+    }
+    std::vector<std::string> pdfs;
+    std::string slipPdf;
+    for (const auto& e : fs::directory_iterator(pdfFolder)) {
+        pdfs.push_back(e.path().filename().string());
+        if (pdfs.back().find("繳款書") != std::string::npos) slipPdf = e.path().string();
+    }
+    ASSERT_FALSE(slipPdf.empty()) << ::testing::PrintToString(pdfs) << "\n"
+                                  << ::testing::PrintToString(ui.Texts());
+    // The receipt copy too, for the keyed taxpayer.
+    EXPECT_GE(pdfs.size(), 2u) << ::testing::PrintToString(pdfs);
+    const QString pdf = QString::fromStdString(slipPdf);
+    EXPECT_EQ(Tool("qpdf", {"--requires-password", pdf}), 0);
+    // Opened only with the password; the pages are pictures, read below.
+    EXPECT_NE(Tool("pdftotext", {pdf, "-"}), 0);
+    EXPECT_EQ(Tool("pdftotext", {"-upw", QString::fromStdString(password), pdf, "-"}), 0);
+    const QString plain = QString::fromStdString(base + "slip-plain.pdf");
+    ASSERT_EQ(Tool("qpdf", {QString::fromStdString("--password=" + password), "--decrypt", pdf, plain}), 0);
+    // The three bar codes of the slip, read from the page: the keyed
+    // taxpayer, its tax due and the deadline the service gave.
+    const QString png = QString::fromStdString(base + "slip");
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "300", "-png", "-singlefile", plain, png}), 0);
+    std::string codes;
+    Tool("zbarimg", {"--quiet", "-Sdisable", "-Scode39.enable", png + ".png"}, &codes);
+    std::size_t found = 0;
+    for (std::size_t at = codes.find("CODE-39:"); at != std::string::npos; at = codes.find("CODE-39:", at + 1))
+        ++found;
+    EXPECT_EQ(found, 3u) << codes;
+    // Due day, taxpayer (county, office of the tax number, BAN, period) and
+    // the 401's tax due, each as the slip's bar code lays it out.
+    const std::string taxpayerCode = filing.County + filing.Losn.substr(0, 2) + "00" + ban + "141100";
+    for (const std::string& part : {std::string("CODE-39:1501156AE"), "CODE-39:" + taxpayerCode,
+                                    std::string("CODE-39:4011"), std::string(10 - due.size(), '0') + due})
+        EXPECT_NE(codes.find(part), std::string::npos) << part << "\n" << codes;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ add_dependencies(test_upload_diskette Vexcli)
 # The road of one filing on the installed program folder (installed by the
 # test itself into a temporary folder).
 vkr_test(test_upload_road SOURCES RoadTest.cpp RoadKeying.cpp RoadKeying.h UploadFixture.h
-  LIBS VkrUpload VkrReceipts VkrShell RmxOCtl VkrFiling VkrCheckReturns VkrCheckInvoices VkrInvoices
+  LIBS VkrUpload VkrReceipts VkrReceiptsScreens VkrShell RmxOCtl VkrFiling VkrCheckReturns VkrCheckInvoices VkrInvoices
     VkrInvoiceEntry VkrMasterScreens VkrReturns OpenSSL::SSL LABELS road)
 target_include_directories(test_upload_road PRIVATE ${VKR_UPLOAD_TEST_P11KIT_INCLUDE_DIRS})
 target_compile_definitions(test_upload_road PRIVATE VKR_CMAKE_COMMAND="${CMAKE_COMMAND}")

@@ -2,6 +2,8 @@
 // local HTTPS update service with its own test CA, its message boxes answered
 // and recorded through the test interaction setting.
 #include "Comm/Encrypts.h"
+#include "DatabaseFiles.h"
+#include "entry/shell/vkrDMData.h"
 #include "TestFiles.h"
 #include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
@@ -14,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -60,19 +63,29 @@ protected:
         server_.reset();
         ::unsetenv("VKR_REGISTRY_DIR");
     }
-    // An update list of one newer file for the program folder.
-    void ListOne(const std::string& name, const std::string& data, const std::string& crcOf) {
-        Spit(dir_.Path() + "scratch", crcOf);
-        const std::string crc = vkr::update::FileCRC(dir_.Path() + "scratch");
+    // An update list of newer files, each served as it is and listed with
+    // the CRC of crcOf, for its folder of the program folder.
+    struct Listed {
+        std::string name, data, crcOf, install = ".";
+    };
+    void List(const std::vector<Listed>& items) {
+        std::string x = "<?xml version=\"1.0\" "
+                        "encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220"
+                        "</VersionDate><Code>-2</Code><Msg></Msg>\n";
         std::lock_guard<std::mutex> l(m_);
-        files_["/f/" + name] = data;
-        list_ = "<?xml version=\"1.0\" "
-                "encoding=\"UTF-8\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220"
-                "</VersionDate><Code>-2</Code><Msg></Msg>\n<UpdateList><Name>" +
-                name + "</Name><Version>1001</Version><VersionDate>20261220</VersionDate><DownloadPath>" +
-                server_->Url("/f/" + name) +
-                "</DownloadPath><InstallPath>.</InstallPath><Action>D</Action><CRC>" + crc +
-                "</CRC></UpdateList>\n</Zurvo>\n";
+        for (const Listed& i : items) {
+            Spit(dir_.Path() + "scratch", i.crcOf);
+            files_["/f/" + i.name] = i.data;
+            x += "<UpdateList><Name>" + i.name +
+                 "</Name><Version>1001</Version><VersionDate>20261220</VersionDate><DownloadPath>" +
+                 server_->Url("/f/" + i.name) + "</DownloadPath><InstallPath>" + i.install +
+                 "</InstallPath><Action>D</Action><CRC>" + vkr::update::FileCRC(dir_.Path() + "scratch") +
+                 "</CRC></UpdateList>\n";
+        }
+        list_ = x + "</Zurvo>\n";
+    }
+    void ListOne(const std::string& name, const std::string& data, const std::string& crcOf) {
+        List({{name, data, crcOf}});
     }
     // Starts Update in the program folder and ends it once done() holds (the
     // window stays until its user ends it); the texts of its boxes, one per line.
@@ -146,4 +159,37 @@ TEST_F(UpdateProgram, AnUpdatedProgramStillStarts) {
     main.start(QString::fromStdString(prog_ + "VKRMain"), {});
     ASSERT_TRUE(main.waitForFinished(10000)) << main.errorString().toStdString();
     EXPECT_EQ(main.readAllStandardOutput().toStdString(), "new main\n");
+}
+
+// A code-data update of a program run from the build tree, whose program
+// folder has no data folder of its own: the update brings only the track
+// file and a raised version into a new "data/" there, and the next start's
+// load reads that folder whole, the update's tracks with the other files.
+TEST_F(UpdateProgram, ACodeDataUpdateBesideABuildTreeProgramIsLoadedWhole) {
+    std::ifstream in(std::string(VKR_TEST_FIXTURES) + "/codedata/tracks-11411.csv", std::ios::binary);
+    const std::string tracks{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(tracks.empty());
+    List({{"VKRDB1_INVOWORD.csv", tracks, tracks, "data"}, {"VERSION", "2\n", "2\n", "data"}});
+    EXPECT_TRUE(Run([this] { return vkr::update::ReadSuiteString("Date") == "20261220"; }).empty());
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(prog_ + "data"))
+        written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written, (std::vector<std::string>{"VERSION", "VKRDB1_INVOWORD.csv"}));
+
+    // The start of a program of that folder.
+    ::setenv("VKR_PROGRAM_DIR", prog_.c_str(), 1);
+    const std::string data = vkr::CodeDataFolder();
+    ::unsetenv("VKR_PROGRAM_DIR");
+    EXPECT_EQ(data, prog_ + "data/");
+    const std::string code = dir_.Path() + "CODE/";
+    ASSERT_NO_THROW(EXPECT_TRUE(vkr::InstallCodeData(code, data)));
+    EXPECT_EQ(vkrtest::FileValue(code, "SELECT group_concat(t, ' ') FROM (SELECT INVO_TRACK || FORMAT_CD AS t"
+                                       " FROM VKRDB1_INVOWORD ORDER BY t)"),
+              "QA31 QB21");
+    EXPECT_EQ(vkrtest::FileValue(code, "SELECT VERSION FROM VKRDB0_DATA_VERSION WHERE NAME = 'CODE'"), "2");
+    EXPECT_NE(vkrtest::FileValue(code, "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'CT'"), "0");
+    // The update's own files stay as it wrote them.
+    std::ifstream got(prog_ + "data/VKRDB1_INVOWORD.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), tracks);
 }
