@@ -151,13 +151,15 @@ WaitResult WaitForProcess(long pid, int timeoutMs) {
     return res;
 }
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& args) {
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingFolder) {
     const std::string exe = FindExecutable(program);
     if (exe.empty()) return false;
     QStringList list;
     for (const auto& a : args)
         list << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-    return QProcess::startDetached(QString::fromUtf8(exe.data(), static_cast<qsizetype>(exe.size())), list);
+    return QProcess::startDetached(QString::fromUtf8(exe.data(), static_cast<qsizetype>(exe.size())), list,
+                                   QString::fromUtf8(workingFolder.data(), static_cast<qsizetype>(workingFolder.size())));
 }
 
 bool ProcessRunning(long pid) {

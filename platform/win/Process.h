@@ -33,8 +33,10 @@ struct WaitResult {
 };
 
 // Starts program with args and leaves it running on its own (it is not our
-// child to wait for). True when it started.
-bool StartDetached(const std::string& program, const std::vector<std::string>& args);
+// child to wait for), in workingFolder when one is given, else in ours.
+// True when it started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingFolder = {});
 
 // Waits for a process started by StartProcess. timeoutMs < 0: no limit.
 WaitResult WaitForProcess(long pid, int timeoutMs = -1);

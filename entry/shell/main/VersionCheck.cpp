@@ -272,9 +272,13 @@ bool IsOlderThenXPSP2Key(const std::string& key) {
     return sp == std::string::npos || key.substr(sp) != "_SP3";
 }
 
+// The updater installs files whose folder the update list gives relative to
+// its working folder, which is the program folder (as a shortcut starts the
+// programs in it), wherever the user started the data-entry program from.
 bool StartUpdater() {
-    std::string updater = ProgramFolder() + "Update";
-    return FindExecutable(updater) != "" && StartDetached(updater, {});
+    const std::string folder = ProgramFolder();
+    const std::string updater = folder + "Update";
+    return FindExecutable(updater) != "" && StartDetached(updater, {}, folder);
 }
 
 } // namespace vkr

@@ -12,6 +12,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 using vkr::B5;
 
@@ -201,4 +204,32 @@ TEST_F(VersionService, OnlyWebAddressesAreAsked) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), B5("錯誤的 URL 型態，您輸入的 URL 為: ") + "\" ftp://127.0.0.1/x \" !!");
     }
+}
+
+// The update list gives install folders relative to the updater's working
+// folder: started from the data-entry program, the updater works in the
+// program folder, whichever folder the user started the program from.
+TEST(Updater, StartsInTheProgramFolderWhereverTheProgramWasStarted) {
+    namespace fs = std::filesystem;
+    vkrtest::TempFolder tmp("vkr-updater");
+    const std::string programs = tmp.Sub("programs"), elsewhere = tmp.Sub("elsewhere");
+    const std::string seen = tmp.Path() + "/seen";
+    {
+        std::ofstream script(programs + "/Update");
+        script << "#!/bin/sh\npwd > '" << seen << ".tmp' && mv '" << seen << ".tmp' '" << seen << "'\n";
+    }
+    fs::permissions(programs + "/Update", fs::perms::owner_all);
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere);
+    setenv("VKR_PROGRAM_DIR", programs.c_str(), 1);
+    const bool started = vkr::StartUpdater();
+    unsetenv("VKR_PROGRAM_DIR");
+    fs::current_path(before);
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(seen);
+    std::string folder;
+    std::getline(in, folder);
+    EXPECT_EQ(fs::path(folder), fs::path(programs));
 }
