@@ -120,6 +120,14 @@ void TBSErrList::Close() {
     if (out_.is_open()) out_.close();
 }
 
+void TBSErrList::Finish() {
+    if (!out_.is_open()) return;
+    out_.flush();
+    const bool written = static_cast<bool>(out_);
+    out_.close();
+    if (!written || !out_) throw Exception(vkr::B5("無法寫入錯誤清單"));
+}
+
 void TBSErrList::Write(const std::string& record) {
     out_.write(record.data(), static_cast<std::streamsize>(record.size()));
     if (!out_) throw Exception(vkr::B5("無法寫入錯誤清單"));
@@ -467,12 +475,21 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         TCRC32Calc crc;
         return crc.CalcMem(sortBuffer.data(), sortBuffer.size());
     });
-    struct WaitFingerprint {
-        std::future<std::uint32_t>& f;
-        ~WaitFingerprint() {
-            if (f.valid()) f.wait();
+    // However the pass ends: the list closed, the sort files gone, the
+    // fingerprint thread ended (releasing its future waits for it) before the
+    // bytes it reads are freed, and nothing left pointing into them.
+    struct PassEnd {
+        TDMVKRWD210& dm;
+        const std::string& stem;
+        ~PassEnd() {
+            dm.errList.Close();
+            dm.ClearSortFiles(stem);
+            dm.slBuySale.clear();
+            dm.fingerprint_ = {};
+            dm.errLine.Clear();
+            dm.sortBuffer.clear();
         }
-    } waitFingerprint{fingerprint_};
+    } passEnd{*this, sortStem};
 
     bool result = false;
     std::unique_ptr<TQuery> txttp;
@@ -601,7 +618,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         }
         txttp.reset();
         PrintFoot(ErrOneList, 38 * errList.Page_No - errList.PrintCount, TotalCount, hasErr15, ErrTenList);
-        errList.Close();
+        errList.Finish();
         Log("<釋放暫存記憶體>");
         result = InsertDB(ABan, aBanSet, CanInsertDB, TotalCount, txt);
         Log("<統計檔資料輸入結束>");
@@ -617,12 +634,6 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
             if (errList.IsOpen()) errList.PrintLn(vkr::B5("審核程式被中斷..."));
         } catch (...) {
         }
-        errList.Close();
-        ClearSortFiles(sortStem);
-        slBuySale.clear();
-        if (fingerprint_.valid()) fingerprint_.wait();
-        fingerprint_ = {};
-        sortBuffer.clear();
         throw EVkrCancel(e.Message());
     } catch (const std::exception& e) {
         if (inTx) win->Rollback();
@@ -630,20 +641,8 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
             deleteDB_STAT(); // a check that did not finish leaves no statistics
         } catch (...) {
         }
-        errList.Close();
-        ClearSortFiles(sortStem);
-        slBuySale.clear();
-        if (fingerprint_.valid()) fingerprint_.wait();
-        fingerprint_ = {};
-        sortBuffer.clear();
         throw Exception(CheckFailureText() + vkr::ExceptionMessage(e));
     }
-    errList.Close();
-    ClearSortFiles(sortStem);
-    slBuySale.clear();
-    if (fingerprint_.valid()) fingerprint_.wait();
-    fingerprint_ = {};
-    sortBuffer.clear();
     return result;
 }
 

@@ -171,6 +171,9 @@ public:
     ~TBSErrList();
     void Open(const std::string& stem, Head head); // stem: <default><BAN>
     void Close();
+    // Closes the list after its last line, failing when it could not all be
+    // written (the tail of a large block is only written here).
+    void Finish();
     bool IsOpen() const { return out_.is_open(); }
     void Write(const std::string& record);
     void PrintLn(const std::string& text) { Write(ErrTextRecord(text)); }

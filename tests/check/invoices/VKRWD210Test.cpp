@@ -377,6 +377,19 @@ TEST_F(JobTests, ErrorListPaging) {
     }
 }
 
+// An error list that cannot be written to the end is a failure, not a list:
+// its last block reaches the disk only when it is closed (here a full disk).
+TEST(ErrorList, ALastBlockThatCannotBeWrittenFails) {
+    vkrtest::TempFolder tmp("vkr-errlist");
+    const std::string stem = tmp.Path() + "/12345675";
+    fs::create_symlink("/dev/full", stem + ".ERR");
+    chk::TBSErrList list;
+    list.Open(stem, {});
+    list.PrintLn("one line");
+    EXPECT_THROW(list.Finish(), Exception);
+    EXPECT_FALSE(list.IsOpen());
+}
+
 // Repeated registration-number findings of one own-side BAN are grouped.
 TEST_F(JobTests, RepeatedRegistrationNumberFindingsAreGrouped) {
     auto wrong = [&](int s) {
