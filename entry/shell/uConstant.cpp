@@ -104,15 +104,7 @@ namespace vkr {
 
 bool LoadHelpText(const std::string& fileName, std::string& text) {
     if (gHelpPath.empty()) return false;
-    const std::string path = FindFileNoCase(gHelpPath, fileName);
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    text = s.str();
-    return true;
+    return ReadFileNoCase(PathJoin(gHelpPath, fileName), text);
 }
 
 } // namespace vkr

@@ -103,34 +103,39 @@ bool Verify_LOSN(const std::string& pHSN, const std::string& plosn) {
 
 namespace {
 
-bool AnyCodeRow(const std::string& sql, const std::string& value) {
+// True when the code-data query finds a row; value, when given, is bound to :V.
+bool AnyCodeRow(const std::string& sql, const std::string* value = nullptr) {
     TQuery q;
     q.DatabaseName = "VKRCODE";
     q.SQL.Add(sql);
-    q.ParamByName("V").SetAsString(value);
+    if (value) q.ParamByName("V").SetAsString(*value);
     q.Open();
     const bool any = !q.Eof();
     q.Close();
     return any;
 }
 
+// TracksLoadedFor of a format already trimmed.
+bool TracksLoadedForTrimmed(const std::string& f) {
+    if (f.empty()) return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD LIMIT 1");
+    return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :V LIMIT 1", &f);
+}
+
 } // namespace
 
 bool TaxOfficesLoadedFor(const std::string& pHSN) {
     if (pHSN.empty()) return false;
-    return AnyCodeRow("SELECT ID FROM VKRDB1_CODE WHERE KIND = 'OR' AND substr(ID, 1, 1) = :V LIMIT 1",
-                      pHSN.substr(0, 1));
+    const std::string first = pHSN.substr(0, 1);
+    return AnyCodeRow("SELECT ID FROM VKRDB1_CODE WHERE KIND = 'OR' AND substr(ID, 1, 1) = :V LIMIT 1", &first);
 }
 
 bool TracksLoadedFor(const std::string& format) {
-    const std::string f = vkr::TrimSpaces(format);
-    if (f.empty()) return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE :V = '' LIMIT 1", f);
-    return AnyCodeRow("SELECT INVO_TRACK FROM VKRDB1_INVOWORD WHERE FORMAT_CD = :V LIMIT 1", f);
+    return TracksLoadedForTrimmed(vkr::TrimSpaces(format));
 }
 
 std::string MissingTracksMessage(const std::string& format) {
-    if (TracksLoadedFor(format)) return {};
     const std::string f = vkr::TrimSpaces(format);
+    if (TracksLoadedForTrimmed(f)) return {};
     return CodeDataLacksMessage(f.empty() ? vkr::B5("發票字軌")
                                           : vkr::B5("格式") + f + vkr::B5("的發票字軌"));
 }

@@ -101,12 +101,12 @@ struct Transfer {
     bool headersDone = false;
     bool skipBody = false;
     CURL* curl = nullptr;
-    // The idle limit: when the transfer started, whether the connection (with
-    // its TLS handshake) is made, when a byte last went either way since, and
-    // whether the limit ended the transfer.
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // The idle limit: when the transfer started (both set as it starts),
+    // whether the connection (with its TLS handshake) is made, when a byte
+    // last went either way since, and whether the limit ended the transfer.
+    std::chrono::steady_clock::time_point started{};
     bool connected = false;
-    std::chrono::steady_clock::time_point lastActivity = started;
+    std::chrono::steady_clock::time_point lastActivity{};
     curl_off_t seenBytes = 0;
     bool idleTimedOut = false;
 };

@@ -56,6 +56,13 @@ void Type(QLineEdit* edit, const QString& text) {
     emit edit->editingFinished();
 }
 
+// The number of the dialog's showing whose steps may still run: it moves on
+// when a scripted window is hidden, so steps queued for a showing that has
+// ended stop, even when the program shows the same dialog again at once.
+int Showing(const QWidget* dialog) {
+    return dialog->property("vkrShowing").toInt();
+}
+
 } // namespace
 
 std::vector<DialogScript::Block> DialogScript::Parse(const std::string& scriptText) {
@@ -90,52 +97,60 @@ bool DialogScript::eventFilter(QObject* watched, QEvent* event) {
             // Once the window is up, as a user would meet it.
             w->setProperty("vkrScripted", true);
             QPointer<QWidget> dialog(w);
-            QTimer::singleShot(0, this, [this, dialog] {
-                if (dialog) Begin(dialog);
+            const int showing = Showing(w);
+            QTimer::singleShot(0, this, [this, dialog, showing] {
+                if (dialog) Begin(dialog, showing);
             });
+        }
+    } else if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->property("vkrScripted").toBool()) {
+            w->setProperty("vkrScripted", false);
+            w->setProperty("vkrShowing", Showing(w) + 1);
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void DialogScript::Begin(QWidget* dialog) {
+void DialogScript::Begin(QWidget* dialog, int showing) {
     const QString cls = QString::fromLatin1(dialog->metaObject()->className());
     const QString title = dialog->windowTitle();
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         Block& b = blocks_[i];
         if (b.Used || (b.Heading != cls && b.Heading != title)) continue;
         b.Used = true;
-        RunStep(QPointer<QWidget>(dialog), static_cast<int>(i), 0);
+        RunStep(QPointer<QWidget>(dialog), showing, static_cast<int>(i), 0);
         return;
     }
-    Reject(dialog, QStringLiteral("no script, closed"));
-    dialog->setProperty("vkrScripted", false);
+    if (Showing(dialog) == showing)
+        Reject(dialog, QStringLiteral("no script, closed"));
+    else
+        Record(dialog, QStringLiteral("no script, closed"));
 }
 
-void DialogScript::RunStep(QPointer<QWidget> dialog, int block, int step) {
+void DialogScript::RunStep(QPointer<QWidget> dialog, int showing, int block, int step) {
     if (!dialog) return;
     const Block& b = blocks_[static_cast<std::size_t>(block)];
-    if (step >= b.Steps.size()) {
+    const bool over = step >= b.Steps.size();
+    if (Showing(dialog) != showing) {
+        // The dialog was closed (and may be up again for another block).
+        if (!over) Record(dialog, QStringLiteral("closed before: ") + b.Steps[step]);
+        return;
+    }
+    if (over) {
         // The block is done; a dialog it left open is closed.
-        if (dialog->isVisible()) Reject(dialog, QStringLiteral("left open by its script, closed"));
-        dialog->setProperty("vkrScripted", false);
+        Reject(dialog, QStringLiteral("left open by its script, closed"));
         return;
     }
     QString why;
     const QString text = b.Steps[step];
-    if (!dialog->isVisible()) {
-        Record(dialog, QStringLiteral("closed before: ") + text);
-        dialog->setProperty("vkrScripted", false);
-        return;
-    }
     if (!Apply(dialog, text, why)) {
         Reject(dialog, why + QStringLiteral(": ") + text + QStringLiteral(", closed"));
-        if (dialog) dialog->setProperty("vkrScripted", false);
         return;
     }
     // Each step is recorded before it is applied: a click may open (and
     // run) another dialog, whose steps come after it.
-    QTimer::singleShot(0, this, [this, dialog, block, step] { RunStep(dialog, block, step + 1); });
+    QTimer::singleShot(0, this, [this, dialog, showing, block, step] { RunStep(dialog, showing, block, step + 1); });
 }
 
 bool DialogScript::Apply(QWidget* dialog, const QString& step, QString& why) {

@@ -20,12 +20,15 @@
 //
 // Captions are compared as shown: "下一步(&N)" is matched by "下一步(N)" and
 // by "下一步". When a modal window is shown, the first unused block whose
-// heading names it is applied to it, one step per turn of its event loop.
+// heading names it is applied to it, one step per turn of its event loop;
+// the same dialog shown again takes the next block, and the steps of a
+// showing that has ended stop there.
 // Every applied step is appended to the interaction's record file as
 // "[dialog] <class> <title>: <step>" (the text typed into a password edit
 // as "***"). A dialog that has no block, a step that finds no widget, and a
 // dialog its block leaves open are recorded and the dialog is closed
-// (rejected): a scripted run never waits for a hand.
+// (rejected): a scripted run never waits for a hand. A script file named but
+// not readable is recorded once.
 
 #include <QObject>
 #include <QPointer>
@@ -58,8 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Begin(QWidget* dialog);
-    void RunStep(QPointer<QWidget> dialog, int block, int step);
+    void Begin(QWidget* dialog, int showing);
+    void RunStep(QPointer<QWidget> dialog, int showing, int block, int step);
     // Applies one step; false with the reason when it cannot be applied.
     bool Apply(QWidget* dialog, const QString& step, QString& why);
     void Record(QWidget* dialog, const QString& text);

@@ -6,6 +6,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -205,7 +206,7 @@ class ScriptedProgramInteraction final : public IInteraction {
 public:
     ScriptedProgramInteraction(const std::string& file, const std::string& answers, const std::string& texts,
                                const std::string& scriptFile)
-        : files_(file, answers, texts), dialogs_(ReadScript(scriptFile), file) {}
+        : files_(file, answers, texts), dialogs_(ReadScript(scriptFile, file), file) {}
     int Message(const MessageRequest& req) override { return files_.Message(req); }
     std::optional<std::string> Text(const TextRequest& req) override { return files_.Text(req); }
     std::optional<std::string> PickFile(const FileRequest& req) override { return files_.PickFile(req); }
@@ -214,9 +215,16 @@ public:
     std::unique_ptr<IProgress> Progress(const ProgressRequest& req) override { return files_.Progress(req); }
 
 private:
-    static std::string ReadScript(const std::string& file) {
+    // The script named; a named file that cannot be read is recorded, as its
+    // dialogs will then all be closed unanswered.
+    static std::string ReadScript(const std::string& file, const std::string& record) {
         if (file.empty()) return {};
         std::ifstream in(file, std::ios::binary);
+        std::error_code ec;
+        if (!in || std::filesystem::is_directory(file, ec)) {
+            std::ofstream(record, std::ios::app) << "[dialog] the dialog script " << file << " could not be read\n";
+            return {};
+        }
         std::ostringstream ss;
         ss << in.rdbuf();
         return ss.str();

@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,38 @@ TEST_F(DialogScriptTest, BlocksAreTakenInTurnAndAnUnscriptedDialogIsClosed) {
     EXPECT_NE(r.find("[dialog] Picker 選擇檔案: no script, closed\n"), std::string::npos) << r;
     EXPECT_NE(r.find("[dialog] NoEscape 營業稅上傳作業: no script, closed\n"), std::string::npos) << r;
     EXPECT_NE(r.find("[dialog] TForm : no script, closed\n"), std::string::npos) << r;
+}
+
+// A program that shows the same dialog again as soon as it closes (asking
+// until the answer will do) meets each showing with the next block; the
+// steps of the first showing do not reach the second.
+TEST_F(DialogScriptTest, TheSameDialogShownAgainTakesTheNextBlock) {
+    auto ui = Start("[Picker]\ncheck 10000004\nclick 確定\n"
+                    "[Picker]\nuncheck 10000004\ncheck 12345678\nclick 確定\n");
+    Picker p;
+    std::vector<int> results;
+    for (int i = 0; i < 2; ++i) results.push_back(p.exec());
+    EXPECT_EQ(results, (std::vector<int>{QDialog::Accepted, QDialog::Accepted})) << Record();
+    EXPECT_EQ(p.rows->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(p.rows->item(1)->checkState(), Qt::Checked);
+    const std::string r = Record();
+    EXPECT_EQ(r.find("closed"), std::string::npos) << r;
+    EXPECT_NE(r.find("[dialog] Picker 選擇檔案: uncheck 10000004\n"), std::string::npos) << r;
+}
+
+// A script file named but not readable is said once in the record; its
+// dialogs are then closed as unscripted.
+TEST_F(DialogScriptTest, AnUnreadableScriptFileIsRecorded) {
+    for (const std::string& named : {tmp.Path() + "/missing.txt", tmp.Path()}) {
+        setenv("VKR_TEST_DIALOGS", named.c_str(), 1);
+        std::remove(record.c_str());
+        bool scripted = false;
+        auto ui = vkr::ProgramInteraction(scripted);
+        Picker p;
+        EXPECT_EQ(p.exec(), QDialog::Rejected);
+        EXPECT_EQ(Record(), "[dialog] the dialog script " + named + " could not be read\n"
+                                "[dialog] Picker 選擇檔案: no script, closed\n");
+    }
 }
 
 // A step the dialog cannot take (a disabled button, a row that is not
