@@ -374,6 +374,7 @@ void Connection::Commit() {
     if (!inTransaction_) throw EDBEngineError("No transaction is active");
     Exec("COMMIT");
     inTransaction_ = false;
+    RunAfterTransaction();
 }
 
 void Connection::Rollback() {
@@ -383,6 +384,18 @@ void Connection::Rollback() {
     for (auto& [owner, stop] : copy)
         stop();
     Exec("ROLLBACK");
+    RunAfterTransaction();
+}
+
+void Connection::AfterTransaction(std::function<void()> then) {
+    afterTransaction_.push_back(std::move(then));
+}
+
+void Connection::RunAfterTransaction() {
+    auto pending = std::move(afterTransaction_);
+    afterTransaction_.clear();
+    for (auto& then : pending)
+        then();
 }
 
 const TableDef* Connection::Table(const std::string& nameIn) {

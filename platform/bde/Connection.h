@@ -87,6 +87,9 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+    // Runs `then` once the current transaction has been committed or rolled
+    // back (work that the rollback would otherwise undo).
+    void AfterTransaction(std::function<void()> then);
     bool InTransaction() const { return inTransaction_; }
 
     [[noreturn]] void Fail(int rc, const std::string& context = {});
@@ -99,6 +102,7 @@ private:
     Connection() = default;
     void Setup();
     bool TryAttach(const std::string& table);
+    void RunAfterTransaction();
 
     sqlite3* db_ = nullptr;
     std::string file_;
@@ -106,6 +110,7 @@ private:
     bool inTransaction_ = false;
     std::map<void*, std::function<void()>> streams_;
     std::map<void*, std::function<void()>> kept_;
+    std::vector<std::function<void()>> afterTransaction_;
     std::map<std::string, TableDef> tables_;
     std::vector<std::string> attached_;
 };

@@ -771,7 +771,10 @@ struct SpillTable {
     std::shared_ptr<Connection> conn;
     std::string name;
     Statement read;
+    int64_t delivered = 0; // rows read from the table so far (its rows are numbered from 1)
 
+    // Copies the rest of `from`. When the copy fails, the table is dropped
+    // and `from` reset, and the error goes on to the caller.
     SpillTable(std::shared_ptr<Connection> c, sqlite3_stmt* from) : conn(std::move(c)) {
         static std::atomic<std::uint64_t> counter{0};
         name = "temp.vkr_rest_" + std::to_string(++counter);
@@ -782,26 +785,48 @@ struct SpillTable {
             marks += i ? ", ?" : "?";
         }
         conn->Exec("CREATE TABLE " + name + " (" + cols + ")");
-        Statement put = conn->Prepare("INSERT INTO " + name + " VALUES (" + marks + ")");
-        int rc;
-        while ((rc = sqlite3_step(from)) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from, i));
-            conn->Run(put.get());
-            sqlite3_reset(put.get());
+        try {
+            Statement put = conn->Prepare("INSERT INTO " + name + " VALUES (" + marks + ")");
+            int rc;
+            while ((rc = sqlite3_step(from)) == SQLITE_ROW) {
+                for (int i = 0; i < n; ++i)
+                    sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from, i));
+                conn->Run(put.get());
+                sqlite3_reset(put.get());
+            }
+            if (rc != SQLITE_DONE) conn->Fail(rc);
+            sqlite3_reset(from);
+            read = conn->Prepare("SELECT * FROM " + name + " WHERE rowid > ?1 ORDER BY rowid");
+            sqlite3_bind_int64(read.get(), 1, 0);
+        } catch (...) {
+            sqlite3_reset(from);
+            Drop(conn->db(), name);
+            throw;
         }
-        sqlite3_reset(from);
-        if (rc != SQLITE_DONE) conn->Fail(rc);
-        read = conn->Prepare("SELECT * FROM " + name + " ORDER BY rowid");
     }
     SpillTable(const SpillTable&) = delete;
     SpillTable& operator=(const SpillTable&) = delete;
     ~SpillTable() {
         read = Statement();
-        // Emptied at once; dropped unless another statement of the
-        // connection is running (then it goes when the connection closes).
-        sqlite3_exec(conn->db(), ("DELETE FROM " + name).c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(conn->db(), ("DROP TABLE " + name).c_str(), nullptr, nullptr, nullptr);
+        // A drop inside a transaction would be undone by its rollback: the
+        // table goes once the transaction has ended.
+        if (sqlite3_get_autocommit(conn->db()) == 0)
+            conn->AfterTransaction([db = conn->db(), name = name] { Drop(db, name); });
+        else
+            Drop(conn->db(), name);
+    }
+    // Lets go of the table between rows, so that neither a write nor a
+    // rollback on the connection meets a running read; the next row is
+    // read from where it stopped.
+    void Pause() {
+        sqlite3_reset(read.get());
+        sqlite3_bind_int64(read.get(), 1, delivered);
+    }
+    // Emptied at once; dropped unless another statement of the connection
+    // is running (then it goes when the connection closes).
+    static void Drop(sqlite3* db, const std::string& table) {
+        sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr);
     }
 };
 
@@ -839,6 +864,7 @@ struct TQuery::Impl {
         sqlite3_stmt* st = spill ? spill->read.get() : stream.get();
         int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
+            if (spill) ++spill->delivered;
             vkr::Row r;
             ReadRow(st, r);
             rows.push_back(std::move(r));
@@ -861,14 +887,29 @@ struct TQuery::Impl {
     // so that the write neither waits for the read nor shows in it. A
     // forward-only read keeps holding one row: its rest goes to the
     // temporary store (not inside a transaction that a rollback is about to
-    // undo, where it is read into memory as any other).
+    // undo, where it is read into memory as any other). A rest already
+    // there was stored before the transaction and stays there. When the
+    // rest cannot be stored, the read ends and the write fails with the
+    // error, rather than the read going on from a wrong place.
     void Finish() {
         if (!streaming) return;
+        if (spill) {
+            spill->Pause();
+            return;
+        }
         const bool inTransaction = sqlite3_get_autocommit(conn->db()) == 0;
-        if (!forwardOnly || inTransaction)
+        if (!forwardOnly || inTransaction) {
             FetchAll();
-        else if (!spill)
+            return;
+        }
+        try {
             spill = std::make_unique<SpillTable>(conn, stream.get());
+        } catch (...) {
+            sqlite3_reset(stream.get());
+            streaming = false;
+            complete = true;
+            throw;
+        }
     }
 };
 

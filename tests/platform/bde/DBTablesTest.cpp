@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bde/Connection.h"
 #include "platform/bde/DbTestUtil.h"
 #include "platform/core/Big5.h"
 
@@ -453,6 +454,99 @@ TEST_F(DbLayer, ForwardOnlyReadKeepsItsRowsThroughWritesOnTheConnection) {
     EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "1");
     q.Close();
     Exec("ALTER TABLE VKRDB1_BUYSALE ADD COLUMN NOTE_X Char(4)");
+}
+
+// The temporary tables left on the database's connection.
+int TempTables(const std::string& databaseName) {
+    auto conn = TDatabase::ConnectionFor(databaseName);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn->db(), "SELECT count(*) FROM sqlite_temp_master WHERE type = 'table'", -1, &st,
+                       nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// A forward-only read whose rest went to the temporary store before a
+// transaction was begun, through that transaction being rolled back: every
+// row once, as it was, and nothing of the read left in the temporary store.
+TEST_F(DbLayer, ForwardOnlyReadGoesOnThroughARolledBackTransaction) {
+    {
+        TTable t;
+        OpenBuySale(t);
+        for (int i = 1; i <= 5; ++i)
+            AddRow(t, "11111111", i);
+    }
+    struct Case {
+        const char* name;
+        const char* inTransaction; // written inside the transaction
+        bool readToEndInside;      // the read ends before the rollback
+    };
+    const Case cases[] = {
+        {"a row changed", "UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '99' WHERE SERIAL_NO_N7 = 4", false},
+        {"a table made", "CREATE TABLE \"EXTRA.DB\" (A Char(2))", false},
+        {"read ends inside", "DELETE FROM VKRDB1_BUYSALE WHERE SERIAL_NO_N7 = 5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuery q;
+        q.DatabaseName = "VKRWIN";
+        q.UniDirectional = true;
+        q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B");
+        q.ParamByName("B").SetAsString("11111111");
+        q.Open();
+        auto current = [&q] {
+            return q.FieldByName("SERIAL_NO_N7")->AsString() + q.FieldByName("FORMAT_CD")->AsString();
+        };
+        std::vector<std::string> read;
+        read.push_back(current());
+        Exec("UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '98' WHERE SERIAL_NO_N7 = 3");
+        win.StartTransaction();
+        Exec(c.inTransaction);
+        q.Next();
+        for (; !q.Eof() && (c.readToEndInside || read.size() < 2); q.Next())
+            read.push_back(current());
+        win.Rollback();
+        for (; !q.Eof(); q.Next())
+            read.push_back(current());
+        EXPECT_EQ(read, (std::vector<std::string>{"121", "221", "321", "421", "521"}));
+        q.Close();
+        EXPECT_EQ(TempTables("VKRWIN"), 0);
+        Exec("UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '21'");
+    }
+}
+
+// A forward-only read whose rest cannot be stored in the temporary store
+// (it cannot grow): the write is refused with the error, and the read ends
+// there rather than going on from a wrong row; nothing is left behind.
+TEST_F(DbLayer, ForwardOnlyReadEndsWhenItsRestCannotBeStored) {
+    {
+        TTable t;
+        OpenBuySale(t);
+        for (int i = 1; i <= 300; ++i)
+            AddRow(t, "11111111", i);
+    }
+    auto conn = TDatabase::ConnectionFor("VKRWIN");
+    ASSERT_EQ(sqlite3_exec(conn->db(), "PRAGMA temp.max_page_count = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    TQuery q;
+    q.DatabaseName = "VKRWIN";
+    q.UniDirectional = true;
+    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE ORDER BY SERIAL_NO_N7");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "1");
+    const std::string write = "UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '99' WHERE SERIAL_NO_N7 = 3";
+    EXPECT_THROW(Exec(write), EDBEngineError);
+    EXPECT_EQ(TempTables("VKRWIN"), 0);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    q.Close();
+    Exec(write); // nothing of the read is left in the way
+    q.Open();
+    int rows = 0;
+    for (; !q.Eof(); q.Next())
+        ++rows;
+    EXPECT_EQ(rows, 300);
 }
 
 TEST_F(DbLayer, LiveQueryEdits) {
