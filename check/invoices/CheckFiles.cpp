@@ -36,11 +36,6 @@ std::vector<std::string> ReadRecordLines(const std::string& path) {
     return lines;
 }
 
-std::string Slice(std::string_view s, size_t pos, size_t len) {
-    if (pos >= s.size()) return {};
-    return std::string(s.substr(pos, len));
-}
-
 std::string ListVersionText() {
     double v = 0;
     try {

@@ -14,8 +14,14 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // The records of a media file, without trailing empty lines; raises
 // Exception when the file cannot be read.
 std::vector<std::string> ReadRecordLines(const std::string& path);
-// len bytes of s from pos (fewer at its end, none past it).
-std::string Slice(std::string_view s, size_t pos, size_t len);
+// len bytes of s from pos (fewer at its end, none past it), as a view of s.
+inline std::string_view SliceView(std::string_view s, size_t pos, size_t len) {
+    return pos >= s.size() ? std::string_view() : s.substr(pos, len);
+}
+// The same bytes as a string of their own.
+inline std::string Slice(std::string_view s, size_t pos, size_t len) {
+    return std::string(SliceView(s, pos, len));
+}
 // The program version as the error lists head it: the version divided by
 // 100 with two decimals (0 when it is no number).
 std::string ListVersionText();

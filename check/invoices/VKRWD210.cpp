@@ -18,6 +18,7 @@
 #include "platform/win/Registry.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -134,7 +135,13 @@ void TBSErrList::Write(const std::string& record) {
 }
 
 void TBSErrList::Report_Head() {
-    static const std::string kVersionWord = vkr::B5("版本 "), kTitle = vkr::B5("***  進銷項資料檔審核錯誤清單  ***"), kBanCaption = vkr::B5("統一編號"), kContact1 = vkr::B5("      聯"), kContact2 = vkr::B5("絡人電話:"), kDateCaption = vkr::B5("     製表日期:"), kNameCaption = vkr::B5("公司名稱");
+    static const std::string kVersionWord = vkr::B5("版本 ");
+    static const std::string kTitle = vkr::B5("***  進銷項資料檔審核錯誤清單  ***");
+    static const std::string kBanCaption = vkr::B5("統一編號");
+    static const std::string kContact1 = vkr::B5("      聯");
+    static const std::string kContact2 = vkr::B5("絡人電話:");
+    static const std::string kDateCaption = vkr::B5("     製表日期:");
+    static const std::string kNameCaption = vkr::B5("公司名稱");
     const int page = Page_No + 1;
     if (page > 1) {
         Write(ErrTextRecord(""));
@@ -381,13 +388,18 @@ void TDMVKRWD210::SortLoaded() {
         std::uint64_t v = 0;
         if (l.size() >= from + 8) {
             // eight bytes at once: a..z (and no other byte) made capitals, then
-            // read as a big-endian number
+            // read as a big-endian number (the bytes reversed on a little-endian
+            // machine)
             std::memcpy(&v, l.data() + from, 8);
             const std::uint64_t low7 = v & 0x7F7F7F7F7F7F7F7Full;
             const std::uint64_t fromA = low7 + 0x1F1F1F1F1F1F1F1Full;  // high bit: byte & 0x7F >= 'a'
             const std::uint64_t pastZ = low7 + 0x0505050505050505ull; // high bit: byte & 0x7F > 'z'
             const std::uint64_t lower = fromA & ~pastZ & ~v & 0x8080808080808080ull;
-            return __builtin_bswap64(v - (lower >> 2));
+            v -= lower >> 2;
+            if constexpr (std::endian::native == std::endian::little)
+                return __builtin_bswap64(v);
+            else
+                return v;
         }
         for (size_t k = from; k < from + 8; ++k)
             v = v << 8 | (k < l.size() ? upper(static_cast<unsigned char>(l[k])) : 0u);
@@ -620,7 +632,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
         PrintFoot(ErrOneList, 38 * errList.Page_No - errList.PrintCount, TotalCount, hasErr15, ErrTenList);
         errList.Finish();
         Log("<釋放暫存記憶體>");
-        result = InsertDB(ABan, aBanSet, CanInsertDB, TotalCount, txt);
+        result = InsertDB(ABan, aBanSet, CanInsertDB, TotalCount, txt, fingerprint_.get());
         Log("<統計檔資料輸入結束>");
         if (TotalCount > 0) result = false;
         if (flag) PreviewErrList(ErrCount, ABan);
@@ -647,7 +659,7 @@ bool TDMVKRWD210::CheckFile(const std::string& APath, const std::string& ABan, b
 }
 
 bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canInsertDB, int ErrCnt,
-                           const std::string& FileName) {
+                           const std::string& FileName, std::uint32_t fingerprint) {
     if (ErrCnt == 0) deleteErrLog(gDefault + ABan);
     if (!canInsertDB) {
         Log("<清除舊有統計資料>");
@@ -664,9 +676,6 @@ bool TDMVKRWD210::InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canI
         if (reg.OpenKey(kCrcKey, false) && reg.ValueExists(ABan)) reg.DeleteValue(ABan);
         result = false;
     } else {
-        const std::uint32_t fingerprint = fingerprint_.valid()
-                                              ? fingerprint_.get()
-                                              : crcCheck.CalcMem(sortBuffer.data(), sortBuffer.size());
         AddCRCToReg(ABan, TCRC32Calc::FormatFingerprint(fingerprint));
     }
     Log("<產生統計檔結束>");

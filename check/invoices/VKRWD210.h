@@ -211,8 +211,10 @@ public:
 
     // One taxpayer's .TXT pass; true when it passed.
     bool CheckFile(const std::string& APath, const std::string& ABan, bool flag, TBanRec& aBanSet);
+    // The outcome of a pass stored: its statistics and the fingerprint of its
+    // file's bytes.
     bool InsertDB(const std::string& ABan, TBanRec& aBanSet, bool& canInsertDB, int ErrCnt,
-                  const std::string& FileName);
+                  const std::string& FileName, std::uint32_t fingerprint);
 
     // The record tests of the current record (see CurrentLine).
     int CheckMain(const std::string& ABan, TBanRec& aBanSet, bool& hasErr15, TArrayString& aBranchLosn);

@@ -233,7 +233,7 @@ int TDMVKRWD210::CheckMain(const std::string& ABan, TBanRec& aBanSet, bool& hasE
 void TDMVKRWD210::DuplicateScan() {
     const std::string_view p3 = cur.View(tfP_FIELD3);
     const std::string_view track = p3.substr(0, 2);
-    const std::string_view number = p3.size() > 2 ? p3.substr(2, 8) : std::string_view();
+    const std::string_view number = SliceView(p3, 2, 8);
     // the mark and the levy type are one character: blank is no text
     const bool summary = cur.View(tfSUMY_MK) == "A";
     const int fmt = FormatNo(cur);
@@ -251,7 +251,7 @@ void TDMVKRWD210::DuplicateScan() {
             const TTxtRecord other(l);
             const int f2 = static_cast<int>(IntOr(other.View(tfFORMAT_CD), 0));
             const std::string_view t2 = other.View(tfP_FIELD3).substr(0, 2);
-            const std::string_view n2 = l.size() > 41 ? l.substr(41, 8) : std::string_view();
+            const std::string_view n2 = SliceView(l, 41, 8);
             const std::string_view e2 = other.View(tfP_FIELD1);
             const char L2 = l.size() > 61 ? l[61] : ' ';
             const bool sum2 = l.size() > 79 && l[79] == 'A';
@@ -315,11 +315,11 @@ int TDMVKRWD210::CheckData(const std::string& AuditBAN, TArrayString& BranchLosn
             }
         } else {
             track = p3.substr(0, 2);
-            number = p3.size() > 2 ? p3.substr(2, 8) : std::string_view();
+            number = SliceView(p3, 2, 8);
             checkInvo(number, -902);
         }
     }
-    const std::string_view p2Tail = p2.size() > 4 ? p2.substr(4, 4) : std::string_view();
+    const std::string_view p2Tail = SliceView(p2, 4, 4);
     std::string_view buyer, endNo, seller, sumCount, secondHalf;
     std::string customs;
     const bool countKind =

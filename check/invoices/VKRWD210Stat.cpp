@@ -45,8 +45,7 @@ struct TGroupData {
     std::string BAN, FORMAT_CD, LEVY_TP, CREDIT_DED_CD, SP_TAX_RATE, INCLUDE_TAX, PCTS_MODE;
     std::int32_t P_S_ITEM_NUMS = 0, INVO_NUMS = 0;
     long double TXL_S_AMT = 0, TXL_TAX = 0, ZTX_AMT = 0, XMP_AMT = 0;
-    double rate = 0; // GetTaxRate of the group's levy type and special rate, once worked out
-    bool haveRate = false;
+    double rate = 0; // GetTaxRate of the group's levy type and special rate
 };
 
 bool InSetOfFormat(std::string_view fmt) {
@@ -113,8 +112,6 @@ void TDMVKRWD210::deleteDB_STAT() {
 struct TDMVKRWD210::StatGroups {
     std::vector<TGroupData> groups;
     std::unordered_map<std::string, size_t> keys;
-    std::vector<std::string> groupKeys; // the keys by group
-    static constexpr size_t kScanGroups = 8;
     std::string ActiveBan;
     std::vector<std::string> debugBans; // the ActiveBan changes, shown under gDebug
     std::int64_t lastCount = 0;
@@ -145,10 +142,6 @@ std::string_view FormatText(std::string_view v) {
     return v;
 }
 
-std::string_view From(std::string_view s, size_t pos, size_t len) {
-    return pos >= s.size() ? std::string_view() : s.substr(pos, len);
-}
-
 } // namespace
 
 void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
@@ -164,7 +157,7 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
     const std::string_view p1 = r.View(tfP_FIELD1), p2 = r.View(tfP_FIELD2), p3 = r.View(tfP_FIELD3);
     const bool trackLetters = p3.size() >= 2 && IsUpper(p3[0]) && IsUpper(p3[1]);
     const bool IsInvoTrack =
-        trackLetters && vkr::TrimSpaces(p3).size() == 10 && All_Number(From(p3, 2, 8));
+        trackLetters && vkr::TrimSpaces(p3).size() == 10 && All_Number(SliceView(p3, 2, 8));
     const std::string_view levy = OneChar(r.View(tfLEVY_TP)), sp = OneChar(r.View(tfSP_TAX_RATE)),
                            sumy = vkr::TrimSpaces(r.View(tfSUMY_MK));
     const std::int64_t A = Int64Of(r.View(tfSALE_AMT_N12)), T = Int64Of(r.View(tfBUSI_TAX_N10));
@@ -181,17 +174,8 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
     const std::string_view fmtText = FormatText(fmt);
     const std::string_view ded = OneChar(r.View(tfCREDIT_DED_CD)), pcts = OneChar(r.View(tfPCTS_MODE));
     key.assign(ActiveBan).append(fmtText).append(levy).append(ded).append(sp).append(mark).append(pcts);
-    size_t at;
-    if (haveLast && key == lastKey) {
-        at = lastGroup;
-    } else if (groups.size() <= kScanGroups &&
-               (at = static_cast<size_t>(std::find(groupKeys.begin(), groupKeys.end(), key) - groupKeys.begin())) <
-                   groupKeys.size()) {
-        // a few groups are looked through; more are looked up
-        lastKey = key;
-        lastGroup = at;
-        haveLast = true;
-    } else {
+    // the lines are sorted: a record mostly falls in the group of the one before
+    if (!haveLast || key != lastKey) {
         auto it = keys.find(key);
         if (it == keys.end()) {
             TGroupData g;
@@ -202,16 +186,15 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
             g.SP_TAX_RATE = std::string(sp.substr(0, 1));
             g.INCLUDE_TAX = mark;
             g.PCTS_MODE = std::string(pcts.substr(0, 1));
+            g.rate = GetTaxRate(g.LEVY_TP, g.SP_TAX_RATE);
             groups.push_back(std::move(g));
-            groupKeys.push_back(key);
             it = keys.emplace(key, groups.size() - 1).first;
         }
-        at = it->second;
         lastKey = key;
-        lastGroup = at;
+        lastGroup = it->second;
         haveLast = true;
     }
-    TGroupData& g = groups[at];
+    TGroupData& g = groups[lastGroup];
     ++g.P_S_ITEM_NUMS;
     if (trackLetters) {
         if (r.View(tfSUMY_MK) != "A") {
@@ -220,7 +203,7 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
             if (f0 == '2')
                 lastCount = IntOr1(p2.substr(0, 4));
             else if (f0 == '3')
-                lastCount = IntOr1(p1) - IntOr1(From(p3, 2, 8)) + 1;
+                lastCount = IntOr1(p1) - IntOr1(SliceView(p3, 2, 8)) + 1;
             g.INVO_NUMS += static_cast<std::int32_t>(lastCount);
         }
     }
@@ -228,11 +211,6 @@ void TDMVKRWD210::StatGroups::Add(const TTxtRecord& r) {
     if (!vkr::ReadPlainInteger(levy, lv)) lv = 0;
     if (lv == 1) {
         if (InSetOfFormat(g.FORMAT_CD) && g.INCLUDE_TAX == "1") {
-            // the group's rate: its levy type and special rate are the group's own
-            if (!g.haveRate) {
-                g.rate = GetTaxRate(g.LEVY_TP, g.SP_TAX_RATE);
-                g.haveRate = true;
-            }
             const std::int64_t N = NetOf(A, g.rate);
             g.TXL_S_AMT += N;
             g.TXL_TAX += A - N;
@@ -297,7 +275,7 @@ bool TDMVKRWD210::InserteDB_STAT(const std::string& ABan, TBanRec& aBanSet) {
 
     Log("將暫存於記憶體之統計資料反推內含稅稅額");
     for (auto& g : groups) {
-        const double rate = GetTaxRate(g.LEVY_TP, g.SP_TAX_RATE);
+        const double rate = g.rate;
         if (!InSetOfFormat(g.FORMAT_CD) && g.INCLUDE_TAX == "1") {
             if (rate + 1 == 0) continue; // nothing to split without a usable rate
             const std::int64_t N = NetOf(g.TXL_S_AMT, rate);
