@@ -39,6 +39,14 @@ protected:
              "SUMY_COPY Integer,\r\n"
              "PRIMARY KEY(BAN, SERIAL_NO_N7))");
     }
+    // A forward-only reading of sql, its :B (when it has one) the BAN given.
+    static void OpenForwardOnly(TQuery& q, const std::string& sql, const std::string& ban = "") {
+        q.DatabaseName = "VKRWIN";
+        q.UniDirectional = true;
+        q.SQL.Add(sql);
+        if (!ban.empty()) q.ParamByName("B").SetAsString(ban);
+        q.Open();
+    }
     void Exec(const std::string& sql) {
         TQuery q;
         q.DatabaseName = "VKRWIN";
@@ -420,11 +428,7 @@ TEST_F(DbLayer, ForwardOnlyReadKeepsItsRowsThroughWritesOnTheConnection) {
             AddRow(t, "11111111", i);
     }
     TQuery q;
-    q.DatabaseName = "VKRWIN";
-    q.UniDirectional = true;
-    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B");
-    q.ParamByName("B").SetAsString("11111111");
-    q.Open();
+    OpenForwardOnly(q, "SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B", "11111111");
     std::vector<std::string> read;
     int step = 0;
     for (; !q.Eof(); q.Next(), ++step) {
@@ -490,11 +494,7 @@ TEST_F(DbLayer, ForwardOnlyReadGoesOnThroughARolledBackTransaction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TQuery q;
-        q.DatabaseName = "VKRWIN";
-        q.UniDirectional = true;
-        q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B");
-        q.ParamByName("B").SetAsString("11111111");
-        q.Open();
+        OpenForwardOnly(q, "SELECT * FROM VKRDB1_BUYSALE WHERE BAN = :B", "11111111");
         auto current = [&q] {
             return q.FieldByName("SERIAL_NO_N7")->AsString() + q.FieldByName("FORMAT_CD")->AsString();
         };
@@ -530,10 +530,7 @@ TEST_F(DbLayer, ForwardOnlyReadEndsWhenItsRestCannotBeStored) {
     ASSERT_EQ(sqlite3_exec(conn->db(), "PRAGMA temp.max_page_count = 2", nullptr, nullptr, nullptr),
               SQLITE_OK);
     TQuery q;
-    q.DatabaseName = "VKRWIN";
-    q.UniDirectional = true;
-    q.SQL.Add("SELECT * FROM VKRDB1_BUYSALE ORDER BY SERIAL_NO_N7");
-    q.Open();
+    OpenForwardOnly(q, "SELECT * FROM VKRDB1_BUYSALE ORDER BY SERIAL_NO_N7");
     EXPECT_EQ(q.FieldByName("SERIAL_NO_N7")->AsString(), "1");
     const std::string write = "UPDATE VKRDB1_BUYSALE SET FORMAT_CD = '99' WHERE SERIAL_NO_N7 = 3";
     EXPECT_THROW(Exec(write), EDBEngineError);
