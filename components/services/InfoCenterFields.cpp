@@ -172,6 +172,19 @@ void AppendPadded(std::string& out, const char* p, std::size_t n, std::size_t si
     if (align != paRight) out.append(size - n, fill);
 }
 
+// Appends the field's part of the record text cur, padded to the field's size
+// (a field past the text's end, or without a place, is all fill).
+void AppendFieldOf(std::string& out, const std::string& cur, const TParsingFieldDef* d) {
+    const std::size_t start = d->StartPos() - 1;
+    std::size_t n = 0;
+    const char* p = nullptr;
+    if (d->StartPos() > 0 && start < cur.size()) {
+        p = cur.data() + start;
+        n = std::min<std::size_t>(d->Size(), cur.size() - start);
+    }
+    AppendPadded(out, p, n, d->Size(), d->Alignment(), d->FillChar());
+}
+
 } // namespace
 
 void TParsingField::SetPlainText(const std::string& value) {
@@ -214,18 +227,10 @@ void TParsingField::SetText(const char* value, std::size_t valueSize) {
     text.reserve(defs.TotalSize());
     for (int i = 0; i < count; ++i) {
         const TParsingFieldDef* d = defs.Items(i);
-        if (d == def_) {
+        if (d == def_)
             AppendPadded(text, value, valueSize, d->Size(), d->Alignment(), d->FillChar());
-        } else {
-            const std::size_t start = d->StartPos() - 1;
-            std::size_t n = 0;
-            const char* p = nullptr;
-            if (d->StartPos() > 0 && start < cur.size()) {
-                p = cur.data() + start;
-                n = std::min<std::size_t>(d->Size(), cur.size() - start);
-            }
-            AppendPadded(text, p, n, d->Size(), d->Alignment(), d->FillChar());
-        }
+        else
+            AppendFieldOf(text, cur, d);
     }
     o->SetPlainText(std::move(text));
 }
@@ -451,17 +456,8 @@ void TParsingFields::PreparePlainText() {
     }
     std::string text;
     text.reserve(owner_->GetRecordSize());
-    for (const auto& f : fields_) {
-        const TParsingFieldDef* d = f->FieldDef();
-        const std::size_t start = d->StartPos() - 1;
-        std::size_t n = 0;
-        const char* p = nullptr;
-        if (d->StartPos() > 0 && start < cur.size()) {
-            p = cur.data() + start;
-            n = std::min<std::size_t>(d->Size(), cur.size() - start);
-        }
-        AppendPadded(text, p, n, d->Size(), d->Alignment(), d->FillChar());
-    }
+    for (const auto& f : fields_)
+        AppendFieldOf(text, cur, f->FieldDef());
     owner_->SetPlainText(std::move(text));
 }
 
