@@ -21,10 +21,11 @@ std::string ReadAll(const std::string& path) {
 }
 
 template <class T> void Properties(T& api, const std::string& bytes) {
-    // A name no script uses reads back what was set.
+    // A name the script does not use reads back what was set (the fuzzed
+    // script may itself name it, and then its value holds).
     const std::string value = bytes.substr(0, 16);
     api.SetProperty("FuzzUnscripted", value);
-    if (api.Property("FuzzUnscripted") != value) std::abort();
+    if (bytes.find("FuzzUnscripted") == std::string::npos && api.Property("FuzzUnscripted") != value) std::abort();
     for (const char* name : {"TxnNo", "Stan", "LastStan", "PayedAmount", "RcodeDesc", "Code"})
         (void)api.Property(name);
 }
