@@ -155,15 +155,19 @@ TVKRWS143_Rep_f::TVKRWS143_Rep_f(bool direct, AdjustmentYear year, std::string n
             cells[k]->Caption = Money(year_.Months.Num(r, cols[k]));
     };
 
+    // The year's totals: each total's letter in its cell's top-left corner,
+    // the amount on a line of its own below it, right-aligned with the
+    // monthly amounts, so that an eleven-digit total keeps all its digits
+    // clear of the letter.
     TQRBand* sum = AddBand(rbSummary);
-    sum->Height = 18;
-    AddBox(sum, 0, 0, firstW, 18);
-    AddText(sum, 2, 2, firstW - 4, 14, "本年度合計數", 8, taCenter);
+    sum->Height = 30;
+    AddBox(sum, 0, 0, firstW, 30);
+    AddText(sum, 2, 8, firstW - 4, 14, "本年度合計數", 8, taCenter);
     for (size_t k = 0; k < cols.size(); ++k) {
         const double x = firstW + colW * static_cast<double>(k);
-        AddBox(sum, x, 0, colW, 18);
-        AddCaption(sum, x + 2, 2, 14, 14, std::string(1, kLetters[k]), 8);
-        AddCaption(sum, x + 14, 2, colW - 18, 14, Money(year_.Sums[k]), 9, taRightJustify);
+        AddBox(sum, x, 0, colW, 30);
+        AddCaption(sum, x + 3, 1, 14, 12, std::string(1, kLetters[k]), 8);
+        AddCaption(sum, x + 2, 14, colW - 6, 14, Money(year_.Sums[k]), 9, taRightJustify);
     }
 
     TQRBand* foot = AddBand(rbPageFooter);

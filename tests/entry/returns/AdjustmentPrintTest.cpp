@@ -1,4 +1,5 @@
 #include "entry/returns/AdjustmentPrint.h"
+#include "PdfWords.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
 #include "entry/shell/DmFixture.h"
@@ -118,6 +119,51 @@ TEST_F(AdjustmentRun, TheOtherMethodsRowsAreNotFound) {
     EXPECT_FALSE(vkr::RunAdjustmentPrint("  ", false, clear));
     EXPECT_FALSE(clear);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{GetError("ERR2323")});
+}
+
+// Eleven-digit amounts in every column of the direct-method table, for a
+// taxpayer with a 60-byte name: each total stands clear of its letter, ends
+// at its column's right edge as the monthly amount above it does, and no
+// text overlaps another or leaves the page's margins.
+TEST_F(AdjustmentRun, ElevenDigitTotalsStayReadable) {
+    const std::string name = B5("大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所");
+    ASSERT_EQ(name.size(), 60u);
+    AddApplyer("12345675", "123456789", "1", "0", "", "A", name);
+    dmtest::Exec("VKRWIN",
+                 "INSERT INTO VKRDB1_ADJU_TAX (BAN, DATA_YR, DATA_MM, DATA_BG_YR, DATA_BG_MM, DATA_ED_YR, "
+                 "DATA_ED_MM, DCRD_MK, BEGIN_DATE, TXL_S_AMT, ZTX_S_AMT, XMP_S_AMT, SP_TAX_S_AMT, "
+                 "PT_CRD_PURCHS, MJTXL_PT_CRD, SJXMP_FAX, SJXMP_BUY_SRV_TAX, BUY_SRV_AMT, BUY_SRV_PYBL_TAX) "
+                 "VALUES ('12345675', '109', '12', '109', '01', '109', '12', '0', '0950301', 11851851852, "
+                 "11851851852, 11851851852, 11851851852, 11851851852, 11851851852, 11851851852, "
+                 "11851851852, 11851851852, 11851851852)");
+    bool clear = false;
+    ASSERT_TRUE(vkr::RunAdjustmentPrint("12345675", true, clear));
+    ASSERT_EQ(viewer.Previews.size(), 1u);
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(viewer.Previews[0].Pdf);
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+    const auto amounts = b.FindAll("11,851,851,852");
+    ASSERT_EQ(amounts.size(), 20u); // the month and the year's total in ten columns
+    std::vector<const vkrtest::PdfWord*> month, total;
+    for (const vkrtest::PdfWord* w : amounts)
+        (w->Y0 < amounts.front()->Y0 + 1 ? month : total).push_back(w);
+    ASSERT_EQ(month.size(), 10u);
+    ASSERT_EQ(total.size(), 10u);
+    auto byX = [](const vkrtest::PdfWord* a, const vkrtest::PdfWord* c) { return a->X0 < c->X0; };
+    std::sort(month.begin(), month.end(), byX);
+    std::sort(total.begin(), total.end(), byX);
+    for (size_t k = 0; k < 10; ++k) {
+        EXPECT_NEAR(total[k]->X1, month[k]->X1, 0.5) << "column " << k;
+        const std::string letter(1, "ABCDEFGHIJ"[k]);
+        const vkrtest::PdfWord* l = nullptr;
+        for (const vkrtest::PdfWord& w : b.Words)
+            if (w.Text == letter && w.X0 <= total[k]->X1 && w.X1 >= total[k]->X0 - 20) l = &w;
+        ASSERT_NE(l, nullptr) << letter;
+        EXPECT_LE(l->Y1, total[k]->Y0 + 0.5) << letter << " overprints its total";
+        if (k > 0) {
+            EXPECT_GT(total[k]->X0, month[k - 1]->X1) << "column " << k;
+        }
+    }
 }
 
 } // namespace
