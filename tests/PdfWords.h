@@ -73,7 +73,13 @@ inline PdfBoxes ReadPdfBoxes(const std::string& pdf) {
         w.Y0 = m.captured(4).toDouble();
         w.X1 = m.captured(5).toDouble();
         w.Y1 = m.captured(6).toDouble();
-        w.Text = XmlUnescape(m.captured(7).toStdString());
+        // A face that draws a radical and its ideograph with one glyph may
+        // name the glyph by the radical (U+2F08 for 人): read as the ideograph.
+        QString text = m.captured(7);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i].unicode() >= 0x2E80 && text[i].unicode() <= 0x2FDF)
+                text.replace(i, 1, QString(text[i]).normalized(QString::NormalizationForm_KC));
+        w.Text = XmlUnescape(text.toStdString());
         out.Words.push_back(w);
     }
     return out;
@@ -82,10 +88,11 @@ inline PdfBoxes ReadPdfBoxes(const std::string& pdf) {
 constexpr double PointsPerMM = 72.0 / 25.4;
 
 // The words that reach outside the page less a margin of mm millimetres
-// (each described as "page n: text").
+// (each described as "page n: text"), give or take a point: Qt's PDF page
+// places a 10 mm margin at 27.75 points.
 inline std::vector<std::string> WordsOutsideMargins(const PdfBoxes& b, double mm) {
     std::vector<std::string> out;
-    const double m = mm * PointsPerMM - 0.5;
+    const double m = mm * PointsPerMM - 1;
     for (const PdfWord& w : b.Words) {
         const auto [pw, ph] = b.PageSizes.at(static_cast<size_t>(w.Page - 1));
         if (w.X0 < m || w.Y0 < m || w.X1 > pw - m || w.Y1 > ph - m)

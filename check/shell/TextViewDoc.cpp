@@ -89,6 +89,57 @@ void TTextViewDoc::SetLines(const std::vector<std::string>& lines) {
         bytes_ += l + "\r\n";
 }
 
+std::vector<std::vector<std::string>> TTextViewDoc::Sheets() const {
+    std::vector<std::vector<std::string>> sheets(1);
+    std::string line;
+    bool open = false; // a line has begun on the sheet
+    auto endLine = [&] {
+        sheets.back().push_back(line);
+        line.clear();
+        open = false;
+    };
+    for (size_t i = 0; i < bytes_.size(); ++i) {
+        const char c = bytes_[i];
+        if (c == '\f') {
+            if (open) endLine();
+            sheets.emplace_back();
+        } else if (c == '\r' || c == '\n') {
+            endLine();
+            if (c == '\r' && i + 1 < bytes_.size() && bytes_[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open) endLine();
+    if (sheets.size() > 1 && sheets.back().empty()) sheets.pop_back();
+    return sheets;
+}
+
+std::vector<TTextColumn> LineColumns(std::string_view line, int* width) {
+    std::vector<TTextColumn> out;
+    int col = 0;
+    for (size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const auto t = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (vkr::IsBig5LeadByte(c) && ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) {
+            out.push_back({line.substr(i, 2), col});
+            col += 2;
+            i += 2;
+            continue;
+        }
+        if (c == '\t')
+            col = (col / 8 + 1) * 8;
+        else {
+            if (c > ' ' && c != 0x7F) out.push_back({line.substr(i, 1), col});
+            ++col;
+        }
+        ++i;
+    }
+    if (width) *width = col;
+    return out;
+}
+
 std::string TTextViewDoc::Display() const {
     return loadedRich_ ? RtfToHtml(bytes_) : bytes_;
 }

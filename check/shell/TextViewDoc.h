@@ -9,6 +9,7 @@
 // Errors: Load and Save raise vkr::EInOutError naming the file.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace chk {
@@ -38,6 +39,10 @@ public:
     // with CR LF.
     std::vector<std::string> Lines() const;
     void SetLines(const std::vector<std::string>& lines);
+    // The text as printed sheets of lines: a form feed ends a sheet (and the
+    // line it stands in); CR LF, LF or CR end a line. A sheet left empty
+    // after the last form feed is no sheet.
+    std::vector<std::vector<std::string>> Sheets() const;
 
     // What the viewer shows: the Big5 text in plain mode, HTML in Big5 in
     // rich mode.
@@ -58,5 +63,16 @@ private:
 // bold, italic and underline; \'hh bytes and \uN characters become text;
 // font, colour and style tables and other destinations are left out.
 std::string RtfToHtml(const std::string& rtf);
+
+// One character of a fixed-record line as the print places it: its bytes and
+// its first column. A double-byte character takes two columns, any other
+// byte one; a tab moves on to the next multiple of eight.
+struct TTextColumn {
+    std::string_view Bytes;
+    int Column = 0;
+};
+// The characters of a line (a blank or a control character is left out) and
+// the line's width in columns.
+std::vector<TTextColumn> LineColumns(std::string_view line, int* width = nullptr);
 
 } // namespace chk

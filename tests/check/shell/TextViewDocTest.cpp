@@ -66,3 +66,34 @@ TEST(TextViewDoc, AnnouncementIsShownFormattedAfterGetFileAndShow) {
 }
 
 } // namespace
+
+// The print's columns: a double-byte character takes two, a lead byte cut
+// from its trail byte one, a tab moves on to the next multiple of eight;
+// sheets end at form feeds, lines at CR LF, LF or CR.
+TEST(TextViewDoc, ColumnsAndSheetsOfFixedRecords) {
+    struct Case {
+        std::string line;
+        std::vector<int> columns;
+        int width;
+    } cases[] = {
+        {"ab", {0, 1}, 2},
+        {vkr::B5("統一") + "9", {0, 2, 4}, 5},
+        {std::string("\xB2") + " x", {0, 2}, 3}, // a cut character, then a blank
+        {"a\tb", {0, 8}, 9},
+        {"  " + vkr::B5("　重"), {2, 4}, 6},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        std::vector<int> got;
+        for (const chk::TTextColumn& col : chk::LineColumns(c.line, &width))
+            got.push_back(col.Column);
+        EXPECT_EQ(got, c.columns) << c.line;
+        EXPECT_EQ(width, c.width) << c.line;
+    }
+    chk::TTextViewDoc doc;
+    doc.SetBytes("a\r\nb" + std::string(3, ' ') + "\f c\nd\re\f");
+    const auto sheets = doc.Sheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0], (std::vector<std::string>{"a", "b   "}));
+    EXPECT_EQ(sheets[1], (std::vector<std::string>{" c", "d", "e"}));
+}

@@ -5,7 +5,9 @@
 #include "CheckFixture.h"
 #include "Comm/VkrCommonErrors.h"
 #include "QtTestMain.h"
+#include "PdfWords.h"
 #include "ReportTestKit.h"
+#include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/MsgForm2.h"
 #include "check/shell/screens/TextView.h"
@@ -20,6 +22,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPrinterInfo>
 #include <QLabel>
@@ -132,6 +136,89 @@ TEST_F(Screens, ViewerPrintsIntoAPdfWhereThereIsNoPrinter) {
     print->trigger();
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Type, mtError);
+}
+
+// The error list prints as its fixed records: landscape, each 176-byte
+// record one line, a new sheet at each form feed (so page 2's head is at the
+// top of printed page 2), a caption and its field's values at one x.
+TEST_F(Screens, ViewerPrintsAnErrorListAsFixedColumns) {
+    ASSERT_TRUE(QFontDatabase::families().contains(QString::fromUtf8("Noto Sans Mono CJK TC")))
+        << "the monospaced face of the lists is not installed";
+    const std::string stem = tmp.Path() + "/12345675";
+    chk::TBSErrList list;
+    list.Open(stem, {"12345675", "11502", "04-23456789#123",
+                     B5("大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所"), B5("115年03月01日"), "7.00",
+                     B5("版本日期：115年02月01日")});
+    const int records = 80;
+    for (int k = 1; k <= records; ++k) {
+        if (list.PrintCount == 38 * list.Page_No) list.Report_Head();
+        chk::TErrLine l;
+        l[chk::tfFORMAT_CD] = "   21";
+        l[chk::tfVAT_LOSN_X9] = "  *987654321";
+        l[chk::tfSERIAL_NO_N7] = "   " + std::to_string(1000000 + k);
+        l[chk::tfDATA_YYMM_X5] = "   11502";
+        l[chk::tfSALE_AMT_N12] = "   11851851852";
+        l[chk::elPLACE_NO_N4] = "  P" + std::to_string(k);
+        list.Write(l.Record());
+        ++list.PrintCount;
+    }
+    list.Finish();
+
+    chk::TfrmTextView view;
+    view.GetFile(stem + ".ERR", "");
+    view.show();
+    QAction* print = view.ToolBar1->findChild<QAction*>(QString::fromUtf8("列印"));
+    ASSERT_NE(print, nullptr);
+    const std::string pdf = tmp.Path() + "/list.pdf";
+    ui.FileAnswers = {pdf};
+    print->trigger();
+    if (!qEnvironmentVariableIsEmpty("VKR_TEST_KEEP_REPORTS"))
+        QFile::copy(QString::fromStdString(pdf), qEnvironmentVariable("VKR_TEST_KEEP_REPORTS") + "/errlist.pdf");
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
+    ASSERT_EQ(b.PageSizes.size(), 3u);
+    for (auto [w, h] : b.PageSizes)
+        EXPECT_GT(w, h) << "not landscape";
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+
+    // "PAGE:" and its number on the third line of each printed page.
+    for (int page = 1; page <= 3; ++page) {
+        const auto heads = b.FindAll("PAGE:", page);
+        ASSERT_EQ(heads.size(), 1u) << "page " << page;
+        const vkrtest::PdfWord* title = b.Find("[VKRWR210]", page);
+        ASSERT_NE(title, nullptr);
+        EXPECT_LT(heads[0]->Y0 - title->Y0, 2 * (title->Y1 - title->Y0));
+        EXPECT_LT(title->Y0, 10 * vkrtest::PointsPerMM + 3 * (title->Y1 - title->Y0)) << "page " << page;
+        bool number = false;
+        for (const vkrtest::PdfWord& w : b.OnPage(page))
+            number |= w.Text == std::to_string(page) && std::abs(w.Y0 - heads[0]->Y0) < 0.5 && w.X0 > heads[0]->X1;
+        EXPECT_TRUE(number) << "page " << page;
+    }
+    // Each record one line: its serial number, tax number, amount and
+    // position on one baseline; 38 records on a page.
+    const vkrtest::PdfWord* capLosn = b.Find("申報營業人", 1);
+    const vkrtest::PdfWord* capAmount = b.Find("銷售金額", 1);
+    ASSERT_NE(capLosn, nullptr);
+    ASSERT_NE(capAmount, nullptr);
+    for (int k = 1; k <= records; ++k) {
+        const vkrtest::PdfWord* serial = b.Find(std::to_string(1000000 + k));
+        ASSERT_NE(serial, nullptr) << k;
+        EXPECT_EQ(serial->Page, (k - 1) / 38 + 1) << k;
+        int onLine = 0;
+        for (const vkrtest::PdfWord& w : b.OnPage(serial->Page)) {
+            if (std::abs(w.Y0 - serial->Y0) > 0.5) continue;
+            if (w.Text == "*987654321") {
+                // the mark stands one column before the caption's first character
+                EXPECT_NEAR(w.X0 + (w.X1 - w.X0) / 10, capLosn->X0, 0.3) << k;
+                ++onLine;
+            } else if (w.Text == "11851851852") {
+                EXPECT_NEAR(w.X1, capAmount->X1, 0.3) << k;
+                ++onLine;
+            } else if (w.Text == "P" + std::to_string(k)) {
+                ++onLine;
+            }
+        }
+        EXPECT_EQ(onLine, 3) << "record " << k << " is not one line";
+    }
 }
 
 // The announcement is shown once when the period window is displayed, not
