@@ -3,6 +3,7 @@
 // reads them back (points from the page's top-left corner), and checks on
 // them: inside the page's margins, no two overlapping, right edges lined up.
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -33,6 +34,12 @@ struct PdfBoxes {
     const PdfWord* Find(const std::string& text, int page = 0) const {
         for (const PdfWord& w : Words)
             if ((page == 0 || w.Page == page) && w.Text.find(text) != std::string::npos) return &w;
+        return nullptr;
+    }
+    // The first word that is text (UTF-8).
+    const PdfWord* Word(const std::string& text, int page = 0) const {
+        for (const PdfWord& w : Words)
+            if ((page == 0 || w.Page == page) && w.Text == text) return &w;
         return nullptr;
     }
     std::vector<const PdfWord*> FindAll(const std::string& text, int page = 0) const {
@@ -83,6 +90,15 @@ inline PdfBoxes ReadPdfBoxes(const std::string& pdf) {
         out.Words.push_back(w);
     }
     return out;
+}
+
+// VKR_TEST_KEEP_REPORTS=<folder> keeps a copy of a PDF to look at.
+inline void KeepPdf(const std::string& pdf, const std::string& name) {
+    const QString keep = qEnvironmentVariable("VKR_TEST_KEEP_REPORTS");
+    if (keep.isEmpty()) return;
+    const QString to = keep + "/" + QString::fromStdString(name);
+    QFile::remove(to);
+    QFile::copy(QString::fromStdString(pdf), to);
 }
 
 constexpr double PointsPerMM = 72.0 / 25.4;

@@ -273,57 +273,89 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
         return l;
     };
     TQRBand* title = rep->AddBand(rbTitle);
-    title->Height = 130;
+    title->Height = 124;
     label(title, 0, 30, 0, "[VKRWR212]");
-    label(title, 50, 100, 0, rep->ReportTitle, taCenter)->Font.Bold = true;
+    label(title, 40, 110, 0, rep->ReportTitle, taCenter)->Font.Bold = true;
     label(title, 0, 90, 24, vkr::B5("統一編號：") + m.Ban);
-    label(title, 95, 90, 24, vkr::B5("資料所屬年月：") + gDATAYM);
+    label(title, 95, 95, 24, vkr::B5("資料所屬年月：") + gDATAYM);
     label(title, 0, 90, 44, vkr::B5("聯絡人電話：") + m.Phone);
-    label(title, 95, 90, 44, vkr::B5("公司名稱：") + m.Name);
-    label(title, 0, 90, 64, vkr::B5("製表日期：") + GetSysDateStr());
-    label(title, 95, 95, 64, vkr::B5("說明：本表各金額欄項之加總，僅供參考"));
-    label(title, 95, 95, 84, vkr::B5("營業稅申報書之填寫仍須依據營業稅法規定計算之"));
+    label(title, 95, 95, 44, vkr::B5("製表日期：") + GetSysDateStr());
+    // The name has the whole width: a 60-byte name is one line.
+    label(title, 0, 190, 64, vkr::B5("公司名稱：") + m.Name);
+    label(title, 95, 95, 84, vkr::B5("說明：本表各金額欄項之加總，僅供參考"));
+    label(title, 95, 95, 102, vkr::B5("營業稅申報書之填寫仍須依據營業稅法規定計算之"));
 
     // The body: one row per heading, line or total, in the detail band.
-    using Cells = std::array<std::string, 9>;
+    // Cells: "(", marker, ID, ")", count, amount, tax, flag, zero rate
+    // through customs, zero rate not through customs (purchases: zero
+    // rate), exempt; then a caption that spans the first columns (group
+    // titles and totals) and the title over the two zero-rate columns.
+    enum { cOpen, cMarker, cId, cClose, cCount, cAmount, cTax, cFlag, cZeroCustoms, cZeroOther, cExempt,
+           cCaption, cZeroTitle, kCells };
+    using Cells = std::array<std::string, kCells>;
     std::vector<Cells> body;
     auto line = [&](const TStatLine& l) {
-        return Cells{"(" + l.Marker,
-                     l.Id,
-                     ")",
-                     std::to_string(static_cast<long long>(l.Count)),
-                     ShowStyle(l.Amount),
-                     ShowStyle(l.Tax),
-                     l.Flag,
-                     l.Sale ? ShowStyle(l.ZeroCustoms) : std::string(),
-                     ShowStyle(l.ZeroOther) + "\t" + ShowStyle(l.Exempt)};
+        Cells c;
+        c[cOpen] = "(";
+        c[cMarker] = l.Marker;
+        c[cId] = l.Id;
+        c[cClose] = ")";
+        c[cCount] = std::to_string(static_cast<long long>(l.Count));
+        c[cAmount] = ShowStyle(l.Amount);
+        c[cTax] = ShowStyle(l.Tax);
+        c[cFlag] = l.Flag;
+        if (l.Sale) c[cZeroCustoms] = ShowStyle(l.ZeroCustoms);
+        c[cZeroOther] = ShowStyle(l.ZeroOther);
+        c[cExempt] = ShowStyle(l.Exempt);
+        return c;
     };
     bool saleHeadDone = false, purchaseHeadDone = false;
     auto totals = [&](const TStatTotals& t, bool sale) {
-        body.push_back({"", vkr::B5("合計"), "", std::to_string(static_cast<long long>(t.Count)),
-                        ShowStyle(t.Amount), ShowStyle(t.Tax), "",
-                        sale ? ShowStyle(t.ZeroCustoms) : std::string(),
-                        ShowStyle(t.ZeroOther) + "\t" + ShowStyle(t.Exempt)});
+        Cells c;
+        c[cCaption] = vkr::B5("合計");
+        c[cCount] = std::to_string(static_cast<long long>(t.Count));
+        c[cAmount] = ShowStyle(t.Amount);
+        c[cTax] = ShowStyle(t.Tax);
+        if (sale) c[cZeroCustoms] = ShowStyle(t.ZeroCustoms);
+        c[cZeroOther] = ShowStyle(t.ZeroOther);
+        c[cExempt] = ShowStyle(t.Exempt);
+        body.push_back(c);
         if (sale) {
             const std::string z = ShowStyle(t.ReturnsZero);
-            body.push_back({"", vkr::B5("銷貨退回及折讓合計"), "", "", "", "", "", "",
-                            (z.empty() ? z : "-" + z) + "\t"});
+            Cells r;
+            r[cCaption] = vkr::B5("銷貨退回及折讓合計");
+            r[cZeroOther] = z.empty() ? z : "-" + z;
+            body.push_back(r);
         }
     };
     for (size_t i = 0; i < m.Lines.size(); ++i) {
         const TStatLine& l = m.Lines[i];
         if (!l.Sale && !purchaseHeadDone) {
             purchaseHeadDone = true;
-            body.push_back({"", vkr::B5("進項"), "", vkr::B5(" 件數 "), vkr::B5("可扣抵進項金額"),
-                            vkr::B5("稅額"), "", "",
-                            vkr::B5("零 稅 率 金 額") + "\t" + vkr::B5("免 稅 金 額")});
+            Cells h;
+            h[cCaption] = vkr::B5("進項");
+            h[cCount] = vkr::B5(" 件數 ");
+            h[cAmount] = vkr::B5("可扣抵進項金額");
+            h[cTax] = vkr::B5("稅額");
+            h[cZeroOther] = vkr::B5("零 稅 率 金 額");
+            h[cExempt] = vkr::B5("免 稅 金 額");
+            body.push_back(h);
         }
         if (l.Sale && !saleHeadDone) {
             if (purchaseHeadDone) totals(m.Purchases, false);
             saleHeadDone = true;
-            body.push_back({"", vkr::B5("銷項"), "", vkr::B5(" 件數 "), vkr::B5("應稅銷售額"),
-                            vkr::B5("稅額"), "", vkr::B5("經海關"),
-                            vkr::B5("非經海關") + "\t" + vkr::B5("免 稅 金 額")});
+            Cells g;
+            g[cZeroTitle] = vkr::B5("零稅率銷售額");
+            body.push_back(g);
+            Cells h;
+            h[cCaption] = vkr::B5("銷項");
+            h[cCount] = vkr::B5(" 件數 ");
+            h[cAmount] = vkr::B5("應稅銷售額");
+            h[cTax] = vkr::B5("稅額");
+            h[cZeroCustoms] = vkr::B5("經海關");
+            h[cZeroOther] = vkr::B5("非經海關");
+            h[cExempt] = vkr::B5("免 稅 金 額");
+            body.push_back(h);
         }
         body.push_back(line(l));
     }
@@ -335,22 +367,21 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
     TQRBand* detail = rep->AddBand(rbDetail);
     detail->Height = 18;
     auto current = std::make_shared<size_t>(0);
-    const double lefts[] = {5.3, 9.5, 15.1, 16.4, 33.9, 67.5, 99.5, 103.2, 130.7, 159.0};
-    const double rights[] = {9.5, 15.1, 16.4, 33.9, 67.5, 99.5, 103.2, 130.7, 159.0, 190.0};
+    // Left edges in millimetres; each cell reaches to the next one's left
+    // edge, the ")" a little into the count's (right-aligned) cell.
+    const double lefts[kCells] = {5.3, 7.4, 9.5, 15.1, 16.4, 33.9, 67.5, 99.5, 103.2, 130.7, 159.0, 5.3, 103.2};
+    const double rights[kCells] = {7.4, 9.5, 15.1, 17.6, 33.9, 67.5, 99.5, 103.2, 130.7, 159.0, 190.0, 16.4, 159.0};
     auto cells = std::make_shared<std::vector<Cells>>(body);
-    for (int c = 0; c < 10; ++c) {
-        const bool number = c >= 3 && c != 6;
-        auto* l =
-            label(detail, lefts[c], rights[c] - lefts[c] - 1, 0, "", number ? taRightJustify : taLeftJustify);
-        l->OnPrint = [cells, current, c](TQRCustomLabel&, std::string& v) {
+    for (int c = 0; c < kCells; ++c) {
+        const bool number = c >= cCount && c <= cExempt && c != cFlag;
+        auto* l = label(detail, lefts[c], rights[c] - lefts[c] - (number ? 1 : 0), 0, "",
+                        c == cZeroTitle ? taCenter : number ? taRightJustify : taLeftJustify);
+        l->OnPrint = [cells, current, c, lefts](TQRCustomLabel& self, std::string& v) {
             const Cells& row = (*cells)[*current];
-            if (c < 8) {
-                v = row[static_cast<size_t>(c)];
-            } else {
-                const std::string& last = row[8];
-                const size_t tab = last.find('\t');
-                v = c == 8 ? last.substr(0, tab) : (tab == std::string::npos ? "" : last.substr(tab + 1));
-            }
+            v = row[static_cast<size_t>(c)];
+            // A caption with no count beside it (the returns' total) may
+            // run on to the zero-rate columns.
+            if (c == cCaption) self.Width = ((row[cCount].empty() ? lefts[cZeroCustoms] : 16.4) - 5.3) * kMM;
         };
     }
     auto started = std::make_shared<bool>(false);

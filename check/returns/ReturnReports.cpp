@@ -62,21 +62,8 @@ struct OnePage {
         Label(0, 1000, text, size);
         y += 18;
     }
-    // A grid of cells, perRow to a row of width w each.
-    int col = 0;
-    TQRLabel* Cell(int perRow, double w, const std::string& text, int size, int tag) {
-        TQRLabel* l = Label(col * w, w - 4, text, size);
-        l->Tag = tag;
-        if (++col == perRow) EndRow();
-        return l;
-    }
-    void EndRow() {
-        if (col) y += 18;
-        col = 0;
-    }
     // The note under the list, then the preview.
     void FootAndPreview(const std::string& note) {
-        EndRow();
         y += 6;
         Line(note);
         rep.Preview();
@@ -198,35 +185,165 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
     p.FootAndPreview(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
 }
 
+namespace {
+
+// A value of the schedule error record as its cell shows it: "*" alone (a
+// faulty field without a value) as "0*".
+std::string ScheduleValue(const TCustomInfoParsing& r, const std::string& field) {
+    std::string v = vkr::TrimBlanks(F(r, field.c_str()));
+    return v == "*" ? std::string("0*") : v;
+}
+
+// A cell of a ruled table: its frame and its text, which keeps to the cell
+// (wrapped where asked).
+TQRLabel* Cell(TQRBand* band, double x, double y, double w, double h, const std::string& big5, double size,
+               TAlignment align = taLeftJustify, bool wrap = false) {
+    vkr::AddBox(band, x, y, w, h);
+    if (big5.empty()) return nullptr;
+    TQRLabel* l = vkr::AddCaption(band, x + 3, y + 2, w - 6, h - 3, big5, size, align);
+    l->WordWrap = wrap;
+    return l;
+}
+
+} // namespace
+
 void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
+    using vkr::AddCaption;
+    using vkr::AddText;
     OnePage p(B5("兼營營業人申請核准採用直接扣抵法正誤清單"));
+    TQRBand* b = p.band;
+    const double W = 1040;
     std::string ban = B5("統一編號：") + vkr::RightTrim(F(errRec, "BAN"));
     if (!F(errRec, "FLG_TMS").empty() && F(errRec, "FLG_TMS")[0] == '5')
         ban += B5(" 【") + B5("彙總報繳") + B5("】");
-    p.Line(B5("  403  附表一    兼營營業人申請核准採用直接扣抵法    進項稅額分攤明細表  正誤清單"), 11);
-    p.Line(ReportVersionLine() + "    [VKRWR222]    " + B5("製表日期：") + GetSysDateStr());
-    p.Line(ban + B5("    資料所屬年月：") + F(errRec, "DATA_YYMM_X5"));
-    p.y += 6;
-    TParsingFields* fields = const_cast<TCustomInfoParsing&>(errRec).Fields();
-    for (int i = 0; i < fields->Count(); ++i) {
-        TParsingField* f = fields->Fields(i);
-        const std::string name = f->FieldName();
-        if (name == "BAN" || name == "DATA_YYMM_X5" || name == "FLG_TMS" || name.rfind("SPACE", 0) == 0)
-            continue;
-        if (name == "IM_SERV_PRS_AMT") {
-            p.EndRow();
-            p.y += 6;
-            p.Line(B5("  403  附表二      購買國外勞務應納營業稅額計算表  正誤清單"), 11);
-        }
-        std::string v = vkr::TrimBlanks(f->PlainText());
-        if (v == "*") v = "0*";
-        p.Cell(4, 250, name + " " + v, 7, 99);
+    const std::string ym = B5("資料所屬年月：") + F(errRec, "DATA_YYMM_X5");
+    auto value = [&](double x, double y, double w, double h, const std::string& field) {
+        TQRLabel* l = AddCaption(b, x + 3, y + 2, w - 6, h - 3, ScheduleValue(errRec, field), 8, taRightJustify);
+        l->Tag = 99;
+    };
+
+    // Schedule 1: the input tax of each voucher kind, for purchases and
+    // expenses and for fixed assets, split by use.
+    AddText(b, 0, 0, 200, 16, "  403  附表一", 11);
+    AddText(b, 200, 0, W - 400, 18, "兼營營業人申請核准採用直接扣抵法", 12, taCenter);
+    AddText(b, 200, 18, W - 400, 18, "進項稅額分攤明細表  正誤清單", 12, taCenter);
+    AddText(b, W - 200, 0, 200, 14, "[VKRWR222]", 9, taRightJustify);
+    AddCaption(b, 0, 38, 500, 14, ReportVersionLine(), 8);
+    AddCaption(b, W - 300, 38, 300, 14, B5("製表日期：") + GetSysDateStr(), 8, taRightJustify);
+    AddCaption(b, 0, 54, 420, 14, ban, 9);
+    AddCaption(b, 420, 54, 300, 14, ym, 9);
+    AddCaption(b, 720, 54, W - 720, 14, B5("不得扣抵比例：") + ScheduleValue(errRec, "NO_CREDIT_RATE") + "%", 9,
+               taRightJustify);
+    struct Kind {
+        const char* caption;
+        const char* part;
+    };
+    static const Kind kinds[] = {
+        {"統一發票扣抵聯\r(包括一般稅額計算之電子計算機發票扣抵聯)", "INV"},
+        {"三聯式收銀機發票扣抵聯\r及一般稅額計算之電子發票", "CV3"},
+        {"載有稅額之其他憑證\r(包括二聯式收銀機發票)", "OTH"},
+        {"海關代徵營業稅繳納證扣抵聯", "CS_COLL"},
+        {"減：退出、折讓及海關退還溢繳稅款", "RTN"},
+    };
+    static const char* const heads[] = {"進項稅額合計\r(1)=(2)+(3)+(6)",
+                                        "專供課稅(含零稅率)營業用得扣抵稅額 (2)",
+                                        "小計\r(3)=(4)+(5)",
+                                        "比例計算得扣抵稅額\r(4)=(3)x(1-不得扣抵比例)",
+                                        "比例計算不得扣抵稅額\r(5)",
+                                        "專供免稅營業使用不得扣抵稅額 (6)"};
+    const double kindW = 214, subW = 86, x0 = kindW + subW, cw = (W - x0) / 6, rowH = 18;
+    double y = 72;
+    vkr::AddBox(b, 0, y, x0, 52);
+    vkr::AddDiagonal(b, 0, y, x0, 52);
+    AddText(b, x0 - 80, y + 4, 76, 14, "稅額", 8, taRightJustify);
+    AddText(b, 4, y + 34, 80, 14, "項目", 8);
+    Cell(b, x0 + cw * 2, y, cw * 3, 16, B5("供課稅及免稅營業共同使用之稅額"), 8, taCenter);
+    for (int k = 0; k < 6; ++k) {
+        const bool common = k >= 2 && k <= 4;
+        Cell(b, x0 + cw * k, y + (common ? 16 : 0), cw, common ? 36 : 52, B5(heads[k]), 7, taCenter, true);
     }
-    p.FootAndPreview(B5("備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧"));
+    y += 52;
+    auto row = [&](const std::string& sub, const std::vector<std::string>& cols) {
+        Cell(b, kindW, y, subW, rowH, sub, 8, taCenter);
+        for (int k = 0; k < 6; ++k) {
+            vkr::AddBox(b, x0 + cw * k, y, cw, rowH);
+            if (k < static_cast<int>(cols.size()) && !cols[k].empty()) value(x0 + cw * k, y, cw, rowH, cols[k]);
+        }
+        y += rowH;
+    };
+    for (const Kind& kd : kinds) {
+        const std::string part = kd.part;
+        const std::string first = part == "INV" ? "INVO" : part;
+        Cell(b, 0, y, kindW, 2 * rowH, B5(kd.caption), 7, taLeftJustify, true);
+        for (int fa = 0; fa < 2; ++fa) {
+            const std::string s = fa ? "_FA" : "_PE";
+            row(fa ? B5("固定資產") : B5("進貨及費用"),
+                {first + s + "_TAX", "MJTXL_" + part + s + "_TAX", "SJXMP_" + part + s + "_TOT",
+                 "SJXMP_" + part + s + "_TAX", "SJXMP_" + part + s + "_N_TAX", "MJXMP_" + part + s + "_N_TAX"});
+        }
+    }
+    Cell(b, 0, y, kindW, 2 * rowH, B5("合計"), 8, taCenter);
+    row(B5("進貨及費用"), {"PE_TAX_TOT", "MJTXL_PE_TAX", "SJXMP_PE_TAX_TOT", "SJXMP_PE_TAX", "SJXMP_PE_N_TAX",
+                           "MJXMP_PE_N_TAX"});
+    row(B5("固定資產"), {"FA_TAX_TOT", "MJTXL_FA_TAX", "SJXMP_FA_TAX_TOT", "SJXMP_FA_TAX", "SJXMP_FA_N_TAX",
+                         "MJXMP_FA_N_TAX"});
+    Cell(b, 0, y, x0 + cw, rowH, B5("得扣抵之進項稅額合計 (2)+(4)"), 8);
+    vkr::AddBox(b, x0 + cw, y, cw, rowH);
+    value(x0 + cw, y, cw, rowH, "PT_CRD_PURCHS");
+    y += rowH + 14;
+
+    // Schedule 2: the foreign services bought, and the tax they owe.
+    AddText(b, 0, y, 200, 16, "  403  附表二", 11);
+    AddText(b, 200, y, W - 400, 18, "      購買國外勞務應納營業稅額計算表  正誤清單", 12, taCenter);
+    y += 20;
+    AddCaption(b, 0, y, 420, 14, ban, 9);
+    AddCaption(b, 420, y, 300, 14, ym, 9);
+    y += 18;
+    struct Line {
+        const char* caption;
+        const char* field;
+    };
+    static const Line amounts[] = {
+        {"合計 (1)=(2)+(3)+(4)", "IM_SERV_PRS_AMT"},  {"供免稅營業用 (2) a", "MJXMP_IM_SRV_AMT"},
+        {"供免稅營業用 b", "MJXMP_IM_SRV_B_AMT"},     {"供免稅營業用 c", "MJXMP_IM_SRV_C_AMT"},
+        {"供共同使用 (3) d", "SJXMP_IM_SRV_AMT"},     {"供共同使用 e", "SJXMP_IM_SRV_E_AMT"},
+        {"供共同使用 f", "SJXMP_IM_SRV_F_AMT"},       {"供課稅營業用 (4)", "MJTXL_IM_SRV_AMT"},
+    };
+    static const Line taxes[] = {
+        {"合計 (5)=(6)+(7)", "IM_SRV_PYBL_TAX"},
+        {"供免稅營業使用 (6)=(2)×稅率 g(1%)", "MJXMP_IM_SRV_TAX"},
+        {"供免稅營業使用 h(2%)", "MJXMP_IM_SRV_H_TAX"},
+        {"供免稅營業使用 i(5%)", "MJXMP_IM_SRV_I_TAX"},
+        {"供共同使用 (7)=(3)×不得扣抵比例×稅率 j(1%)", "SJXMP_IM_SRV_TAX"},
+        {"供共同使用 k(2%)", "SJXMP_IM_SRV_K_TAX"},
+        {"供共同使用 l(5%)", "SJXMP_IM_SRV_L_TAX"},
+    };
+    const double half = W / 2, capW = half - 150, lineH = 16;
+    Cell(b, 0, y, half, lineH, B5("購買國外勞務給付額"), 8, taCenter);
+    Cell(b, half, y, half, lineH, B5("應納營業稅額"), 8, taCenter);
+    y += lineH;
+    for (size_t i = 0; i < std::size(amounts); ++i) {
+        const double ly = y + lineH * static_cast<double>(i);
+        Cell(b, 0, ly, capW, lineH, B5(amounts[i].caption), 8);
+        vkr::AddBox(b, capW, ly, half - capW, lineH);
+        value(capW, ly, half - capW, lineH, amounts[i].field);
+        vkr::AddBox(b, half, ly, capW, lineH);
+        vkr::AddBox(b, half + capW, ly, half - capW, lineH);
+        if (i < std::size(taxes)) {
+            AddCaption(b, half + 3, ly + 2, capW - 6, lineH - 3, B5(taxes[i].caption), 8);
+            value(half + capW, ly, half - capW, lineH, taxes[i].field);
+        }
+    }
+    y += lineH * static_cast<double>(std::size(amounts)) + 8;
+    AddText(b, 0, y, W, 14, "備註：金額後註記[*]者，表示資料異常，請核對釐正資料‧", 9);
+    b->Height = y + 18;
+    p.rep.Preview();
 }
 
 void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>& RptData) {
-    auto at = [&](int i) { return i < static_cast<int>(RptData.size()) ? RptData[i] : std::string(); };
+    using vkr::AddCaption;
+    using vkr::AddText;
+    auto at = [&](int i) { return i >= 0 && i < static_cast<int>(RptData.size()) ? RptData[i] : std::string(); };
     auto sum = [&](std::initializer_list<int> is) {
         std::int64_t s = 0;
         for (int i : is) {
@@ -241,50 +358,102 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
         return s;
     };
     OnePage p(B5("營業人媒體檔案與申報書對照表"));
-    p.Line(B5("營業人媒體檔案與申報書對照表") + "    [VKRWR231]    " +
-               (at(199) == "5" ? B5("彙總報繳") : B5("各單位分別報繳")),
-           12);
-    p.Line(ReportVersionLine());
-    p.Line(B5("統一編號：") + F(rec, "BAN") + B5("    資料所屬年月：") + F(rec, "DATA_YYMM_X5") +
-           B5("    稅籍編號：") + F(rec, "VAT_LOSN_X9") + B5("    製表日期：") + GetSysDateStr() + "    " +
-           B5("銷項發票分數：") + at(198));
-    p.Line(B5("                 媒體檔/申報書"));
+    TQRBand* b = p.band;
+    const double W = 1040;
+    AddText(b, 200, 0, W - 400, 20, "營業人媒體檔案與申報書對照表", 13, taCenter);
+    AddText(b, W - 200, 0, 200, 14, "[VKRWR231]", 9, taRightJustify);
+    AddCaption(b, W - 200, 16, 200, 14, at(199) == "5" ? B5("彙總報繳") : B5("各單位分別報繳"), 9,
+               taRightJustify);
+    AddCaption(b, 0, 24, 500, 14, ReportVersionLine(), 8);
+    AddCaption(b, 0, 42, 250, 14, B5("統一編號：") + F(rec, "BAN"), 9);
+    AddCaption(b, 250, 42, 220, 14, B5("資料所屬年月：") + F(rec, "DATA_YYMM_X5"), 9);
+    AddCaption(b, 470, 42, 220, 14, B5("稅籍編號：") + F(rec, "VAT_LOSN_X9"), 9);
+    AddCaption(b, W - 250, 42, 250, 14, B5("製表日期：") + GetSysDateStr(), 9, taRightJustify);
+    AddCaption(b, 0, 58, 400, 14, B5("銷項發票分數：") + at(198), 9);
+
+    // Sales: each column's media-file value beside the return's.
+    const double rowW = 90, zeroCapW = 150, vw = (W - rowW - zeroCapW) / 8, rowH = 18;
+    double y = 80;
+    const double colX[4] = {rowW, rowW + 2 * vw, rowW + 4 * vw, rowW + 4 * vw + zeroCapW + 2 * vw};
+    static const char* const groups[] = {"應稅銷售額", "應稅稅額", "零稅率銷售額", "免稅銷售額"};
+    vkr::AddBox(b, 0, y, rowW, 2 * rowH);
+    for (int g = 0; g < 4; ++g) {
+        const double x = g == 3 ? colX[3] : colX[g];
+        const double gw = g == 2 ? zeroCapW + 2 * vw : 2 * vw;
+        Cell(b, x, y, gw, rowH, B5(groups[g]), 9, taCenter);
+        const double vx = g == 2 ? x + zeroCapW : x;
+        if (g == 2) vkr::AddBox(b, x, y + rowH, zeroCapW, rowH);
+        Cell(b, vx, y + rowH, vw, rowH, B5("媒體檔"), 8, taCenter);
+        Cell(b, vx + vw, y + rowH, vw, rowH, B5("申報書"), 8, taCenter);
+    }
+    y += 2 * rowH;
+    auto pair = [&](double x, double yy, const std::string& media, const std::string& ret) {
+        Cell(b, x, yy, vw, rowH, media, 8, taRightJustify);
+        Cell(b, x + vw, yy, vw, rowH, ret, 8, taRightJustify);
+    };
     const struct {
         const char* row;
         int a, b, c, d;
-    } rows[] = {{"(31)", 1, 2, 0, 4},     {"(35)", 5, 6, 7, 8},         {"(32)", 9, 10, 0, 12},
-                {"(36)", 13, 14, 15, 16}, {"-(33+34)", 17, 18, 19, 20}, {"(37)", 52, 53, 0, 62},
-                {"-(38)", 63, 64, 0, 0}};
-    p.Line(B5("            應稅銷售額            應稅稅額            零稅率銷售額            免稅銷售額"));
+        const char* zeroCaption;
+    } rows[] = {{"(31)", 1, 2, 0, 4, ""},
+                {"(35)", 5, 6, 7, 8, "加(31+32+35+36) 應附證明"},
+                {"(32)", 9, 10, 0, 12, ""},
+                {"(36)", 13, 14, 15, 16, "免附證明"},
+                {"-(33+34)", 17, 18, 19, 20, "減(33+34)"},
+                {"(37)", 52, 53, 0, 62, ""},
+                {"-(38)", 63, 64, 0, 0, ""}};
     for (const auto& r : rows) {
-        std::string line = r.row;
-        for (int i : {r.a, r.b, r.c, r.d})
-            line += "    " + (i ? at(i) + "/" + at(i + 100) : std::string());
-        p.Line(line);
+        Cell(b, 0, y, rowW, rowH, r.row, 9, taCenter);
+        const int els[4] = {r.a, r.b, r.c, r.d};
+        for (int g = 0; g < 4; ++g) {
+            const double vx = g == 2 ? colX[2] + zeroCapW : colX[g];
+            if (g == 2) Cell(b, colX[2], y, zeroCapW, rowH, B5(r.zeroCaption), 8);
+            pair(vx, y, els[g] ? at(els[g]) : std::string(), els[g] ? at(els[g] + 100) : std::string());
+        }
+        y += rowH;
     }
     const std::int64_t m1 = sum({1, 5, 9, 13, 52}) - sum({17, 63}),
                        r1 = sum({101, 105, 109, 113, 152}) - sum({117, 163});
     const std::int64_t m2 = sum({2, 6, 10, 14, 53}) - sum({18, 64}),
                        r2 = sum({102, 106, 110, 114, 153}) - sum({118, 164});
-    const std::string s1 = std::to_string(m1) + (m1 != r1 ? "*" : ""),
-                      s2 = std::to_string(r1) + (m1 != r1 ? "*" : "");
-    const std::string s3 = std::to_string(m2) + (m2 != r2 ? "*" : ""),
-                      s4 = std::to_string(r2) + (m2 != r2 ? "*" : "");
     const std::int64_t s7 = sum({4, 8, 12, 16, 62}) - sum({20}),
                        s8 = sum({104, 108, 112, 116, 162}) - sum({120});
-    p.Line(B5("合  計:") + "    " + s1 + "/" + s2 + "    " + s3 + "/" + s4 + "    " + at(23) + "/" + at(123) +
-           "    " + std::to_string(s7) + "/" + std::to_string(s8));
-    p.y += 6;
-    p.Line(B5("(得扣抵) 應比例計算進項稅額        金額        稅額"));
+    const char* m1x = m1 != r1 ? "*" : "";
+    const char* m2x = m2 != r2 ? "*" : "";
+    Cell(b, 0, y, rowW, rowH, B5("合  計:"), 9, taCenter);
+    pair(colX[0], y, std::to_string(m1) + m1x, std::to_string(r1) + m1x);
+    pair(colX[1], y, std::to_string(m2) + m2x, std::to_string(r2) + m2x);
+    vkr::AddBox(b, colX[2], y, zeroCapW, rowH);
+    pair(colX[2] + zeroCapW, y, at(23), at(123));
+    pair(colX[3], y, std::to_string(s7), std::to_string(s8));
+    y += rowH + 14;
+
+    // Purchases: the amounts and taxes deductible in proportion.
+    const double prowW = 150, pvw = 150;
+    vkr::AddBox(b, 0, y, prowW, 2 * rowH);
+    AddText(b, 3, y + 2, prowW - 6, 2 * rowH - 4, "(得扣抵) 應比例計算進項稅額", 8)->WordWrap = true;
+    Cell(b, prowW, y, 2 * pvw, rowH, B5("金額"), 9, taCenter);
+    Cell(b, prowW + 2 * pvw, y, 2 * pvw, rowH, B5("稅額"), 9, taCenter);
+    for (int k = 0; k < 4; ++k)
+        Cell(b, prowW + pvw * k, y + rowH, pvw, rowH, k % 2 ? B5("申報書") : B5("媒體檔"), 8, taCenter);
+    y += 2 * rowH;
     const struct {
         const char* row;
         int a, b;
     } prow[] = {{"(21+26)", 28, 29}, {"(25)", 32, 33},        {"(22+27)", 36, 37},
                 {"(28)", 78, 79},    {"-(23+24+29)", 40, 41}, {"合  計:", 44, 45}};
-    for (const auto& r : prow)
-        p.Line(B5(r.row) + "    " + at(r.a) + "/" + at(r.a + 100) + "    " + at(r.b) + "/" + at(r.b + 100));
-    p.FootAndPreview(
-        B5("備註：金額後註記[*]者，表示媒體檔與申報書間資料有差異，請核對釐正後，再上傳網路申報‧"));
+    for (const auto& r : prow) {
+        Cell(b, 0, y, prowW, rowH, B5(r.row), 9, taCenter);
+        Cell(b, prowW, y, pvw, rowH, at(r.a), 8, taRightJustify);
+        Cell(b, prowW + pvw, y, pvw, rowH, at(r.a + 100), 8, taRightJustify);
+        Cell(b, prowW + 2 * pvw, y, pvw, rowH, at(r.b), 8, taRightJustify);
+        Cell(b, prowW + 3 * pvw, y, pvw, rowH, at(r.b + 100), 8, taRightJustify);
+        y += rowH;
+    }
+    y += 8;
+    AddText(b, 0, y, W, 14, "備註：金額後註記[*]者，表示媒體檔與申報書間資料有差異，請核對釐正後，再上傳網路申報‧", 9);
+    b->Height = y + 18;
+    p.rep.Preview();
 }
 
 } // namespace chk

@@ -8,6 +8,7 @@
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -310,17 +311,17 @@ void TqrSlotList::Build() {
     AddListHeading(head, "", (sale_ ? B5("[VKRWR152]") : B5("[VKRWR151]")) + ReportTitle, h);
     if (sale_) {
         AddCaption(head, 320, 42, 200, 14, B5("資料所屬年月：") + header_.DataYm, 9);
-        AddText(head, 0, 60, 90, 14, "營業人統一編號：", 9);
-        headBan_ = AddCaption(head, 90, 60, 80, 14, "", 9);
-        AddText(head, 180, 60, 60, 14, "格式代號：", 9);
-        headFormat_ = AddCaption(head, 240, 60, 40, 14, "", 9);
-        AddText(head, 290, 60, 60, 14, "稅籍編號：", 9);
-        headLosn_ = AddCaption(head, 350, 60, 90, 14, "", 9);
+        AddText(head, 0, 60, 100, 14, "營業人統一編號：", 9);
+        headBan_ = AddCaption(head, 100, 60, 80, 14, "", 9);
+        AddText(head, 190, 60, 64, 14, "格式代號：", 9);
+        headFormat_ = AddCaption(head, 254, 60, 40, 14, "", 9);
+        AddText(head, 300, 60, 64, 14, "稅籍編號：", 9);
+        headLosn_ = AddCaption(head, 364, 60, 90, 14, "", 9);
     } else {
-        AddText(head, 0, 60, 90, 14, "營業人統一編號：", 9);
-        headBan_ = AddCaption(head, 90, 60, 80, 14, "", 9);
-        AddText(head, 180, 60, 60, 14, "稅籍編號：", 9);
-        headLosn_ = AddCaption(head, 240, 60, 90, 14, "", 9);
+        AddText(head, 0, 60, 100, 14, "營業人統一編號：", 9);
+        headBan_ = AddCaption(head, 100, 60, 80, 14, "", 9);
+        AddText(head, 190, 60, 64, 14, "稅籍編號：", 9);
+        headLosn_ = AddCaption(head, 254, 60, 90, 14, "", 9);
     }
     head->BeforePrint = [this](TQRBand&, bool&) {
         const size_t p = static_cast<size_t>(PageNumber() - 1);
@@ -336,8 +337,10 @@ void TqrSlotList::Build() {
     const size_t ncols = sale_ ? std::size(kSaleCols) : std::size(kPurchaseCols);
     const size_t perColumn = (sale_ ? kSaleSlots : kPurchaseSlots) / 2;
     const double rowH = sale_ ? 16 : 18;
+    // The sale list's headings take two lines: its head row is taller.
+    const double gridTop = sale_ ? kGridTop + 14 : kGridTop;
     TQRBand* det = AddBand(rbDetail);
-    det->Height = kGridTop + rowH * static_cast<double>(perColumn) + 4;
+    det->Height = gridTop + rowH * static_cast<double>(perColumn) + 4;
     det->ForceNewPage = true;
     AddText(det, 0, 0, 60, 14, "格式代號：", 9);
     gridFormat_ = AddCaption(det, 60, 0, 40, 14, "", 9);
@@ -346,16 +349,16 @@ void TqrSlotList::Build() {
         const double x0 = half * kHalfWidth;
         double x = x0;
         for (size_t c = 0; c < ncols; ++c) {
-            AddText(det, x, 16, cols[c].width - 2, 18, cols[c].head, 7, taCenter);
+            AddText(det, x, 16, cols[c].width - 2, gridTop - 18, cols[c].head, 7, taCenter);
             x += cols[c].width;
         }
-        AddHLine(det, x0, kGridTop - 1, x - x0);
+        AddHLine(det, x0, gridTop - 1, x - x0);
         for (size_t s = 0; s < perColumn; ++s) {
             const size_t slot = half * perColumn + s;
             double cx = x0;
             for (size_t c = 0; c < ncols; ++c) {
                 const double pad = cols[c].align == taLeftJustify ? 5 : 0;
-                auto* l = AddCaption(det, cx + pad, kGridTop + rowH * static_cast<double>(s),
+                auto* l = AddCaption(det, cx + pad, gridTop + rowH * static_cast<double>(s),
                                      cols[c].width - 3 - pad, rowH, "", 8, cols[c].align);
                 l->Tag = 99;
                 cells_[slot].push_back(l);
@@ -509,9 +512,9 @@ TqrVKRWR194::TqrVKRWR194(PrintRows rows, ListHeader header, ListTaxpayer tp)
     head->Height = 92;
     AddListHeading(head, "", ReportTitle, header_);
     auto* period = AddCaption(head, 0, 58, kBodyWidth, 14, "", 10, taCenter);
-    AddCaption(head, 0, 74, 200, 14, B5("統一編號：") + tp_.Ban, 9);
-    AddCaption(head, 200, 74, 420, 14, B5("營業人名稱：") + tp_.Name, 9);
-    AddCaption(head, 640, 74, 200, 14, B5("稅籍編號：") + tp_.Losn, 9);
+    AddCaption(head, 0, 74, 180, 14, B5("統一編號：") + tp_.Ban, 9);
+    AddCaption(head, 180, 74, 600, 14, B5("營業人名稱：") + tp_.Name, 9);
+    AddCaption(head, 800, 74, kBodyWidth - 800, 14, B5("稅籍編號：") + tp_.Losn, 9);
     head->BeforePrint = [this, period](TQRBand&, bool&) {
         onPage_ = 0;
         if (rows_.empty()) return;
@@ -531,16 +534,22 @@ TqrVKRWR194::TqrVKRWR194(PrintRows rows, ListHeader header, ListTaxpayer tp)
                                {"發票日期", 52, taCenter},
                                {"字軌", 26, taCenter},
                                {"發票號碼", 64, taLeftJustify},
-                               {"銷售額", 62, taRightJustify},
-                               {"稅額", 52, taRightJustify},
-                               {"原車主姓名", 76, taLeftJustify},
-                               {"原車主統編", 66, taLeftJustify},
+                               {"銷售額", 78, taRightJustify},
+                               {"稅額", 66, taRightJustify},
+                               {"原車主姓名", 110, taLeftJustify},
+                               {"原車主統編", 62, taLeftJustify},
                                {"購買日期", 52, taCenter},
-                               {"買價", 62, taRightJustify},
-                               {"進項金額", 62, taRightJustify},
-                               {"進項稅額", 56, taRightJustify},
-                               {"得扣抵進項稅額", 66, taRightJustify},
+                               {"買價", 78, taRightJustify},
+                               {"進項金額", 78, taRightJustify},
+                               {"進項稅額", 66, taRightJustify},
+                               {"得扣抵進項稅額", 78, taRightJustify},
                                {"憑證種類", 120, taLeftJustify}};
+    // The left edge of each column.
+    std::vector<double> colX;
+    for (double at = 0; const Col& c : cols) {
+        colX.push_back(at);
+        at += c.w;
+    }
     TQRBand* colHead = AddBand(rbColumnHeader);
     colHead->Height = 30;
     double x = 0;
@@ -589,17 +598,20 @@ TqrVKRWR194::TqrVKRWR194(PrintRows rows, ListHeader header, ListTaxpayer tp)
         credit_ += rows_.Whole(r, "PT_CRD_PURCHS");
     };
 
+    // The totals stand under their columns (進項金額 and 得扣抵進項稅額),
+    // the caption before them on two lines.
     TQRBand* foot = AddBand(rbPageFooter);
-    foot->Height = 40;
-    AddText(foot, 0, 2, 640, 14,
-            "合　　　　計（本表之「得扣抵進項稅額」，請併入申報書「進項」－「載有稅額之其他憑證」欄位填報）",
-            8);
-    auto* prs = AddCaption(foot, 640, 2, 120, 14, "", 8, taRightJustify);
-    auto* cred = AddCaption(foot, 760, 2, 120, 14, "", 8, taRightJustify);
+    foot->Height = 50;
+    AddHLine(foot, 0, 0, colX.back() + cols[std::size(cols) - 1].w);
+    AddText(foot, 0, 3, colX[12] - 6, 28,
+            "合　　　　計（本表之「得扣抵進項稅額」，請併入申報書「進項」－「載有稅額之其他憑證」欄位填報）", 8)
+        ->WordWrap = true;
+    auto* prs = AddCaption(foot, colX[12], 3, cols[12].w - 3, 13, "", 8, taRightJustify);
+    auto* cred = AddCaption(foot, colX[14], 3, cols[14].w - 3, 13, "", 8, taRightJustify);
     std::string phone = "(" + Trim(tp_.AgentTelArea) + ")" + Trim(tp_.AgentTel);
     if (!Trim(tp_.AgentTelExt).empty()) phone += "#" + Trim(tp_.AgentTelExt);
-    AddText(foot, 0, 20, 60, 14, "電話：", 8);
-    AddCaption(foot, 60, 20, 200, 14, phone, 8);
+    AddText(foot, 0, 34, 60, 14, "電話：", 8);
+    AddCaption(foot, 60, 34, 200, 14, phone, 8);
     // The totals print on the last page only.
     foot->BeforePrint = [this, prs, cred](TQRBand&, bool& print) {
         print = LastPage();
@@ -642,16 +654,20 @@ TqrVKRWR156::TqrVKRWR156(PrintRows rows, ListHeader header, ListTaxpayer tp, std
         AddText(colHead, x, 4, c.w, 14, c.head, 9, taCenter);
         x += c.w;
     }
+    // The taxpayer's name wraps at the bytes its cell holds; the row is as
+    // tall as its lines.
+    const std::string name = CutChineseWrap(tp.Name, 40);
+    const int nameLines = std::max<int>(1, static_cast<int>(std::count(name.begin(), name.end(), '\r')));
     TQRBand* det = AddBand(rbDetail);
-    det->Height = 20;
+    det->Height = 6 + 15 * nameLines;
     std::vector<TQRLabel*> cells;
     x = 0;
     for (const Col& c : cols) {
-        AddBox(det, x, 0, c.w, 20);
-        cells.push_back(AddCaption(det, x + 3, 3, c.w - 6, 14, "", 9, taCenter));
+        AddBox(det, x, 0, c.w, det->Height);
+        cells.push_back(AddCaption(det, x + 3, 3, c.w - 6, det->Height - 4, "", 9, taCenter));
         x += c.w;
     }
-    const std::string name = tp.Name;
+    cells[0]->Alignment = taLeftJustify;
     det->BeforePrint = [this, cells, name](TQRBand&, bool&) {
         const size_t r = next_++;
         const std::string fmt = Trim(rows_.Get(r, "FORMAT_CD"));
@@ -723,11 +739,11 @@ TqrVKRWR158::TqrVKRWR158(PrintRows rows, ListHeader header, ListTaxpayer tp) : r
                                {"原持有人名稱", 130, taLeftJustify},
                                {"原持有人統編", 70, taLeftJustify},
                                {"拍定或承受日期", 70, taCenter},
-                               {"拍定或承受價額", 90, taRightJustify},
+                               {"拍定或承受價額", 100, taRightJustify},
                                {"取得憑證日期", 70, taCenter},
                                {"扣抵代號", 40, taCenter},
-                               {"進項金額", 90, taRightJustify},
-                               {"進項稅額", 80, taRightJustify}};
+                               {"進項金額", 110, taRightJustify},
+                               {"進項稅額", 100, taRightJustify}};
     TQRBand* colHead = AddBand(rbColumnHeader);
     colHead->Height = 30;
     double x = 0;
@@ -773,7 +789,7 @@ TqrVKRWR158::TqrVKRWR158(PrintRows rows, ListHeader header, ListTaxpayer tp) : r
         cells[9]->Caption = FormatMask(rows_.Num(r, "PRS_AMT"), "#,##0");
         cells[10]->Caption = FormatMask(rows_.Num(r, "PRS_TAX"), "#,##0");
         const int n = std::max({lines(caseNo), lines(goods), lines(owner)});
-        det->Height = 4 + 12 * n;
+        det->Height = 5 + 14 * n;
         for (auto* b : boxes)
             b->Height = det->Height;
         for (auto* c : cells)
@@ -786,16 +802,21 @@ TqrVKRWR158::TqrVKRWR158(PrintRows rows, ListHeader header, ListTaxpayer tp) : r
         }
     };
 
+    // The sums under the columns of 進項金額 and 進項稅額, right-aligned as
+    // the rows' amounts are.
+    const double amtX = total - cols[10].w - cols[9].w, taxX = total - cols[10].w;
     TQRBand* sum = AddBand(rbSummary);
-    sum->Height = 60;
-    AddBox(sum, 0, 0, total, 40);
+    sum->Height = 44;
+    AddBox(sum, 0, 0, amtX, 40);
+    AddBox(sum, amtX, 0, cols[9].w, 40);
+    AddBox(sum, taxX, 0, cols[10].w, 40);
     AddText(sum, 4, 12, 200, 14, "合         計", 9);
-    AddText(sum, 420, 4, 200, 14, "進貨及費用（申報書第36、37欄）", 8);
-    AddText(sum, 420, 22, 200, 14, "固定資產（申報書第38、39欄）", 8);
-    auto* a1 = AddCaption(sum, 700, 4, 180, 14, "", 9, taRightJustify);
-    auto* t1 = AddCaption(sum, 880, 4, 80, 14, "", 9, taRightJustify);
-    auto* a2 = AddCaption(sum, 700, 22, 180, 14, "", 9, taRightJustify);
-    auto* t2 = AddCaption(sum, 880, 22, 80, 14, "", 9, taRightJustify);
+    AddText(sum, 420, 4, amtX - 424, 14, "進貨及費用（申報書第36、37欄）", 8);
+    AddText(sum, 420, 22, amtX - 424, 14, "固定資產（申報書第38、39欄）", 8);
+    auto* a1 = AddCaption(sum, amtX + 2, 4, cols[9].w - 4, 14, "", 8, taRightJustify);
+    auto* t1 = AddCaption(sum, taxX + 2, 4, cols[10].w - 4, 14, "", 8, taRightJustify);
+    auto* a2 = AddCaption(sum, amtX + 2, 22, cols[9].w - 4, 14, "", 8, taRightJustify);
+    auto* t2 = AddCaption(sum, taxX + 2, 22, cols[10].w - 4, 14, "", 8, taRightJustify);
     sum->BeforePrint = [this, a1, t1, a2, t2](TQRBand&, bool&) {
         a1->Caption = CurrencyText(sums_[0][0]);
         t1->Caption = CurrencyText(sums_[0][1]);

@@ -3,6 +3,7 @@
 
 #include "InvoiceCheckFixture.h"
 
+#include "PdfWords.h"
 #include "ReportTestKit.h"
 #include "check/invoices/VKRWR212.h"
 
@@ -80,6 +81,71 @@ TEST_F(StatReport, RefusalsAndThePrintedPage) {
     EXPECT_NE(text.find("營業稅進銷項媒體資料金額統計表"), std::string::npos) << text;
     EXPECT_NE(text.find("20,000"), std::string::npos) << text;
     EXPECT_NE(text.find("銷項使用發票數：4"), std::string::npos) << text;
+}
+
+// The page with a real company's figures: a 60-byte name, eleven-digit
+// amounts on every line. Every text lies inside the page's margins, none
+// overlaps another, the first columns read whole ("(-23)", "(@221)"), the
+// zero-rate title stands over its two columns and each total ends where
+// its column's amounts end.
+TEST(StatReportLayout, LongDataStaysInItsCells) {
+    vkrtest::EnsureGuiApp();
+    vkrtest::TempFolder tmp;
+    chk::TStatReport m;
+    m.Ban = "12345675";
+    m.Name = vkr::B5("大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所");
+    m.Phone = "(04)23456789#1234";
+    const double big = 11851851852, tax = 592592593;
+    for (const char* id : {"21", "22", "23", "221", "222", "31", "33", "35"}) {
+        chk::TStatLine l;
+        l.Id = id;
+        l.Sale = id[0] == '3';
+        l.Marker = std::string(id) == "23" || std::string(id) == "33" ? "-" : std::string(id) == "221" ? "@"
+                   : std::string(id) == "222"                           ? "#"
+                                                                         : "";
+        l.Count = 99999;
+        l.Amount = big;
+        l.Tax = tax;
+        l.ZeroCustoms = l.Sale ? big : 0;
+        l.ZeroOther = big;
+        l.Exempt = big;
+        m.Lines.push_back(l);
+    }
+    m.Purchases = {499995, 59259259260, 2962962965, 0, 59259259260, 59259259260, 0};
+    m.Sales = {299997, 35555555556, 1777777779, 35555555556, 35555555556, 35555555556, big};
+    chk::TStatLine d;
+    d.Id = "3";
+    d.Count = 1;
+    d.Amount = big;
+    d.Tax = tax;
+    m.Deduction = {d};
+    const std::string pdf = tmp.Path() + "/stat.pdf";
+    chk::MakeStatReport(m)->ExportToPDF(pdf);
+    vkrtest::KeepPdf(pdf, "stat.pdf");
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
+    ASSERT_EQ(b.PageSizes.size(), 1u);
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf),
+                                       {"(21)", "(-23)", "(@221)", "(#222)", "(-33)", "進項", "銷項", "合計",
+                                        "銷貨退回及折讓合計", "零稅率銷售額", "經海關", "非經海關",
+                                        "公司名稱：大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所"}),
+              std::vector<std::string>{});
+    // The zero-rate title spans the columns under it.
+    const vkrtest::PdfWord* title = b.Find("零稅率銷售額");
+    const vkrtest::PdfWord* customs = b.Find("經海關");
+    const vkrtest::PdfWord* other = b.Find("非經海關");
+    ASSERT_TRUE(title && customs && other);
+    EXPECT_LT(title->Y1, customs->Y0 + 0.5);
+    EXPECT_LT(title->X0, other->X0);
+    EXPECT_GT(title->X1, customs->X1);
+    // Totals end at their column's right edge.
+    const vkrtest::PdfWord* line = b.Find("11,851,851,852");
+    const vkrtest::PdfWord* purchases = b.Find("59,259,259,260");
+    const vkrtest::PdfWord* sales = b.Find("35,555,555,556");
+    ASSERT_TRUE(line && purchases && sales);
+    EXPECT_NEAR(purchases->X1, line->X1, 0.5);
+    EXPECT_NEAR(sales->X1, line->X1, 0.5);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ReturnFixture.h"
 
+#include "PdfWords.h"
+
 #include "check/returns/CrcRegister.h"
 #include "check/returns/VKRWD220.h"
 #include "check/returns/VKRWD230.h"
@@ -96,9 +98,42 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
         EXPECT_EQ(x.CompareBoxes(media, kSingle, *m, 1), c.same) << c.amount << "/" << c.tax;
         EXPECT_EQ(viewer->Previews.size(), shown + (c.same ? 0 : 1));
     }
-    const std::string text = vkrtest::PdfText(viewer->Previews.back().Pdf);
-    EXPECT_NE(text.find("500*/506*"), std::string::npos) << text;
-    EXPECT_NE(text.find("10000/10000"), std::string::npos) << text;
+    // The comparison laid out as its table: row (31)'s media-file and
+    // return values side by side under their columns, the zero-rate
+    // captions in their rows, nothing overlapping or off the margins.
+    const std::string pdf = viewer->Previews.back().Pdf;
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
+    EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf),
+                                       {"營業人媒體檔案與申報書對照表", "[VKRWR231]", "應稅銷售額", "應稅稅額",
+                                        "零稅率銷售額", "免稅銷售額", "加(31+32+35+36)應附證明", "免附證明",
+                                        "減(33+34)", "(得扣抵)應比例計算進項稅額", "備註：金額後註記[*]者"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+    const vkrtest::PdfWord* row31 = b.Word("(31)");
+    const vkrtest::PdfWord* taxHead = b.Word("應稅稅額");
+    const vkrtest::PdfWord* amountHead = b.Word("應稅銷售額");
+    ASSERT_NE(row31, nullptr);
+    ASSERT_NE(taxHead, nullptr);
+    ASSERT_NE(amountHead, nullptr);
+    auto onRow = [&](const std::string& text, const vkrtest::PdfWord& head) {
+        std::vector<const vkrtest::PdfWord*> out;
+        for (const vkrtest::PdfWord& w : b.Words)
+            if (w.Text == text && std::abs(w.Y0 - row31->Y0) < 3 && w.X1 > amountHead->X0 - 120 &&
+                std::abs((w.X0 + w.X1) / 2 - (head.X0 + head.X1) / 2) < 120)
+                out.push_back(&w);
+        return out;
+    };
+    const auto tax = onRow("500*", *taxHead), taxReturn = onRow("506*", *taxHead);
+    ASSERT_EQ(tax.size(), 1u);
+    ASSERT_EQ(taxReturn.size(), 1u);
+    EXPECT_LT(tax[0]->X1, taxReturn[0]->X0); // the media file's before the return's
+    EXPECT_EQ(onRow("10000", *amountHead).size(), 2u);
+    const vkrtest::PdfWord* media = b.Word("媒體檔");
+    const vkrtest::PdfWord* declared = b.Word("申報書");
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(declared, nullptr);
+    EXPECT_LT(media->X1, declared->X0);
     EXPECT_EQ(chk::BoxTolerance(9, "1"), 2000);
     EXPECT_EQ(chk::BoxTolerance(9, "2"), 100);
     EXPECT_EQ(chk::BoxTolerance(78, "0"), 1);

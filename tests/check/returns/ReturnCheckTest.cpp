@@ -1,5 +1,7 @@
 #include "ReturnFixture.h"
 
+#include "PdfWords.h"
+
 #include "check/filing/FilingHooks.h"
 #include "check/returns/VKRWD220.h"
 #include "check/shell/VKRCheckStart.h"
@@ -11,6 +13,18 @@
 using namespace rtntest;
 
 namespace {
+
+// The word standing in the cell that a row caption's line and a column
+// caption's x range name (under it, as wide as the caption's cell is
+// found from its own box); nullptr when none.
+const vkrtest::PdfWord* WordAt(const vkrtest::PdfBoxes& b, const vkrtest::PdfWord& row,
+                               const vkrtest::PdfWord& column, const std::string& text) {
+    for (const vkrtest::PdfWord& w : b.Words)
+        if (w.Text == text && std::abs((w.Y0 + w.Y1) / 2 - (row.Y0 + row.Y1) / 2) < 3 &&
+            w.X1 > column.X0 - 40 && w.X0 < column.X1 + 40 && w.Y0 > column.Y1)
+            return &w;
+    return nullptr;
+}
 
 class ReturnCheck : public Period {
 protected:
@@ -330,8 +344,13 @@ TEST_F(ReturnCheck, CommonUseTaxOffByHalfPassesOffByOneIsMarked) {
         viewer->Previews.clear();
         EXPECT_FALSE(Check(kDirect)); // box 29 of the return differs either way
         ASSERT_FALSE(viewer->Previews.empty()) << AllAsked();
-        const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
-        EXPECT_EQ(sched.find("SJXMP_INV_PE_TAX 0*") != std::string::npos, c.marked) << c.total << "\n" << sched;
+        // column (4) of the invoices' purchases row
+        const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(viewer->Previews[0].Pdf);
+        const vkrtest::PdfWord* purchases = b.Find("進貨及費用");
+        const vkrtest::PdfWord* col4 = b.Find("(4)=(3)x(1-不得扣抵比例)");
+        ASSERT_NE(purchases, nullptr);
+        ASSERT_NE(col4, nullptr);
+        EXPECT_EQ(WordAt(b, *purchases, *col4, "0*") != nullptr, c.marked) << c.total;
     }
 }
 
@@ -341,10 +360,30 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     // the schedule's own arithmetic holds; box 29 of the return differs
     EXPECT_TRUE(Asked("統編[" + kDirect + "]"));
     ASSERT_EQ(viewer->Previews.size(), 2u) << AllAsked();
+    // The schedules laid out as their forms: the voucher kinds by purchases
+    // and fixed assets, each value in its kind's row and its column, no
+    // field name printed, nothing overlapping or off the margins.
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(viewer->Previews[0].Pdf);
     const std::string sched = vkrtest::PdfText(viewer->Previews[0].Pdf);
-    EXPECT_NE(sched.find("INVO_PE_TAX 100*"), std::string::npos) << sched;
+    EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(viewer->Previews[0].Pdf),
+                                       {"403附表一", "進項稅額分攤明細表正誤清單", "統一發票扣抵聯",
+                                        "三聯式收銀機發票扣抵聯", "載有稅額之其他憑證", "海關代徵營業稅繳納證扣抵聯",
+                                        "減：退出、折讓及海關退還溢繳稅款", "進貨及費用", "固定資產",
+                                        "供課稅及免稅營業共同使用之稅額", "得扣抵之進項稅額合計", "403附表二",
+                                        "購買國外勞務應納營業稅額計算表正誤清單", "購買國外勞務給付額",
+                                        "應納營業稅額", "備註：金額後註記[*]者"}),
+              std::vector<std::string>{});
+    for (const vkrtest::PdfWord& w : b.Words)
+        EXPECT_EQ(w.Text.find("_"), std::string::npos) << "field name printed: " << w.Text;
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+    const vkrtest::PdfWord* purchases = b.Find("進貨及費用");
+    const vkrtest::PdfWord* col1 = b.Find("(1)=(2)+(3)+(6)");
+    ASSERT_NE(purchases, nullptr);
+    ASSERT_NE(col1, nullptr);
+    EXPECT_NE(WordAt(b, *purchases, *col1, "100*"), nullptr) << sched;
     // the ratio as a whole number, not the file's three digits
-    EXPECT_NE(sched.find("NO_CREDIT_RATE 0 "), std::string::npos) << sched;
+    EXPECT_NE(sched.find("不得扣抵比例：0%"), std::string::npos) << sched;
     const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
     EXPECT_TRUE(vkrtest::HasBeside(rtn, "統一發票扣抵聯", "0*")) << rtn;
     EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report

@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPrinterInfo>
@@ -172,8 +171,7 @@ TEST_F(Screens, ViewerPrintsAnErrorListAsFixedColumns) {
     const std::string pdf = tmp.Path() + "/list.pdf";
     ui.FileAnswers = {pdf};
     print->trigger();
-    if (!qEnvironmentVariableIsEmpty("VKR_TEST_KEEP_REPORTS"))
-        QFile::copy(QString::fromStdString(pdf), qEnvironmentVariable("VKR_TEST_KEEP_REPORTS") + "/errlist.pdf");
+    vkrtest::KeepPdf(pdf, "errlist.pdf");
     const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
     ASSERT_EQ(b.PageSizes.size(), 3u);
     for (auto [w, h] : b.PageSizes)

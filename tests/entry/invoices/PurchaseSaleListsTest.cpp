@@ -1,10 +1,12 @@
 #include "entry/invoices/PurchaseSaleLists.h"
 #include "MediaFixture.h"
+#include "PdfWords.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,6 +415,121 @@ TEST_F(PrintLists, InputErrorsAndEmptySelectionsSaySoAndShowNothing) {
     vkr::RunBuySaleList(ch);
     EXPECT_EQ(ui.Texts().back(), B5("[資料登入起訖日期]不得均為空白！"));
     EXPECT_EQ(viewer.Previews.size(), 1u);
+}
+
+// Every list printed with a real company's data (a 60-byte name, 16-byte
+// former owners, long goods and owner names, eleven-digit amounts and
+// totals, 150 rows over several pages): nothing leaves the page's margins,
+// no two texts overlap, the captions are there, and each total ends where
+// its column's amounts end.
+TEST(ListsWithLongData, NothingCutOrOverprintedAndTotalsUnderTheirColumns) {
+    vkrtest::EnsureGuiApp();
+    vkrtest::TempFolder out;
+    const std::string name = B5("大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所");
+    ASSERT_EQ(name.size(), 60u);
+    const vkr::ListTaxpayer tp{"12345675", name, "123456789", "B", "04", "23456789", "1234"};
+    const vkr::ListHeader header{B5("列印日期：115年03月01日"), B5("版本 7.00版本日期：115年02月01日"), "11502"};
+    struct Total {
+        std::string detail, total; // a row's amount and the total under it (UTF-8)
+    };
+    struct Case {
+        BuySaleList list;
+        std::function<std::vector<std::pair<std::string, std::string>>(int)> row;
+        std::vector<std::string> captions;
+        std::vector<Total> totals;
+    } cases[] = {
+        {BuySaleList::Sale,
+         [](int i) {
+             char no[16];
+             std::snprintf(no, sizeof no, "%08d", i);
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"FORMAT_CD", "31"},       {"INVO_TRACK", "AB"},          {"INVO_B_NO", no},
+                 {"BUYER_BAN", "55555555"}, {"SALE_AMT_N12", "11851851852"}, {"LEVY_TP", "1"},
+                 {"BUSI_TAX_N10", "592592593"}, {"SELLER_BAN", "12345675"}, {"PCTS_MODE", "1"}};
+         },
+         {"(買受人統編)或(發票訖號)", "通關方式", "本格式代號", "售予營業人", "售予非營業人"},
+         {}},
+        {BuySaleList::UsedCar,
+         [](int i) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"DATA_YYMM_X5", "11502"},
+                 {"CAR_TYPE", "1"},
+                 {"CAR_NO", "ABC-1234"},
+                 {"INVO_DATE", "1150105"},
+                 {"INVO_TRACK", "MN"},
+                 {"INVO_NO", std::to_string(10000000 + i)},
+                 {"SALE_AMT", "11851851852"},
+                 {"S_ITEM_TAX", "592592593"},
+                 {"O_C_OWNER_NAME", B5("大中華國際精密機")},
+                 {"O_C_OWNER_BAN", "87654321"},
+                 {"BUY_DATE", "1150103"},
+                 {"BUYER_AMT", "11851851852"},
+                 {"PRS_AMT", "79012346"},
+                 {"PRS_TAX", "3950618"},
+                 {"PT_CRD_PURCHS", "3950617"},
+                 {"VOUCH_TP", i % 2 ? "5" : "1"},
+                 {"OTH_VOUCH_NM", B5("小客車交易憑證甲乙丙丁戊己庚辛")}};
+         },
+         {"營業人購買舊乘人小汽車及機車進項憑證明細表", "得扣抵進項稅額", "原車主姓名", "合計（本表之「得扣抵進項稅額」"},
+         {{"79,012,346", "11,851,851,900"}, {"3,950,617", "592,592,550"}}},
+        {BuySaleList::BlankInvoices,
+         [](int i) {
+             char no[16];
+             std::snprintf(no, sizeof no, "%08d", 10 * i);
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"BAN", "12345675"}, {"VAT_LOSN_X9", "123456789"}, {"FORMAT_CD", "32"},
+                 {"INVO_TRACK", "GH"}, {"INVO_B_NO", no},            {"INVO_E_NO", no}};
+         },
+         {"空白未使用之收銀機統一發票銷燬清冊", "營業人名稱", "起訖號碼", "發票類別：（3）二聯式收銀機發票"},
+         {}},
+        {BuySaleList::Auction,
+         [](int i) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CB_NO_2", "113"},
+                 {"CB_NO_3", B5("司執")},
+                 {"CB_NO_4", std::to_string(100000 + i)},
+                 {"GOODS_NAME", B5("精密工具機及其附屬設備控制系統一套")},
+                 {"OWNER_NAME", B5("大中華國際精密機械工業股份有限公司")},
+                 {"OWNER_BAN", "87654321"},
+                 {"AUC_DATE", "1150101"},
+                 {"AUC_AMT", "11851851852"},
+                 {"CERT_DATE", "1150102"},
+                 {"CREDIT_DED_CD", i % 2 ? "1" : "2"},
+                 {"PRS_AMT", "158024692"},
+                 {"PRS_TAX", "7901234"}};
+         },
+         {"營業人向法院或行政執行機關拍定或承受貨物申報進項憑證明細表", "進貨及費用（申報書第36、37欄）",
+          "固定資產（申報書第38、39欄）", "合計"},
+         {{"158,024,692", "11,851,851,900"}, {"7,901,234", "592,592,550"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.list));
+        PrintRows rows;
+        for (int i = 1; i <= 150; ++i)
+            rows.Add(c.row(i));
+        auto rep = vkr::MakeBuySaleReport(c.list, std::move(rows), header, tp, B5("Velmora中區國稅局"));
+        ASSERT_NE(rep, nullptr);
+        const std::string pdf = out.Path() + "/list" + std::to_string(static_cast<int>(c.list)) + ".pdf";
+        rep->ExportToPDF(pdf);
+        vkrtest::KeepPdf(pdf, "long-list" + std::to_string(static_cast<int>(c.list)) + ".pdf");
+        const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
+        EXPECT_GT(b.PageSizes.size(), 1u);
+        EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+        EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+        EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf), c.captions), std::vector<std::string>{});
+        for (const Total& t : c.totals) {
+            const auto totals = b.FindAll(t.total);
+            ASSERT_FALSE(totals.empty()) << t.total;
+            const vkrtest::PdfWord* detail = b.Find(t.detail, totals.back()->Page);
+            ASSERT_NE(detail, nullptr) << t.detail;
+            for (const vkrtest::PdfWord* w : totals)
+                EXPECT_NEAR(w->X1, detail->X1, 0.5) << t.total << " is not under its column";
+        }
+    }
+    // The used-car list's heading holds the whole name.
+    const vkrtest::PdfBoxes car = vkrtest::ReadPdfBoxes(out.Path() + "/list" +
+                                                        std::to_string(static_cast<int>(BuySaleList::UsedCar)) + ".pdf");
+    EXPECT_NE(car.Find("營業人名稱：大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所"), nullptr);
 }
 
 } // namespace
