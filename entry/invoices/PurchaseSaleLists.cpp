@@ -749,7 +749,7 @@ TqrVKRWR158::TqrVKRWR158(PrintRows rows, ListHeader header, ListTaxpayer tp) : r
     double x = 0;
     for (const Col& c : cols) {
         AddBox(colHead, x, 0, c.w, 30);
-        AddText(colHead, x + 1, 2, c.w - 2, 26, c.head, 8, taCenter);
+        AddText(colHead, x + 1, 2, c.w - 2, 26, c.head, 8, taCenter)->WordWrap = true;
         x += c.w;
     }
     const double total = x;

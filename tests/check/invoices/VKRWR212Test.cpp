@@ -4,6 +4,7 @@
 #include "InvoiceCheckFixture.h"
 
 #include "PdfWords.h"
+#include "ReportCells.h"
 #include "ReportTestKit.h"
 #include "check/invoices/VKRWR212.h"
 
@@ -120,8 +121,10 @@ TEST(StatReportLayout, LongDataStaysInItsCells) {
     d.Tax = tax;
     m.Deduction = {d};
     const std::string pdf = tmp.Path() + "/stat.pdf";
-    chk::MakeStatReport(m)->ExportToPDF(pdf);
+    auto rep = chk::MakeStatReport(m);
+    rep->ExportToPDF(pdf);
     vkrtest::KeepPdf(pdf, "stat.pdf");
+    EXPECT_EQ(vkrtest::CutTexts(*rep), std::vector<std::string>{});
     const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
     ASSERT_EQ(b.PageSizes.size(), 1u);
     EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});

@@ -1,6 +1,7 @@
 #include "ReturnFixture.h"
 
 #include "PdfWords.h"
+#include "ReportCells.h"
 
 #include "check/returns/CrcRegister.h"
 #include "check/returns/VKRWD220.h"
@@ -89,6 +90,7 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
     Stat(kSingle, "31", 1, 10000, 500);
     auto m = GetBanRec(kSingle);
     gBranchBan = {kSingle}; // as the check sets it before the comparison
+    vkrtest::CutTextViewer cuts;
     for (const Case& c : cases) {
         dmtest::Exec("VKRWIN", "DELETE FROM VKRDB1_TAX_RTN");
         Return(kSingle, "1", "1", "0", {{"VEV3_TXL_S_AMT", c.amount}, {"VEV3_TXL_TAX", c.tax}});
@@ -102,6 +104,8 @@ TEST_F(CrossCheck, BoxesWithinTheirToleranceAndOneDollarMore) {
     // return values side by side under their columns, the zero-rate
     // captions in their rows, nothing overlapping or off the margins.
     const std::string pdf = viewer->Previews.back().Pdf;
+    ASSERT_FALSE(cuts.Cut.empty());
+    EXPECT_EQ(cuts.Cut.back(), std::vector<std::string>{});
     const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
     EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf),
                                        {"營業人媒體檔案與申報書對照表", "[VKRWR231]", "應稅銷售額", "應稅稅額",

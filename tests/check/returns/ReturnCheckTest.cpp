@@ -1,6 +1,7 @@
 #include "ReturnFixture.h"
 
 #include "PdfWords.h"
+#include "ReportCells.h"
 
 #include "check/filing/FilingHooks.h"
 #include "check/returns/VKRWD220.h"
@@ -356,7 +357,10 @@ TEST_F(ReturnCheck, CommonUseTaxOffByHalfPassesOffByOneIsMarked) {
 
 TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     DirectDeductionReturn({{"FLG_TMS", "1"}, {"INVO_PE_TAX", "100"}, {"MJTXL_INV_PE_TAX", "100"}});
+    vkrtest::CutTextViewer cuts;
     EXPECT_FALSE(Check(kDirect));
+    ASSERT_FALSE(cuts.Cut.empty());
+    EXPECT_EQ(cuts.Cut[0], std::vector<std::string>{}); // the schedule list's texts all fit their cells
     // the schedule's own arithmetic holds; box 29 of the return differs
     EXPECT_TRUE(Asked("統編[" + kDirect + "]"));
     ASSERT_EQ(viewer->Previews.size(), 2u) << AllAsked();

@@ -1,6 +1,7 @@
 #include "entry/invoices/PurchaseSaleLists.h"
 #include "MediaFixture.h"
 #include "PdfWords.h"
+#include "ReportCells.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
 
@@ -512,6 +513,7 @@ TEST(ListsWithLongData, NothingCutOrOverprintedAndTotalsUnderTheirColumns) {
         const std::string pdf = out.Path() + "/list" + std::to_string(static_cast<int>(c.list)) + ".pdf";
         rep->ExportToPDF(pdf);
         vkrtest::KeepPdf(pdf, "long-list" + std::to_string(static_cast<int>(c.list)) + ".pdf");
+        EXPECT_EQ(vkrtest::CutTexts(*rep), std::vector<std::string>{});
         const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
         EXPECT_GT(b.PageSizes.size(), 1u);
         EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});

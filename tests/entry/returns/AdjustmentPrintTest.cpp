@@ -1,5 +1,6 @@
 #include "entry/returns/AdjustmentPrint.h"
 #include "PdfWords.h"
+#include "ReportCells.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
 #include "entry/shell/DmFixture.h"
@@ -137,7 +138,10 @@ TEST_F(AdjustmentRun, ElevenDigitTotalsStayReadable) {
                  "11851851852, 11851851852, 11851851852, 11851851852, 11851851852, 11851851852, "
                  "11851851852, 11851851852, 11851851852)");
     bool clear = false;
+    vkrtest::CutTextViewer cuts;
     ASSERT_TRUE(vkr::RunAdjustmentPrint("12345675", true, clear));
+    ASSERT_EQ(cuts.Cut.size(), 1u);
+    EXPECT_EQ(cuts.Cut[0], std::vector<std::string>{});
     ASSERT_EQ(viewer.Previews.size(), 1u);
     const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(viewer.Previews[0].Pdf);
     EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
