@@ -1,6 +1,8 @@
 #include "entry/shell/BasicDataLists.h"
 
 #include "Comm/VkrCommon.h"
+
+#include <algorithm>
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -142,13 +144,14 @@ TqrVKRWR192::TqrVKRWR192(PrintRows rows, ListHeader header, std::string scopeTex
         const char* head;
         double x, w;
     };
+    // The person in charge and the contact hold 30 bytes in one line.
     static const Col line1[] = {{"統一編號", 0, 70},     {"營業人名稱", 70, 250},
-                                {"稅籍編號", 320, 80},   {"負責人姓名", 400, 150},
-                                {"申報種類", 550, 80},   {"總繳代號", 630, 160},
-                                {"直接扣抵法", 790, 80}, {"進銷資料 並總公司 合併申報", 870, 175}};
-    static const Col line2[] = {{"營業地址", 0, 550},
-                                {"聯絡人姓名", 550, 150},
-                                {"聯絡人電話", 700, 170},
+                                {"稅籍編號", 320, 80},   {"負責人姓名", 400, 190},
+                                {"申報種類", 590, 60},   {"總繳代號", 650, 160},
+                                {"直接扣抵法", 810, 60}, {"進銷資料 並總公司 合併申報", 870, 175}};
+    static const Col line2[] = {{"營業地址", 0, 520},
+                                {"聯絡人姓名", 520, 190},
+                                {"聯絡人電話", 710, 160},
                                 {"代理人統一編號", 870, 175}};
     static const Col line3[] = {{"登錄文(字)號", 0, 320},
                                 {"申報人姓名", 320, 230},
@@ -171,22 +174,38 @@ TqrVKRWR192::TqrVKRWR192(PrintRows rows, ListHeader header, std::string scopeTex
         b.push_back(AddCaption(det, c.x, 18, c.w - 4, 14, "", 9));
     for (const Col& c : line3)
         c3.push_back(AddCaption(det, c.x, 34, c.w - 4, 14, "", 9));
-    AddHLine(det, 0, 51, kWidth);
-    det->BeforePrint = [this, a, b, c3](TQRBand&, bool&) {
+    TQRShape* rule = AddHLine(det, 0, 51, kWidth);
+    det->BeforePrint = [this, a, b, c3, det, rule](TQRBand&, bool&) {
         const size_t r = next_++;
         auto g = [&](const char* n) { return rows_.Get(r, n); };
+        auto lines = [](const std::string& wrapped) {
+            return std::max<int>(1, static_cast<int>(std::count(wrapped.begin(), wrapped.end(), '\r')));
+        };
         a[0]->Caption = g("BAN");
-        // A long name prints smaller and wraps at 40 bytes.
+        // A long name prints smaller and wraps at 40 bytes, a long address
+        // wraps at 86; the lines below them move down.
         const std::string name = g("BAN_NM_X30");
         a[1]->Font.Size = name.size() > 30 ? 8 : 9;
         a[1]->Caption = CutChineseWrap(name, 40);
+        const std::string address = g("BAN_ADDR_X100").size() > 86 ? CutChineseWrap(g("BAN_ADDR_X100"), 86)
+                                                                    : g("BAN_ADDR_X100");
+        const int nameLines = lines(a[1]->Caption), addressLines = lines(address);
+        a[1]->Height = nameLines > 1 ? 26 : 14;
+        const double y2 = nameLines > 1 ? 30 : 18, y3 = y2 + (addressLines > 1 ? 32 : 16);
+        for (TQRLabel* l : b)
+            l->Top = y2;
+        b[0]->Height = addressLines > 1 ? 30 : 14;
+        for (TQRLabel* l : c3)
+            l->Top = y3;
+        det->Height = y3 + 18;
+        rule->Top = det->Height - 1;
         a[2]->Caption = g("VAT_LOSN_X9");
         a[3]->Caption = g("RESP_NM_X30");
         a[4]->Caption = FlgModeName(g("VAT_FLG_MODE"));
         a[5]->Caption = PaidMkName(g("TOTAL_PAID_MK"));
         a[6]->Caption = YesNoName(g("DCRD_MK"));
         a[7]->Caption = YesNoName(g("PS_TO_HEAD_MK"));
-        b[0]->Caption = g("BAN_ADDR_X100");
+        b[0]->Caption = address;
         b[1]->Caption = g("AGENT_NM_X30");
         auto tel = [](const std::string& area, const std::string& no, const std::string& ext) {
             std::string t = area + "-" + no;

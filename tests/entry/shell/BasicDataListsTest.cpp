@@ -1,5 +1,7 @@
 #include "entry/shell/BasicDataLists.h"
 #include "DmFixture.h"
+#include "PdfWords.h"
+#include "ReportCells.h"
 #include "ReportTestKit.h"
 #include "ScriptedInteraction.h"
 
@@ -126,6 +128,55 @@ TEST_F(BasicLists, TaxpayerListByPrefixAndCounty) {
     EXPECT_NE(byCounty.find("乙公司"), std::string::npos);
     EXPECT_EQ(byCounty.find("甲公司"), std::string::npos);
     EXPECT_NE(byCounty.find("縣市代號：B"), std::string::npos);
+}
+
+// 150 taxpayers with a real company's data (a 60-byte name, a 30-byte
+// person in charge and contact, a 98-byte address, a 47-byte registration
+// text): each text fits its box, none overlaps another, none leaves the
+// margins, and the name's second line stays above the address.
+TEST(TaxpayerListLayout, LongDataKeepsToItsLines) {
+    vkrtest::EnsureGuiApp();
+    vkrtest::TempFolder tmp;
+    const std::string name = B5("大中華國際精密機械工業股份有限公司臺中港區分公司第一營業處所");
+    const std::string person = B5("歐陽司馬上官諸葛端木公孫皇甫長");
+    const std::string address = B5("臺中市梧棲區臺灣大道十段一百二十三巷四十五弄六十七號八樓之九臺中港區關連工業區內第一營業處所之一樓");
+    ASSERT_EQ(name.size(), 60u);
+    ASSERT_EQ(person.size(), 30u);
+    ASSERT_EQ(address.size(), 98u);
+    vkr::PrintRows rows;
+    for (int i = 0; i < 150; ++i)
+        rows.Add({{"BAN", std::to_string(10000000 + i)},
+                  {"BAN_NM_X30", name},
+                  {"VAT_LOSN_X9", "123456789"},
+                  {"RESP_NM_X30", person},
+                  {"VAT_FLG_MODE", "1"},
+                  {"TOTAL_PAID_MK", "2"},
+                  {"DCRD_MK", "Y"},
+                  {"PS_TO_HEAD_MK", "N"},
+                  {"BAN_ADDR_X100", address},
+                  {"AGENT_NM_X30", person},
+                  {"AGENT_TEL_AREA_NO", "04"},
+                  {"AGENT_TEL_NO", "23456789"},
+                  {"AGENT_TEL_EXT_NO", "12345"},
+                  {"AGENT_BAN_IDN", "A123456789"},
+                  {"DECLNT_CER", B5("(115)中區國稅營業字第一二三四五六七號函核准登錄") },
+                  {"DECLNT", person},
+                  {"DECLNT_IDN", "A123456789"},
+                  {"DECL_MK", "2"}});
+    vkr::TqrVKRWR192 rep(std::move(rows), {B5("列印日期：115年03月01日"), B5("版本 7.00"), "11502"},
+                         B5("全部範圍"), B5("統一編號"));
+    const std::string pdf = tmp.Path() + "/192.pdf";
+    rep.ExportToPDF(pdf);
+    vkrtest::KeepPdf(pdf, "192.pdf");
+    EXPECT_EQ(vkrtest::CutTexts(rep), std::vector<std::string>{});
+    const vkrtest::PdfBoxes b = vkrtest::ReadPdfBoxes(pdf);
+    EXPECT_GT(b.PageSizes.size(), 3u);
+    EXPECT_EQ(vkrtest::WordsOutsideMargins(b, 10), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::OverlappingWords(b), std::vector<std::string>{});
+    EXPECT_EQ(vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf),
+                                       {"[VKRWR192]", "營業人基本資料清單", "負責人姓名", "營業地址", "登錄文(字)號",
+                                        "各單位(分支機構)分別申報", "委託申報"}),
+              std::vector<std::string>{});
 }
 
 } // namespace
