@@ -328,18 +328,23 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
             body.push_back(r);
         }
     };
+    // A group's column titles (customs: the sale group's zero rate through customs).
+    auto heading = [&](const char* caption, const char* amount, const char* customs, const char* other) {
+        Cells h;
+        h[cCaption] = vkr::B5(caption);
+        h[cCount] = vkr::B5(" 件數 ");
+        h[cAmount] = vkr::B5(amount);
+        h[cTax] = vkr::B5("稅額");
+        h[cZeroCustoms] = vkr::B5(customs);
+        h[cZeroOther] = vkr::B5(other);
+        h[cExempt] = vkr::B5("免 稅 金 額");
+        body.push_back(h);
+    };
     for (size_t i = 0; i < m.Lines.size(); ++i) {
         const TStatLine& l = m.Lines[i];
         if (!l.Sale && !purchaseHeadDone) {
             purchaseHeadDone = true;
-            Cells h;
-            h[cCaption] = vkr::B5("進項");
-            h[cCount] = vkr::B5(" 件數 ");
-            h[cAmount] = vkr::B5("可扣抵進項金額");
-            h[cTax] = vkr::B5("稅額");
-            h[cZeroOther] = vkr::B5("零 稅 率 金 額");
-            h[cExempt] = vkr::B5("免 稅 金 額");
-            body.push_back(h);
+            heading("進項", "可扣抵進項金額", "", "零 稅 率 金 額");
         }
         if (l.Sale && !saleHeadDone) {
             if (purchaseHeadDone) totals(m.Purchases, false);
@@ -347,15 +352,7 @@ std::unique_ptr<TQuickRep> MakeStatReport(const TStatReport& m) {
             Cells g;
             g[cZeroTitle] = vkr::B5("零稅率銷售額");
             body.push_back(g);
-            Cells h;
-            h[cCaption] = vkr::B5("銷項");
-            h[cCount] = vkr::B5(" 件數 ");
-            h[cAmount] = vkr::B5("應稅銷售額");
-            h[cTax] = vkr::B5("稅額");
-            h[cZeroCustoms] = vkr::B5("經海關");
-            h[cZeroOther] = vkr::B5("非經海關");
-            h[cExempt] = vkr::B5("免 稅 金 額");
-            body.push_back(h);
+            heading("銷項", "應稅銷售額", "經海關", "非經海關");
         }
         body.push_back(line(l));
     }
