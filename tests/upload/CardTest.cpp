@@ -83,6 +83,22 @@ TEST_F(CardUploadTest, AWrongPinIsAskedAgainAndACancelEndsTheJobWithItsText) {
     EXPECT_TRUE(service->To(upl::kFirstUpload).empty());
 }
 
+TEST_F(CardUploadTest, AWrongPinReadsAsAWrongPinAndTheRightOneFiles) {
+    Taxpayer(kCardBan);
+    const std::string receipts = ReceiptFolder();
+    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN9")));
+    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
+                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    ui.TextAnswers = {std::string("000000"), std::string("123456")};
+    ASSERT_EQ(Run({kCardBan, "2"}), 0);
+    EXPECT_EQ(ui.TextQuestions.size(), 2u);
+    ASSERT_FALSE(ui.Messages.empty());
+    EXPECT_EQ(ui.Messages[0].Caption, B5("憑證錯誤"));
+    EXPECT_EQ(ui.Messages[0].Text, "[A0]" + B5("PIN 碼錯誤"));
+    EXPECT_TRUE(fs::exists(receipts + kCardBan + "11412.b64"));
+    EXPECT_EQ(service->To(upl::kFirstUpload).size(), 1u);
+}
+
 TEST_F(CardUploadTest, ACardOfAnotherHolderIsRefused) {
     Taxpayer("87654321");
     EXPECT_EQ(Run({"87654321", "2"}), 1);
