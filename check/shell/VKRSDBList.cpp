@@ -141,8 +141,37 @@ bool ReceiptBans(const std::string& folder, const std::string& applyYM, std::vec
     return true;
 }
 
+std::vector<std::string> AwaitingReissueBans() {
+    std::vector<std::string> bans;
+    try {
+        TQuery q;
+        q.DatabaseName = vkr::Services().PeriodDatabase;
+        q.SQL.Add("SELECT DISTINCT BAN FROM VKRDB1_LAST_UPLOAD WHERE QRY_SEN = :SEN");
+        q.ParamByName("SEN").SetAsString("1");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            bans.emplace_back(vkr::TrimSpaces(Text(q, "BAN")));
+        q.Close();
+    } catch (const std::exception&) {
+        // A period that has filed nothing yet has no filing table.
+        bans.clear();
+    }
+    return bans;
+}
+
+std::string AwaitingReissueNote() {
+    return vkr::B5(" | 待補發收執聯（已上傳未取得收執聯）");
+}
+
 void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, const std::string& folder,
                      const std::string& applyYM) {
+    const std::vector<std::string> waiting = AwaitingReissueBans();
+    const auto isWaiting = [&](const std::string& row) {
+        return std::find(waiting.begin(), waiting.end(), RowBan(row)) != waiting.end();
+    };
+    const std::string note = AwaitingReissueNote();
+    for (std::string& row : rows)
+        if (isWaiting(row) && !row.ends_with(note)) row += note;
     if (filter == TReceiptFilter::All) return;
     std::vector<std::string> filed;
     if (!ReceiptBans(folder, applyYM, filed)) {
@@ -151,7 +180,7 @@ void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, cons
     }
     const bool keepFiled = filter == TReceiptFilter::Filed;
     std::erase_if(rows, [&](const std::string& row) {
-        bool has = std::find(filed.begin(), filed.end(), RowBan(row)) != filed.end();
+        bool has = isWaiting(row) || std::find(filed.begin(), filed.end(), RowBan(row)) != filed.end();
         return has != keepFiled;
     });
 }

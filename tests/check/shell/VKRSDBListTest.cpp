@@ -84,6 +84,32 @@ TEST_F(Pickers, ReceiptFilterKeepsOrDropsTheFiled) {
     EXPECT_EQ(asked[0], B5("目錄不存在, 無法讀取回執聯檔案列表."));
 }
 
+// A client whose filing was sent without a receipt coming back may be on
+// record: it is marked in every view and is no unfiled client.
+TEST_F(Pickers, AClientWaitingForItsReissueIsNotOfferedAsUnfiled) {
+    const std::string receipts = tmp.Sub("receipts") + "/";
+    const auto all = chk::AgentClientRows(folder, "04595257");
+    // No filing table yet: nothing waits.
+    EXPECT_TRUE(chk::AwaitingReissueBans().empty());
+    Exec("VKRWIN", "CREATE TABLE IF NOT EXISTS VKRDB1_LAST_UPLOAD (BAN TEXT, HSN_CD TEXT, QRY_SEN TEXT)", {});
+    Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('12345675', 'C', '1')", {});
+    Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('22099131', 'C', '0')", {});
+    auto notFiled = all, filed = all, everything = all;
+    chk::FilterByReceipt(notFiled, chk::TReceiptFilter::NotFiled, receipts, gApplyYM);
+    chk::FilterByReceipt(filed, chk::TReceiptFilter::Filed, receipts, gApplyYM);
+    chk::FilterByReceipt(everything, chk::TReceiptFilter::All, receipts, gApplyYM);
+    ASSERT_EQ(notFiled.size(), 1u);
+    EXPECT_EQ(chk::RowBan(notFiled[0]), "22099131");
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0], all[0] + chk::AwaitingReissueNote());
+    EXPECT_EQ(everything, (std::vector<std::string>{all[0] + chk::AwaitingReissueNote(), all[1]}));
+    // Built again, a row is marked once.
+    chk::FilterByReceipt(everything, chk::TReceiptFilter::All, receipts, gApplyYM);
+    EXPECT_EQ(everything[0], all[0] + chk::AwaitingReissueNote());
+    EXPECT_EQ(chk::PickerResult(folder, everything),
+              (std::vector<std::string>{folder, "12345675", "22099131"}));
+}
+
 TEST_F(Pickers, ResultIsTheFolderThenTheChosenBans) {
     EXPECT_TRUE(chk::PickerResult("/x/", {}).empty());
     EXPECT_EQ(chk::PickerResult("/x/", {"12345675 | 1 | a", "22099131    | b"}),
