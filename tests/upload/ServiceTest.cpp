@@ -269,6 +269,53 @@ TEST_F(UploadJobTest, SecondReplyThatIsNoAcceptanceMakesNoReceipt) {
     }
 }
 
+// A second post that got no usable answer: sent (the filing may have
+// arrived, the re-issue gives its receipt, the mark stays) or never
+// delivered (the mark goes back to what it was).
+TEST_F(UploadJobTest, ASecondPostWithoutAnAnswerSaysWhetherTheFilingMayHaveArrived) {
+    Taxpayer(kBan);
+    ReceiptFolder();
+    const std::string arrived = "申報資料可能已送達主機，請進行申報書收執聯補發以取得收執聯，勿重新申報上傳。";
+    struct Case {
+        const char* name;
+        std::function<void()> second;
+        std::string message; // UTF-8, "" for the network message
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"dropped",
+         [&] {
+             vkrtest::HttpReply r;
+             r.body = "result_id=0";
+             r.announce = 5000;
+             service->Answer(upl::kSecondUpload, [r](const vkrtest::HttpSeen&) { return r; });
+         },
+         "申報資料已送出，未取得主機回覆(代碼:12030)\r\r" + arrived, "1"},
+        {"empty", [&] { service->Reply(upl::kSecondUpload, ""); }, "未取得主機可辨識之回覆。\r\r" + arrived, "1"},
+        {"undecodable", [&] { service->Reply(upl::kSecondUpload, "<html>busy</html>"); },
+         "未取得主機可辨識之回覆。\r\r" + arrived, "1"},
+        {"never reached", [] {}, "資料傳送失敗，請檢查網路連線或設定！\r\r(代碼:12029)", "0"},
+    };
+    for (const Case& c : cases) {
+        ui.Clear();
+        ui.TextAnswers.push_back(std::string("Pw12ab"));
+        UseService("127.0.0.1");
+        Exec(root + "DB/11411/", "UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '0'");
+        const bool gone = std::string(c.name) == "never reached";
+        service->Answer(upl::kFirstUpload, [gone](const vkrtest::HttpSeen&) {
+            // The service is gone after the first post.
+            if (gone) setenv("VKR_TEST_CONNECT_TO", "127.0.0.1:443:127.0.0.1:1", 1);
+            vkrtest::HttpReply r;
+            r.body = ReplyText("0", "SN1");
+            return r;
+        });
+        c.second();
+        EXPECT_EQ(Run({kBan, "1"}), 1) << c.name;
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{B5(c.message)}) << c.name;
+        EXPECT_EQ(Qry(kBan), c.mark) << c.name;
+    }
+}
+
 TEST_F(UploadJobTest, AReceiptOfAnotherBanLeavesEverythingInPlace) {
     Taxpayer(kBan);
     const std::string receipts = ReceiptFolder();
