@@ -1,6 +1,7 @@
 #include "check/shell/VKRSDBList.h"
 
 #include "Comm/ServicesContext.h"
+#include "Comm/VkrCommonLists.h"
 #include "Comm/VkrCommonIds.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -141,31 +142,13 @@ bool ReceiptBans(const std::string& folder, const std::string& applyYM, std::vec
     return true;
 }
 
-std::vector<std::string> AwaitingReissueBans() {
-    std::vector<std::string> bans;
-    try {
-        TQuery q;
-        q.DatabaseName = vkr::Services().PeriodDatabase;
-        q.SQL.Add("SELECT DISTINCT BAN FROM VKRDB1_LAST_UPLOAD WHERE QRY_SEN = :SEN");
-        q.ParamByName("SEN").SetAsString("1");
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next())
-            bans.emplace_back(vkr::TrimSpaces(Text(q, "BAN")));
-        q.Close();
-    } catch (const std::exception&) {
-        // A period that has filed nothing yet has no filing table.
-        bans.clear();
-    }
-    return bans;
-}
-
 std::string AwaitingReissueNote() {
     return vkr::B5(" | 待補發收執聯（已上傳未取得收執聯）");
 }
 
 void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, const std::string& folder,
                      const std::string& applyYM) {
-    const std::vector<std::string> waiting = AwaitingReissueBans();
+    const std::vector<std::string> waiting = vkr::AwaitingReissueBans();
     const auto isWaiting = [&](const std::string& row) {
         return std::find(waiting.begin(), waiting.end(), RowBan(row)) != waiting.end();
     };

@@ -46,11 +46,8 @@ std::vector<std::string> AgentClientRows(const std::string& folder, const std::s
 // False when the folder is missing.
 bool ReceiptBans(const std::string& folder, const std::string& applyYM, std::vector<std::string>& bans);
 
-// The BANs of the period whose filing was sent and whose receipt never came
-// back (QRY_SEN "1" in VKRDB1_LAST_UPLOAD): the service may hold the filing,
-// its receipt comes through the re-issue. Empty without the table.
-std::vector<std::string> AwaitingReissueBans();
-// What the row of such a client adds to its text.
+// What the row of a client waiting for its receipt re-issue
+// (vkr::AwaitingReissueBans) adds to its text.
 std::string AwaitingReissueNote();
 
 // Narrows rows by the filter, looking for receipts in folder; a missing

@@ -10,7 +10,9 @@
 #include "check/filing/VKRWD250.h"
 #include "check/filing/VKRWD280.h"
 #include "check/filing/VKRWS004.h"
+#include "Comm/VkrCommonLists.h"
 #include "check/shell/VKRSDBList.h"
+#include "platform/core/Strings.h"
 #include "upload/UploadFixture.h"
 
 #include <algorithm>
@@ -373,6 +375,16 @@ TEST_F(BatchRun, EachArchiveOutcomeDecidesBetweenTheReissueAndSendingAgain) {
         ASSERT_NE(row, all.end());
         EXPECT_EQ(row->ends_with(chk::AwaitingReissueNote()), outcomes[i].mayBeOnRecord) << outcomes[i].name;
     }
+
+    // The single filing's picker likewise.
+    std::vector<std::string> fileRows;
+    vkr::ShowFileNameRows(clients, fileRows, "", "");
+    ASSERT_TRUE(vkr::CompareB64Rows(fileRows, {"*.B64"}, "", 1, 1, receipts));
+    std::set<std::string> fileOffered;
+    for (const std::string& r : fileRows)
+        fileOffered.insert(vkr::TrimWhiteSpace(vkr::ListItemBan(r)));
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(fileOffered.count(clients[i]) == 0, outcomes[i].mayBeOnRecord) << outcomes[i].name;
 
     // The batch again: one question names the filings that may be on record;
     // No leaves them out with their reason, the others are sent.

@@ -2,6 +2,7 @@
 
 #include "check/shell/VKRSDBList.h"
 #include "CheckFixture.h"
+#include "Comm/VkrCommonLists.h"
 
 #include <algorithm>
 
@@ -95,7 +96,7 @@ TEST_F(Pickers, AClientWaitingForItsReissueIsNotOfferedAsUnfiled) {
     const std::string receipts = tmp.Sub("receipts") + "/";
     const auto all = chk::AgentClientRows(folder, "04595257");
     // No filing table yet: nothing waits.
-    EXPECT_TRUE(chk::AwaitingReissueBans().empty());
+    EXPECT_TRUE(vkr::AwaitingReissueBans().empty());
     Exec("VKRWIN", "CREATE TABLE IF NOT EXISTS VKRDB1_LAST_UPLOAD (BAN TEXT, HSN_CD TEXT, QRY_SEN TEXT)", {});
     Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('12345675', 'C', '1')", {});
     Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('22099131', 'C', '0')", {});
