@@ -12,6 +12,8 @@ using namespace uptest;
 
 const std::string kBuild = VKR_BINARY_DIR;
 
+const std::string kCardBan = "12345678"; // the holder identity on the token
+
 class CardUploadTest : public SignedUploadTest {
 protected:
     static void SetUpTestSuite() { testtoken::MakeCard("upl", pki, holder, token, reader); }
@@ -25,6 +27,16 @@ protected:
 
     const testpki::Pki& SigningPki() const override { return *pki; }
 
+    // The card holder ready to file; the service accepts both signed posts
+    // (the first with the success number sn). Answers the receipt folder.
+    std::string CardFiling(const std::string& sn) {
+        Taxpayer(kCardBan);
+        const std::string receipts = ReceiptFolder();
+        service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", sn)));
+        service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
+                                                    ReplyText("0", B64(DecodedReply(kCardBan)))));
+        return receipts;
+    }
     static testpki::Pki* pki;
     static testpki::Holder holder;
     static testtoken::SoftToken* token;
@@ -35,14 +47,8 @@ testpki::Holder CardUploadTest::holder;
 testtoken::SoftToken* CardUploadTest::token = nullptr;
 std::string CardUploadTest::reader;
 
-const std::string kCardBan = "12345678"; // the holder identity on the token
-
 TEST_F(CardUploadTest, SignedUploadIsVerifiedAndThePinIsAskedOncePerJob) {
-    Taxpayer(kCardBan);
-    const std::string receipts = ReceiptFolder();
-    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN7")));
-    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
-                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    const std::string receipts = CardFiling("SN7");
     ui.TextAnswers = {std::string("123456")};
     ASSERT_EQ(Run({kCardBan, "2"}), 0);
     EXPECT_EQ(ui.TextQuestions.size(), 1u); // the archive is signed with the PIN of the apply record
@@ -84,11 +90,7 @@ TEST_F(CardUploadTest, AWrongPinIsAskedAgainAndACancelEndsTheJobWithItsText) {
 }
 
 TEST_F(CardUploadTest, AWrongPinReadsAsAWrongPinAndTheRightOneFiles) {
-    Taxpayer(kCardBan);
-    const std::string receipts = ReceiptFolder();
-    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN9")));
-    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
-                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    const std::string receipts = CardFiling("SN9");
     ui.TextAnswers = {std::string("000000"), std::string("123456")};
     ASSERT_EQ(Run({kCardBan, "2"}), 0);
     EXPECT_EQ(ui.TextQuestions.size(), 2u);
@@ -133,11 +135,7 @@ TEST_F(CardUploadTest, AgentBatchOfThreeClientsSignedWithOnePin) {
 }
 
 TEST_F(CardUploadTest, TheProgramSignsOnTheCardWhenStartedAsAProcess) {
-    Taxpayer(kCardBan);
-    const std::string receipts = ReceiptFolder();
-    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN8")));
-    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
-                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    const std::string receipts = CardFiling("SN8");
     EXPECT_EQ(RunProcess({kCardBan, "2"}, "123456"), 0);
     EXPECT_TRUE(fs::exists(receipts + kCardBan + "11412.b64"));
     EXPECT_EQ(One(root + "DB/11411/", "SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD"), "0");
