@@ -26,6 +26,12 @@ struct TFilingField {
 
 enum class TFilingLayout { PKT, PAY, BAN, TAC, RGD };
 
+// The agent's batch also hands over <agent>.BHX: the chosen clients the
+// batch's own checks left out, one line each (CR LF), the BAN, a blank and
+// the reason in Big5, so that the upload program's end of the batch names
+// every chosen client.
+inline constexpr const char* kBatchLeftOutExt = ".BHX";
+
 const std::vector<TFilingField>& FilingLayout(TFilingLayout kind);
 // The record length of a layout.
 unsigned FilingRecordLength(TFilingLayout kind);

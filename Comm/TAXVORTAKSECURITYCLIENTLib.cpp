@@ -326,13 +326,46 @@ std::string GetSARVErrorCode() {
     return buf;
 }
 
+namespace {
+
+// The PIN results of the card's PKCS#11 module, which the card layer passes
+// through as they are: their own texts, never a table entry that merely
+// contains the digits.
+const char* PinResultText(std::uint32_t code) {
+    switch (code) {
+    case 0xA0: // CKR_PIN_INCORRECT
+        return "PIN 碼錯誤";
+    case 0xA1: // CKR_PIN_INVALID
+        return "PIN 碼格式錯誤";
+    case 0xA2: // CKR_PIN_LEN_RANGE
+        return "PIN 碼長度不正確";
+    case 0xA3: // CKR_PIN_EXPIRED
+        return "PIN 碼已過期";
+    case 0xA4: // CKR_PIN_LOCKED
+        return "PIN 碼已鎖死";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 std::string GetSARVErrorMsg() {
     if (viSARVErrCode == 0) return {};
     const std::string code = GetSARVErrorCode();
     const char* found = nullptr;
+    // A code of the table is its own entry; a PIN result its PIN text; any
+    // other code the last entry that contains it.
     for (const char* entry : casSARVErrCode)
-        if (std::strstr(entry, code.c_str())) found = entry;
-    if (!found) return {};
-    const std::string text = vkr::B5(std::strchr(found, '=') + 1);
+        if (std::strncmp(entry, code.c_str(), code.size()) == 0 && entry[code.size()] == '=') found = entry;
+    const char* text8 =
+        found ? std::strchr(found, '=') + 1 : PinResultText(static_cast<std::uint32_t>(viSARVErrCode));
+    if (!text8) {
+        for (const char* entry : casSARVErrCode)
+            if (std::strstr(entry, code.c_str())) found = entry;
+        if (!found) return {};
+        text8 = std::strchr(found, '=') + 1;
+    }
+    const std::string text = vkr::B5(text8);
     return std::string(vkr::Big5Prefix(text, 100));
 }

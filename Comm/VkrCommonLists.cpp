@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrPeriod.h"
 #include "platform/bde/DBTables.h"
@@ -131,6 +132,24 @@ void ShowNoB64Rows(std::vector<std::string>& clb, const std::vector<std::string>
     Refill(clb, rest, iLevel, sAgent);
 }
 
+std::vector<std::string> AwaitingReissueBans() {
+    std::vector<std::string> bans;
+    try {
+        TQuery q;
+        q.DatabaseName = vkr::Services().PeriodDatabase;
+        q.SQL.Add("SELECT DISTINCT BAN FROM VKRDB1_LAST_UPLOAD WHERE QRY_SEN = :SEN");
+        q.ParamByName("SEN").SetAsString("1");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            bans.emplace_back(vkr::TrimSpaces(q.FieldByName("BAN")->AsString()));
+        q.Close();
+    } catch (const std::exception&) {
+        // A period that has filed nothing yet has no filing table.
+        bans.clear();
+    }
+    return bans;
+}
+
 bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& Masks,
                     const std::string& sAgent, int iLevel, int iMode, const std::string& sPath) {
     namespace fs = std::filesystem;
@@ -154,6 +173,8 @@ bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string
                 bans.push_back(base.substr(0, 8));
         }
     }
+    for (const std::string& b : AwaitingReissueBans())
+        bans.push_back(b);
     if (iMode == 1)
         ShowNoB64Rows(clb, bans, iLevel, sAgent);
     else if (iMode == 2)

@@ -37,7 +37,13 @@ void ShowB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& 
                  const std::string& sAgent);
 void ShowNoB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& sl, int iLevel,
                    const std::string& sAgent);
-// False (after saying so) when the folder sPath does not exist.
+// The BANs of the period whose filing was sent and whose receipt never came
+// back (QRY_SEN "1" in VKRDB1_LAST_UPLOAD of the period database): the
+// service may hold the filing, its receipt comes through the re-issue. The
+// receipt filters count them as filed. Empty without the table.
+std::vector<std::string> AwaitingReissueBans();
+// False (after saying so) when the folder sPath does not exist. A taxpayer
+// waiting for its receipt re-issue counts as having a receipt.
 bool CompareB64Rows(std::vector<std::string>& clb, const std::vector<std::string>& Masks,
                     const std::string& sAgent, int iLevel, int iMode, const std::string& sPath);
 // Appends the rows that clbSelectBAN lacks.

@@ -164,7 +164,11 @@ ReceiptResult WriteReceipt(const ReceiptInput& in) {
         Log(B5("補發取出回傳字串 : ") + receiptData);
     }
     if (replyBan != BAN) {
-        if (in.who == Who::U) ShowMessage(B5("申報失敗，請重新申報"));
+        // The service answered for another taxpayer: this filing may still be
+        // on record, so the re-issue gives its receipt.
+        if (in.who == Who::U)
+            ShowMessage(B5("回傳統編【") + replyBan + B5("】與申報統編不符，未製作收執聯。\r\r") +
+                        B5(kMayHaveArrived));
         if (in.who == Who::R) ShowMessage(B5("補發失敗，請重新進行補發。"));
         Log(B5("統編資料【") + replyBan + B5("】異常！") + RunTimeStamp());
         return ReceiptResult::BanMismatch;
@@ -403,6 +407,30 @@ void SenUpdate(const std::string& sen, const std::string& BAN) {
     Log("SenUpdate step-7");
 }
 
+std::string SenValue(const std::string& BAN) {
+    try {
+        std::string hsn;
+        const std::string folder = PeriodFolder();
+        if (!ApplyerHsn(BAN, hsn) || folder.empty()) return {};
+        TQuery q;
+        q.DatabaseName = folder;
+        q.SQL.Add("SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD WHERE BAN = :BAN AND HSN_CD = :HSN_CD");
+        q.ParamByName("BAN").SetAsString(BAN);
+        q.ParamByName("HSN_CD").SetAsString(hsn);
+        q.Open();
+        const std::string sen = q.Eof() ? std::string() : q.FieldByName("QRY_SEN")->AsString();
+        q.Close();
+        return sen;
+    } catch (const std::exception& e) {
+        Log("SenValue: " + vkr::ExceptionMessage(e));
+        return {};
+    }
+}
+
+void PutBackSen(const std::string& BAN) {
+    if (!gSenBeforePost.empty()) SenUpdate(gSenBeforePost, BAN);
+}
+
 void PdSaveToLastupload(const std::string& BAN, const std::string& dataYM, const std::string& successNo) {
     const std::string folder = PeriodFolder();
     try {
@@ -555,11 +583,17 @@ bool UploadSteps(const std::string& BAN) {
     Log("CmdLine : " + url2);
     LogReply(r2);
     const int id2 = ResultNumber(r2.id);
-    if (r2.id.empty()) return false; // the post has said what went wrong
+    if (r2.id.empty()) {
+        // A failed post has said what went wrong; an answer without a result
+        // may still follow a filing the service recorded.
+        if (gErrno == 0) ShowMessage(B5("未取得主機可辨識之回覆。\r\r") + B5(kMayHaveArrived));
+        return false;
+    }
     if (id2 < 0 && gErrno != 12002) ShowMessage(r2.data);
-    // Only an accepted filing gets a receipt.
+    // Only an accepted filing gets a receipt; a refused one is not on record.
     if (r2.id != "0") {
         if (id2 == 1) ShowMessage(B5(kNotRecorded));
+        if (id2 < 0 || id2 == 1) PutBackSen(BAN);
         return false;
     }
     std::string decoded;
@@ -638,6 +672,7 @@ struct BatchTally {
     std::vector<std::string> refused;   // "<BAN> <reason>": not filed
     std::vector<std::string> noReceipt; // the service may hold the filing: the re-issue
     std::vector<std::string> notSent;   // never posted
+    std::vector<std::string> leftOut;   // "<BAN> <reason>": left out by the check program's own checks
 
     std::string Text() const {
         const auto joined = [](const std::vector<std::string>& v) {
@@ -654,19 +689,16 @@ struct BatchTally {
                 s += "  " + x + "\r\n";
         }
         if (!noReceipt.empty())
-            s += B5("未取得收執聯：") + joined(noReceipt) + "\r\n" + B5(kReissueAdvice) + "\r\n";
+            s += B5("未取得收執聯：") + joined(noReceipt) + "\r\n" + B5(kMayHaveArrived) + "\r\n";
         if (!notSent.empty()) s += B5("未傳送：") + joined(notSent) + "\r\n";
+        if (!leftOut.empty()) {
+            s += B5("本機審核未上傳：") + "\r\n";
+            for (const std::string& x : leftOut)
+                s += "  " + x + "\r\n";
+        }
         return s.empty() ? s : s + "\r\n";
     }
 };
-
-// True for a failed post whose request never reached the service (no
-// connection, no name, a refused certificate or TLS set-up).
-bool NeverReachedService(int code) {
-    namespace n = vkr::net;
-    return code == n::kErrCannotConnect || code == n::kErrNameNotResolved || code == n::kErrBadUrl ||
-           code == n::kErrCertAuthority || code == n::kErrCertName || code == n::kErrSecurity;
-}
 
 } // namespace
 
@@ -704,10 +736,22 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     // The batch sequence names the status file: only its letters and digits.
     StatusFile status(gBHLogPath + agent + "_" + NameSafe(r.seq));
     status.Line(B5("整批申報代理人【") + agent + B5("】與申報單位代理關係資料檢核"));
+    // The clients the check program's own checks left out, each with its reason.
+    BatchTally tally;
+    {
+        const std::string handed = WorkFile(agent, vkr::kBatchLeftOutExt);
+        for (const std::string& line : ReadLines(vkr::ResolveNoCase(handed))) {
+            if (line.size() < 8) continue;
+            const std::string ban = line.substr(0, 8);
+            const std::string why = line.size() > 9 ? line.substr(9) : std::string();
+            status.Timed(B5("申報單位：【") + ban + B5("】未上傳：") + why);
+            tally.leftOut.push_back(ban + " " + why);
+        }
+        if (!gDebug) DeleteTempFile(handed);
+    }
     const std::size_t refused = r.errData.size() / 12;
     const int id = ResultNumber(r.id);
     if (r.id == "0") {
-        BatchTally tally;
         if (!r.errData.empty()) {
             status.Line(B5("整批申報代理關係資料檢核錯誤訊息！\r\n【申報單位】           【錯誤原因】"));
             for (std::size_t i = 0; i + 12 <= r.errData.size(); i += 12) {
@@ -732,6 +776,11 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
         std::size_t successes = 0, next = 0;
         std::string lastBan;
         bool ended = false, stopped = false;
+        // Each failed post goes into the status file and the summary, not a box of its own.
+        struct Quiet {
+            Quiet() { gQuietPost = true; }
+            ~Quiet() { gQuietPost = false; }
+        } quiet;
         for (; next < list.size(); ++next) {
             const std::string& ban = list[next].ban;
             const std::string& seq = list[next].seq;
@@ -795,10 +844,11 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                 } else {
                     const std::string why = code == vkr::net::kErrTimeout
                                                 ? B5("資料上傳逾時（代碼:") + std::to_string(code) + B5("）")
-                                            : code != 0 ? B5("資料傳送失敗，未取得主機回覆（代碼:") +
+                                            : code != 0 ? B5("申報資料已送出，未取得主機回覆（代碼:") +
                                                               std::to_string(code) + B5("）")
-                                                        : B5("伺服器無回傳值");
-                    status.Timed(head + why + B5("。") + B5(kReissueAdvice));
+                                            : text.empty() ? B5("伺服器無回傳值")
+                                                           : B5("主機回覆無法辨識");
+                    status.Timed(head + why + B5("。") + B5(kMayHaveArrived));
                     tally.noReceipt.push_back(ban);
                 }
                 continue;
@@ -819,22 +869,23 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                 } else {
                     // An answer this program does not know: no receipt, and
                     // the filing may be on record.
-                    why = B5("主機回覆代碼：") + a.id + B5("，未製作收執聯。") + B5(kReissueAdvice);
+                    why = B5("主機回覆代碼：") + a.id + B5("，未製作收執聯。") + B5(kMayHaveArrived);
                     tally.noReceipt.push_back(ban);
                 }
+                // A refused filing is not on record: no re-issue for it.
+                if (aid < 0 || aid == 1) PutBackSen(ban);
                 status.Timed(head + why);
                 continue;
             }
             if (!WriteWhole(ben64, a.data)) {
-                status.Timed(head + B5("無法產生回傳檔案！") + B5(kReissueAdvice));
+                status.Timed(head + B5("無法產生回傳檔案！") + B5(kMayHaveArrived));
                 tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
             }
             std::string decoded;
             if (!DecodeReply(a.data, WorkFile(ban, ".De64"), decoded)) {
-                ShowMessage(B5("回傳資料解碼失敗 (Base64)"));
-                status.Timed(head + B5("回傳資料解碼失敗 (Base64)。") + B5(kReissueAdvice));
+                status.Timed(head + B5("回傳資料解碼失敗 (Base64)。") + B5(kMayHaveArrived));
                 tally.noReceipt.push_back(ban);
                 continue;
             }
@@ -846,13 +897,13 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
             ReceiptResult rr = WriteReceipt(in);
             if (rr == ReceiptResult::BanMismatch) {
                 status.Timed(head + B5("申報失敗。回傳統編【") + replyBan +
-                             B5("】異常。收執聯資料編碼失敗。") + B5(kReissueAdvice));
+                             B5("】異常。收執聯資料編碼失敗。") + B5(kMayHaveArrived));
                 tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
             }
             if (rr == ReceiptResult::ReceiptFailed) {
-                status.Timed(head + B5("申報成功。收執聯資料編碼失敗。") + B5(kReissueAdvice));
+                status.Timed(head + B5("申報成功。收執聯資料編碼失敗。") + B5(kMayHaveArrived));
                 tally.noReceipt.push_back(ban);
                 ended = true;
                 break;
@@ -896,7 +947,8 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                        mtConfirmation, mbOKCancel, 0) == mrOk)
             vkr::StartFile(status.Path(), "");
         vkr::BringWindowClassToFront("TVKRMainForm");
-        return !ended && !stopped && !list.empty() && successes == list.size() && refused == 0;
+        return !ended && !stopped && !list.empty() && successes == list.size() && refused == 0 &&
+               tally.leftOut.empty();
     }
     if (id < 0) {
         if (r.id == "-555") {
@@ -907,7 +959,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
                             GetError("ERR" + r.errData.substr(i + 8, 4)));
             ShowMessage(B5("整批申報代理關係資料檢核全部錯誤！\r\n\r\n本次申報審核成功可上傳件數：") +
                         gBHCnt + "\r\n" + B5("server端核對代理資料與繳稅資料失敗件數：") +
-                        std::to_string(refused) + "\r\n\r\n" +
+                        std::to_string(refused) + "\r\n\r\n" + tally.Text() +
                         B5("上傳失敗原因請參考【整批申報訊息檔】，檔名：") + status.Path());
         } else {
             ShowUpLoadError(id, r.data);

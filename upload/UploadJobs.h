@@ -20,6 +20,11 @@ extern std::string DATAYM;
 // county code from the applicant table of the code folder). No row, nothing
 // written.
 void SenUpdate(const std::string& sen, const std::string& BAN);
+// QRY_SEN of the taxpayer's row ("" when there is none).
+std::string SenValue(const std::string& BAN);
+// After the service refused the filing of the last second post: the
+// re-issue mark goes back to what it was before that post.
+void PutBackSen(const std::string& BAN);
 // Stores the first reply's success number in the row of BAN and dataYM.
 void PdSaveToLastupload(const std::string& BAN, const std::string& dataYM, const std::string& successNo);
 // "Y" when the taxpayer pays by slip (VKRDB1_ATBANKPAY of the period), "N"

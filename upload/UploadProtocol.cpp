@@ -31,6 +31,14 @@ namespace upl {
 using vkr::B5;
 
 int gErrno = 0;
+bool gQuietPost = false;
+std::string gSenBeforePost;
+
+bool NeverReachedService(int code) {
+    namespace n = vkr::net;
+    return code == n::kErrCannotConnect || code == n::kErrNameNotResolved || code == n::kErrBadUrl ||
+           code == n::kErrCertAuthority || code == n::kErrCertName || code == n::kErrSecurity;
+}
 
 std::string ServiceUrl(const char* path) {
     return "https://" + gSSLUploadIPAddr + path + "?";
@@ -212,9 +220,11 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
         const std::size_t dot = name.rfind(".En64");
         if (dot != std::string::npos && dot >= 8) ban = name.substr(dot - 8, 8);
     }
+    gSenBeforePost.clear();
     if (second) {
         // Until a receipt is written, a re-issue is offered for the filing.
         Log("Htpost step-0-SenUpdate");
+        gSenBeforePost = SenValue(ban);
         SenUpdate("1", ban);
     }
     Log("Htpost step-1");
@@ -286,12 +296,19 @@ std::string HttpPost(const std::string& url, const std::string& fileName, const 
         Log("Htpost step-10");
         Log("Htpost step-14");
         Log(B5("大包上傳發生錯誤：") + std::to_string(code) + RunTimeStamp() + " " + res.errorText);
-        if (code == vkr::net::kErrTimeout && second) {
-            Log(B5("發生TimeOut錯誤：") + std::to_string(code) + RunTimeStamp());
+        const bool timeout = code == vkr::net::kErrTimeout && second;
+        if (timeout) Log(B5("發生TimeOut錯誤：") + std::to_string(code) + RunTimeStamp());
+        // A filing whose post never reached the service is not on record:
+        // its mark goes back to what it was.
+        if (second && NeverReachedService(code) && !gSenBeforePost.empty()) SenUpdate(gSenBeforePost, ban);
+        if (gQuietPost) return {};
+        if (timeout)
             ShowMessage(B5(kReissueAdvice));
-        } else {
+        else if (second && !NeverReachedService(code))
+            ShowMessage(B5("申報資料已送出，未取得主機回覆(代碼:") + std::to_string(code) + ")\r\r" +
+                        B5(kMayHaveArrived));
+        else
             ShowMessage(B5("資料傳送失敗，請檢查網路連線或設定！\r\r(代碼:") + std::to_string(code) + ")");
-        }
         return {};
     }
     gErrno = 0;
@@ -368,6 +385,8 @@ void ShowUpLoadError(int code, const std::string& data) {
 }
 
 const char* const kReissueAdvice = "產生回執聯失敗，請進行申執書回執聯補發";
+const char* const kMayHaveArrived =
+    "申報資料可能已送達主機，請進行申報書收執聯補發以取得收執聯，勿重新申報上傳。";
 
 bool IsBase64(const std::string& s) {
     std::size_t n = 0;

@@ -81,6 +81,18 @@ std::string NameSafe(const std::string& text);
 
 // The error number of the last post (0 after a post that got a reply).
 extern int gErrno;
+// True while a batch sends its archives: a failed post is written into the
+// batch's status file and shown once in its summary, so the post itself
+// shows no box.
+extern bool gQuietPost;
+// The taxpayer's re-issue mark (QRY_SEN) as it was before the last second
+// post ("" when the filing has no row), so that an outcome that leaves no
+// filing on record can put it back.
+extern std::string gSenBeforePost;
+
+// True for a failed post whose request never reached the service (no
+// connection, no name, a refused certificate or TLS set-up).
+bool NeverReachedService(int code);
 
 // Posts the body made of memoryPrefix and the lines of fileName (joined
 // without line ends) to url. The body is handed to the transfer in those two
@@ -89,7 +101,9 @@ extern int gErrno;
 // has then been shown. A reply whose status is not 200 is a failure. For a
 // second post (any path other than the first post, the re-issue and the batch
 // list) the taxpayer's re-issue mark is set before the post; it is cleared
-// only once a receipt has been written.
+// only once a receipt has been written, and put back as it was when the
+// post never reached the service (or, by the caller, when the service
+// refused the filing).
 std::string HttpPost(const std::string& url, const std::string& fileName,
                      const std::string& memoryPrefix = {});
 
@@ -106,6 +120,9 @@ std::string GetError(const std::string& code);
 // above all): the service may have recorded the filing, so its receipt is
 // asked for again (the re-issue) instead of filing a second time.
 extern const char* const kReissueAdvice;
+// The same advice after an archive post that was sent and got no usable
+// answer: the filing may have arrived, the re-issue gives its receipt.
+extern const char* const kMayHaveArrived;
 
 // The data of a refusal as the user reads it. The service sends the detail
 // codes either as they are (groups of four characters) or in Base64 after

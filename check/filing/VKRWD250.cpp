@@ -282,6 +282,34 @@ bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool cop
     return !exists;
 }
 
+bool AwaitsReissue(const std::string& ban) {
+    try {
+        const TBanRow row("VKRDB1_LAST_UPLOAD", ban);
+        return row.Found() && row("QRY_SEN") == "1";
+    } catch (const EVkrCancel&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A period without its filing table has no filing on record.
+        Log(vkr::ExceptionMessage(e));
+        return false;
+    }
+}
+
+bool ConfirmFilingAgain(const std::vector<std::string>& bans) {
+    if (bans.empty()) return true;
+    std::string list;
+    for (const std::string& b : bans)
+        list += (list.empty() ? "" : B5("、")) + b;
+    vkr::MessageRequest req;
+    req.Text = B5("下列申報單位本期已申報上傳，但未取得收執聯，主機可能已收到其申報資料：\r") + list +
+               B5("\r\r請先執行「申報書收執聯補發」取得收執聯，以免重複申報。\r\r是否仍要重新申報上傳？");
+    req.Caption = vkr::DialogCaption(mtWarning);
+    req.Type = mtWarning;
+    req.Buttons = mbYesNo;
+    req.DefaultSecond = true;
+    return vkr::UI().Message(req) == mrYes;
+}
+
 int StartUpload(const std::string& parameters) {
     return ExecFile(vkr::ProgramFolder() + "VKRUpLoad", parameters, SW_SHOWNORMAL);
 }
@@ -636,6 +664,11 @@ void TDMVKRWD250::RunVkr250() {
         std::unique_ptr<TBanRec> rec = TaxpayerToFile(ban);
         log("1");
         if (!rec) continue;
+        // A filing that may be on record is sent again only when the user says so.
+        if (AwaitsReissue(ban) && !ConfirmFilingAgain({ban})) {
+            Log(B5("統編[") + ban + B5("]待補發收執聯，未重新申報上傳"));
+            continue;
+        }
         if (MonthlyPeriodForTwoMonthly(*rec)) {
             ShowMessage(B5(
                 "本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。\r\n請檢查營業人基本資料設定，更正申"

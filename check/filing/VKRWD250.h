@@ -61,6 +61,13 @@ bool RecordLastUpload(const std::string& ban, const std::string& hsnCd, bool cop
 // (for a batch: every client got its receipt), -1 when it did not run to its
 // end.
 int StartUpload(const std::string& parameters);
+// True when the taxpayer's filing of the period was sent and no receipt came
+// back (QRY_SEN "1"): the service may hold it, and its receipt comes through
+// the re-issue.
+bool AwaitsReissue(const std::string& ban);
+// Asks, pointing to the re-issue, whether filings that may be on record are
+// to be sent again; true only when the user says so (No is the default).
+bool ConfirmFilingAgain(const std::vector<std::string>& bans);
 // The tax month "yyyymm" of the period gDATAYM.
 std::string TaxMonthOf(const std::string& dataYM);
 // The payment page address of the service ssl_ip names ("" for none).

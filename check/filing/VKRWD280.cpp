@@ -17,9 +17,11 @@
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace chk {
 
@@ -32,41 +34,63 @@ void BatchLog(const std::string& line) {
     WriteVkrLog(gBHCheckLogFile, line);
 }
 
-// The status file the upload program wrote for the agent's batch since
-// since: the newest "<agent>_….TXT" of the log folder; "" when there is none.
-std::string BatchStatusFile(const std::string& agent, fs::file_time_type since) {
+// The status files "<agent>_….TXT" of the log folder.
+std::set<std::string> BatchStatusFiles(const std::string& agent) {
     std::error_code ec;
-    std::string found;
-    fs::file_time_type newest = since;
+    std::set<std::string> found;
     const std::string head = agent + "_";
     for (const auto& e : fs::directory_iterator(vkr::NativePath(gBHLogPath), ec)) {
         const std::string name = e.path().filename().string();
         if (name.size() <= head.size() + 4 || !vkr::SameNameNoCase(name.substr(0, head.size()), head) ||
             !vkr::SameNameNoCase(name.substr(name.size() - 4), ".TXT") || !e.is_regular_file(ec))
             continue;
-        const fs::file_time_type t = e.last_write_time(ec);
-        if (!ec && t >= newest) {
+        found.insert(e.path().string());
+    }
+    return found;
+}
+
+// The status file this run of the upload program made: the one that was not
+// there before it started ("" when it made none).
+std::string NewStatusFile(const std::string& agent, const std::set<std::string>& before) {
+    std::string found;
+    fs::file_time_type newest{};
+    std::error_code ec;
+    for (const std::string& f : BatchStatusFiles(agent)) {
+        if (before.count(f)) continue;
+        const fs::file_time_type t = fs::last_write_time(f, ec);
+        if (found.empty() || (!ec && t > newest)) {
+            found = f;
             newest = t;
-            found = e.path().string();
         }
     }
     return found;
 }
 
+// The clients left out, one "<BAN> <reason>" line each.
+std::string LeftOutLines(const std::vector<std::pair<std::string, std::string>>& leftOut) {
+    std::string s;
+    for (const auto& [ban, why] : leftOut)
+        s += ban + " " + why + "\r\n";
+    return s;
+}
+
 // Tells the agent, after an upload program that did not file every client,
 // where each client's outcome is written.
-void ReportUnfinishedBatch(const std::string& agent, int code, fs::file_time_type started,
+void ReportUnfinishedBatch(const std::string& agent, int code, const std::set<std::string>& before,
+                           const std::vector<std::pair<std::string, std::string>>& leftOut,
                            const TFilingDialogs& dlg) {
     BatchLog(B5("整批申報上傳未全部完成，上傳程式結束代碼：") + std::to_string(code));
-    const std::string status = BatchStatusFile(agent, started);
+    const std::string status = NewStatusFile(agent, before);
     if (status.empty()) {
         BatchLog(B5("代理申報檢核未完成，本次申報單位均未傳送。"));
-        ShowMessage(B5("整批申報上傳未完成：代理申報檢核未完成，本次審核無誤之申報單位均未傳送。"));
+        ShowMessage(B5("整批申報上傳未完成：代理申報檢核未完成，本次審核無誤之申報單位均未傳送。") +
+                    (leftOut.empty() ? std::string()
+                                     : "\r\n\r\n" + B5("本機審核未上傳：") + "\r\n" + LeftOutLines(leftOut)));
         return;
     }
     BatchLog(B5("整批申報訊息檔：") + status);
-    ShowMessage(B5("整批申報上傳未全部完成。\r\n各申報單位之申報成功、未申報成功（含原因）、未取得收執聯及未"
-                   "傳送情形，"
+    ShowMessage(B5("整批申報上傳未全部完成。\r\n各申報單位之申報成功、未申報成功（含原因）、未取得收執聯、未"
+                   "傳送及本機審核未上傳情形，"
                    "請參考【整批申報訊息檔】，檔名：") +
                 status);
     if (dlg.ShowTextFile) dlg.ShowTextFile(status);
@@ -162,20 +186,41 @@ void TDMVKRWD280::RunVkr280() {
     IFilingChecks* checks = FilingChecks();
     bool showLog = false;
     std::string members;
+    // The chosen clients this job leaves out, each with its reason: the end
+    // of the batch names them with the others.
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    const auto leave = [&](const std::string& ban, const std::string& why) {
+        leftOut.emplace_back(ban, why);
+        BatchLog(B5("統編[") + ban + B5("]未上傳：") + why);
+    };
+    // Filings that may be on record are sent again only when the agent says so.
+    std::vector<std::string> waiting;
+    for (const std::string& ban : bans)
+        if (AwaitsReissue(ban)) waiting.push_back(ban);
+    const bool sendAgain = ConfirmFilingAgain(waiting);
     struct WaitCloser {
         ~WaitCloser() { WaitEnd(); }
     } closer;
     // 6.
-    for (const std::string& ban : bans) {
+    for (std::size_t at = 0; at < bans.size(); ++at) {
+        const std::string& ban = bans[at];
         gStopProcess = false;
+        if (!sendAgain && std::find(waiting.begin(), waiting.end(), ban) != waiting.end()) {
+            leave(ban, B5("本期已申報上傳但未取得收執聯，主機可能已收到申報資料，請執行申報書收執聯補發。"));
+            continue;
+        }
         WriteVkrLog(gLogFile, B5("媒體檔[") + ban + B5("]審核中..."));
         WaitCheck(B5("媒體檔[") + ban + B5("]審核中..."));
         std::unique_ptr<TBanRec> rec = TaxpayerToFile(ban);
-        if (!rec) continue;
+        if (!rec) {
+            leave(ban, B5("營業人基本資料檔找不到此營業人資料,請先設定好基本資料再行上傳"));
+            continue;
+        }
         if (MonthlyPeriodForTwoMonthly(*rec)) {
             BatchLog(B5(
                 "本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。請檢查營業人基本資料設定，更正申報後"
                 "再上傳！"));
+            leftOut.emplace_back(ban, B5("本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。"));
             showLog = true;
             continue;
         }
@@ -183,6 +228,7 @@ void TDMVKRWD280::RunVkr280() {
         if (checks) list = checks->CheckData(folder, ban, *rec);
         if (list.empty()) {
             BatchLog(B5("媒體檔[") + ban + B5("]審核錯誤."));
+            leftOut.emplace_back(ban, B5("媒體檔審核錯誤。"));
             continue;
         }
         BatchLog(B5("媒體檔[") + ban + B5("]審核無誤."));
@@ -197,6 +243,7 @@ void TDMVKRWD280::RunVkr280() {
             vkr::ExistingFile(arc).empty()) {
             ShowMessage(B5("上傳資料壓縮失敗，找不到媒體檔；") + pzf);
             BatchLog(B5("上傳資料壓縮失敗，找不到媒體檔；") + pzf);
+            leftOut.emplace_back(ban, B5("上傳資料壓縮失敗。"));
             vkr::RemoveFile(arc);
             WaitEnd();
             continue;
@@ -205,13 +252,19 @@ void TDMVKRWD280::RunVkr280() {
         AddUploadPathToReg(folder);
         AddCRCToReg(ban, FileFingerprint(arc), TTranDataType::BigData);
         if (!CreateApplyRec(folder, ban)) {
-            ShowMessage(B5("統編[") + ban + "]" + GetError("ERR2209"));
+            const std::string why = GetError("ERR2209");
+            ShowMessage(B5("統編[") + ban + "]" + why);
+            leave(ban, why);
         } else {
             members += ban;
             RecordLastUpload(ban, rec->HSN_CD, true);
             AddDataYMToReg(gDATAYM);
         }
-        if (gStopProcess) break;
+        if (gStopProcess) {
+            for (std::size_t rest = at + 1; rest < bans.size(); ++rest)
+                leave(bans[rest], B5("使用者中斷作業，未審核。"));
+            break;
+        }
         WaitEnd();
     }
     // 7.
@@ -219,18 +272,21 @@ void TDMVKRWD280::RunVkr280() {
     gBHCnt = std::to_string(count);
     BatchLog(B5("審核無誤之代理申報案件件數：") + std::to_string(count));
     // 8.
+    const std::string handOver = gUpLoadPath + agent + vkr::kBatchLeftOutExt;
+    vkr::RemoveFile(handOver);
     if (count < 1) {
-        ShowMessage(B5("所有媒體檔審核失敗！"));
+        ShowMessage(B5("所有媒體檔審核失敗！") +
+                    (leftOut.empty() ? std::string() : "\r\n\r\n" + LeftOutLines(leftOut)));
     } else {
         const std::string lst = gUpLoadPath + agent + ".lst";
         if (PrePareBHZipFiles(members, lst, agent)) {
             BatchLog(B5("代理申報檢核檔") + lst + B5("產生成功！"));
+            if (!leftOut.empty()) vkr::WriteMediaFile(handOver, LeftOutLines(leftOut));
             WaitTrans("[" + agent + B5("]代理申報作業檢核中，請稍後..."), nullptr);
-            // File times may run a little behind the clock.
-            const fs::file_time_type started = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+            const std::set<std::string> before = BatchStatusFiles(agent);
             const int code = StartUpload(" " + agent + " " + kind + " " + std::to_string(count));
             WaitEnd();
-            if (code != 0) ReportUnfinishedBatch(agent, code, started, dlg);
+            if (code != 0) ReportUnfinishedBatch(agent, code, before, leftOut, dlg);
         } else {
             BatchLog(B5("代理申報檢核檔") + lst + B5("產生失敗！"));
             ShowMessage(B5("上傳資料壓縮失敗，找不到媒體檔：") + lst);

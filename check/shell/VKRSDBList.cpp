@@ -1,6 +1,7 @@
 #include "check/shell/VKRSDBList.h"
 
 #include "Comm/ServicesContext.h"
+#include "Comm/VkrCommonLists.h"
 #include "Comm/VkrCommonIds.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -141,8 +142,19 @@ bool ReceiptBans(const std::string& folder, const std::string& applyYM, std::vec
     return true;
 }
 
+std::string AwaitingReissueNote() {
+    return vkr::B5(" | 待補發收執聯（已上傳未取得收執聯）");
+}
+
 void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, const std::string& folder,
                      const std::string& applyYM) {
+    const std::vector<std::string> waiting = vkr::AwaitingReissueBans();
+    const auto isWaiting = [&](const std::string& row) {
+        return std::find(waiting.begin(), waiting.end(), RowBan(row)) != waiting.end();
+    };
+    const std::string note = AwaitingReissueNote();
+    for (std::string& row : rows)
+        if (isWaiting(row) && !row.ends_with(note)) row += note;
     if (filter == TReceiptFilter::All) return;
     std::vector<std::string> filed;
     if (!ReceiptBans(folder, applyYM, filed)) {
@@ -151,7 +163,7 @@ void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, cons
     }
     const bool keepFiled = filter == TReceiptFilter::Filed;
     std::erase_if(rows, [&](const std::string& row) {
-        bool has = std::find(filed.begin(), filed.end(), RowBan(row)) != filed.end();
+        bool has = isWaiting(row) || std::find(filed.begin(), filed.end(), RowBan(row)) != filed.end();
         return has != keepFiled;
     });
 }

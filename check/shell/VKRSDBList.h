@@ -46,8 +46,14 @@ std::vector<std::string> AgentClientRows(const std::string& folder, const std::s
 // False when the folder is missing.
 bool ReceiptBans(const std::string& folder, const std::string& applyYM, std::vector<std::string>& bans);
 
+// What the row of a client waiting for its receipt re-issue
+// (vkr::AwaitingReissueBans) adds to its text.
+std::string AwaitingReissueNote();
+
 // Narrows rows by the filter, looking for receipts in folder; a missing
 // folder with a narrowing filter says so and leaves the rows as they are.
+// A client waiting for its receipt re-issue is marked in every view and
+// counts as sent: it is no unfiled client.
 void FilterByReceipt(std::vector<std::string>& rows, TReceiptFilter filter, const std::string& folder,
                      const std::string& applyYM);
 

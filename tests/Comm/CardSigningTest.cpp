@@ -282,6 +282,15 @@ TEST(CardMessagesTest, EveryListedCodeYieldsItsOwnMessage) {
     EXPECT_EQ(GetSARVErrorMsg(), B5("找不到智慧卡讀取裝置"));
     viSARVErrCode = 0x1234;
     EXPECT_EQ(GetSARVErrorMsg(), "");
+    // The PIN results of the card's module, which contain digits of other
+    // entries, read as what they are.
+    const std::pair<std::int32_t, const char*> pins[] = {
+        {0xA0, "PIN 碼錯誤"}, {0xA1, "PIN 碼格式錯誤"}, {0xA2, "PIN 碼長度不正確"}, {0xA4, "PIN 碼已鎖死"}};
+    for (const auto& [code, text] : pins) {
+        viSARVErrCode = code;
+        EXPECT_EQ(GetSARVErrorMsg(), B5(text)) << code;
+    }
+    viSARVErrCode = 0;
 }
 
 TEST(CardHelpersTest, Base64ForFormPosts) {

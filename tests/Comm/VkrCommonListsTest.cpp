@@ -171,6 +171,33 @@ TEST_F(Lists, CompareB64ReadsTheReceiptFolder) {
     EXPECT_EQ(open.count(), 1);
 }
 
+// A taxpayer whose filing was sent without its receipt coming back may be on
+// record: the receipt filter counts it as filed.
+TEST_F(Lists, CompareB64CountsAFilingWaitingForItsReissueAsFiled) {
+    const std::string dir = tmp.Sub("UpLoad");
+    std::ofstream(dir + "/1111111111202.B64") << "x";
+    TDatabase period;
+    period.SetDatabaseName("VKRWIN");
+    period.SetPath(tmp.Sub("PERIOD"));
+    std::vector<std::string> rows;
+    vkr::ShowFileNameRows({"33333333", "11111111", "22222222"}, rows, "", "");
+    const auto all = rows;
+    // No filing table in the period: only the receipt counts.
+    ASSERT_TRUE(vkr::CompareB64Rows(rows, {"*.B64"}, "", 1, 1, dir));
+    EXPECT_EQ(rows.size(), 2u);
+    period.Execute("CREATE TABLE VKRDB1_LAST_UPLOAD (BAN Char(8), HSN_CD Char(1), QRY_SEN Char(1))");
+    period.Execute("INSERT INTO VKRDB1_LAST_UPLOAD VALUES ('22222222', 'A', '1')");
+    period.Execute("INSERT INTO VKRDB1_LAST_UPLOAD VALUES ('33333333', 'A', '0')");
+    rows = all;
+    ASSERT_TRUE(vkr::CompareB64Rows(rows, {"*.B64"}, "", 1, 1, dir));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(vkr::ListItemBan(rows[0]), "33333333");
+    rows = all;
+    ASSERT_TRUE(vkr::CompareB64Rows(rows, {"*.B64"}, "", 1, 2, dir));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(vkr::ListItemBan(rows[1]), "22222222");
+}
+
 TEST(PdResetSort, OrdersByFieldKeepingTies) {
     struct Case {
         const char* type;

@@ -12,6 +12,8 @@ using namespace uptest;
 
 const std::string kBuild = VKR_BINARY_DIR;
 
+const std::string kCardBan = "12345678"; // the holder identity on the token
+
 class CardUploadTest : public SignedUploadTest {
 protected:
     static void SetUpTestSuite() { testtoken::MakeCard("upl", pki, holder, token, reader); }
@@ -25,6 +27,16 @@ protected:
 
     const testpki::Pki& SigningPki() const override { return *pki; }
 
+    // The card holder ready to file; the service accepts both signed posts
+    // (the first with the success number sn). Answers the receipt folder.
+    std::string CardFiling(const std::string& sn) {
+        Taxpayer(kCardBan);
+        const std::string receipts = ReceiptFolder();
+        service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", sn)));
+        service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
+                                                    ReplyText("0", B64(DecodedReply(kCardBan)))));
+        return receipts;
+    }
     static testpki::Pki* pki;
     static testpki::Holder holder;
     static testtoken::SoftToken* token;
@@ -35,14 +47,8 @@ testpki::Holder CardUploadTest::holder;
 testtoken::SoftToken* CardUploadTest::token = nullptr;
 std::string CardUploadTest::reader;
 
-const std::string kCardBan = "12345678"; // the holder identity on the token
-
 TEST_F(CardUploadTest, SignedUploadIsVerifiedAndThePinIsAskedOncePerJob) {
-    Taxpayer(kCardBan);
-    const std::string receipts = ReceiptFolder();
-    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN7")));
-    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
-                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    const std::string receipts = CardFiling("SN7");
     ui.TextAnswers = {std::string("123456")};
     ASSERT_EQ(Run({kCardBan, "2"}), 0);
     EXPECT_EQ(ui.TextQuestions.size(), 1u); // the archive is signed with the PIN of the apply record
@@ -83,6 +89,18 @@ TEST_F(CardUploadTest, AWrongPinIsAskedAgainAndACancelEndsTheJobWithItsText) {
     EXPECT_TRUE(service->To(upl::kFirstUpload).empty());
 }
 
+TEST_F(CardUploadTest, AWrongPinReadsAsAWrongPinAndTheRightOneFiles) {
+    const std::string receipts = CardFiling("SN9");
+    ui.TextAnswers = {std::string("000000"), std::string("123456")};
+    ASSERT_EQ(Run({kCardBan, "2"}), 0);
+    EXPECT_EQ(ui.TextQuestions.size(), 2u);
+    ASSERT_FALSE(ui.Messages.empty());
+    EXPECT_EQ(ui.Messages[0].Caption, B5("憑證錯誤"));
+    EXPECT_EQ(ui.Messages[0].Text, "[A0]" + B5("PIN 碼錯誤"));
+    EXPECT_TRUE(fs::exists(receipts + kCardBan + "11412.b64"));
+    EXPECT_EQ(service->To(upl::kFirstUpload).size(), 1u);
+}
+
 TEST_F(CardUploadTest, ACardOfAnotherHolderIsRefused) {
     Taxpayer("87654321");
     EXPECT_EQ(Run({"87654321", "2"}), 1);
@@ -117,11 +135,7 @@ TEST_F(CardUploadTest, AgentBatchOfThreeClientsSignedWithOnePin) {
 }
 
 TEST_F(CardUploadTest, TheProgramSignsOnTheCardWhenStartedAsAProcess) {
-    Taxpayer(kCardBan);
-    const std::string receipts = ReceiptFolder();
-    service->Answer(upl::kFirstUpload, Checked(Packet(kCardBan), ReplyText("0", "SN8")));
-    service->Answer(upl::kSecondUpload, Checked("ARCHIVE of " + kCardBan + std::string("\x00\x01\xff", 3),
-                                                ReplyText("0", B64(DecodedReply(kCardBan)))));
+    const std::string receipts = CardFiling("SN8");
     EXPECT_EQ(RunProcess({kCardBan, "2"}, "123456"), 0);
     EXPECT_TRUE(fs::exists(receipts + kCardBan + "11412.b64"));
     EXPECT_EQ(One(root + "DB/11411/", "SELECT QRY_SEN FROM VKRDB1_LAST_UPLOAD"), "0");

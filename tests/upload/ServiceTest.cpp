@@ -264,7 +264,55 @@ TEST_F(UploadJobTest, SecondReplyThatIsNoAcceptanceMakesNoReceipt) {
             EXPECT_TRUE(HasMessage(c.message)) << c.id;
         }
         EXPECT_FALSE(fs::exists(receipts + kBan + "11412.b64")) << c.id;
-        EXPECT_EQ(Qry(kBan), "1") << c.id;
+        // A refused filing is not on record: no re-issue is offered for it.
+        EXPECT_EQ(Qry(kBan), "0") << c.id;
+    }
+}
+
+// A second post that got no usable answer: sent (the filing may have
+// arrived, the re-issue gives its receipt, the mark stays) or never
+// delivered (the mark goes back to what it was).
+TEST_F(UploadJobTest, ASecondPostWithoutAnAnswerSaysWhetherTheFilingMayHaveArrived) {
+    Taxpayer(kBan);
+    ReceiptFolder();
+    const std::string arrived = "申報資料可能已送達主機，請進行申報書收執聯補發以取得收執聯，勿重新申報上傳。";
+    struct Case {
+        const char* name;
+        std::function<void()> second;
+        std::string message; // UTF-8, "" for the network message
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"dropped",
+         [&] {
+             vkrtest::HttpReply r;
+             r.body = "result_id=0";
+             r.announce = 5000;
+             service->Answer(upl::kSecondUpload, [r](const vkrtest::HttpSeen&) { return r; });
+         },
+         "申報資料已送出，未取得主機回覆(代碼:12030)\r\r" + arrived, "1"},
+        {"empty", [&] { service->Reply(upl::kSecondUpload, ""); }, "未取得主機可辨識之回覆。\r\r" + arrived, "1"},
+        {"undecodable", [&] { service->Reply(upl::kSecondUpload, "<html>busy</html>"); },
+         "未取得主機可辨識之回覆。\r\r" + arrived, "1"},
+        {"never reached", [] {}, "資料傳送失敗，請檢查網路連線或設定！\r\r(代碼:12029)", "0"},
+    };
+    for (const Case& c : cases) {
+        ui.Clear();
+        ui.TextAnswers.push_back(std::string("Pw12ab"));
+        UseService("127.0.0.1");
+        Exec(root + "DB/11411/", "UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '0'");
+        const bool gone = std::string(c.name) == "never reached";
+        service->Answer(upl::kFirstUpload, [gone](const vkrtest::HttpSeen&) {
+            // The service is gone after the first post.
+            if (gone) setenv("VKR_TEST_CONNECT_TO", "127.0.0.1:443:127.0.0.1:1", 1);
+            vkrtest::HttpReply r;
+            r.body = ReplyText("0", "SN1");
+            return r;
+        });
+        c.second();
+        EXPECT_EQ(Run({kBan, "1"}), 1) << c.name;
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{B5(c.message)}) << c.name;
+        EXPECT_EQ(Qry(kBan), c.mark) << c.name;
     }
 }
 
@@ -274,7 +322,9 @@ TEST_F(UploadJobTest, AReceiptOfAnotherBanLeavesEverythingInPlace) {
     service->Reply(upl::kFirstUpload, ReplyText("0", "SN1"));
     service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply("87654321"))));
     EXPECT_EQ(Run({kBan, "1"}), 1);
-    EXPECT_TRUE(HasMessage("申報失敗，請重新申報"));
+    // The filing may be on record: the re-issue, not a second filing.
+    EXPECT_TRUE(HasMessage("回傳統編【87654321】與申報統編不符，未製作收執聯。"));
+    EXPECT_TRUE(HasMessage("申報資料可能已送達主機，請進行申報書收執聯補發以取得收執聯，勿重新申報上傳。"));
     EXPECT_TRUE(fs::is_empty(receipts));
     for (const char* ext : {".PKT", ".arc", ".De64"})
         EXPECT_TRUE(fs::exists(Temp() + kBan + ext)) << ext;
@@ -460,8 +510,36 @@ TEST_F(BatchTest, AnArchiveTheServiceRefusesIsNotCountedAndTheBatchGoesOn) {
     const std::string status = Status("Q1");
     EXPECT_NE(status.find("資料上傳失敗原因：帳號或密碼有誤，請確認帳號或密碼後再上傳！"), std::string::npos);
     EXPECT_NE(status.find("大包上傳成功件數：1"), std::string::npos);
-    EXPECT_EQ(Qry(b), "1");
+    // Refused filings are not on record: no re-issue is offered for them.
+    EXPECT_EQ(Qry(b), "0");
+    EXPECT_EQ(Qry(c), "0");
     EXPECT_EQ(Qry(a), "0");
+}
+
+// An archive post that never reached the service leaves no filing on
+// record: the mark goes back to what it was ("1" where an earlier filing may
+// still be on record). Its failure is a line of the status file, and the
+// summary is the one box.
+TEST_F(BatchTest, AnArchiveThatNeverReachedTheServiceKeepsTheMarkItHad) {
+    Exec(root + "DB/11411/", "UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '1' WHERE BAN = '" + b + "'");
+    const std::string data = a + "0000000001" + b + "0000000002";
+    service->Answer(upl::kBatchCheck, [data](const vkrtest::HttpSeen&) {
+        // The service is gone after the batch check.
+        setenv("VKR_TEST_CONNECT_TO", "127.0.0.1:443:127.0.0.1:1", 1);
+        vkrtest::HttpReply r;
+        r.body =
+            "result_id=0\r\nresult_data=" + data + "\r\ndate_time=1\r\nresult_seq=Q9\r\nresult_bhcnt=2\r\n";
+        return r;
+    });
+    EXPECT_EQ(Run({agent, "1", "2"}), 1);
+    EXPECT_EQ(Qry(a), "0");
+    EXPECT_EQ(Qry(b), "1");
+    const std::string status = Status("Q9");
+    for (const std::string& t : {a, b})
+        EXPECT_NE(status.find("申報單位：【" + t + "】異動序號：【000000000"), std::string::npos) << t;
+    EXPECT_NE(status.find("資料傳送失敗，申報資料未送達主機（代碼:12029）"), std::string::npos) << status;
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_NE(ui.Messages[0].Text.find(B5("整批申報完成！")), std::string::npos);
 }
 
 TEST_F(BatchTest, TheAgencyCheckRefusingEveryTaxpayerSendsNoArchive) {

@@ -6,12 +6,19 @@
 // meet the receive limit of debug mode 3 (one second).
 
 #include "FilingFixture.h"
-#include "check/filing/VKRWD280.h"
 #include "check/filing/CommonFunction.h"
+#include "check/filing/VKRWD250.h"
+#include "check/filing/VKRWD280.h"
 #include "check/filing/VKRWS004.h"
+#include "Comm/VkrCommonLists.h"
+#include "check/shell/VKRSDBList.h"
+#include "platform/core/Strings.h"
 #include "upload/UploadFixture.h"
 
+#include <algorithm>
 #include <csignal>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -175,6 +182,7 @@ protected:
 };
 
 const std::string kReissue = "產生回執聯失敗，請進行申執書回執聯補發";
+const std::string kArrived = "申報資料可能已送達主機，請進行申報書收執聯補發以取得收執聯，勿重新申報上傳。";
 
 TEST_F(BatchRun, EveryClientsOutcomeIsNamedAndNoAdviceFilesTwice) {
     Clients(7);
@@ -202,9 +210,9 @@ TEST_F(BatchRun, EveryClientsOutcomeIsNamedAndNoAdviceFilesTwice) {
         filed,
         "統一編號：" + clients[1] + "      (ERR2311)縣市別代號錯誤！",
         "資料上傳失敗原因：上傳資料內容錯誤：(ERR2311)縣市別代號錯誤！、(ERR2314)申報書別代號錯誤！",
-        "資料傳送失敗，未取得主機回覆（代碼:12030）。" + kReissue,
-        "伺服器無回傳值。" + kReissue,
-        "資料上傳逾時（代碼:12002）。" + kReissue,
+        "申報資料已送出，未取得主機回覆（代碼:12030）。" + kArrived,
+        "伺服器無回傳值。" + kArrived,
+        "資料上傳逾時（代碼:12002）。" + kArrived,
         filed,
     };
     for (std::size_t i = 0; i < clients.size(); ++i)
@@ -214,15 +222,16 @@ TEST_F(BatchRun, EveryClientsOutcomeIsNamedAndNoAdviceFilesTwice) {
         EXPECT_EQ(l.find("再一次上傳"), std::string::npos) << l;
     EXPECT_TRUE(InOrder(
         lines, {"整批申報完成！", "大包上傳成功件數：2", "申報成功：" + clients[0] + "、" + clients[6],
-                "未取得收執聯：" + clients[3] + "、" + clients[4] + "、" + clients[5], kReissue}));
+                "未取得收執聯：" + clients[3] + "、" + clients[4] + "、" + clients[5], kArrived}));
 
-    // The upload program's summary box lists every client; the time-out's
-    // own box gives the same advice.
+    // The upload program's summary box lists every client, and it is the
+    // one box of the batch.
     const std::string box = UploadBoxes();
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 1) << box;
     for (const std::string& part : std::vector<std::string>{
              "整批申報完成！", "  " + clients[1] + " (ERR2311)縣市別代號錯誤！",
              "  " + clients[2] + " 資料上傳失敗原因：上傳資料內容錯誤：(ERR2311)",
-             "未取得收執聯：" + clients[3] + "、" + clients[4] + "、" + clients[5], kReissue + "\n"})
+             "未取得收執聯：" + clients[3] + "、" + clients[4] + "、" + clients[5] + "||" + kArrived})
         EXPECT_NE(box.find(part), std::string::npos) << part;
     EXPECT_EQ(box.find("再一次上傳"), std::string::npos);
     // The check program read the exit code and points to the status file.
@@ -251,7 +260,7 @@ TEST_F(BatchRun, AReplyWithAnotherClientsBanStopsTheBatchAndTheRestAreNamedNotSe
     const std::vector<std::string> lines = StatusLines();
     EXPECT_NE(LineOf(lines, clients[0]).find("申報成功。收執聯製作成功。"), std::string::npos);
     EXPECT_NE(LineOf(lines, clients[1]).find("回傳統編【" + clients[2] + "】異常。"), std::string::npos);
-    EXPECT_NE(LineOf(lines, clients[1]).find(kReissue), std::string::npos);
+    EXPECT_NE(LineOf(lines, clients[1]).find(kArrived), std::string::npos);
     for (std::size_t i : {2, 3}) {
         EXPECT_NE(LineOf(lines, clients[i]).find("】未傳送。"), std::string::npos) << i;
         EXPECT_EQ(Posts(i), 0) << i;
@@ -289,9 +298,9 @@ TEST_F(BatchRun, ATimeOutIsFollowedByTheReissueNotBySendingAgain) {
     late.body = ReplyText("0", B64(DecodedReply(clients[0])));
     Answer(late, 2500);
     job.RunVkr280();
-    EXPECT_NE(LineOf(StatusLines(), clients[0]).find("資料上傳逾時（代碼:12002）。" + kReissue),
+    EXPECT_NE(LineOf(StatusLines(), clients[0]).find("資料上傳逾時（代碼:12002）。" + kArrived),
               std::string::npos);
-    EXPECT_NE(UploadBoxes().find(kReissue), std::string::npos);
+    EXPECT_NE(UploadBoxes().find(kArrived), std::string::npos);
     EXPECT_EQ(Qry(0), "1");
 
     // The re-issue the advice names: refused first (its data decoded, the
@@ -313,6 +322,167 @@ TEST_F(BatchRun, ATimeOutIsFollowedByTheReissueNotBySendingAgain) {
     EXPECT_EQ(Qry(0), "0");
     EXPECT_EQ(service->To(upl::kReissue).size(), 2u);
     EXPECT_EQ(Posts(0), 1); // the filing itself was sent once
+}
+
+// For each way an archive post can end, whether the filing may be on record
+// (the re-issue, and a question before it is sent again) or may simply be
+// sent again: the mark, the picker, both preparations and the re-issue
+// window agree.
+TEST_F(BatchRun, EachArchiveOutcomeDecidesBetweenTheReissueAndSendingAgain) {
+    Clients(8);
+    struct Outcome {
+        const char* name;
+        bool mayBeOnRecord;
+    };
+    const Outcome outcomes[] = {{"time-out", true},    {"dropped", true},  {"empty", true},
+                                {"undecodable", true}, {"-5", false},      {"-745", false},
+                                {"result 1", false},   {"other BAN", true}};
+    BatchCheck({0, 1, 2, 3, 4, 5, 6, 7}, "");
+    vkrtest::HttpReply late;
+    late.body = ReplyText("0", B64(DecodedReply(clients[0])));
+    Answer(late, 2500);
+    vkrtest::HttpReply dropped;
+    dropped.body = "result_id=0";
+    dropped.announce = 5000;
+    Answer(dropped);
+    Answer(vkrtest::HttpReply{});
+    service->Reply(upl::kSecondUpload, ReplyText("0", "@@not Base64@@"));
+    service->Reply(upl::kSecondUpload, ReplyText("-5", "2311"));
+    service->Reply(upl::kSecondUpload, ReplyText("-745", ""));
+    service->Reply(upl::kSecondUpload, ReplyText("1", B64(DecodedReply(clients[6]))));
+    Accept(7, clients[0]);
+    job.RunVkr280();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_EQ(Qry(i), outcomes[i].mayBeOnRecord ? "1" : "0") << outcomes[i].name;
+        EXPECT_EQ(chk::AwaitsReissue(clients[i]), outcomes[i].mayBeOnRecord) << outcomes[i].name;
+        EXPECT_EQ(Posts(i), 1) << outcomes[i].name;
+    }
+    EXPECT_TRUE(fs::is_empty(receipts));
+
+    // The picker: a filing that may be on record is no unfiled client.
+    const std::vector<std::string> rows = chk::AgentClientRows(media, agent);
+    ASSERT_EQ(rows.size(), clients.size());
+    std::vector<std::string> notFiled = rows, all = rows;
+    chk::FilterByReceipt(notFiled, chk::TReceiptFilter::NotFiled, receipts, "11412");
+    chk::FilterByReceipt(all, chk::TReceiptFilter::All, receipts, "11412");
+    std::set<std::string> offered;
+    for (const std::string& r : notFiled)
+        offered.insert(chk::RowBan(r));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_EQ(offered.count(clients[i]) == 0, outcomes[i].mayBeOnRecord) << outcomes[i].name;
+        const auto row = std::find_if(all.begin(), all.end(),
+                                      [&](const std::string& r) { return chk::RowBan(r) == clients[i]; });
+        ASSERT_NE(row, all.end());
+        EXPECT_EQ(row->ends_with(chk::AwaitingReissueNote()), outcomes[i].mayBeOnRecord) << outcomes[i].name;
+    }
+
+    // The single filing's picker likewise.
+    std::vector<std::string> fileRows;
+    vkr::ShowFileNameRows(clients, fileRows, "", "");
+    ASSERT_TRUE(vkr::CompareB64Rows(fileRows, {"*.B64"}, "", 1, 1, receipts));
+    std::set<std::string> fileOffered;
+    for (const std::string& r : fileRows)
+        fileOffered.insert(vkr::TrimWhiteSpace(vkr::ListItemBan(r)));
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(fileOffered.count(clients[i]) == 0, outcomes[i].mayBeOnRecord) << outcomes[i].name;
+
+    // The batch again: one question names the filings that may be on record;
+    // No leaves them out with their reason, the others are sent.
+    std::string waiting;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        if (outcomes[i].mayBeOnRecord) waiting += (waiting.empty() ? "" : "、") + clients[i];
+    asked.clear();
+    answers = {mrOk, mrNo};
+    job.RunVkr280();
+    const std::string all8 = Asked8();
+    EXPECT_NE(all8.find("主機可能已收到其申報資料：\r" + waiting + "\r\r請先執行「申報書收執聯補發」"),
+              std::string::npos)
+        << all8;
+    ASSERT_EQ(service->To(upl::kBatchCheck).size(), 2u);
+    const std::string list =
+        B64EnDecode(uptest::Form(service->To(upl::kBatchCheck).at(1).body)["seal"], "", 1, 1, false);
+    std::set<std::string> listed;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() >= 345) listed.insert(line.substr(6, 8));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_EQ(listed.count(clients[i]) == 0, outcomes[i].mayBeOnRecord) << outcomes[i].name;
+        if (outcomes[i].mayBeOnRecord)
+            EXPECT_NE(all8.find(clients[i] + " 本期已申報上傳但未取得收執聯"), std::string::npos)
+                << outcomes[i].name;
+    }
+
+    // The single filing asks too; No prepares nothing.
+    chk::TDMVKRWD250 single;
+    chk::FilingDialogs().PickMediaFiles = [this](const std::string&, const std::string&) {
+        return std::vector<std::string>{media, clients[1]};
+    };
+    asked.clear();
+    answers = {mrOk, mrNo};
+    single.RunVkr250();
+    EXPECT_NE(Asked8().find("主機可能已收到其申報資料：\r" + clients[1] + "\r"), std::string::npos)
+        << Asked8();
+    EXPECT_TRUE(service->To(upl::kFirstUpload).empty());
+    EXPECT_EQ(Qry(1), "1");
+
+    // The re-issue window: refused where nothing may be on record, granted
+    // where the filing may be.
+    chk::TWS004Core reissue;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (outcomes[i].mayBeOnRecord) continue;
+        asked.clear();
+        EXPECT_FALSE(reissue.Button1Click(clients[i], media)) << outcomes[i].name;
+        EXPECT_NE(Asked8().find("無申報失敗紀錄，無須補發。"), std::string::npos) << outcomes[i].name;
+    }
+    EXPECT_TRUE(service->To(upl::kReissue).empty());
+    service->Reply(upl::kReissue, ReplyText("0", B64(DecodedReply(clients[1]))));
+    ASSERT_TRUE(reissue.Button1Click(clients[1], media));
+    ExpectReceipt(1);
+    EXPECT_EQ(Qry(1), "0");
+    EXPECT_FALSE(chk::AwaitsReissue(clients[1]));
+}
+
+// A client the batch's own checks leave out is named, with its reason, in the
+// status file and in the box at the end, beside the clients the service saw.
+TEST_F(BatchRun, AClientFailingTheLocalChecksIsNamedAtTheEnd) {
+    Clients(3);
+    checks.failing.insert(clients[1]);
+    BatchCheck({0, 2}, "");
+    Accept(0);
+    Accept(2);
+    job.RunVkr280();
+    const std::vector<std::string> lines = StatusLines();
+    EXPECT_EQ(LineOf(lines, clients[1]).find("申報單位：【" + clients[1] + "】未上傳：媒體檔審核錯誤。"), 0u)
+        << LineOf(lines, clients[1]);
+    for (std::size_t i : {0, 2})
+        EXPECT_NE(LineOf(lines, clients[i]).find("申報成功。收執聯製作成功。"), std::string::npos) << i;
+    EXPECT_TRUE(InOrder(lines, {"整批申報完成！", "大包上傳成功件數：2", "本機審核未上傳：",
+                                "  " + clients[1] + " 媒體檔審核錯誤。"}));
+    const std::string box = UploadBoxes();
+    EXPECT_NE(box.find("本機審核未上傳：||  " + clients[1] + " 媒體檔審核錯誤。"), std::string::npos) << box;
+    EXPECT_NE(box.find("申報成功：" + clients[0] + "、" + clients[2]), std::string::npos) << box;
+    EXPECT_EQ(Posts(1), 0);
+    EXPECT_FALSE(fs::exists(Temp(agent + ".BHX")));
+}
+
+// The check program shows the status file of its own batch only: a second
+// batch right after one that filed everything, and that sends nothing, does
+// not point to the first one's file.
+TEST_F(BatchRun, ABatchThatSendsNothingNeverShowsTheEarlierBatchsStatusFile) {
+    Clients(2);
+    BatchCheck({0, 1}, "");
+    Accept(0);
+    Accept(1);
+    job.RunVkr280();
+    EXPECT_TRUE(shown.empty()); // everyone filed: nothing more to show
+    ExpectReceipt(0);
+    asked.clear();
+    job.RunVkr280(); // the service has no answer for this batch check
+    EXPECT_TRUE(shown.empty());
+    EXPECT_NE(Asked8().find("整批申報上傳未完成：代理申報檢核未完成，本次審核無誤之申報單位均未傳送。"),
+              std::string::npos)
+        << Asked8();
+    EXPECT_EQ(service->To(upl::kSecondUpload).size(), 2u);
 }
 
 } // namespace

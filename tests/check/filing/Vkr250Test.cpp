@@ -149,7 +149,24 @@ TEST_F(Vkr250, UpdateKeepsAFailedReceiptMarkAnd404CountsStoreZero) {
     Exec("VKRWIN",
          "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN, TXT_CRC) VALUES (:p0, 'C', '1', 'OLD')",
          {ban});
+    // The earlier filing may be on record: asked first, pointing to the
+    // re-issue; No (also the default) prepares nothing.
+    const std::string question =
+        B5("下列申報單位本期已申報上傳，但未取得收執聯，主機可能已收到其申報資料：\r") + ban +
+        B5("\r\r請先執行「申報書收執聯補發」取得收執聯，以免重複申報。\r\r是否仍要重新申報上傳？");
+    for (int no : {mrNo, mrOk}) {
+        asked.clear();
+        answers = {mrOk, no};
+        job.RunVkr250();
+        EXPECT_TRUE(Asked(question)) << no;
+        EXPECT_TRUE(UploadStarts().empty()) << no;
+        EXPECT_EQ(Row(ban, "TXT_CRC"), "OLD") << no;
+    }
+    EXPECT_EQ(ui.Messages.back().Buttons, mbYesNo);
+    EXPECT_TRUE(ui.Messages.back().DefaultSecond);
+    answers = {mrOk, mrYes};
     job.RunVkr250();
+    EXPECT_EQ(UploadStarts().size(), 1u);
     EXPECT_EQ(Row(ban, "QRY_SEN"), "1");
     EXPECT_NE(Row(ban, "TXT_CRC"), "OLD");
     EXPECT_EQ(Steps("10"), 1);

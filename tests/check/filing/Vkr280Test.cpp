@@ -119,7 +119,9 @@ TEST_F(Vkr280, AllClientsFailing) {
     checks.failing.insert(clients[0]);
     Exec("VKRCODE", "UPDATE VKRDB1_APPLYER SET VAT_FLG_MODE = '1' WHERE BAN = :p0", {clients[1]});
     job.RunVkr280();
-    EXPECT_TRUE(Asked(B5("所有媒體檔審核失敗！")));
+    // The message names each chosen client with its reason.
+    EXPECT_TRUE(Asked(B5("所有媒體檔審核失敗！\r\n\r\n") + clients[0] + " " + B5("媒體檔審核錯誤。\r\n") +
+                      clients[1] + " " + B5("本期應為按月申報，申報書內為按期申報，按期按月註記錯誤。\r\n")));
     EXPECT_TRUE(UploadStarts().empty());
     EXPECT_FALSE(fs::exists(Temp(agent + ".lst")));
     EXPECT_EQ(logShown, 1);

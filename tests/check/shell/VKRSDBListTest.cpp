@@ -2,6 +2,7 @@
 
 #include "check/shell/VKRSDBList.h"
 #include "CheckFixture.h"
+#include "Comm/VkrCommonLists.h"
 
 #include <algorithm>
 
@@ -27,6 +28,12 @@ protected:
         // a file that is not a return.
         for (const char* f : {"22099131.tet", "12345675.TET", "53212539.Tet", "12345678.TET", "04595257.TXT"})
             vkrtest::WriteAll(folder + f, "x");
+    }
+    // The agent's clients as the picker lists them with a receipt filter.
+    std::vector<std::string> Filtered(chk::TReceiptFilter filter, const std::string& receipts) const {
+        auto rows = chk::AgentClientRows(folder, "04595257");
+        chk::FilterByReceipt(rows, filter, receipts, gApplyYM);
+        return rows;
     }
     std::string folder;
 };
@@ -66,10 +73,9 @@ TEST_F(Pickers, ReceiptFilterKeepsOrDropsTheFiled) {
     vkrtest::WriteAll(receipts + "22099131" + gApplyYM + "b.b64", "slip only");
     vkrtest::WriteAll(receipts + "22099131" + "11201.B64", "another month");
     const auto all = chk::AgentClientRows(folder, "04595257");
-    auto notFiled = all, filed = all, everything = all;
-    chk::FilterByReceipt(notFiled, chk::TReceiptFilter::NotFiled, receipts, gApplyYM);
-    chk::FilterByReceipt(filed, chk::TReceiptFilter::Filed, receipts, gApplyYM);
-    chk::FilterByReceipt(everything, chk::TReceiptFilter::All, receipts, gApplyYM);
+    const auto notFiled = Filtered(chk::TReceiptFilter::NotFiled, receipts);
+    const auto filed = Filtered(chk::TReceiptFilter::Filed, receipts);
+    const auto everything = Filtered(chk::TReceiptFilter::All, receipts);
     ASSERT_EQ(notFiled.size(), 1u);
     EXPECT_EQ(chk::RowBan(notFiled[0]), "22099131");
     ASSERT_EQ(filed.size(), 1u);
@@ -82,6 +88,31 @@ TEST_F(Pickers, ReceiptFilterKeepsOrDropsTheFiled) {
     EXPECT_EQ(rows, all);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], B5("目錄不存在, 無法讀取回執聯檔案列表."));
+}
+
+// A client whose filing was sent without a receipt coming back may be on
+// record: it is marked in every view and is no unfiled client.
+TEST_F(Pickers, AClientWaitingForItsReissueIsNotOfferedAsUnfiled) {
+    const std::string receipts = tmp.Sub("receipts") + "/";
+    const auto all = chk::AgentClientRows(folder, "04595257");
+    // No filing table yet: nothing waits.
+    EXPECT_TRUE(vkr::AwaitingReissueBans().empty());
+    Exec("VKRWIN", "CREATE TABLE IF NOT EXISTS VKRDB1_LAST_UPLOAD (BAN TEXT, HSN_CD TEXT, QRY_SEN TEXT)", {});
+    Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('12345675', 'C', '1')", {});
+    Exec("VKRWIN", "INSERT INTO VKRDB1_LAST_UPLOAD (BAN, HSN_CD, QRY_SEN) VALUES ('22099131', 'C', '0')", {});
+    const auto notFiled = Filtered(chk::TReceiptFilter::NotFiled, receipts);
+    const auto filed = Filtered(chk::TReceiptFilter::Filed, receipts);
+    auto everything = Filtered(chk::TReceiptFilter::All, receipts);
+    ASSERT_EQ(notFiled.size(), 1u);
+    EXPECT_EQ(chk::RowBan(notFiled[0]), "22099131");
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0], all[0] + chk::AwaitingReissueNote());
+    EXPECT_EQ(everything, (std::vector<std::string>{all[0] + chk::AwaitingReissueNote(), all[1]}));
+    // Built again, a row is marked once.
+    chk::FilterByReceipt(everything, chk::TReceiptFilter::All, receipts, gApplyYM);
+    EXPECT_EQ(everything[0], all[0] + chk::AwaitingReissueNote());
+    EXPECT_EQ(chk::PickerResult(folder, everything),
+              (std::vector<std::string>{folder, "12345675", "22099131"}));
 }
 
 TEST_F(Pickers, ResultIsTheFolderThenTheChosenBans) {
