@@ -45,8 +45,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using vkr::B5;
@@ -763,6 +765,64 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
     EXPECT_TRUE(dlg.btUpdate->isEnabled());
     EXPECT_FALSE(dlg.Label7->isHidden());
     EXPECT_EQ(dlg.result_id, "1");
+    unsetenv("VKR_VERSION_URL");
+    unsetenv("VKR_CA_FILE");
+}
+
+// 立即更新 in the version check offered at start-up starts the updater of the
+// program folder once and ends the start: no data module, no main window.
+TEST_F(Screens, TheUpdateChosenAtStartUpEndsTheStartUp) {
+    std::string certs = root.Sub("certs") + "/";
+    ASSERT_TRUE(vkrtest::MakeTestCa(certs, "svc"));
+    setenv("VKR_CA_FILE", (certs + "svc-ca.pem").c_str(), 1);
+    vkrtest::TestHttpServer server(
+        [](const vkrtest::HttpSeen&) {
+            return vkrtest::HttpReply{200, "OK", {}, "result_id=1\nvkr_ver=1250\nvkr_date=1080301\n"};
+        },
+        certs + "svc-server.pem", certs + "svc-server.key");
+    setenv("VKR_VERSION_URL", server.Url("/vkr/vkrversion").c_str(), 1);
+    {
+        vkr::Registry reg;
+        reg.OpenKey("Software\\Quvo\\Vkr", true);
+        reg.WriteString("ssl_ip", "service.test");
+    }
+    const std::string seen = root.Path() + "/updater-started";
+    maintest::WriteFile(program + "Update", "#!/bin/sh\necho started >> '" + seen + "'\n");
+    fs::permissions(program + "Update", fs::perms::owner_all);
+    gVersion = "1234";
+    DATE_TIME = B5("版本日期：108年01月01日");
+    std::vector<std::string> order;
+    int presses = 0;
+    vkr::StartUpSteps s;
+    s.OtherInstance = [] { return false; };
+    s.SelectDB = [] { return true; };
+    s.VersionOffer = [&] {
+        ui.Answers = {mrYes};
+        vkr::OfferVersionCheck([] { return true; },
+                               [&] {
+                                   TWS005 dlg;
+                                   OnNextModal([&](QWidget*) {
+                                       ++presses;
+                                       dlg.btUpdate->click();
+                                       // a second press finds the dialog gone
+                                       if (dlg.isVisible() && dlg.btUpdate->isEnabled()) dlg.btUpdate->click();
+                                   });
+                                   order.push_back("dialog " + std::to_string(dlg.exec()));
+                               });
+    };
+    s.CreateModules = [&] { order.push_back("modules"); };
+    s.Upgrades = [&] { order.push_back("upgrades"); };
+    s.RunLoop = [&] {
+        order.push_back("loop");
+        return 0;
+    };
+    EXPECT_EQ(vkr::RunVkrMain(s), 0);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(order, std::vector<std::string>{"dialog 1"});
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(maintest::ReadFile(seen), "started\n");
     unsetenv("VKR_VERSION_URL");
     unsetenv("VKR_CA_FILE");
 }
