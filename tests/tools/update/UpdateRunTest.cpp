@@ -321,6 +321,9 @@ TEST_F(UpdateRunTest, NewFilesAreDownloadedCheckedAndInstalled) {
     EXPECT_EQ(Slurp(work_ + "bin/VKRMain"), mainNew);
     EXPECT_EQ(Slurp(work_ + "bin/lib/lib.so"), libNew);
     EXPECT_FALSE(fs::exists(work_ + "bin/notes")); // another letter: verified, never installed
+    // an R item is registered from where it lies (this one is no library: the failure is logged)
+    EXPECT_TRUE(Logged(run, "註冊：lib.so"));
+    EXPECT_TRUE(Logged(run, "註冊元件錯誤: lib.so"));
     EXPECT_EQ(Installed(), "1001 20261220");
     vkr::Registry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", false));

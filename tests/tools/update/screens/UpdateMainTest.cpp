@@ -109,6 +109,8 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     ASSERT_TRUE(vkr::WriteVersionFile(dir.Path() + "version", "1000", "20261201"));
     TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
     EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：xxxx xxxxxxxx"));
+    // the installed version shows from the start, during the run too
+    EXPECT_EQ(w.CurrentLabel()->text(), QStringLiteral("目前版本：1000 20261201"));
     QEventLoop loop;
     QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
