@@ -127,7 +127,8 @@ CodeDataRows CheckCodeDataRows(const std::string& text, const std::string& path)
     for (std::size_t r = 0; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
         auto refuse = [&](const char* why) {
-            throw ECodeDataError(B5("資料檔格式錯誤:") + file + " (" + std::to_string(rec.line) + ")" + B5(why));
+            throw ECodeDataError(B5("資料檔格式錯誤:") + file + " (" + std::to_string(rec.line) + ")" +
+                                 B5(why));
         };
         if (r > 0 && rec.fields.size() != records.front().fields.size()) refuse("：欄位數與第一行不符");
         for (const std::string& f : rec.fields) {

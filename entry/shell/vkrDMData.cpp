@@ -10,8 +10,8 @@
 #include "platform/win/Paths.h"
 
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace vkr {

@@ -139,8 +139,8 @@ bool DatabaseIsEmpty(const std::string& folder) {
         auto c = Connection::ForFolder(folder);
         std::vector<std::string> tables;
         {
-            Statement st =
-                c->Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+            Statement st = c->Prepare(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
             while (sqlite3_step(st.get()) == SQLITE_ROW)
                 tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
         }
@@ -584,7 +584,8 @@ void TMigration::CopyEntries(const std::string& source, const std::string& desti
         // a period the new installation has made but holds no row in (as its
         // first start makes the chosen one) takes the old period's data
         const bool emptyDatabase = database && !existing.empty() && DatabaseIsEmpty(destination);
-        if (!existing.empty() && !emptyDatabase && !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
+        if (!existing.empty() && !emptyDatabase &&
+            !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
             // a database file stands for its folder (a period)
             kept_.push_back(!database          ? relative + name
                             : relative.empty() ? std::string(".")

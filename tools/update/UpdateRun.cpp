@@ -590,8 +590,7 @@ bool TUpdateRun::CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, 
             AddLog("安裝更新檔案失敗：UpdateTmp");
             return false;
         }
-        bool ok = DownloadItem(item.DownloadPath(), "UpdateTmp") &&
-                  SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
+        bool ok = DownloadItem(item.DownloadPath(), "UpdateTmp") && SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
                   CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new");
         if (ok) {
             // the copy is the updater to be: it takes the running updater's mode
@@ -710,7 +709,8 @@ bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
         std::error_code ec;
         const auto held = fs::symlink_status(target, ec);
         const bool replacesFile = !fs::exists(held) || fs::is_regular_file(held) || fs::is_symlink(held);
-        if (!replacesFile || !SameCRC(tmp_ + item.Name(), item.CRC()) || !CopyToTemp(tmp_ + item.Name(), temp)) {
+        if (!replacesFile || !SameCRC(tmp_ + item.Name(), item.CRC()) ||
+            !CopyToTemp(tmp_ + item.Name(), temp)) {
             fs::remove(temp, ec);
             dropPending();
             AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name());

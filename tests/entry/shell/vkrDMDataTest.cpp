@@ -99,8 +99,8 @@ TEST(CodeData, ABrokenFileLeavesTheLoadedDataAlone) {
         std::string line; // " (n)" of the refused row; "" for the whole file
         const char* reason;
     } cases[] = {
-        {"too few columns", "VKRDB1_AUC_CODE.csv", [](const std::string& t) { return t + "1,too few fields\n"; },
-         "last+1", "：欄位數與第一行不符"},
+        {"too few columns", "VKRDB1_AUC_CODE.csv",
+         [](const std::string& t) { return t + "1,too few fields\n"; }, "last+1", "：欄位數與第一行不符"},
         {"saved in Big5", "VKRDB1_CODE.csv", [](const std::string& t) { return vkr::Utf8ToBig5(t); },
          "first non-ASCII", "：不是 UTF-8 文字"},
         {"NUL in an ID", "VKRDB1_CODE.csv",

@@ -246,7 +246,8 @@ TEST_F(Migration, AnEmptyNewPeriodTakesTheOldPeriodsRows) {
     ui.Clear();
     const std::string dst = tmp.Path() + "/again/";
     fs::create_directories(dst);
-    TMigration copy(folders, [](const std::string&, const std::string&, const std::string&) { return int(amYes); });
+    TMigration copy(folders,
+                    [](const std::string&, const std::string&, const std::string&) { return int(amYes); });
     TCopyChoice choice;
     choice.source = old;
     choice.destination = dst;

@@ -517,7 +517,8 @@ TEST_F(UpdateRunTest, ANewerUpdaterForAnotherFolderIsRefusedByName) {
         auto run = MakeRun();
         EXPECT_FALSE(run.Run());
         EXPECT_FALSE(run.RestartPending());
-        EXPECT_TRUE(Logged(run, (std::string("安裝路徑不在程式資料夾內，拒絕更新：") + folder + " Update").c_str()));
+        EXPECT_TRUE(
+            Logged(run, (std::string("安裝路徑不在程式資料夾內，拒絕更新：") + folder + " Update").c_str()));
         EXPECT_TRUE(Logged(run, "安裝更新檔案失敗：UpdateTmp"));
         EXPECT_FALSE(fs::exists(work_ + "bin/UpdateTmp"));
         EXPECT_FALSE(fs::exists(work_ + "UpdateTmp"));

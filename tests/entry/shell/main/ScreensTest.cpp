@@ -800,8 +800,10 @@ TEST_F(Screens, TheUpdateChosenAtStartUpEndsTheStartUp) {
                                        ++presses;
                                        dlg.btUpdate->click();
                                        // a second press finds the dialog gone
-                                       if (dlg.isVisible() && dlg.btUpdate->isEnabled()) dlg.btUpdate->click();
-                                       if (dlg.isVisible()) dlg.reject(); // still open: the test fails, never hangs
+                                       if (dlg.isVisible() && dlg.btUpdate->isEnabled())
+                                           dlg.btUpdate->click();
+                                       if (dlg.isVisible())
+                                           dlg.reject(); // still open: the test fails, never hangs
                                    });
                                    order.push_back("dialog " + std::to_string(dlg.exec()));
                                });

@@ -241,7 +241,8 @@ TEST_F(UpdateProgram, StartedElsewhereItUpdatesItsOwnProgramFolder) {
     fs::create_directories(prog_ + "DB/CODE");
     Spit(prog_ + "VKRMain", "old main");
     List({{"VKRMain", "new main", "new main"}, {"codes.txt", "codes", "codes", "VKR_REG_DBPath\\"}});
-    EXPECT_TRUE(Run([this] { return vkr::update::ReadSuiteString("Date") == "20261220"; }, elsewhere).empty());
+    EXPECT_TRUE(
+        Run([this] { return vkr::update::ReadSuiteString("Date") == "20261220"; }, elsewhere).empty());
     std::ifstream in(prog_ + "VKRMain", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new main");
     EXPECT_TRUE(fs::exists(prog_ + "DB/CODE/codes.txt"));
