@@ -3,7 +3,9 @@
 #include "tools/update/screens/UpdateMain.h"
 
 #include "Comm/Encrypts.h"
+#include "ScriptedInteraction.h"
 #include "TestFiles.h"
+#include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
@@ -134,6 +136,63 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     EXPECT_TRUE(test.windowTitle().startsWith("Update Program V1.04("));
     EXPECT_TRUE(test.windowTitle().endsWith(QStringLiteral(")(測試版)")));
     ::unsetenv("VKR_TEST_SERVER");
+    ::unsetenv("VKR_CA_FILE");
+    ::unsetenv("VKR_REGISTRY_DIR");
+}
+
+// A newer updater that was put in place but cannot be started: the window
+// stays and says so, in a box and in the log, instead of closing silently.
+TEST(UpdateWindow, ANewUpdaterThatCannotStartIsSaid) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("VKR_UPDATE_NO_BOXES", "1", 1);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
+    vkrtest::TempDir dir;
+    ASSERT_TRUE(vkrtest::MakeTestCa(dir.Path(), "upd"));
+    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    const std::string copy = "no program at all"; // neither an image nor a script: it gets no program mode
+    std::ofstream(dir.Path() + "scratch", std::ios::binary) << copy;
+    const std::string crc = vkr::update::FileCRC(dir.Path() + "scratch");
+    std::string url;
+    vkrtest::TestHttpServer server(
+        [&](const vkrtest::HttpSeen& s) {
+            vkrtest::HttpReply r;
+            if (s.path.rfind("/f/", 0) == 0) {
+                r.body = copy;
+                return r;
+            }
+            r.body =
+                "<?xml version=\"1.0\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220</VersionDate>"
+                "<Code>-2</Code><Msg></Msg>\n<UpdateList><Name>Update</Name><Version>1001</Version>"
+                "<VersionDate>20261220</VersionDate><DownloadPath>" +
+                url + "</DownloadPath><InstallPath>.</InstallPath><Action>U</Action><CRC>" + crc +
+                "</CRC></UpdateList>\n</Zurvo>\n";
+            return r;
+        },
+        dir.Path() + "upd-server.pem", dir.Path() + "upd-server.key");
+    url = server.Url("/f/Update");
+    ASSERT_TRUE(vkr::WriteVersionFile(dir.Path() + "version", "1000", "20261201"));
+    vkrtest::ScriptedInteraction ui;
+    TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
+    w.show();
+    QEventLoop loop;
+    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    w.StartRun();
+    loop.exec();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, vkr::B5("新版更新程式無法啟動：") + dir.Path() + "UpdateTmp");
+    bool logged = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "Log")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        logged = logged ||
+                 std::string(std::istreambuf_iterator<char>(in), {}).find(vkr::B5("新版更新程式無法啟動")) !=
+                     std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+    ::unsetenv("VKR_UPDATE_NO_BOXES");
     ::unsetenv("VKR_CA_FILE");
     ::unsetenv("VKR_REGISTRY_DIR");
 }
