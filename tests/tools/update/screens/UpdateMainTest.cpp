@@ -29,6 +29,26 @@
 
 using vkr::update::TfrmUpdateMain;
 
+namespace {
+// The test CA of a local update service, and the settings of a run that
+// trust it and keep the registry in the scratch folder.
+bool UseTestService(const vkrtest::TempDir& dir) {
+    if (!vkrtest::MakeTestCa(dir.Path(), "upd")) return false;
+    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    return true;
+}
+// Starts a run of the window and waits until it has ended.
+void RunToEnd(TfrmUpdateMain& w) {
+    QEventLoop loop;
+    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    w.StartRun();
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
 TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
@@ -96,9 +116,7 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
-    ASSERT_TRUE(vkrtest::MakeTestCa(dir.Path(), "upd"));
-    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
-    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    ASSERT_TRUE(UseTestService(dir));
     vkrtest::TestHttpServer server(
         [](const vkrtest::HttpSeen&) {
             vkrtest::HttpReply r;
@@ -113,12 +131,7 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：xxxx xxxxxxxx"));
     // the installed version shows from the start, during the run too
     EXPECT_EQ(w.CurrentLabel()->text(), QStringLiteral("目前版本：1000 20261201"));
-    QEventLoop loop;
-    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    w.StartRun();
-    loop.exec();
-    QCoreApplication::processEvents();
+    RunToEnd(w);
     EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：1001 20261220"));
     const QStringList args = QCoreApplication::arguments();
     EXPECT_EQ(w.windowTitle(), "Update Program V1.04(" + QCoreApplication::applicationFilePath() + " " +
@@ -147,9 +160,7 @@ TEST(UpdateWindow, ANewUpdaterThatCannotStartIsSaid) {
     ::setenv("VKR_UPDATE_NO_BOXES", "1", 1);
     QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
-    ASSERT_TRUE(vkrtest::MakeTestCa(dir.Path(), "upd"));
-    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
-    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    ASSERT_TRUE(UseTestService(dir));
     const std::string copy = "no program at all"; // neither an image nor a script: it gets no program mode
     std::ofstream(dir.Path() + "scratch", std::ios::binary) << copy;
     const std::string crc = vkr::update::FileCRC(dir.Path() + "scratch");
@@ -175,12 +186,7 @@ TEST(UpdateWindow, ANewUpdaterThatCannotStartIsSaid) {
     vkrtest::ScriptedInteraction ui;
     TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
     w.show();
-    QEventLoop loop;
-    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    w.StartRun();
-    loop.exec();
-    QCoreApplication::processEvents();
+    RunToEnd(w);
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Text, vkr::B5("新版更新程式無法啟動：") + dir.Path() + "UpdateTmp");
