@@ -131,6 +131,7 @@ void THTTPGetThread::run() {
 void THTTPGetThread::Execute() {
     Success = false;
     Error.clear();
+    TransportError = 0;
     // 1. Host, path and port from the address.
     std::string url = s_.URL;
     const std::string lower = Lower(url);
@@ -238,6 +239,7 @@ void THTTPGetThread::Execute() {
         return true;
     };
     const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    TransportError = res.error;
     if (file && std::fclose(file) != 0) setupFailed = true;
     // 13. A body cut short, or a transfer that failed, is a failed run.
     bool ok = !setupFailed && res.Completed() && !Stopped();
@@ -356,6 +358,7 @@ void THTTPGet::Finished() {
         aborted = shared->abort;
     }
     success_ = done->Success && !aborted;
+    transportError_ = done->TransportError;
     if (success_ && done->RunSettings().ToFile) {
         if (OnDoneFile) OnDoneFile(this, done->RunSettings().FileName, done->TotalSize);
     } else if (success_) {

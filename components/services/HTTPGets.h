@@ -53,6 +53,9 @@ public:
     int Readed = 0;
     bool Success = false;
     std::string Error;
+    // The transport's error number of a request that got no reply (0 when
+    // one came), as the suite's HTTP client gives it.
+    int TransportError = 0;
 
 protected:
     void run() override;
@@ -108,6 +111,9 @@ public:
     bool Running() const { return worker_ != nullptr; }
     // The success flag of the last run.
     bool LastSuccess() const { return success_; }
+    // The transport's error number of the last run when no reply came (a
+    // refused certificate, no connection), 0 otherwise.
+    int LastTransportError() const { return transportError_; }
 
 private:
     void Start(bool toFile);
@@ -117,4 +123,5 @@ private:
     std::shared_ptr<THTTPGetShared> shared_;
     std::unique_ptr<THTTPGetThread> worker_;
     bool success_ = false;
+    int transportError_ = 0;
 };

@@ -153,7 +153,7 @@ void TdmVKR::dmVKRCreate() {
     std::string data = vkr::CodeDataFolder();
     if (!dbVkrCode.Path().empty() && std::filesystem::exists(vkr::PathJoin(data, "VERSION"))) {
         try {
-            vkr::InstallCodeData(dbVkrCode.Path(), data);
+            vkr::LoadCodeDataOrSay(dbVkrCode.Path(), data);
         } catch (const Exception& e) {
             ShowMessage(e.Message());
         }

@@ -6,10 +6,12 @@
 #include "platform/bde/DBTables.h"
 #include "platform/bde/LocalSql.h"
 #include "platform/core/Big5.h"
+#include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace vkr {
@@ -54,12 +56,20 @@ private:
     TDatabase db_;
 };
 
+bool TableHasRows(FolderDatabase& fd, const std::string& table) {
+    TQuery q;
+    q.DatabaseName = fd.name();
+    q.SQL.Add("SELECT COUNT(*) AS N FROM " + table);
+    q.Open();
+    const bool any = q.FieldByName("N")->AsInteger() > 0;
+    q.Close();
+    return any;
+}
+
 } // namespace
 
 const std::vector<std::string>& InstalledCodeTables() {
-    static const std::vector<std::string> t = {"VKRDB1_CODE",      "VKRDB1_ERROR",        "VKRDB1_INVOWORD",
-                                               "VKRDB1_HEAD_BANK", "VKRDB1_HBRANCH_BANK", "VKRDB1_AUC_CODE"};
-    return t;
+    return CodeDataTables();
 }
 
 std::string CodeDataFolder() {
@@ -112,61 +122,6 @@ int InstalledCodeDataVersion(const std::string& codeFolder) {
     return v;
 }
 
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, any = false, started = false;
-    size_t i = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.empty() && !started) {
-            // A quote opens a quoted field only at the field's start.
-            quoted = true;
-            started = true;
-            any = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            started = false;
-            any = true;
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (any || !field.empty()) {
-                row.push_back(field);
-                rows.push_back(row);
-            }
-            row.clear();
-            field.clear();
-            started = false;
-            any = false;
-        } else {
-            field += c;
-            started = true;
-            any = true;
-        }
-    }
-    if (any || !field.empty()) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolder) {
     std::filesystem::create_directories(NativePath(codeFolder));
     FolderDatabase fd(codeFolder);
@@ -196,13 +151,15 @@ bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolde
     std::vector<Load> loads;
     for (const std::string& table : InstalledCodeTables()) {
         std::string path = PathJoin(dataFolder, table + ".csv");
-        if (!std::filesystem::exists(path)) throw Exception(B5("找不到資料檔:") + path);
-        auto rows = ParseCsv(ReadFile(path));
-        if (rows.empty()) throw Exception(B5("資料檔格式錯誤:") + path);
+        if (!std::filesystem::exists(path)) throw ECodeDataError(B5("找不到資料檔:") + Utf8ToBig5(path));
+        CodeDataRows checked = CheckCodeDataRows(ReadFile(path), path);
+        if (checked.rows.empty() && TableHasRows(fd, table))
+            // a file of column names only never empties a table that holds rows
+            throw ECodeDataError(B5("資料檔格式錯誤:") + Utf8ToBig5(path) + B5("：檔案沒有資料列"));
         Load l;
         l.table = table;
         auto def = db.Connection()->Table(table);
-        std::vector<std::string> header = rows.front();
+        const std::vector<std::string>& header = checked.header;
         std::vector<int> use;
         for (size_t c = 0; c < header.size(); ++c) {
             bool known = false;
@@ -213,12 +170,10 @@ bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolde
                 use.push_back(static_cast<int>(c));
             }
         }
-        for (size_t r = 1; r < rows.size(); ++r) {
-            if (rows[r].size() != header.size())
-                throw Exception(B5("資料檔格式錯誤:") + path + " (" + std::to_string(r + 1) + ")");
+        for (const CsvRecord& row : checked.rows) {
             std::vector<std::string> values;
             for (int c : use)
-                values.push_back(Utf8ToBig5(rows[r][static_cast<size_t>(c)]));
+                values.push_back(Utf8ToBig5(row.fields[static_cast<size_t>(c)]));
             l.rows.push_back(std::move(values));
         }
         loads.push_back(std::move(l));
@@ -266,6 +221,16 @@ bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolde
         throw;
     }
     return true;
+}
+
+void LoadCodeDataOrSay(const std::string& codeFolder, const std::string& dataFolder) {
+    try {
+        InstallCodeData(codeFolder, dataFolder);
+    } catch (const ECodeDataError& e) {
+        static std::set<std::string> said;
+        if (said.insert(e.Message()).second)
+            ShowMessage(e.Message() + "\r" + B5("代碼資料未更新，繼續使用代碼資料庫原有的資料。"));
+    }
 }
 
 } // namespace vkr

@@ -6,6 +6,8 @@
 // shipped data are newer than the loaded ones. The taxpayer and agent tables
 // are only created when missing: rows the user keyed are never touched.
 
+#include "Comm/CodeDataFiles.h"
+
 #include <string>
 #include <vector>
 
@@ -29,12 +31,13 @@ int InstalledCodeDataVersion(const std::string& codeFolder);
 // Creates the code tables that are missing and, when the folder holds no
 // data yet or older data, replaces the rows of the installed tables with the
 // data files' rows in one transaction. Returns true when rows were loaded.
-// Raises Exception (with the file and line) for a data file that cannot be
-// read; the folder's data then stay as they were.
+// Raises ECodeDataError (with the file and line) for a data file that is
+// missing or fails the row check, and for a file without rows whose table
+// holds rows; the folder's rows and data version then stay as they were.
 bool InstallCodeData(const std::string& codeFolder, const std::string& dataFolder);
-
-// One CSV record per line; quoted fields may hold commas, quotes ("") and
-// line breaks. Fields are kept exactly, blanks included.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
+// InstallCodeData for a program's start: a data file that cannot be loaded
+// is named (with its line) in a message, once in a run, and the start goes
+// on with the rows and data version the code database has.
+void LoadCodeDataOrSay(const std::string& codeFolder, const std::string& dataFolder);
 
 } // namespace vkr

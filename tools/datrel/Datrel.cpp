@@ -132,6 +132,26 @@ long long RowCount(Connection& c, const std::string& table) {
     return sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
 }
 
+// True when no table of the folder's database holds a row (false for a
+// database that cannot be read, which is then not taken for an empty one).
+bool DatabaseIsEmpty(const std::string& folder) {
+    try {
+        auto c = Connection::ForFolder(folder);
+        std::vector<std::string> tables;
+        {
+            Statement st = c->Prepare(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+            while (sqlite3_step(st.get()) == SQLITE_ROW)
+                tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+        for (const auto& t : tables)
+            if (RowCount(*c, t) > 0) return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Runs one stored CREATE statement of the old database: exactly one
 // statement, and only a table or index definition.
 void RunStoredDefinition(Connection& c, const std::string& sql) {
@@ -367,10 +387,18 @@ void TMigration::MoveOldData() {
             mtWarning);
     }
     if (!oldCode.empty() && !newCode.empty()) {
-        Box(P(oldCode) + kBr + B5("將舊系統Code目錄，移轉基本資料至以下目錄") + kBr + P(newCode) + kBr + note,
-            "舊系統資料移轉", mtInformation);
-        mode_ = amYes;
-        CopyMasterTables(oldCode, newCode);
+        if (HasDatabase(oldCode)) {
+            Box(P(oldCode) + kBr + B5("將舊系統Code目錄，移轉基本資料至以下目錄") + kBr + P(newCode) + kBr +
+                    note,
+                "舊系統資料移轉", mtInformation);
+            mode_ = amYes;
+            CopyMasterTables(oldCode, newCode);
+        } else {
+            // only the older engine's table files: nothing this program reads
+            Box(P(oldCode) + kBr + B5("舊系統的基本資料為舊版資料庫引擎的資料表檔，無法移轉，") + kBr +
+                    B5("營業人、代理人基本資料未移轉；請在舊系統以基本資料的匯出功能匯出，再於新系統匯入。"),
+                "舊系統資料移轉", mtWarning);
+        }
 
         Box(P(oldDb) + kBr + B5("將舊系統DB目錄，移轉DB資料至以下目錄") + kBr + P(newDb) + kBr + note,
             "舊系統資料移轉", mtInformation);
@@ -484,7 +512,9 @@ bool TMigration::CopyInteractive(const TCopyChoice& c) {
     bool codeLeft = false;
     for (const auto& part : parts) {
         if (!part.on) continue;
-        const std::string from = FoundDir(source + part.sub);
+        std::string from = FoundDir(source + part.sub);
+        // the folder the data move renamed it to in the old installation
+        if (from.empty()) from = FoundDir(source + "752" + part.sub);
         if (from.empty()) {
             Box(B5(part.noSource), "資料移轉錯誤", mtError);
             continue;
@@ -551,7 +581,11 @@ void TMigration::CopyEntries(const std::string& source, const std::string& desti
         // links, devices and the engine's journal files are not copied on their own
         if (!fs::is_regular_file(st) || IsJournalFile(name)) continue;
         const bool database = name == kDatabaseFileName;
-        if (!existing.empty() && !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
+        // a period the new installation has made but holds no row in (as its
+        // first start makes the chosen one) takes the old period's data
+        const bool emptyDatabase = database && !existing.empty() && DatabaseIsEmpty(destination);
+        if (!existing.empty() && !emptyDatabase &&
+            !Ask(destination + "/", name, B5("檔案已存在，是否覆蓋？"))) {
             // a database file stands for its folder (a period)
             kept_.push_back(!database          ? relative + name
                             : relative.empty() ? std::string(".")

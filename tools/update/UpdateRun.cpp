@@ -1,11 +1,13 @@
 #include "tools/update/UpdateRun.h"
 
+#include "Comm/CodeDataFiles.h"
 #include "Comm/Encrypts.h"
 #include "Comm/TAXVar.h"
 #include "Comm/VkrCommonDates.h"
 #include "Comm/VkrCommonExec.h"
 #include "Comm/VkrUploadSettings.h"
 #include "components/services/HTTPGets.h"
+#include "platform/com/Com.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Interaction.h"
@@ -18,6 +20,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -25,6 +28,8 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -139,6 +144,17 @@ bool InsideFolder(const std::string& folder, const std::string& path) {
     return rel == "." || StaysInside(ExcludeTrailingSeparator(folder), rel.string());
 }
 
+// What a refused certificate of the service is, "" for other failures.
+std::string CertificateText(int transportError) {
+    if (transportError == vkr::net::kErrCertAuthority)
+        return vkr::B5("更新服務的伺服器憑證不被信任，無法建立安全連線 (Error Code:12045 "
+                       "ERROR_INTERNET_INVALID_CA)");
+    if (transportError == vkr::net::kErrCertName)
+        return vkr::B5("更新服務的伺服器憑證與主機名稱不符，無法建立安全連線 (Error Code:12038 "
+                       "ERROR_INTERNET_SEC_CERT_CN_INVALID)");
+    return {};
+}
+
 } // namespace
 
 std::string ReadSuiteString(const std::string& name) {
@@ -219,7 +235,8 @@ std::string ExpandInstallPath(const std::string& installPath, const std::string&
         std::string folder = ReadSuiteString(name);
         if (folder.empty()) return {};
         folder = IncludeTrailingSeparator(ToSlashes(folder));
-        if (UpperAscii(name) == "DBPATH") folder += "code/";
+        // the code database's folder, named as the data-entry program makes it
+        if (UpperAscii(name) == "DBPATH") folder += "CODE/";
         // whatever the value holds, the folder must be one of the program
         // folder or the data root
         if (!InsideFolder(workFolder, folder) && !InsideFolder(GetALLUSERSPROFILEPath(), folder)) return {};
@@ -253,6 +270,34 @@ std::string FileCRC(const std::string& file) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08lX", crc);
     return hex;
+}
+
+TUpdaterClaim::TUpdaterClaim(const std::string& workFolder, int waitMs) {
+    // the updater's own download folder is claimed (the program folder
+    // itself is locked while the version file is read or written)
+    const std::string tmp = workFolder + "TMP";
+    std::error_code ec;
+    fs::create_directories(tmp, ec);
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (int waited = 0;; waited += 100) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= waitMs) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::close(fd);
+}
+
+TUpdaterClaim::~TUpdaterClaim() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string UpdaterRunningMessage() {
+    return vkr::B5("線上更新程式已在執行中，請等候該更新完成後再執行。");
 }
 
 static bool SameCRC(const std::string& file, const std::string& crc) {
@@ -294,8 +339,9 @@ bool TUpdateRun::SaveLog() const {
     fs::create_directories(o_.workFolder + "Log", ec);
     std::ofstream out(o_.workFolder + "Log/" + vkr::LocalTimeText("%Y%m%d%H") + ".log",
                       std::ios::binary | std::ios::app);
-    for (const auto& r : log_)
-        out << r.time << '=' << r.text << "\r\n";
+    for (std::size_t i = saved_; i < log_.size(); ++i)
+        out << log_[i].time << '=' << log_[i].text << "\r\n";
+    if (out) saved_ = log_.size();
     return bool(out);
 }
 
@@ -351,6 +397,7 @@ bool TUpdateRun::Fetch(const std::string& url, std::string* body, const std::str
             if (why.empty() && !file.empty() &&
                 ::access(fs::path(file).parent_path().c_str(), W_OK) != 0)
                 why = vkr::B5("無法寫入檔案：") + fs::path(file).filename().string();
+            if (why.empty()) why = CertificateText(get.LastTransportError());
             if (why.empty())
                 AddLog(body ? "下載 Config 資料失敗，請確認網路連線狀態！"
                             : "下載檔案失敗，請確認網路連線狀態！");
@@ -449,6 +496,7 @@ bool TUpdateRun::Run() {
     downloadFailed_ = false;
     restart_ = false;
     log_.clear();
+    saved_ = 0;
     if (!FnGetVersionFromEncryptFile(o_.versionFolder + "version", curVersion_, curDate_)) {
         AddLog("版本訊息來源異常，無法更新，請下載最新版程式後重新安裝！");
         std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the window shows the line first
@@ -533,10 +581,16 @@ bool TUpdateRun::CheckSelfUpdate(TXMLZurvoType& root, TUpdateListDocument& doc, 
         if (item.Action() != "U") continue;
         if (CompareStamps(item.Version(), item.VersionDate(), curVersion_, curDate_) <= 0) continue;
         handled = true;
+        // the updater lives in the program folder and its new copy beside it
         const std::string folder = ExpandInstallPath(item.InstallPath(), o_.workFolder);
         std::error_code ec;
-        bool ok = !folder.empty() && DownloadItem(item.DownloadPath(), "UpdateTmp") &&
-                  SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
+        if (folder.empty() || !fs::equivalent(folder, o_.workFolder, ec)) {
+            AddLogBig5(vkr::B5("安裝路徑不在程式資料夾內，拒絕更新：") + item.InstallPath() + " " +
+                       item.Name());
+            AddLog("安裝更新檔案失敗：UpdateTmp");
+            return false;
+        }
+        bool ok = DownloadItem(item.DownloadPath(), "UpdateTmp") && SameCRC(tmp_ + "UpdateTmp", item.CRC()) &&
                   CopyToTemp(tmp_ + "UpdateTmp", folder + "UpdateTmp.new");
         if (ok) {
             // the copy is the updater to be: it takes the running updater's mode
@@ -606,10 +660,31 @@ bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
         AddLog("如果這個訊息一直出現，請至電子報繳稅網站下載安裝最新版程式");
         return false;
     }
+    // a code-data file is installed only when the programs' load takes it:
+    // the same row check, before anything is installed
+    for (int i = 0; i < list.Count(); ++i) {
+        auto item = list.Item(i);
+        const std::string action = UpperAscii(item.Action());
+        if ((action != "D" && action != "R" && action != "V") || !IsCodeDataFile(item.Name()) ||
+            !fs::exists(tmp_ + item.Name()))
+            continue;
+        std::ifstream in(tmp_ + item.Name(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        try {
+            CheckCodeDataRows(text, item.Name());
+        } catch (const ECodeDataError& e) {
+            AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name() + vkr::B5("，") + e.Message());
+            AddLog("線上更新失敗。");
+            return false;
+        }
+    }
     // copy to temporary names first; only when all copies are in place are
-    // they renamed over the installed files
+    // they renamed over the installed files, each installed file kept under
+    // a name of its own until the last rename has been made, so a rename
+    // that fails puts every file back as it was
     struct Pending {
-        std::string temp, target, name;
+        std::string temp, target, name, kept;
+        bool registered = false;
     };
     std::vector<Pending> pending;
     auto dropPending = [&pending] {
@@ -631,25 +706,65 @@ bool TUpdateRun::InstallFiles(TXMLZurvoType& root) {
         if (SameCRC(target, item.CRC())) continue;
         if (action != "D" && action != "R" && action != "V") continue;
         const std::string temp = target + ".vkrnew";
-        if (!SameCRC(tmp_ + item.Name(), item.CRC()) || !CopyToTemp(tmp_ + item.Name(), temp)) {
-            std::error_code ec;
+        std::error_code ec;
+        const auto held = fs::symlink_status(target, ec);
+        const bool replacesFile = !fs::exists(held) || fs::is_regular_file(held) || fs::is_symlink(held);
+        if (!replacesFile || !SameCRC(tmp_ + item.Name(), item.CRC()) ||
+            !CopyToTemp(tmp_ + item.Name(), temp)) {
             fs::remove(temp, ec);
             dropPending();
             AddLogBig5(vkr::B5("安裝更新檔案失敗：") + item.Name());
             return false;
         }
         TakeInstalledMode(temp, target, o_.workFolder);
-        pending.push_back({temp, target, item.Name()});
+        pending.push_back({temp, target, item.Name(), {}, action == "R"});
+    }
+    std::size_t done = 0;
+    auto undo = [&] {
+        std::error_code ec;
+        for (std::size_t k = done; k-- > 0;) {
+            const Pending& p = pending[k];
+            if (p.kept.empty())
+                fs::remove(p.target, ec);
+            else
+                fs::rename(p.kept, p.target, ec);
+        }
+        dropPending();
+    };
+    for (; done < pending.size(); ++done) {
+        Pending& p = pending[done];
+        std::error_code ec, probe;
+        if (fs::exists(fs::symlink_status(p.target, probe))) {
+            p.kept = p.target + ".vkrold";
+            fs::remove(p.kept, probe);
+            fs::rename(p.target, p.kept, ec);
+            if (ec) p.kept.clear();
+        }
+        if (!ec) fs::rename(p.temp, p.target, ec);
+        if (ec) {
+            if (!p.kept.empty()) fs::rename(p.kept, p.target, ec);
+            undo();
+            AddLogBig5(vkr::B5("安裝更新檔案失敗：") + p.name);
+            AddLog("已還原本次安裝前的檔案，版本資訊未更新。");
+            return false;
+        }
     }
     for (const auto& p : pending) {
         std::error_code ec;
-        fs::rename(p.temp, p.target, ec);
-        if (ec) {
-            dropPending();
-            AddLogBig5(vkr::B5("安裝更新檔案失敗：") + p.name);
-            return false;
-        }
+        if (!p.kept.empty()) fs::remove(p.kept, ec);
         AddLogBig5(vkr::B5("安裝更新檔案(") + p.name + vkr::B5(")完成"));
+        if (p.registered) {
+            // a component library: its classes are registered from where it now lies
+            AddLogBig5(vkr::B5("註冊：") + p.name);
+            const vkr::com::HRESULT hr = vkr::com::RegisterServer(p.target);
+            if (vkr::com::Succeeded(hr)) {
+                AddLog("作業順利完成。");
+            } else {
+                char code[16];
+                std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+                AddLogBig5(vkr::B5("註冊元件錯誤: ") + p.name + " (" + code + ")");
+            }
+        }
     }
     if (!pending.empty()) {
         AddLog("更新版本資訊");

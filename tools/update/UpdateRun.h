@@ -65,7 +65,7 @@ std::string NormalizeVersion(const std::string& version);
 // and a trailing "/", or "" when the item's folder is refused: absolute or
 // system paths, "..", an empty path and unknown macros never leave the
 // suite's folders. VKR_REG_<name>\ names a folder value of the suite's key
-// (for DBPath its code\ folder), which must lie inside the program folder
+// (for DBPath its code folder CODE/), which must lie inside the program folder
 // or the data root whatever the value holds.
 // CSIDL_<name>\ starts at a special folder of the table, and the result
 // must lie inside the data root; a name the table lacks is a plain folder
@@ -74,6 +74,25 @@ std::string ExpandInstallPath(const std::string& installPath, const std::string&
 
 // Eight upper-case hex digits of the CRC-32 of the file; "" when missing.
 std::string FileCRC(const std::string& file);
+
+// The claim of one updater on a program folder: held for the life of the
+// object, released when the process ends however it ends, and not passed
+// on to the programs it starts.
+class TUpdaterClaim {
+public:
+    // Claims workFolder, waiting up to waitMs for an updater that holds it
+    // (0: not at all).
+    TUpdaterClaim(const std::string& workFolder, int waitMs);
+    ~TUpdaterClaim();
+    TUpdaterClaim(const TUpdaterClaim&) = delete;
+    TUpdaterClaim& operator=(const TUpdaterClaim&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+// The box of a second updater of the same program folder.
+std::string UpdaterRunningMessage();
 
 class TUpdateRun {
 public:
@@ -98,9 +117,12 @@ public:
     // The list's version and date, as soon as the list is read.
     std::function<void(const std::string& version, const std::string& date)> onListVersion;
 
-    // Appends the rows to Log/<YYYYMMDDHH>.log; a log of the same hour is
-    // kept and the new rows follow it.
+    // Appends the rows not saved yet to Log/<YYYYMMDDHH>.log; a log of the
+    // same hour is kept and the new rows follow it.
     bool SaveLog() const;
+    // A row of the program's own (Big5) after the run, such as a hand-over
+    // that could not be made.
+    void Note(const std::string& big5) { AddLogBig5(big5); }
 
     bool RestartPending() const { return restart_; }
     // Program and arguments of the hand-over to the new updater copy.
@@ -126,6 +148,7 @@ private:
     std::string tmp_, configFile_;
     std::string curVersion_, curDate_;
     std::vector<LogRow> log_;
+    mutable std::size_t saved_ = 0; // rows already in the log file
     std::atomic<bool> cancel_{false};
     bool downloadFailed_ = false;
     bool restart_ = false;

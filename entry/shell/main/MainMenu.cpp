@@ -121,7 +121,7 @@ bool SetSharedDatabase(const std::string& chosenFolder, const std::function<bool
         }
     }
     SetSharedDatabaseRoot(P);
-    InstallCodeData(code, CodeDataFolder());
+    LoadCodeDataOrSay(code, CodeDataFolder());
     ResetAliasPath(period + "/", code);
     if (!TableFileExists(period + "/VKRDB1_BUYSALE.DB")) CreateAllTable();
     {

@@ -2,6 +2,7 @@
 
 #include "Comm/Encrypts.h"
 #include "Comm/VkrCommon.h"
+#include "entry/shell/main/VersionCheck.h"
 #include "entry/shell/main/Workspace.h"
 #include "entry/shell/uConstant.h"
 #include "platform/core/Big5.h"
@@ -128,11 +129,15 @@ int RunVkrMain(StartUpSteps& s) {
     int rc = 0;
     if (s.SelectDB && s.SelectDB()) {
         if (s.VersionOffer) s.VersionOffer();
-        if (s.CreateModules) s.CreateModules();
-        if (s.Upgrades) s.Upgrades();
-        NewVkrLog(gLogFile);
-        WriteVkrLog(gLogFile, B5("< 建檔程式 >"));
-        if (s.RunLoop) rc = s.RunLoop();
+        // the updater started from the offer replaces this program's files:
+        // the start ends here
+        if (!UpdaterStarted()) {
+            if (s.CreateModules) s.CreateModules();
+            if (s.Upgrades) s.Upgrades();
+            NewVkrLog(gLogFile);
+            WriteVkrLog(gLogFile, B5("< 建檔程式 >"));
+            if (s.RunLoop) rc = s.RunLoop();
+        }
     }
     if (!gDebug) {
         DelCRC();

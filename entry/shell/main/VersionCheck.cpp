@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -275,10 +276,20 @@ bool IsOlderThenXPSP2Key(const std::string& key) {
 // The updater installs files whose folder the update list gives relative to
 // its working folder, which is the program folder (as a shortcut starts the
 // programs in it), wherever the user started the data-entry program from.
+namespace {
+std::atomic<bool> gUpdaterStarted{false};
+}
+
 bool StartUpdater() {
     const std::string folder = ProgramFolder();
     const std::string updater = folder + "Update";
-    return FindExecutable(updater) != "" && StartDetached(updater, {}, folder);
+    if (FindExecutable(updater) == "" || !StartDetached(updater, {}, folder)) return false;
+    gUpdaterStarted = true;
+    return true;
+}
+
+bool UpdaterStarted() {
+    return gUpdaterStarted;
 }
 
 } // namespace vkr

@@ -61,5 +61,9 @@ bool IsOlderThenXPSP2Key(const std::string& osKey);
 // Starts the updater of the program folder; true when it started (the
 // program then ends).
 bool StartUpdater();
+// True once this process has started the updater: the updater replaces the
+// program's files, so a start-up that is still going on ends instead of
+// opening the main window.
+bool UpdaterStarted();
 
 } // namespace vkr

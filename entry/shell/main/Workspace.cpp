@@ -227,7 +227,7 @@ bool MenuIni(const std::string& dataYM) {
     // an older one brought up to the shipped data).
     std::string codeFolder = DefaultDBPath + "CODE/";
     if (!IsDir(codeFolder) && !MakeAll(codeFolder)) return Refuse("無法建立資料表", codeFolder, kSuffix1);
-    InstallCodeData(codeFolder, CodeDataFolder());
+    LoadCodeDataOrSay(codeFolder, CodeDataFolder());
 
     // 5. The databases.
     ResetAliasPath(periodFolder, codeFolder);

@@ -1,9 +1,12 @@
 #include "DmFixture.h"
+#include "TestFiles.h"
 
 #include "entry/shell/VkrCodeTables.h"
 #include "platform/bde/Connection.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 using dmtest::Exec;
 using dmtest::SourceData;
@@ -83,21 +86,64 @@ TEST(CodeData, NewerDataReplaceCodesButKeepUserRows) {
     EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 99);
 }
 
+// A file that fails the row check, or one of column names only, stops the
+// whole load: the message names the file and the line, and the code
+// database keeps its rows and its data version (so the next start tries
+// again).
 TEST(CodeData, ABrokenFileLeavesTheLoadedDataAlone) {
-    TempRoot root;
-    std::string data = CopyData(root);
-    std::string folder = root.Path() + "/CODE";
-    ASSERT_TRUE(vkr::InstallCodeData(folder, data));
-    TDatabase db("CODE_BROKEN", folder);
-    int before = Count("CODE_BROKEN", "VKRDB1_CODE");
-    std::ofstream(data + "VERSION") << "99\n";
-    {
-        std::ofstream bad(data + "VKRDB1_AUC_CODE.csv", std::ios::app);
-        bad << "1,too few fields\n";
+    const struct {
+        const char* why;
+        std::string file;
+        // the file's new text from its shipped one
+        std::function<std::string(const std::string&)> edit;
+        std::string line; // " (n)" of the refused row; "" for the whole file
+        const char* reason;
+    } cases[] = {
+        {"too few columns", "VKRDB1_AUC_CODE.csv",
+         [](const std::string& t) { return t + "1,too few fields\n"; }, "last+1", "：欄位數與第一行不符"},
+        {"saved in Big5", "VKRDB1_CODE.csv", [](const std::string& t) { return vkr::Utf8ToBig5(t); },
+         "first non-ASCII", "：不是 UTF-8 文字"},
+        {"NUL in an ID", "VKRDB1_CODE.csv",
+         [](const std::string& t) { return t + "CT,Z" + std::string(1, '\0') + "9,x,,99,\n"; }, "last+1",
+         "：含控制字元"},
+        {"line break in a quoted field", "VKRDB1_ERROR.csv",
+         [](const std::string& t) { return t + "ERR9998,\"two\nlines\",x\n"; }, "last+1", "：含控制字元"},
+        {"header only", "VKRDB1_CODE.csv", [](const std::string& t) { return t.substr(0, t.find('\n') + 1); },
+         "", "：檔案沒有資料列"},
+        {"empty", "VKRDB1_HEAD_BANK.csv", [](const std::string&) { return std::string(); }, "",
+         "：檔案沒有欄位名稱列"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempRoot root;
+        std::string data = CopyData(root);
+        std::string folder = root.Path() + "/CODE";
+        ASSERT_TRUE(vkr::InstallCodeData(folder, data));
+        TDatabase db("CODE_BROKEN", folder);
+        const int before = Count("CODE_BROKEN", "VKRDB1_CODE");
+        const int banks = Count("CODE_BROKEN", "VKRDB1_HEAD_BANK");
+        std::ofstream(data + "VERSION") << "99\n";
+        const std::string shipped = vkrtest::ReadAll(data + c.file);
+        std::string line;
+        if (c.line == "last+1") {
+            line = " (" + std::to_string(std::count(shipped.begin(), shipped.end(), '\n') + 1) + ")";
+        } else if (c.line == "first non-ASCII") {
+            int n = 1;
+            for (std::size_t i = 0; i < shipped.size() && static_cast<unsigned char>(shipped[i]) < 0x80; ++i)
+                n += shipped[i] == '\n';
+            line = " (" + std::to_string(n) + ")";
+        }
+        vkrtest::WriteAll(data + c.file, c.edit(shipped));
+        try {
+            vkr::InstallCodeData(folder, data);
+            ADD_FAILURE() << "loaded";
+        } catch (const vkr::ECodeDataError& e) {
+            EXPECT_EQ(e.Message(), B5("資料檔格式錯誤:") + data + c.file + line + B5(c.reason));
+        }
+        EXPECT_EQ(Count("CODE_BROKEN", "VKRDB1_CODE"), before);
+        EXPECT_EQ(Count("CODE_BROKEN", "VKRDB1_HEAD_BANK"), banks);
+        EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 1);
     }
-    EXPECT_THROW(vkr::InstallCodeData(folder, data), Exception);
-    EXPECT_EQ(Count("CODE_BROKEN", "VKRDB1_CODE"), before);
-    EXPECT_EQ(vkr::InstalledCodeDataVersion(folder), 1);
 }
 
 // A fresh code folder gets the same tables whether the empty code tables

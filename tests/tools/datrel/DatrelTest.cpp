@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +210,65 @@ TEST_F(Migration, OldDataMovesAndItsTablesReachTheCurrentForm) {
             EXPECT_EQ(One(old + "752DB/11301", "SELECT WHO FROM MARK"), "wal");
         }
     }
+}
+
+// The new installation's first start made the period in progress with empty
+// tables: the old period's rows come across all the same, and the interactive
+// copy still finds the old data under its new folder name.
+TEST_F(Migration, AnEmptyNewPeriodTakesTheOldPeriodsRows) {
+    MakeOldInstallation();
+    MakeNewInstallation();
+    for (int i = 0; i < 240; ++i)
+        Sql(old + "DB/11201", "INSERT INTO VKRDB1_BUYSALE (CS_COLL_VAT_NO, BAN) VALUES ('AB" +
+                                  std::to_string(10000000 + i) + "', '11111111')");
+    const std::string fresh = root + "DB/11201";
+    for (const auto& sql : vkr::CreateTableStatements('B'))
+        Sql(fresh, sql);
+    vkrtest::ScriptedInteraction ui;
+    std::vector<std::string> asked;
+    TMigration m(folders, [&](const std::string&, const std::string& name, const std::string&) {
+        asked.push_back(name);
+        return int(amNo);
+    });
+    ASSERT_TRUE(m.RunCode("OVD_VKR"));
+    EXPECT_EQ(asked, std::vector<std::string>{"VKRDB1_Applyer"}); // the empty period is not asked about
+    EXPECT_EQ(One(fresh, "SELECT COUNT(*) FROM VKRDB1_BUYSALE"), "240");
+    EXPECT_TRUE(Has(fresh, "VKRDB1_BUYSALE", "PUB_INVO_MK")); // brought to the current form
+    // only the period that holds rows in the new installation is named as kept
+    const std::string kept =
+        B5("下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：") +
+        "\n\r11301\n\rnotes.txt\n\r" + B5("舊系統的資料保留在：") + old + "752DB";
+    const auto texts = ui.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end());
+    EXPECT_EQ(One(root + "DB/11301", "SELECT WHO FROM MARK"), "new");
+
+    // the renamed old folders are a source of the interactive copy
+    ui.Clear();
+    const std::string dst = tmp.Path() + "/again/";
+    fs::create_directories(dst);
+    TMigration copy(folders,
+                    [](const std::string&, const std::string&, const std::string&) { return int(amYes); });
+    TCopyChoice choice;
+    choice.source = old;
+    choice.destination = dst;
+    EXPECT_TRUE(copy.CopyInteractive(choice));
+    EXPECT_EQ(One(dst + "DB/11201", "SELECT COUNT(*) FROM VKRDB1_BUYSALE"), "240");
+    EXPECT_EQ(ReadAll(dst + "UpLoad/Default/11201/12345678.TXT"), "media");
+    EXPECT_FALSE(Shown(ui, "目錄不存在"));
+}
+
+// Master data kept only in the older engine's table files cannot be read:
+// the move says so instead of announcing a move that carries nothing.
+TEST_F(Migration, MasterDataOfTheOlderEngineIsNamedNotAnnounced) {
+    Spit(old + "DB/Code/VKRDB1_APPLYER.DB", "older engine table");
+    Spit(old + "DB/Code/VKRDB1_AgentContact.DB", "older engine table");
+    MakeNewInstallation();
+    vkrtest::ScriptedInteraction ui;
+    TMigration m(folders);
+    m.MoveOldData();
+    EXPECT_FALSE(Shown(ui, "將舊系統Code目錄，移轉基本資料至以下目錄"));
+    EXPECT_TRUE(Shown(ui, "舊系統的基本資料為舊版資料庫引擎的資料表檔，無法移轉"));
+    EXPECT_EQ(One(root + "DB/CODE", "SELECT BAN FROM VKRDB1_APPLYER"), "22222222");
 }
 
 TEST_F(Migration, WithoutTheNewCodeFolderNothingMovesAndNothingIsDeleted) {

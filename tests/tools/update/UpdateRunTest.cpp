@@ -209,7 +209,7 @@ TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
         {"bin", w + "bin/"},
         {".", w},
         {"bin//x\\y", w + "bin/x/y/"},
-        {"VKR_REG_DBPath\\", data + "DB/code/"},
+        {"VKR_REG_DBPath\\", data + "DB/CODE/"},
         {"VKR_REG_Tools\\", w + "tools/"},
         {"VKR_REG_Outside\\", ""},
         {"VKR_REG_Climbing\\", ""},
@@ -291,14 +291,18 @@ TEST_F(UpdateRunTest, NothingNewInstallsNothing) {
     EXPECT_TRUE(run.Run());
     EXPECT_TRUE(Logged(run, "目前版本與最新版本相同！"));
     EXPECT_EQ(Installed(), "1000 20261201");
-    // a second run in the same hour keeps the first one's log
+    // a second run in the same hour keeps the first one's log; a row is saved once
     ASSERT_TRUE(run.SaveLog());
     ASSERT_TRUE(run.SaveLog());
+    auto again = MakeRun();
+    EXPECT_TRUE(again.Run());
+    ASSERT_TRUE(again.SaveLog());
     auto logs = std::vector<fs::path>(fs::directory_iterator(work_ + "Log"), {});
     ASSERT_EQ(logs.size(), 1u);
     const std::string text = Slurp(logs[0].string());
     const std::string line = vkr::B5("目前版本與最新版本相同！");
     EXPECT_NE(text.find(line), text.rfind(line));
+    EXPECT_EQ(text.find(line, text.find(line, text.find(line) + 1) + 1), std::string::npos);
 }
 
 TEST_F(UpdateRunTest, NewFilesAreDownloadedCheckedAndInstalled) {
@@ -317,6 +321,9 @@ TEST_F(UpdateRunTest, NewFilesAreDownloadedCheckedAndInstalled) {
     EXPECT_EQ(Slurp(work_ + "bin/VKRMain"), mainNew);
     EXPECT_EQ(Slurp(work_ + "bin/lib/lib.so"), libNew);
     EXPECT_FALSE(fs::exists(work_ + "bin/notes")); // another letter: verified, never installed
+    // an R item is registered from where it lies (this one is no library: the failure is logged)
+    EXPECT_TRUE(Logged(run, "註冊：lib.so"));
+    EXPECT_TRUE(Logged(run, "註冊元件錯誤: lib.so"));
     EXPECT_EQ(Installed(), "1001 20261220");
     vkr::Registry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", false));
@@ -499,4 +506,21 @@ TEST_F(UpdateRunTest, CancelHalfWayLeavesTheOldFiles) {
     EXPECT_FALSE(fs::exists(work_ + "bin/big"));
     EXPECT_TRUE(fs::is_empty(work_ + "TMP"));
     EXPECT_EQ(Installed(), "1000 20261201");
+}
+
+TEST_F(UpdateRunTest, ANewerUpdaterForAnotherFolderIsRefusedByName) {
+    const std::string updater = "#!/bin/sh\necho new updater\n";
+    Serve("/f/Update", updater);
+    for (const char* folder : {"bin", "../elsewhere"}) {
+        SCOPED_TRACE(folder);
+        List("1001", {{"Update", "1001", "20261220", Url("/f/Update"), folder, "U", Crc(updater)}});
+        auto run = MakeRun();
+        EXPECT_FALSE(run.Run());
+        EXPECT_FALSE(run.RestartPending());
+        EXPECT_TRUE(
+            Logged(run, (std::string("安裝路徑不在程式資料夾內，拒絕更新：") + folder + " Update").c_str()));
+        EXPECT_TRUE(Logged(run, "安裝更新檔案失敗：UpdateTmp"));
+        EXPECT_FALSE(fs::exists(work_ + "bin/UpdateTmp"));
+        EXPECT_FALSE(fs::exists(work_ + "UpdateTmp"));
+    }
 }

@@ -88,6 +88,13 @@ TfrmUpdateMain::TfrmUpdateMain(RunOptions options, QWidget* parent)
     connect(btnCancel_, &QPushButton::clicked, this, &TfrmUpdateMain::Cancel);
     connect(btnEnd_, &QPushButton::clicked, this, &QWidget::close);
     BuildHiddenPages();
+    ShowCurrentVersion();
+}
+
+void TfrmUpdateMain::ShowCurrentVersion() {
+    std::string version, date;
+    FnGetVersionFromEncryptFile(options_.versionFolder + "version", version, date);
+    current_->setText(QStringLiteral("目前版本：") + Q(version + " " + date));
 }
 
 void TfrmUpdateMain::BuildHiddenPages() {
@@ -260,6 +267,8 @@ void TfrmUpdateMain::AddRow(const LogRow& row) {
 void TfrmUpdateMain::Finished(bool ok) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
+    // the run's log is kept as soon as the run has ended, whatever ends the program
+    run_->SaveLog();
     std::string reply;
     if (ReadFileNoCase(options_.workFolder + "config.xml", reply))
         raw_->setPlainText(QString::fromStdString(reply));
@@ -275,11 +284,19 @@ void TfrmUpdateMain::Finished(bool ok) {
             MessageDlgCaption(vkr::B5("將更新\"線上更新程式\"，線上更新程式將關閉並重新啟動！"),
                               QStringToBig5(windowTitle()), mtInformation, mbOK);
         const auto& cmd = run_->RestartCommand();
-        StartDetached(cmd.front(), std::vector<std::string>(cmd.begin() + 1, cmd.end()));
+        if (!StartDetached(cmd.front(), std::vector<std::string>(cmd.begin() + 1, cmd.end()),
+                           options_.workFolder)) {
+            // the window stays and says so: the installation is as it was
+            const std::string why = vkr::B5("新版更新程式無法啟動：") + cmd.front();
+            run_->Note(why);
+            run_->SaveLog();
+            MessageDlgCaption(why, QStringToBig5(windowTitle()), mtError, mbOK);
+            return;
+        }
         close();
     } else if (options_.selfUpdateRun && !options_.callerProgram.empty() && !run_->DownloadFailed()) {
         AddRow({"", vkr::B5("更新程式將關閉，並開啟報稅程式")});
-        StartDetached(options_.callerProgram, {});
+        StartDetached(options_.callerProgram, {}, options_.workFolder);
         close();
     }
 }

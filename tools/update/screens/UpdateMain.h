@@ -65,6 +65,7 @@ signals:
 
 private:
     void AddRow(const LogRow& row);
+    void ShowCurrentVersion();
     void Finished(bool ok);
     void Cancel();
     void closeEvent(QCloseEvent* e) override;

@@ -7,6 +7,7 @@
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
 #include <QApplication>
@@ -127,5 +128,14 @@ void TWS005::showEvent(QShowEvent* e) {
 }
 
 void TWS005::btUpdateClick() {
-    if (vkr::StartUpdater()) QApplication::quit();
+    if (!vkr::StartUpdater()) {
+        ShowMessage(vkr::B5("無法啟動線上更新程式：") + vkr::ProgramFolder() + "Update");
+        return;
+    }
+    // the program ends and leaves the installation to the updater: the
+    // dialog closes, the message loop ends when it runs, and a start-up that
+    // is still going on stops after this dialog
+    btUpdate->setEnabled(false);
+    accept();
+    QApplication::quit();
 }

@@ -4,6 +4,7 @@
 
 #include "MainFixture.h"
 
+#include "Comm/Encrypts.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrUploadSettings.h"
 #include "QtTestMain.h"
@@ -45,8 +46,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 using vkr::B5;
@@ -65,6 +69,25 @@ void OnNextModal(std::function<void(QWidget*)> act) {
         if (++*tries < 500) QTimer::singleShot(10, *poll);
     };
     QTimer::singleShot(0, *poll);
+}
+
+// The version service of a test CA of its own, offering version 1250 of
+// 1080301, noted for the user as the first start notes the installation's
+// service; null when the certificates could not be made.
+std::unique_ptr<vkrtest::TestHttpServer> StartVersionService(const std::string& certs) {
+    if (!vkrtest::MakeTestCa(certs, "svc")) return nullptr;
+    setenv("VKR_CA_FILE", (certs + "svc-ca.pem").c_str(), 1);
+    auto server = std::make_unique<vkrtest::TestHttpServer>(
+        [](const vkrtest::HttpSeen&) {
+            return vkrtest::HttpReply{200, "OK", {}, "result_id=1\nvkr_ver=1250\nvkr_date=1080301\n"};
+        },
+        certs + "svc-server.pem", certs + "svc-server.key");
+    setenv("VKR_VERSION_URL", server->Url("/vkr/vkrversion").c_str(), 1);
+    setenv("VKR_MAIN_SERVER", "service.test", 1);
+    vkr::Registry reg;
+    reg.OpenKey("Software\\Quvo\\Vkr", true);
+    reg.WriteString("ssl_ip", "service.test");
+    return server;
 }
 
 void MakeExecutable(const std::string& path) {
@@ -738,22 +761,8 @@ TEST_F(Screens, TheLogoSlidesClosesAndShowsTheNoticeOncePerDisplay) {
 }
 
 TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
-    std::string certs = root.Sub("certs") + "/";
-    ASSERT_TRUE(vkrtest::MakeTestCa(certs, "svc"));
-    setenv("VKR_CA_FILE", (certs + "svc-ca.pem").c_str(), 1);
-    vkrtest::TestHttpServer server(
-        [](const vkrtest::HttpSeen&) {
-            return vkrtest::HttpReply{200, "OK", {}, "result_id=1\nvkr_ver=1250\nvkr_date=1080301\n"};
-        },
-        certs + "svc-server.pem", certs + "svc-server.key");
-    setenv("VKR_VERSION_URL", server.Url("/vkr/vkrversion").c_str(), 1);
-    // The installation's service, as the first start noted it for the user.
-    setenv("VKR_MAIN_SERVER", "service.test", 1);
-    {
-        vkr::Registry reg;
-        reg.OpenKey("Software\\Quvo\\Vkr", true);
-        reg.WriteString("ssl_ip", "service.test");
-    }
+    auto server = StartVersionService(root.Sub("certs") + "/");
+    ASSERT_TRUE(server);
     gVersion = "1234";
     DATE_TIME = B5("版本日期：108年01月01日");
     TWS005 dlg;
@@ -763,6 +772,56 @@ TEST_F(Screens, TheVersionDialogAsksTheConfiguredService) {
     EXPECT_TRUE(dlg.btUpdate->isEnabled());
     EXPECT_FALSE(dlg.Label7->isHidden());
     EXPECT_EQ(dlg.result_id, "1");
+    unsetenv("VKR_VERSION_URL");
+    unsetenv("VKR_CA_FILE");
+}
+
+// 立即更新 in the version check offered at start-up starts the updater of the
+// program folder once and ends the start: no data module, no main window.
+TEST_F(Screens, TheUpdateChosenAtStartUpEndsTheStartUp) {
+    auto server = StartVersionService(root.Sub("certs") + "/");
+    ASSERT_TRUE(server);
+    const std::string seen = root.Path() + "/updater-started";
+    maintest::WriteFile(program + "Update", "#!/bin/sh\necho started >> '" + seen + "'\n");
+    fs::permissions(program + "Update", fs::perms::owner_all);
+    // the installed version the start reads: older than the service's, same major version
+    ASSERT_TRUE(vkr::WriteVersionFile(program + "version", "1234", "1080101"));
+    std::vector<std::string> order;
+    int presses = 0;
+    vkr::StartUpSteps s;
+    s.OtherInstance = [] { return false; };
+    s.SelectDB = [] { return true; };
+    s.VersionOffer = [&] {
+        ui.Answers = {mrYes};
+        vkr::OfferVersionCheck([] { return true; },
+                               [&] {
+                                   TWS005 dlg;
+                                   OnNextModal([&](QWidget*) {
+                                       ++presses;
+                                       dlg.btUpdate->click();
+                                       // a second press finds the dialog gone
+                                       if (dlg.isVisible() && dlg.btUpdate->isEnabled())
+                                           dlg.btUpdate->click();
+                                       if (dlg.isVisible())
+                                           dlg.reject(); // still open: the test fails, never hangs
+                                   });
+                                   order.push_back("dialog " + std::to_string(dlg.exec()));
+                               });
+    };
+    s.CreateModules = [&] { order.push_back("modules"); };
+    s.Upgrades = [&] { order.push_back("upgrades"); };
+    s.RunLoop = [&] {
+        order.push_back("loop");
+        return 0;
+    };
+    EXPECT_EQ(vkr::RunVkrMain(s), 0);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(order, std::vector<std::string>{"dialog 1"});
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(maintest::ReadFile(seen), "started\n");
+    unsetenv("VKR_MAIN_SERVER");
     unsetenv("VKR_VERSION_URL");
     unsetenv("VKR_CA_FILE");
 }

@@ -5,6 +5,7 @@
 #include "Comm/VkrCommon.h"
 #include "entry/shell/main/MainMenu.h"
 #include "entry/shell/main/StartUp.h"
+#include "entry/shell/vkrDMData.h"
 #include "platform/bde/Connection.h"
 #include "platform/core/Exception.h"
 #include "platform/win/Registry.h"
@@ -101,6 +102,37 @@ TEST_F(Workspace, ChoosingAPeriodAgainKeepsDataAndRenewsTheWorkTable) {
     EXPECT_EQ(count("VKRDB1_BUYSALETEMP"), 0);
     EXPECT_EQ(RegValue("DebugMode"), "0");
     EXPECT_EQ(RegValue("ShowWizard"), "1");
+}
+
+// A code-data update with a malformed row: the period choice goes on with
+// the rows the code database has, after naming the file and the line once.
+TEST_F(Workspace, AMalformedCodeDataRowIsNamedAndTheStartGoesOn) {
+    ASSERT_TRUE(vkr::MenuIni("10802"));
+    auto codeRows = [] {
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_CODE");
+        q.Open();
+        return q.FieldByName("N")->AsInteger();
+    };
+    const auto before = codeRows();
+    ASSERT_GT(before, 0);
+    const std::string data = root.Sub("update-data") + "/";
+    for (const auto& e : fs::directory_iterator(maintest::SourceData()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), data + e.path().filename().string());
+    maintest::WriteFile(data + "VERSION", "99\n");
+    maintest::WriteFile(data + "VKRDB1_CODE.csv", "KIND,ID,DESCRIPTION,Reference,SERIAL,WORDING\n"
+                                                  "CT,A,x,,1,\nCT,B,x\n");
+    setenv("VKR_DATA_DIR", data.c_str(), 1);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(vkr::MenuIni("10802"));
+        EXPECT_EQ(codeRows(), before);
+    }
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{B5("資料檔格式錯誤:") + data + "VKRDB1_CODE.csv (3)" +
+                                                   B5("：欄位數與第一行不符") + "\r" +
+                                                   B5("代碼資料未更新，繼續使用代碼資料庫原有的資料。")});
+    EXPECT_EQ(vkr::InstalledCodeDataVersion(DataRoot() + "DB/CODE/"), 1);
 }
 
 TEST_F(Workspace, AStoredDatabaseRootIsUsedWithItsSeparatorAndNeverRewritten) {

@@ -92,7 +92,8 @@ TEST_F(DatrelProgram, MoveAsksWithTheRowsOfBothSidesAndNamesThePeriodsLeftBehind
     vkr::CreateMissingCodeTables(root + "DB/CODE");
     Sql(root + "DB/CODE", "INSERT INTO VKRDB1_APPLYER (BAN, BAN_NM_X30) VALUES ('22222222', 'New')");
     Sql(root + "DB/11301", "CREATE TABLE \"MARK.DB\" (WHO Char(3))");
-    const auto boxes = Run("OVD_VKR", "7"); // No: the new installation's taxpayers stay
+    Sql(root + "DB/11301", "INSERT INTO MARK VALUES ('new')"); // a period with rows of its own stays
+    const auto boxes = Run("OVD_VKR", "7");                    // No: the new installation's taxpayers stay
     EXPECT_TRUE(Has(boxes, "VKRDB1_Applyer|檔案已存在，是否覆蓋？|舊系統 3 筆，新系統 1 筆："));
     EXPECT_TRUE(
         Has(boxes, "下列期別及檔案在新系統已存在，依規定不覆蓋新系統的檔案，舊系統的資料未移轉：||11301||"

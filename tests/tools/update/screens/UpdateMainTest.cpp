@@ -3,7 +3,9 @@
 #include "tools/update/screens/UpdateMain.h"
 
 #include "Comm/Encrypts.h"
+#include "ScriptedInteraction.h"
 #include "TestFiles.h"
+#include "platform/core/Big5.h"
 #include "platform/net/TestHttpServer.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StoreTempDir.h"
@@ -26,6 +28,26 @@
 #include <fstream>
 
 using vkr::update::TfrmUpdateMain;
+
+namespace {
+// The test CA of a local update service, and the settings of a run that
+// trust it and keep the registry in the scratch folder.
+bool UseTestService(const vkrtest::TempDir& dir) {
+    if (!vkrtest::MakeTestCa(dir.Path(), "upd")) return false;
+    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
+    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    return true;
+}
+// Starts a run of the window and waits until it has ended.
+void RunToEnd(TfrmUpdateMain& w) {
+    QEventLoop loop;
+    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    w.StartRun();
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+} // namespace
 
 TEST(UpdateWindow, RunWithoutVersionFileReportsAndEnds) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -94,9 +116,7 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
     vkrtest::TempDir dir;
-    ASSERT_TRUE(vkrtest::MakeTestCa(dir.Path(), "upd"));
-    ::setenv("VKR_CA_FILE", (dir.Path() + "upd-ca.pem").c_str(), 1);
-    ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);
+    ASSERT_TRUE(UseTestService(dir));
     vkrtest::TestHttpServer server(
         [](const vkrtest::HttpSeen&) {
             vkrtest::HttpReply r;
@@ -109,12 +129,9 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     ASSERT_TRUE(vkr::WriteVersionFile(dir.Path() + "version", "1000", "20261201"));
     TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
     EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：xxxx xxxxxxxx"));
-    QEventLoop loop;
-    QObject::connect(&w, &TfrmUpdateMain::RunEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    w.StartRun();
-    loop.exec();
-    QCoreApplication::processEvents();
+    // the installed version shows from the start, during the run too
+    EXPECT_EQ(w.CurrentLabel()->text(), QStringLiteral("目前版本：1000 20261201"));
+    RunToEnd(w);
     EXPECT_EQ(w.NewestLabel()->text(), QStringLiteral("最新版本：1001 20261220"));
     const QStringList args = QCoreApplication::arguments();
     EXPECT_EQ(w.windowTitle(), "Update Program V1.04(" + QCoreApplication::applicationFilePath() + " " +
@@ -132,6 +149,56 @@ TEST(UpdateWindow, CaptionAndNewestVersionFollowTheRun) {
     EXPECT_TRUE(test.windowTitle().startsWith("Update Program V1.04("));
     EXPECT_TRUE(test.windowTitle().endsWith(QStringLiteral(")(測試版)")));
     ::unsetenv("VKR_TEST_SERVER");
+    ::unsetenv("VKR_CA_FILE");
+    ::unsetenv("VKR_REGISTRY_DIR");
+}
+
+// A newer updater that was put in place but cannot be started: the window
+// stays and says so, in a box and in the log, instead of closing silently.
+TEST(UpdateWindow, ANewUpdaterThatCannotStartIsSaid) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("VKR_UPDATE_NO_BOXES", "1", 1);
+    QApplication app(vkrtest::TestArgc(), vkrtest::TestArgv());
+    vkrtest::TempDir dir;
+    ASSERT_TRUE(UseTestService(dir));
+    const std::string copy = "no program at all"; // neither an image nor a script: it gets no program mode
+    std::ofstream(dir.Path() + "scratch", std::ios::binary) << copy;
+    const std::string crc = vkr::update::FileCRC(dir.Path() + "scratch");
+    std::string url;
+    vkrtest::TestHttpServer server(
+        [&](const vkrtest::HttpSeen& s) {
+            vkrtest::HttpReply r;
+            if (s.path.rfind("/f/", 0) == 0) {
+                r.body = copy;
+                return r;
+            }
+            r.body =
+                "<?xml version=\"1.0\"?>\n<Zurvo>\n<Version>1001</Version><VersionDate>20261220</VersionDate>"
+                "<Code>-2</Code><Msg></Msg>\n<UpdateList><Name>Update</Name><Version>1001</Version>"
+                "<VersionDate>20261220</VersionDate><DownloadPath>" +
+                url + "</DownloadPath><InstallPath>.</InstallPath><Action>U</Action><CRC>" + crc +
+                "</CRC></UpdateList>\n</Zurvo>\n";
+            return r;
+        },
+        dir.Path() + "upd-server.pem", dir.Path() + "upd-server.key");
+    url = server.Url("/f/Update");
+    ASSERT_TRUE(vkr::WriteVersionFile(dir.Path() + "version", "1000", "20261201"));
+    vkrtest::ScriptedInteraction ui;
+    TfrmUpdateMain w({dir.Path(), dir.Path(), server.Url("/vkr/servletvkrupdate"), false, {}, {}});
+    w.show();
+    RunToEnd(w);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, vkr::B5("新版更新程式無法啟動：") + dir.Path() + "UpdateTmp");
+    bool logged = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "Log")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        logged = logged ||
+                 std::string(std::istreambuf_iterator<char>(in), {}).find(vkr::B5("新版更新程式無法啟動")) !=
+                     std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+    ::unsetenv("VKR_UPDATE_NO_BOXES");
     ::unsetenv("VKR_CA_FILE");
     ::unsetenv("VKR_REGISTRY_DIR");
 }
