@@ -13,6 +13,7 @@
 #include "platform/report/QuickRpt.h"
 #include "platform/win/Paths.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include <QHeaderView>
@@ -485,6 +486,18 @@ void TVoucherForm::closeEvent(QCloseEvent* e) {
         return;
     }
     closing_ = true;
-    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
+    // The menu comes back with the last entry screen: another one still open
+    // (the one coming to the front) keeps it off.
+    if (!OtherScreenOpen() && vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
     e->accept();
+}
+
+bool TVoucherForm::OtherScreenOpen() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<TVoucherForm*> forms = top->findChildren<TVoucherForm*>();
+        if (auto* f = qobject_cast<TVoucherForm*>(top)) forms.push_back(f);
+        for (TVoucherForm* f : forms)
+            if (f != this && !f->closing_ && f->isVisible()) return true;
+    }
+    return false;
 }

@@ -501,6 +501,8 @@ TEST_F(Screens, ClosingTheMainWindowAsksEachOpenScreenFirst) {
         Settle();
     }
     ASSERT_EQ(OpenOf(w, "TfrmVKRWS111B"), 2);
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     // Something typed and not saved on the screen in front.
     auto* front = qobject_cast<TVoucherForm*>(FrontScreen(w));
     ASSERT_NE(front, nullptr);
@@ -516,13 +518,27 @@ TEST_F(Screens, ClosingTheMainWindowAsksEachOpenScreenFirst) {
     EXPECT_EQ(field->text(), "12345678");
     ASSERT_EQ(ui.Texts().size(), 1u);
     EXPECT_EQ(ui.Texts()[0], B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"));
-    // Yes to both: the program ends.
+    // Leaving one screen: the other one still keeps the menu off.
     ui.Clear();
-    ui.Answers = {mrYes, mrYes};
+    ui.Answers = {mrYes};
+    field->clear();
+    QWidget* other = nullptr;
+    for (QMdiSubWindow* sub : w.Mdi->subWindowList())
+        if (sub->widget() && sub->widget() != front && qobject_cast<TVoucherForm*>(sub->widget()))
+            other = sub->widget();
+    ASSERT_NE(other, nullptr);
+    other->close();
+    Settle();
+    ASSERT_EQ(OpenOf(w, "TfrmVKRWS111B"), 1);
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Yes: the program ends.
+    ui.Clear();
+    ui.Answers = {mrYes};
     w.close();
     Settle();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts().size(), 1u);
 }
 
 // The help text of the taxpayer and agent screens is closed again by the
