@@ -44,6 +44,14 @@ function(vkr_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
+# vkr_version_record(TARGET)
+# Keeps the suite's version record (the section .vkr_version of the version
+# information unit) in a program that references nothing else of that unit.
+function(vkr_version_record target)
+  target_link_libraries(${target} PRIVATE RmxOCtl)
+  target_link_options(${target} PRIVATE "LINKER:--undefined=_ZN3vkr16OwnVersionRecordEv")
+endfunction()
+
 # vkr_package(NAME [SHARED] [QT] PUBLIC_LIBS ...)
 # A library whose units are added by the folder's *.cmake fragments
 # (target_sources / target_link_libraries on NAME), so that units of one

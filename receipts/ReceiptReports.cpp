@@ -312,7 +312,7 @@ struct ReceiptCopyBuilder {
         rep.Page.BottomMargin = 0;
         rep.Page.LeftMargin = 10;
         rep.Page.RightMargin = 0;
-        rep.ReportTitle = B5("營業人銷售額與稅額申報書清單(401)");
+        rep.ReportTitle = B5("營業人銷售額與稅額申報書(401)"); // the receipt, not the return list
         const double W = 1080;
         TQRBand* h = rep.AddBand(rbPageHeader);
         h->Height = 112;
@@ -360,7 +360,7 @@ struct ReceiptCopyBuilder {
         rep.Page.BottomMargin = 0;
         rep.Page.LeftMargin = 10;
         rep.Page.RightMargin = 10;
-        rep.ReportTitle = B5("營業人銷售額與稅額申報書清單(403)");
+        rep.ReportTitle = B5("營業人銷售額與稅額申報書(403)"); // the receipt, not the return list
         const double W = 1040;
         const int T = 5000;
         TQRBand* h = rep.AddBand(rbPageHeader);
@@ -394,7 +394,7 @@ struct ReceiptCopyBuilder {
     void Form404() {
         rep.Page.Orientation = poLandscape;
         rep.Page.TopMargin = rep.Page.BottomMargin = rep.Page.LeftMargin = rep.Page.RightMargin = 10;
-        rep.ReportTitle = B5("營業人銷售額與稅額申報書清單(404)");
+        rep.ReportTitle = B5("營業人銷售額與稅額申報書(404)"); // the receipt, not the return list
         const double W = 1040;
         TQRBand* h = rep.AddBand(rbPageHeader);
         h->Height = 70;

@@ -121,6 +121,45 @@ std::vector<ReceiptFileEntry> ListReceiptFiles(const std::string& folder,
     return out;
 }
 
+std::vector<ReceiptFileEntry> ListPeriodReceipts(const std::string& root, const std::string& period,
+                                                 const std::vector<std::string>& masks,
+                                                 const std::string& applyYM) {
+    std::map<std::string, ReceiptFileEntry> byBan;
+    for (ReceiptFileEntry& e : ListReceiptFiles(root + period + "/", masks, applyYM)) {
+        e.Folder = root + period + "/";
+        byBan[e.Ban] = e;
+    }
+    std::vector<std::string> later;
+    std::error_code ec;
+    for (const auto& d : std::filesystem::directory_iterator(root, ec)) {
+        const std::string name = d.path().filename().string();
+        if (d.is_directory(ec) && ValidYm(name) && name > period) later.push_back(name);
+    }
+    std::sort(later.begin(), later.end());
+    for (const std::string& month : later) {
+        const std::string folder = root + month + "/";
+        for (ReceiptFileEntry& e : ListReceiptFiles(folder, masks, applyYM)) {
+            // Another period's filing of the same month has a receipt of the same name.
+            const std::string receipt = FindFileNoCase(folder + e.Ban + e.Month + ".b64");
+            if (receipt.empty()) continue;
+            try {
+                const std::vector<FixedRecord> records = ReadReceiptFile(receipt);
+                if (records.empty() || records.front().Str("DATA_YYMM_X5") != period) continue;
+            } catch (const std::exception&) {
+                continue;
+            }
+            auto it = byBan.find(e.Ban);
+            if (it != byBan.end() && it->second.Month > e.Month) continue;
+            e.Folder = folder;
+            byBan[e.Ban] = e;
+        }
+    }
+    std::vector<ReceiptFileEntry> out;
+    for (auto& [ban, e] : byBan)
+        out.push_back(e);
+    return out;
+}
+
 std::string ReceiptCopyPdfName(const PrintOptions& o, const std::string& ban, const std::string& formCode,
                                const std::string& seq) {
     return o.PdfFolder + Big5ToUtf8(o.ApplyYM + "_" + ban + B5("_營業人銷售額與稅額申報書(") + formCode +
@@ -147,9 +186,13 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
     }
     for (const std::string& ban : bans) {
         std::string month = o.ApplyYM;
+        std::string folder = o.Folder;
         for (const auto& e : entries)
-            if (e.Ban == ban) month = e.Month;
-        const std::string receiptFile = FindFileNoCase(o.Folder + ban + month + ".b64");
+            if (e.Ban == ban) {
+                month = e.Month;
+                if (!e.Folder.empty()) folder = e.Folder;
+            }
+        const std::string receiptFile = FindFileNoCase(folder + ban + month + ".b64");
         if (receiptFile.empty()) {
             Say(o.Choice.Slip ? B5("回執聯不存在，無法產生繳款書！")
                               : B5("回執聯不存在，無法列印回執聯及繳稅通知書！") + "(" + ban + ")");
@@ -210,11 +253,15 @@ PrintRunResult RunReceiptPrint(const std::vector<std::string>& bans,
                 }
             }
         }
-        const std::string slipFile = FindFileNoCase(o.Folder + ban + month + "b.b64");
+        const std::string slipFile = FindFileNoCase(folder + ban + month + "b.b64");
         if (o.Choice.Slip && !slipFile.empty() && !records.empty()) {
             if (o.Mode != pmNone && billMsg) {
-                Say(B5("繳款書應有三段條碼，繳納前請檢查。若不足三條，請重新列印或撥客服專線 ") +
-                    ProgramConstant("HOTLINE") + B5("，由專人為您解決！"));
+                // Without a customer-service number the sentence that names it is left out.
+                const std::string hotline = ProgramConstant("HOTLINE");
+                Say(B5("繳款書應有三段條碼，繳納前請檢查。") +
+                    (hotline.empty() ? std::string()
+                                     : B5("若不足三條，請重新列印或撥客服專線 ") + hotline +
+                                           B5("，由專人為您解決！")));
                 billMsg = false;
             }
             try {

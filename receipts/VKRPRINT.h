@@ -26,6 +26,7 @@ void NormalisePrintChoice(PrintChoice& c, std::string& caption, std::vector<std:
 // was received later) and the file time.
 struct ReceiptFileEntry {
     std::string Ban, Month, Time;
+    std::string Folder; // where the files lie, ending in "/" (empty: the run's folder)
 };
 // Files "<8 digits><YYYMM>[b].b64" (extension in any case) of the folder that
 // match a mask, whose month is applyYM or later; one entry per BAN (its
@@ -33,6 +34,15 @@ struct ReceiptFileEntry {
 std::vector<ReceiptFileEntry> ListReceiptFiles(const std::string& folder,
                                                const std::vector<std::string>& masks,
                                                const std::string& applyYM);
+
+// The receipts of a period in the receipts folder `root` (ending in "/"):
+// those of the period's own folder, and those of a filing received late,
+// which the upload stores in the folder of the month before its filing day:
+// a later month's folder whose receipt names this period. One entry per BAN,
+// the latest filing first.
+std::vector<ReceiptFileEntry> ListPeriodReceipts(const std::string& root, const std::string& period,
+                                                 const std::vector<std::string>& masks,
+                                                 const std::string& applyYM);
 
 struct PrintOptions {
     PrintChoice Choice;

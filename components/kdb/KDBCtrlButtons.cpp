@@ -308,6 +308,25 @@ void TKDBNavigator::ResizeButtons() {
     }
 }
 
+QSize TKDBNavigator::minimumSizeHint() const {
+    int widest = 0, tallest = 0, perRow[2] = {0, 0};
+    for (int i = 0; i < 10; ++i) {
+        const TKDBBitBtn* b = buttons_[i];
+        if (!b) continue;
+        const QFontMetrics fm(b->font());
+        widest = std::max(widest, fm.horizontalAdvance(b->text()) + 16);
+        tallest = std::max(tallest, fm.height() + 6);
+        ++perRow[twoRows_ && i >= 5 ? 1 : 0];
+    }
+    const int columns = std::max(perRow[0], perRow[1]);
+    const QMargins m = contentsMargins();
+    return {columns * widest + m.left() + m.right(), (twoRows_ ? 2 : 1) * tallest + m.top() + m.bottom()};
+}
+
+QSize TKDBNavigator::sizeHint() const {
+    return minimumSizeHint().expandedTo(QSize(505, 44));
+}
+
 void TKDBNavigator::SetButtonKDBPanel() {
     if (!panel_) return;
     for (int i = 0; i < 10; ++i) {
@@ -319,6 +338,7 @@ void TKDBNavigator::SetButtonKDBPanel() {
         b->SetCaption(caption);
         b->SetKDBPanel(panel_);
     }
+    updateGeometry(); // the captions set the width the buttons need
 }
 
 void TKDBNavigator::SetKDBPanel(TKDBPanel* p) {

@@ -112,6 +112,10 @@ public:
     void ResizeButtons();
     void SetButtonKDBPanel();
 
+    // Wide enough for every button to show its whole caption (with its key).
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

@@ -111,6 +111,13 @@ void TKDBGrid::Refresh() {
             for (int c = 0; c < int(rows[std::size_t(r)].size()); ++c)
                 setItem(r, c, new QTableWidgetItem(vkr::Big5ToQString(rows[std::size_t(r)][std::size_t(c)])));
         if (current >= 0) selectRow(current);
+        // A new set of columns is sized so that every title and value is read
+        // whole; later refreshes keep the widths the user gave them.
+        const QString sized = titles.join(QChar('\n'));
+        if (property("vkrSizedTitles").toString() != sized) {
+            resizeColumnsToContents();
+            if (!rows.empty()) setProperty("vkrSizedTitles", sized);
+        }
     } catch (const std::exception&) {
         if (ds->ControlsDisabled()) ds->EnableControls();
     }

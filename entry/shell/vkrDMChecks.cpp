@@ -1,4 +1,5 @@
 #include "entry/shell/vkrDM.h"
+#include "entry/shell/vkrDMData.h"
 
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
@@ -141,9 +142,12 @@ std::string MissingTracksMessage(const std::string& format) {
 }
 
 std::string CodeDataLacksMessage(const std::string& what) {
+    // The folder named is the one the program reads its code data from.
+    const std::string folder = vkr::Utf8ToBig5(vkr::CodeDataFolder());
     return vkr::B5("代碼資料中沒有") + what + vkr::B5("，無法檢查，並非輸入錯誤。\r\n") +
-           vkr::B5("請以更新程式的代碼資料更新載入，或將公告的資料列加入程式資料夾 data 中的代碼檔"
-                   "（稽徵機關：VKRDB1_CODE.csv，發票字軌：VKRDB1_INVOWORD.csv），調高 data/VERSION 的數字後重新啟動程式。");
+           vkr::B5("請以更新程式的代碼資料更新載入，或將公告的資料列加入代碼資料夾 ") + folder +
+           vkr::B5(" 中的代碼檔（稽徵機關：VKRDB1_CODE.csv，發票字軌：VKRDB1_INVOWORD.csv），調高 ") + folder +
+           vkr::B5("VERSION 的數字後重新啟動程式。");
 }
 
 bool Valid_Paid(const std::string& inpBan) {

@@ -169,15 +169,17 @@ namespace {
 class QtProgress final : public IProgress {
 public:
     explicit QtProgress(const ProgressRequest& req)
-        : dlg_(Big5ToQString(req.Text), req.CanCancel ? QStringLiteral("Cancel") : QString(), 0,
+        : dlg_(Big5ToQString(req.Text), req.CanCancel ? QString::fromUtf8("取消") : QString(), 0,
                static_cast<int>(req.Total), QApplication::activeWindow()) {
-        dlg_.setWindowTitle(Big5ToQString(req.Caption));
+        dlg_.setWindowTitle(req.Caption.empty() ? QString::fromUtf8(kWaitCaption) : Big5ToQString(req.Caption));
+        MarkWaitWindow(&dlg_);
         dlg_.setWindowModality(Qt::WindowModal);
         dlg_.setMinimumDuration(500);
         dlg_.setAutoClose(false);
         dlg_.setAutoReset(false);
     }
     void Step(long done, long total, const std::string& text) override {
+        if (ClosedForBox(&dlg_)) dlg_.show(); // the run goes on after a box
         if (total != dlg_.maximum()) dlg_.setMaximum(static_cast<int>(total));
         if (!text.empty()) dlg_.setLabelText(Big5ToQString(text));
         dlg_.setValue(static_cast<int>(total > 0 && done > total ? total : done));

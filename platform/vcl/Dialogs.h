@@ -19,6 +19,9 @@ namespace vkr {
 // result.
 int AskMessage(const MessageRequest& req);
 
+// The caption of the wait windows (UTF-8).
+inline constexpr const char* kWaitCaption = "請稍候...";
+
 // The suite's dialogs on Qt Widgets, owned by the active window.
 class QtInteraction : public IInteraction {
 public:

@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 TApplication Application;
@@ -220,19 +223,54 @@ bool LoadQtTranslations() {
 
 namespace {
 
+// Where a window opens: a dialog with an owner is placed over it by the
+// toolkit; any other window that its code does not place (a form, a dialog
+// without an owner) opens centred over the window active when it is shown,
+// or on the screen when there is none, and within the screen's free area.
 class CentreDialogs final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show) return false;
-        auto* dlg = qobject_cast<QDialog*>(o);
-        if (!dlg || dlg->parentWidget() || dlg->property("vkrCentred").toBool()) return false;
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow() || w->property("vkrCentred").toBool()) return false;
+        if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) return false;
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
+        auto* dlg = qobject_cast<QDialog*>(w);
+        w->setProperty("vkrCentred", true);
+        if (w->testAttribute(Qt::WA_Moved)) return false; // placed by its own code
+        QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QRect free = screen->availableGeometry();
+        // A window larger than the screen keeps what it can of it, frame included.
+        const QSize frame = w->frameGeometry().size() - w->size();
+        const QSize room = free.size() - frame;
+        if (w->width() > room.width() || w->height() > room.height())
+            w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
         QWidget* owner = QApplication::activeWindow();
-        if (!owner || owner == dlg || !owner->isVisible()) return false;
-        dlg->setProperty("vkrCentred", true);
-        QRect r = dlg->frameGeometry();
-        r.moveCenter(owner->frameGeometry().center());
-        dlg->move(r.topLeft());
+        const bool hasOwner = owner && owner != w && owner->isVisible();
+        if (dlg && !hasOwner) return false; // the toolkit centres it on the screen
+        if (dlg && dlg->parentWidget()) return false;
+        QRect r = w->frameGeometry();
+        r.moveCenter(hasOwner ? owner->frameGeometry().center() : free.center());
+        r.moveLeft(std::max(free.left(), std::min(r.left(), free.right() + 1 - r.width())));
+        r.moveTop(std::max(free.top(), std::min(r.top(), free.bottom() + 1 - r.height())));
+        w->move(r.topLeft());
+        return false;
+    }
+};
+
+// A box or another modal window shown during a run closes the run's wait
+// windows first, so that nothing stands over what the user must read; a wait
+// window steps on afterwards where the run goes on.
+class WaitWindowsUnderBoxes final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow() || w->windowModality() == Qt::NonModal || IsWaitWindow(w)) return false;
+        CloseWaitWindows();
         return false;
     }
 };
@@ -246,9 +284,39 @@ void CentreOwnerlessDialogs() {
     qApp->installEventFilter(filter);
 }
 
+void MarkWaitWindow(QWidget* w) {
+    w->setProperty("vkrWaitWindow", true);
+}
+
+bool IsWaitWindow(const QWidget* w) {
+    return w->property("vkrWaitWindow").toBool();
+}
+
+void CloseWaitWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (IsWaitWindow(w) && w->isVisible()) {
+            w->setProperty("vkrClosedForBox", true);
+            w->hide();
+        }
+}
+
+bool ClosedForBox(QWidget* w) {
+    const bool closed = w->property("vkrClosedForBox").toBool();
+    w->setProperty("vkrClosedForBox", false);
+    return closed;
+}
+
+void CloseWaitWindowsUnderBoxes() {
+    static WaitWindowsUnderBoxes* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new WaitWindowsUnderBoxes(qApp);
+    qApp->installEventFilter(filter);
+}
+
 VclApplication::VclApplication(int& argc, char** argv) : QApplication(argc, argv) {
     LoadQtTranslations();
     CentreOwnerlessDialogs();
+    CloseWaitWindowsUnderBoxes();
 }
 
 bool VclApplication::notify(QObject* receiver, QEvent* e) {

@@ -126,10 +126,22 @@ namespace vkr {
 // installed.
 bool LoadQtTranslations();
 
-// Lets every dialog opened without an owner window open centred over the
-// window that is active when it is shown (the one it belongs to), instead of
-// where the window system puts an ownerless window.
+// Lets every dialog opened without an owner window, and every form, open
+// centred over the window that is active when it is shown (the one it
+// belongs to), or on the screen when none is, and within the screen's free
+// area, instead of where the window system puts an ownerless window.
 void CentreOwnerlessDialogs();
+
+// Wait windows (the progress and "請稍候..." windows of a run): a box or any
+// other modal window closes those open before it shows (CloseWaitWindows),
+// once CloseWaitWindowsUnderBoxes is installed.
+void MarkWaitWindow(QWidget* w);
+bool IsWaitWindow(const QWidget* w);
+void CloseWaitWindows();
+void CloseWaitWindowsUnderBoxes();
+// True once after a wait window was closed for a box (the run then shows it
+// again at its next step).
+bool ClosedForBox(QWidget* w);
 
 // A QApplication that hands exceptions escaping an event handler to
 // Application.HandleException instead of ending the program; it speaks

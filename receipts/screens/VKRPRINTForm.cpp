@@ -213,11 +213,15 @@ void TfrmPrintFiles::FillList() {
     btHeader->setText((GsDescend == "MinToMax" ? Q("▲") : Q("▼")) + Q(title));
     const std::string dir = GetDir();
     std::error_code ec;
-    if (!std::filesystem::is_directory(vkr::NativePath(dir), ec)) {
+    // The default choice finds a late filing's receipt too, in the later
+    // month's folder where the upload stored it.
+    if (rbDefault->isChecked())
+        entries_ = vkr::ListPeriodReceipts(vkr::NativePath(GetPath(gRtnPrintPath)), gDATAYM, FFileExts, gApplyYM);
+    if (entries_.empty() && !std::filesystem::is_directory(vkr::NativePath(dir), ec)) {
         MessageDlg(vkr::B5("目錄或磁碟片不存在, 無法讀取檔案列表, 請重新選擇."), mtError, mbOK, 0);
         return;
     }
-    entries_ = vkr::ListReceiptFiles(vkr::NativePath(dir), FFileExts, gApplyYM);
+    if (!rbDefault->isChecked()) entries_ = vkr::ListReceiptFiles(vkr::NativePath(dir), FFileExts, gApplyYM);
     std::vector<std::string> slBan, rows;
     for (const auto& e : entries_)
         slBan.push_back(e.Ban + "," + e.Time);

@@ -77,6 +77,30 @@ protected:
     vkr::PrintOptions opt;
 };
 
+// The three-barcode warning names the customer-service number of its
+// setting; without one it leaves out the sentence that would name it.
+TEST_F(PrintRun, TheBarcodeWarningNamesTheHotlineOnlyWhenOneIsSet) {
+    rctest::WriteB64(folder + "1234567810209.b64", {Rec("1", "10208", "000000100{")});
+    Slip();
+    opt.Mode = vkr::pmPdf;
+    opt.Password = "secret12";
+    const struct {
+        const char* hotline;
+        std::string warning;
+    } cases[] = {
+        {"", B5("繳款書應有三段條碼，繳納前請檢查。")},
+        {"0800-000-001", B5("繳款書應有三段條碼，繳納前請檢查。若不足三條，請重新列印或撥客服專線 0800-000-001，由專人為您解決！")},
+    };
+    for (const auto& c : cases) {
+        setenv("VKR_HOTLINE", c.hotline, 1);
+        asked.clear();
+        vkr::RunReceiptPrint({"12345678"}, vkr::ListReceiptFiles(folder, {"*.b64"}, "10209"), opt,
+                             Day(2013, 10, 20));
+        EXPECT_NE(std::find(asked.begin(), asked.end(), c.warning), asked.end()) << c.hotline;
+    }
+    unsetenv("VKR_HOTLINE");
+}
+
 TEST_F(PrintRun, PdfRunWritesProtectedFilesUnderTheirOwnNames) {
     rctest::WriteB64(folder + "1234567810209.b64",
                      {Rec("1", "10208", "000000100{"), Rec("3", "10208", "000000200{")});

@@ -72,6 +72,7 @@ TEST_F(Reports, ReceiptCopy401ShowsFiguresBesideTheirCaptions) {
     const std::string t = Pdf(rep);
     EXPECT_EQ(vkrtest::PdfPages(t), 1);
     EXPECT_NE(t.find("營業人銷售額與稅額申報書(401)"), std::string::npos);
+    EXPECT_EQ(vkr::Big5ToUtf8(rep.ReportTitle), "營業人銷售額與稅額申報書(401)");
     EXPECT_NE(t.find("第二聯：收執聯"), std::string::npos);
     EXPECT_TRUE(Has(t, "所屬年月份", "102 年 01 － 02 月"));
     EXPECT_TRUE(Has(t, "統 一 編 號", "12345678"));
@@ -95,6 +96,8 @@ TEST_F(Reports, ReceiptCopies403And404) {
     TqrVKRWR300 r403(3, r, vkr::LoadTaxpayer("12345678"), Day(2013, 3, 20));
     std::string t = Pdf(r403);
     EXPECT_NE(t.find("營業人銷售額與稅額申報書(403)"), std::string::npos);
+    // The preview and the PDF are titled as the receipt, not as the return list.
+    EXPECT_EQ(vkr::Big5ToUtf8(r403.ReportTitle), "營業人銷售額與稅額申報書(403)");
     EXPECT_TRUE(Has(t, "申報次數", "2"));
     EXPECT_FALSE(Has(t, "申報次數", "002"));
     EXPECT_EQ(r403.Value("B50")->Value(), "15");
@@ -106,6 +109,7 @@ TEST_F(Reports, ReceiptCopies403And404) {
     TqrVKRWR300 r404(4, r, vkr::LoadTaxpayer("12345678"), Day(2013, 3, 20));
     t = Pdf(r404);
     EXPECT_NE(t.find("營業人銷售額與稅額申報書(404)"), std::string::npos);
+    EXPECT_EQ(vkr::Big5ToUtf8(r404.ReportTitle), "營業人銷售額與稅額申報書(404)");
     EXPECT_TRUE(Has(t, "直接扣抵件數：3", "件"));
     EXPECT_EQ(r404.Value("MK_MONTH"), nullptr); // no mark box on the 404 form
 

@@ -126,6 +126,33 @@ TEST_F(Screens, PrintDialogListsReceiptsAndClosesForAnOutput) {
     EXPECT_FALSE(f.Options().Choice.Receipt);
 }
 
+// A filing received late has its receipt where the upload stored it, in the
+// folder of the month before the filing day: the default folder's list
+// finds it there (and not another period's receipt of the same name), and
+// the run prints from that folder.
+TEST_F(Screens, PrintDialogFindsALateFilingsReceiptWhereTheUploadStoredIt) {
+    const std::string later = root.Sub("ApplyTET/10210") + "/";
+    rctest::WriteB64(later + "1234567810211.b64", {rctest::Receipt({{"BAN", "12345678"}, {"DATA_YYMM_X5", "10208"}})});
+    // The on-time filing of period 10210 filed the same month.
+    rctest::WriteB64(later + "2234567810211.b64", {rctest::Receipt({{"BAN", "22345678"}, {"DATA_YYMM_X5", "10210"}})});
+    TfrmPrintFiles f;
+    f.show();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    ASSERT_EQ(f.lbList->count(), 1);
+    EXPECT_NE(vkr::QStringToBig5(f.lbList->item(0)->text()).find("12345678"), std::string::npos);
+    const QRect row = f.lbList->visualItemRect(f.lbList->item(0));
+    QTest::mouseClick(f.lbList->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 10, row.center().y()));
+    ASSERT_EQ(f.SelectedCount(), 1);
+    QTest::mouseClick(f.btPrint, Qt::LeftButton);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    vkr::PrintOptions o = f.Options();
+    o.Mode = vkr::pmNone; // visits the files, outputs nothing
+    asked.clear();
+    vkr::RunReceiptPrint(f.SelectedBans(), f.Entries(), o, rctest::Day(2013, 11, 5));
+    for (const std::string& t : asked)
+        EXPECT_EQ(t.find(B5("回執聯不存在")), std::string::npos) << t;
+}
+
 TEST_F(Screens, PaymentFormWritesTheMarkedRows) {
     TfrmVKRWS310 f;
     EXPECT_NE(asked.front().find("HELP_PayMode.txt"), std::string::npos); // no help file here

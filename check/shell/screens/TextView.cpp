@@ -130,8 +130,8 @@ TfrmTextView::TfrmTextView(QWidget* parent) : TForm(parent) {
         a->setObjectName(Q(hint));
         connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     };
-    add("Save Report", &TfrmTextView::SaveReportClick);
-    add("Load Report", &TfrmTextView::LoadReportClick);
+    add("儲存報表", &TfrmTextView::SaveReportClick);
+    add("載入報表", &TfrmTextView::LoadReportClick);
     ToolBar1->addSeparator();
     add("列印設定", &TfrmTextView::PrintSetupClick);
     add("列印", &TfrmTextView::PrintClick);

@@ -33,7 +33,7 @@ public:
     QTextEdit* redText;
     QToolBar* ToolBar1;
 
-    // "Save Report" and "Load Report": the file is asked of the user.
+    // "儲存報表" and "載入報表": the file is asked of the user.
     void SaveReportClick();
     void LoadReportClick();
     // "列印": on the printer the user picks in the print dialog; where the

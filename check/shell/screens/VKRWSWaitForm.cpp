@@ -1,6 +1,8 @@
 #include "check/shell/screens/VKRWSWaitForm.h"
 
 #include "platform/core/Big5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,7 +15,8 @@ namespace chk {
 TfrmWait* frmWait = nullptr;
 
 TfrmWait::TfrmWait(QWidget* parent) : TForm(parent) {
-    setWindowTitle("Wait...");
+    setWindowTitle(QString::fromUtf8(vkr::kWaitCaption));
+    vkr::MarkWaitWindow(this);
     setFixedSize(365 + 20, 179 + 20);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 10, 10, 10);

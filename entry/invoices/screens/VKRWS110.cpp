@@ -330,7 +330,7 @@ TFrmVKRWS110::TFrmVKRWS110(QWidget* parent) : QDialog(parent) {
 }
 
 TFrmVKRWS110::~TFrmVKRWS110() {
-    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
+    if (!screenTookOver_ && vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
 }
 
 bool TFrmVKRWS110::CheckBan() {
@@ -355,6 +355,7 @@ void TFrmVKRWS110::BitBtn1Click(int tag) {
     gApplyByMonth = rec->APPY_MK == "2";
     auto& host = vkr::TheEntryHost();
     if (host.BanFormExist && host.BanFormExist("TfrmVKRWS111B", ban)) {
+        screenTookOver_ = true;
         accept();
         return;
     }
@@ -381,6 +382,8 @@ void TFrmVKRWS110::BitBtn1Click(int tag) {
     }
     if (form) {
         Opened = form;
+        // The entry screens switch the menu on when they close.
+        screenTookOver_ = qobject_cast<TVoucherForm*>(form) != nullptr;
         if (host.OpenMdi)
             host.OpenMdi(form);
         else

@@ -66,5 +66,8 @@ public:
     QWidget* Opened = nullptr;
 
 private:
+    // An entry screen took over (opened or brought forward): the menu stays
+    // off until that screen closes.
+    bool screenTookOver_ = false;
     bool CheckBan();
 };

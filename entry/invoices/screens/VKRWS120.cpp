@@ -304,7 +304,7 @@ TFrmVKRWS120::TFrmVKRWS120(QWidget* parent) : QDialog(parent) {
 }
 
 TFrmVKRWS120::~TFrmVKRWS120() {
-    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
+    if (!screenTookOver_ && vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
 }
 
 bool TFrmVKRWS120::CheckBan(std::string& ban) {
@@ -329,6 +329,8 @@ void TFrmVKRWS120::BitBtn1Click() {
     std::string ban;
     if (CheckBan(ban)) {
         auto& host = vkr::TheEntryHost();
+        // The sale screen, opened or brought forward, switches the menu on when it closes.
+        screenTookOver_ = true;
         if (!(host.BanFormExist && host.BanFormExist("TfrmVKRWS121B", ban))) {
             auto* f = new TfrmVKRWS121B;
             f->Open(ban);

@@ -10,8 +10,10 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/report/QuickRpt.h"
 #include "platform/win/Paths.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include <QHeaderView>
@@ -242,24 +244,15 @@ void TVoucherForm::FocusNext(QWidget* w) {
     }
 }
 
-bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::ShortcutOverride) {
-        // The panel keys stay with the screen whatever else binds them.
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key >= Qt::Key_F2 && key <= Qt::Key_F12) {
-            e->accept();
-            return true;
-        }
-    }
-    if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
-    auto* k = static_cast<QKeyEvent*>(e);
+namespace {
+bool IsPanelKey(int key) {
+    return key >= Qt::Key_F2 && key <= Qt::Key_F12;
+}
+} // namespace
+
+bool TVoucherForm::PanelKey(QKeyEvent* k) {
     const bool shift = k->modifiers() & Qt::ShiftModifier;
     switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (o == DBGrid1) return QWidget::eventFilter(o, e);
-        FocusNext(FieldControlOf(o));
-        return true;
     case Qt::Key_F2:
         DBAppend();
         return true;
@@ -282,8 +275,46 @@ bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
         close();
         return true;
     default:
-        return QWidget::eventFilter(o, e);
+        // The other function keys are the screen's too, and do nothing here.
+        return IsPanelKey(k->key());
     }
+}
+
+bool TVoucherForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // The panel keys stay with the screen whatever else binds them.
+        if (IsPanelKey(static_cast<QKeyEvent*>(e)->key())) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (o == DBGrid1) return QWidget::eventFilter(o, e);
+        FocusNext(FieldControlOf(o));
+        return true;
+    default:
+        return PanelKey(k) || QWidget::eventFilter(o, e);
+    }
+}
+
+bool TVoucherForm::event(QEvent* e) {
+    // A key the focused control leaves (a button's, say) comes up to the
+    // screen: the panel keys are the screen's wherever its focus is, and no
+    // shortcut of the main window takes them.
+    if (e->type() == QEvent::ShortcutOverride && IsPanelKey(static_cast<QKeyEvent*>(e)->key())) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TVoucherForm::keyPressEvent(QKeyEvent* e) {
+    if (PanelKey(e)) return;
+    QWidget::keyPressEvent(e);
 }
 
 void TVoucherForm::DBQuery() {
@@ -344,10 +375,20 @@ void TVoucherForm::ReloadGrid(const std::string& sql,
     for (size_t c = 0; c < columns.size(); ++c) {
         DBGrid1->setHorizontalHeaderItem(static_cast<int>(c),
                                          new QTableWidgetItem(QString::fromUtf8(columns[c].second)));
-        for (int r = 0; r < RowCount(); ++r)
-            DBGrid1->setItem(r, static_cast<int>(c),
-                             new QTableWidgetItem(Big5ToQString(rows_[r][columns[c].first])));
+        // The amounts read with their thousands separators, right-aligned.
+        const bool amount = columns[c].first == "SALE_AMT_N12" || columns[c].first == "BUSI_TAX_N10";
+        for (int r = 0; r < RowCount(); ++r) {
+            const std::string& v = rows_[r][columns[c].first];
+            auto* item = new QTableWidgetItem(
+                Big5ToQString(amount && !vkr::TrimSpaces(v).empty()
+                                  ? vkr::FormatMask(std::strtod(v.c_str(), nullptr), "#,###,###,##0")
+                                  : v));
+            if (amount) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            DBGrid1->setItem(r, static_cast<int>(c), item);
+        }
     }
+    // Every title and value is read whole.
+    DBGrid1->resizeColumnsToContents();
     edtRecordCount->setText(QString::number(RowCount()));
     current_ = RowCount() - 1; // the list stands at its last row
     if (current_ >= 0) DBGrid1->selectRow(current_);
@@ -445,6 +486,18 @@ void TVoucherForm::closeEvent(QCloseEvent* e) {
         return;
     }
     closing_ = true;
-    if (vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
+    // The menu comes back with the last entry screen: another one still open
+    // (the one coming to the front) keeps it off.
+    if (!OtherScreenOpen() && vkr::TheEntryHost().MenuSwitch) vkr::TheEntryHost().MenuSwitch(true);
     e->accept();
+}
+
+bool TVoucherForm::OtherScreenOpen() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<TVoucherForm*> forms = top->findChildren<TVoucherForm*>();
+        if (auto* f = qobject_cast<TVoucherForm*>(top)) forms.push_back(f);
+        for (TVoucherForm* f : forms)
+            if (f != this && !f->closing_ && f->isVisible()) return true;
+    }
+    return false;
 }

@@ -130,6 +130,12 @@ protected:
     // The field control that is or holds o (nullptr for none).
     QWidget* FieldControlOf(QObject* o) const;
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // Runs a panel key (F2 to F12); false for any other key.
+    bool PanelKey(QKeyEvent* k);
+    // Another entry screen is open and not closing.
+    bool OtherScreenOpen() const;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     // The debug-only panel plOther with the bulk tools over the rows of the

@@ -44,14 +44,21 @@ TMasterDataForm::TMasterDataForm(QWidget* parent, const std::string& caption, st
     inner->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;
     KDBNavigator1 = new TKDBNavigator(KDBPanel1);
-    KDBNavigator1->setMinimumSize(505, 44);
+    KDBNavigator1->setMinimumHeight(44); // its width follows its captions
     bottom->addWidget(KDBNavigator1);
-    btnHelp = new QToolButton(KDBPanel1);
-    btnHelp->setText("?");
-    btnHelp->setToolTip(QString::fromUtf8("顯示填表說明"));
-    bottom->addWidget(btnHelp);
     bottom->addStretch(1);
     inner->addLayout(bottom);
+    // The help button lies outside the panel: it stays at hand while the help
+    // text stands in the panel's place, and closes it again.
+    auto* helpRow = new QHBoxLayout;
+    helpRow->setContentsMargins(6, 0, 6, 0);
+    btnHelp = new QToolButton(this);
+    btnHelp->setText("?");
+    btnHelp->setToolTip(QString::fromUtf8("顯示填表說明"));
+    btnHelp->setFocusPolicy(Qt::NoFocus);
+    helpRow->addWidget(btnHelp);
+    helpRow->addStretch(1);
+    main->addLayout(helpRow);
 
     stbState = new QStatusBar(this);
     for (int w : {90, 200, 50}) {
@@ -68,6 +75,7 @@ TMasterDataForm::TMasterDataForm(QWidget* parent, const std::string& caption, st
         const bool show = !mmhelp->isVisible();
         mmhelp->setVisible(show);
         KDBPanel1->setVisible(!show);
+        if (!show) FocusPanel();
     });
 
     const std::pair<TKDBActionType, TShortCut> keys[] = {
@@ -203,8 +211,22 @@ bool TMasterDataForm::eventFilter(QObject* o, QEvent* e) {
     return TForm::eventFilter(o, e);
 }
 
+void TMasterDataForm::FocusPanel() {
+    // The panel keys act from the panel's fields: the first field that takes
+    // input gets the focus unless one of the panel has it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!KDBPanel1 || (focus && KDBPanel1->isAncestorOf(focus))) return;
+    for (QWidget* w : KDBPanel1->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(this) && w->isEnabled() &&
+            !qobject_cast<TKDBGrid*>(w) && !qobject_cast<TKDBNavigator*>(w->parentWidget())) {
+            w->setFocus();
+            return;
+        }
+}
+
 void TMasterDataForm::showEvent(QShowEvent* e) {
     TForm::showEvent(e);
+    FocusPanel();
     // As a child window of the data-entry program the main menu waits until
     // the screen is closed.
     if (!menuBar_)

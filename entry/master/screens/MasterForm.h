@@ -80,6 +80,8 @@ protected:
     // Shows the hint of a control in the status bar when it gets the focus.
     void HintOnEnter(QWidget* w, const std::string& hint);
     bool eventFilter(QObject* o, QEvent* e) override;
+    // Puts the focus on the panel's first field unless a field of it has it.
+    void FocusPanel();
     void showEvent(QShowEvent* e) override;
     // Shows a failing save check and focuses its control.
     void SaveError(const std::string& field, const std::string& message);

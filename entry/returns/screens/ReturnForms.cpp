@@ -14,6 +14,7 @@
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/vcl/QtReportViewer.h"
 #include "platform/win/Paths.h"
 
 #include <QCheckBox>
@@ -392,6 +393,7 @@ bool TReturnForm::DeleteReturn() {
 
 void TReturnForm::Print() {
     if (!Session.Found() || !Session.HasPrintRows()) return;
+    vkr::EnsureQtReportViewer(); // the preview, as the return list print opens it
     vkr::RunReturnList({Session.Ban, 0, 0});
 }
 

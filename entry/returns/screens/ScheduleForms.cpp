@@ -12,6 +12,7 @@
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
+#include "platform/vcl/QtReportViewer.h"
 #include "platform/win/Paths.h"
 
 #include <QApplication>
@@ -253,6 +254,7 @@ void TScheduleForm::Print() {
     if (ChkExistDedu(Schedule.Ban, Schedule.FlgTms) < 0) {
         ShowMessage(B5("查無列印資料"));
     } else {
+        vkr::EnsureQtReportViewer();
         vkr::RunReturnList({Schedule.Ban, 1, 0});
     }
     ShowValues();

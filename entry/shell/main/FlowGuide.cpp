@@ -1,6 +1,7 @@
 #include "entry/shell/main/FlowGuide.h"
 
 #include "Comm/VkrCommon.h"
+#include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
@@ -134,17 +135,25 @@ std::string PaymentStepExplanation() {
               "\r\n\r\n3.尚未繳納稅額之營業人應勾選[尚未繳納]，並應於繳款期限內繳納。");
 }
 
-std::string FlowWebPage(const std::string& target, const std::string& sysDate) {
-    // The host names are settings (VKR_PAGE_<target>); these are the defaults.
-    std::string env = GetEnv(("VKR_PAGE_" + target).c_str());
-    if (!env.empty()) return env;
-    if (target == "EB") return "https://www.paytax.example/";
-    if (target == "WQN") return "https://portal.tax.example/";
-    if (target == "BEXO")
-        return sysDate < "1080101" ? "https://efile.tax.example/info.html?id=2#"
-                                   : "https://efile.tax.example/alltax-declare.html?id=2#";
-    if (target == "EIN") return "https://einvoice.example/";
+std::string FlowWebSetting(const std::string& target) {
+    if (target == "EB") return "PAYTAX_URL";
+    if (target == "WQN") return "TAX_PORTAL_URL";
+    if (target == "BEXO") return "FILING_RECORD_URL";
+    if (target == "EIN") return "EINVOICE_URL";
     return {};
+}
+
+std::string FlowWebPage(const std::string& target, const std::string& /*sysDate*/) {
+    // No address is built in; a page is only opened over HTTPS.
+    const std::string setting = FlowWebSetting(target);
+    if (setting.empty()) return {};
+    const std::string url = TrimSpaces(ProgramConstant(setting.c_str()));
+    return url.rfind("https://", 0) == 0 ? url : std::string();
+}
+
+std::string FlowWebMissingText(const std::string& target) {
+    return B5("此連結的網址尚未設定：請在設定 VKR_") + FlowWebSetting(target) +
+           B5(" 填入以 https:// 開頭的網址。");
 }
 
 } // namespace vkr

@@ -68,7 +68,13 @@ std::string CheckProgramMissingText();
 std::string YearEndAdjustmentExplanation();
 std::string PaymentStepExplanation();
 
-// The web pages of the link areas (always HTTPS).
+// The web pages of the link areas: each is the program constant of its
+// setting (FlowWebSetting: PAYTAX_URL, TAX_PORTAL_URL, FILING_RECORD_URL,
+// EINVOICE_URL, the same the check program's links use), opened only over
+// HTTPS; empty when the setting is empty or not an HTTPS address.
+std::string FlowWebSetting(const std::string& target);
 std::string FlowWebPage(const std::string& target, const std::string& sysDate);
+// The tip of a link area without an address: the setting to fill in (Big5).
+std::string FlowWebMissingText(const std::string& target);
 
 } // namespace vkr

@@ -18,9 +18,14 @@
 #include "components/kdb/GradBtn.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Registry.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -75,6 +80,48 @@ TEST_F(Screens, WaitDialogCancelEndsTheLoopAtTheNextCall) {
     EXPECT_FALSE(wait.plFunc->isVisibleTo(&wait));
     EXPECT_TRUE(wait.ProgressBar1->isVisibleTo(&wait));
     chk::SetWaitWindow(nullptr);
+}
+
+// The wait window and the viewer read in Chinese and open centred on the
+// screen; the wait window closes before a box of its run (the payment-slip
+// notice of the receipt print), so that nothing stands over the box.
+TEST_F(Screens, TheWaitWindowOpensCentredAndClosesBeforeABoxOfItsRun) {
+    vkr::CentreOwnerlessDialogs();
+    vkr::CloseWaitWindowsUnderBoxes();
+    QApplication::setActiveWindow(nullptr);
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    chk::TfrmWait wait;
+    chk::IWaitWindow* old = chk::SetWaitWindow(&wait);
+    vkr::QtInteraction qt;
+    vkr::InteractionScope scope(qt);
+    chk::WaitCheck(B5("列印中..."));
+    QApplication::processEvents();
+    ASSERT_TRUE(wait.isVisible());
+    EXPECT_EQ(wait.windowTitle(), QString::fromUtf8("請稍候..."));
+    EXPECT_LE((wait.frameGeometry().center() - free.center()).manhattanLength(), 4)
+        << wait.frameGeometry().x() << "," << wait.frameGeometry().y();
+    bool seen = false, waitOverBox = true;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen = box != nullptr;
+        waitOverBox = wait.isVisible();
+        if (box) box->buttons().first()->click();
+    });
+    ShowMessage(B5("繳款書應有三段條碼，繳納前請檢查。"));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(waitOverBox);
+    chk::WaitEnd();
+    chk::SetWaitWindow(old);
+
+    chk::TfrmTextView view;
+    EXPECT_NE(view.ToolBar1->findChild<QAction*>(QString::fromUtf8("儲存報表")), nullptr);
+    EXPECT_NE(view.ToolBar1->findChild<QAction*>(QString::fromUtf8("載入報表")), nullptr);
+    for (QAction* a : view.ToolBar1->actions())
+        EXPECT_FALSE(a->text().contains("Report")) << a->text().toStdString();
+    view.show();
+    QApplication::processEvents();
+    EXPECT_LE((view.frameGeometry().center() - free.center()).manhattanLength(), 4)
+        << view.frameGeometry().x() << "," << view.frameGeometry().y();
 }
 
 TEST_F(Screens, ViewerShowsTheAnnouncementFormattedAndSavesBytes) {

@@ -69,6 +69,22 @@ public:
 
 } // namespace
 
+// Every program of the suite carries the version record the version check
+// and the check program's version comparison read.
+TEST(VersionControl, EveryProgramOfTheSuiteCarriesItsVersionRecord) {
+    std::vector<std::string> programs = {"VKRMain", "VKRCheck", "VKRUpLoad", "Update", "Prexon", "Datrel"};
+#ifdef VKR_HAS_LAUNCHER
+    programs.push_back("Run_Qorn_Dak");
+#endif
+    for (const std::string& p : programs) {
+        const std::string path = std::string(VKR_BINARY_DIR) + "/bin/" + p;
+        std::uint64_t offset = 0, size = 0;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_TRUE(vkr::FindVersionRecord(path, offset, size)) << p;
+        EXPECT_EQ(size, sizeof(vkr::FixedFileInfo)) << p;
+    }
+}
+
 TEST(VersionControl, RunningProgramCarriesTheSuitesVersion) {
     TVersionControl vc;
     vc.Loaded();

@@ -6,3 +6,9 @@ target_compile_definitions(test_services_othctrls PRIVATE
   VKR_FILE_VERSION_MINOR=${VKR_FILE_VERSION_MINOR}
   VKR_FILE_VERSION_RELEASE=${VKR_FILE_VERSION_RELEASE}
   VKR_FILE_VERSION_BUILD=${VKR_FILE_VERSION_BUILD})
+# The programs whose version records the test reads.
+add_dependencies(test_services_othctrls VKRMain VKRCheck VKRUpLoad Update Prexon Datrel)
+if(TARGET Run_Qorn_Dak)
+  add_dependencies(test_services_othctrls Run_Qorn_Dak)
+  target_compile_definitions(test_services_othctrls PRIVATE VKR_HAS_LAUNCHER=1)
+endif()

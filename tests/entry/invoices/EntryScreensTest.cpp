@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QHeaderView>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +98,14 @@ TEST_F(EntryScreens, APurchaseAndASaleKeyedWithKeysAreStoredAndExported) {
         EXPECT_TRUE(Focused(buy, "INVO_TRACK"));
         EXPECT_EQ(buy.Text("FORMAT_CD"), "21");
         EXPECT_EQ(buy.Text("SALE_AMT_N12"), "");
+        // The grid shows the amounts with their separators and every title whole.
+        for (int c = 0; c < buy.DBGrid1->columnCount(); ++c) {
+            const QString title = buy.DBGrid1->horizontalHeaderItem(c)->text();
+            const QFontMetrics fm(buy.DBGrid1->horizontalHeader()->font());
+            EXPECT_GE(buy.DBGrid1->columnWidth(c), fm.horizontalAdvance(title)) << title.toStdString();
+            if (title == QString::fromUtf8("銷售金額(營業稅稅基)"))
+                EXPECT_EQ(buy.DBGrid1->item(0, c)->text(), "10,000");
+        }
     }
     {
         TfrmVKRWS121B sale;

@@ -11,9 +11,11 @@
 
 #include "platform/win/Process.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -69,6 +71,35 @@ TEST_F(Forms, The401FormShowsEditsColoursAndSaves) {
     ASSERT_FALSE(row.empty());
     EXPECT_EQ(row["TXL_S_AMT_TOT"], "100000");
     EXPECT_EQ(row["USE_INVO_COPY_N10"], "3");
+}
+
+// 列印 of the 401 form opens the return's preview, as the return list print
+// does, also where the machine has no printer.
+TEST_F(Forms, The401FormsPrintOpensThePreview) {
+    AddStat({kSingle, "31", "1", "", "", "", 100'000, 5'000, 0, 0, 0, 40});
+    On("是否由進銷資料統計帶回", mrYes);
+    On("您確定要", mrYes);
+    TFrmVKRWS132_1B f;
+    f.show();
+    f.edBAN->SetText(kSingle);
+    ASSERT_TRUE(f.Session.Found());
+    f.BoxEdit(0)->SetText("3");
+    f.btnAdd->click();
+    ASSERT_FALSE(ReturnRow(kSingle, "1", 1).empty()) << (asked.empty() ? std::string() : asked.back());
+    std::string shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != &f) {
+            shown = m->metaObject()->className();
+            m->close();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(3000, [&] { poll.stop(); });
+    ASSERT_TRUE(f.btnPrint->isEnabled());
+    QTest::mouseClick(f.btnPrint, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(shown, "QPrintPreviewDialog");
 }
 
 TEST_F(Forms, The403FormRecomputesAsTheUserTypes) {

@@ -1,5 +1,6 @@
 #include "DmFixture.h"
 #include "Comm/VkrPeriod.h"
+#include "entry/shell/vkrDMData.h"
 
 using dmtest::DataModule;
 using dmtest::Exec;
@@ -133,6 +134,10 @@ TEST_F(Valid, CodeDataWithoutTracksIsNamedForABlankFormat) {
     EXPECT_EQ(FA("INVO_TRACK", "ZZ", "21"), CodeDataLacksMessage(B5("格式21的發票字軌")));
     EXPECT_EQ(MissingTracksMessage("  "), lacking);
     EXPECT_EQ(lacking.find(B5("格式")), std::string::npos);
+    // It names the folder the code data is read from.
+    const std::string folder = vkr::CodeDataFolder();
+    EXPECT_NE(lacking.find(B5("代碼資料夾 ") + vkr::Utf8ToBig5(folder) + " "), std::string::npos) << folder;
+    EXPECT_NE(lacking.find(vkr::Utf8ToBig5(folder) + "VERSION"), std::string::npos);
 }
 
 TEST_F(Valid, BadYearOrMonthIsADataErrorNotACrash) {

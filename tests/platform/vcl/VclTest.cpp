@@ -10,6 +10,9 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +143,73 @@ TEST(VclDialogs, ADialogWithoutOwnerOpensCentredOverTheActiveWindow) {
     QApplication::processEvents();
     EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4)
         << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+}
+
+// A form or a window too large for the screen, shown while no window is
+// active, opens centred on the screen and inside its free area.
+TEST(VclDialogs, FormsOpenCentredOnTheScreenAndInsideIt) {
+    App();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->hide();
+    QApplication::setActiveWindow(nullptr);
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    TForm form;
+    form.resize(300, 160);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LE((form.frameGeometry().center() - free.center()).manhattanLength(), 4)
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    form.hide();
+    QWidget big;
+    big.resize(free.width() + 400, free.height() + 300);
+    big.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(free.contains(big.frameGeometry())) << big.frameGeometry().width() << "x"
+                                                    << big.frameGeometry().height();
+    // A window its own code placed stays where it was put.
+    QWidget placed;
+    placed.setGeometry(free.left() + 10, free.top() + 20, 100, 50);
+    placed.show();
+    QApplication::processEvents();
+    EXPECT_EQ(placed.geometry().topLeft(), QPoint(free.left() + 10, free.top() + 20));
+}
+
+// The wait window of a run reads in Chinese and closes before any box of the
+// run, for the box's answer to be seen; the run's next step shows it again.
+TEST(VclDialogs, TheWaitWindowClosesBeforeABoxOfTheRun) {
+    App();
+    vkr::CloseWaitWindowsUnderBoxes();
+    vkr::QtInteraction qt;
+    vkr::InteractionScope scope(qt);
+    vkr::ProgressRequest req;
+    req.Text = vkr::B5("網路申報上傳中，請稍候...");
+    req.CanCancel = true;
+    std::unique_ptr<vkr::IProgress> wait = vkr::UI().Progress(req);
+    QProgressDialog* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w)) dlg = p;
+    ASSERT_NE(dlg, nullptr);
+    QTest::qWait(600); // past the window's delay
+    wait->Step(1, 0, "");
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("請稍候..."));
+    auto* cancel = dlg->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QString::fromUtf8("取消"));
+    bool waitShownUnderBox = true;
+    bool boxSeen = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        boxSeen = box != nullptr;
+        waitShownUnderBox = dlg->isVisible();
+        if (box) box->buttons().first()->click();
+    });
+    ShowMessage(vkr::B5("上傳成功"));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(waitShownUnderBox);
+    EXPECT_FALSE(dlg->isVisible());
+    wait->Step(2, 0, "");
+    EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST(VclDialogs, QtsOwnDialogsGetTheirTraditionalChineseTexts) {

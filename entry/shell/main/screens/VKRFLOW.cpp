@@ -99,11 +99,12 @@ void TfrmFlow::RefreshEnabled() {
     for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
         const bool on = !AreaAvailable || AreaAvailable(a);
         Areas[a.Name]->setEnabled(on);
-        // A step of the check program that is off says why.
+        // An area keeps its hint; one that is off says why instead.
         const bool job = a.Action == vkr::FlowAction::Job || a.Action == vkr::FlowAction::WaitedJob;
-        Areas[a.Name]->setToolTip(!on && job && !checkProgram
-                                      ? vkr::Big5ToQString(vkr::CheckProgramMissingText())
-                                      : QString());
+        QString tip = QString::fromUtf8(a.Hint);
+        if (!on && job && !checkProgram) tip = vkr::Big5ToQString(vkr::CheckProgramMissingText());
+        if (!on && a.Action == vkr::FlowAction::Web) tip = vkr::Big5ToQString(vkr::FlowWebMissingText(a.Target));
+        Areas[a.Name]->setToolTip(tip);
     }
 }
 

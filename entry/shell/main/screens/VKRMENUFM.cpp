@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 TVKRMainForm* VKRMainForm = nullptr;
@@ -47,6 +48,20 @@ namespace {
 QString U(const char* s) {
     return QString::fromUtf8(s);
 }
+
+// An area of the flow guide that is off while what it started runs, and on
+// again afterwards, also when that fails.
+struct OffWhileRunning {
+    explicit OffWhileRunning(QAbstractButton* area) : b(area) {
+        if (b) b->setEnabled(false);
+    }
+    ~OffWhileRunning() {
+        if (b) b->setEnabled(true);
+    }
+    OffWhileRunning(const OffWhileRunning&) = delete;
+    OffWhileRunning& operator=(const OffWhileRunning&) = delete;
+    QPointer<QAbstractButton> b;
+};
 
 std::unique_ptr<TDMVKRWD160> gWD160;
 std::unique_ptr<TDMVKRWD162> gWD162;
@@ -461,7 +476,7 @@ bool TVKRMainForm::FlowAreaAvailable(const vkr::HotArea& a) const {
     case A::WaitedJob:
         return vkr::CheckProgramPresent();
     case A::Web:
-        return true;
+        return !vkr::FlowWebPage(a.Target, gSysDate).empty();
     case A::Special: {
         std::string t = a.Target;
         return t == "TWS005" || t == "Close" || vkr::ScreenAvailable(t);
@@ -508,29 +523,19 @@ void TVKRMainForm::RunFlowArea(const vkr::HotArea& a) {
                 close();
             else if (t == "TFrmVKRWS143") {
                 // The step's explanation comes first; the other table waits meanwhile.
-                QAbstractButton* other = frmFlow ? frmFlow->Areas["sb143B"] : nullptr;
-                if (other) other->setEnabled(false);
-                struct Enable {
-                    QPointer<QAbstractButton> b;
-                    ~Enable() {
-                        if (b) b->setEnabled(true);
-                    }
-                } again{other};
+                OffWhileRunning again(frmFlow ? frmFlow->Areas["sb143B"] : nullptr);
                 if (MessageDlg(vkr::YearEndAdjustmentExplanation(), mtConfirmation, mbOK, 0) == mrOk)
                     vkr::RunScreen(t, this, std::string(a.Name) == "sb143A" ? 1 : 2); // direct-deduction or ratio
             } else if (t == "TfrmVKRWS310") {
                 // OK opens the payment method; Cancel skips the step.
-                QAbstractButton* self = frmFlow ? frmFlow->Areas[a.Name] : nullptr;
-                if (self) self->setEnabled(false);
-                struct Enable {
-                    QPointer<QAbstractButton> b;
-                    ~Enable() {
-                        if (b) b->setEnabled(true);
-                    }
-                } again{self};
+                OffWhileRunning again(frmFlow ? frmFlow->Areas[a.Name] : nullptr);
                 if (MessageDlg(vkr::PaymentStepExplanation(), mtConfirmation, TMsgDlgButtons{mbOK} | mbCancel, 0) ==
                     mrOk)
                     OpenScreen(t, vkr::MenuAction::Modal, 0);
+            } else if (t == "TfrmPrintFiles") {
+                // The receipt print takes no second click while it runs.
+                OffWhileRunning again(frmFlow ? frmFlow->Areas[a.Name] : nullptr);
+                if (vkr::ScreenAvailable(t)) OpenScreen(t, vkr::MenuAction::Modal, 0);
             } else if (vkr::ScreenAvailable(t))
                 OpenScreen(t, vkr::MenuAction::Modal, 0);
             break;
@@ -558,6 +563,18 @@ void TVKRMainForm::showEvent(QShowEvent* e) {
 }
 
 void TVKRMainForm::closeEvent(QCloseEvent* e) {
+    // Each open work screen asks its own close question first (the one in
+    // front first); 取消 of one keeps the program and what is still open.
+    QList<QMdiSubWindow*> subs = Mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(subs.begin(), subs.end());
+    for (QMdiSubWindow* sub : subs) {
+        if (!sub->widget() || sub->widget() == frmFlow) continue;
+        Mdi->setActiveSubWindow(sub);
+        if (!sub->close()) {
+            e->ignore();
+            return;
+        }
+    }
     vkr::Registry reg;
     std::string key = std::string(vkr::kVkrKey) + "\\CRC";
     if (reg.KeyExists(key)) reg.DeleteKey(key);

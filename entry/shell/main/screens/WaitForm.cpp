@@ -3,6 +3,7 @@
 #include "entry/shell/main/MergeBuySale.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Paths.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ TfrmWait* frmWait = nullptr;
 
 TfrmWait::TfrmWait(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    vkr::MarkWaitWindow(this); // a box of the job closes it first
     auto* lay = new QVBoxLayout(this);
     lbMsg = new QLabel(this);
     lbMsg->setAlignment(Qt::AlignCenter);

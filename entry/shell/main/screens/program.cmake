@@ -8,6 +8,7 @@ set(VKR_PROGRAM_BIN_DIR ${PROJECT_BINARY_DIR}/bin CACHE INTERNAL "")
 add_executable(VKRMain VKRMENU.cpp)
 target_compile_options(VKRMain PRIVATE ${VKR_WARNINGS})
 target_link_libraries(VKRMain PRIVATE VkrMainScreens)
+vkr_version_record(VKRMain)
 set_target_properties(VKRMain PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VKR_PROGRAM_BIN_DIR})
 
 # The files of the program folder, made by a small tool of ours.

@@ -142,7 +142,13 @@ TEST(FlowLayout, PicturesAndAreasAtBothSizes) {
     bool ok = true;
     vkr::AreaAt(*sb101, "900", &ok);
     EXPECT_FALSE(ok);
-    // The record page is never opened over plain HTTP.
-    EXPECT_EQ(vkr::FlowWebPage("BEXO", "1071231").rfind("https://", 0), 0u);
+    // The record page is its setting's, never opened over plain HTTP, with no built-in address.
+    unsetenv("VKR_FILING_RECORD_URL");
+    EXPECT_EQ(vkr::FlowWebPage("BEXO", "1071231"), "");
+    setenv("VKR_FILING_RECORD_URL", "http://efile.test/", 1);
+    EXPECT_EQ(vkr::FlowWebPage("BEXO", "1071231"), "");
+    setenv("VKR_FILING_RECORD_URL", "https://efile.test/q", 1);
+    EXPECT_EQ(vkr::FlowWebPage("BEXO", "1071231"), "https://efile.test/q");
+    unsetenv("VKR_FILING_RECORD_URL");
     EXPECT_EQ(vkr::CheckJobArgs("VKR210", "10802"), (std::vector<std::string>{"VKR210", "10802"}));
 }

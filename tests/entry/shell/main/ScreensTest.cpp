@@ -41,6 +41,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QMenuBar>
 #include <QTest>
@@ -455,6 +459,162 @@ TEST_F(Screens, EntryScreensLeftAndOpenedAgainShowTheirContentAndGiveTheMenuBack
     w.close();
 }
 
+// While a purchase or sale entry screen is open the main menu stays off, and
+// the panel keys are the screen's wherever its focus is: F12 on one of its
+// buttons asks the screen's own close question and never reaches the menu's
+// 離開.
+TEST_F(Screens, EntryScreensKeepTheMenuOffAndTheirPanelKeysOnTheirButtons) {
+    AddTaxpayer("12345675", "甲商行");
+    TVKRMainForm w;
+    ShowActive(w);
+    if (HasFatalFailure()) return;
+    const std::pair<const char*, const char*> entries[] = {{"VKRWS110", "TfrmVKRWS111B"},
+                                                           {"VKRWS120", "TfrmVKRWS121B"}};
+    for (const auto& [item, cls] : entries) {
+        AnswerPrompt("12345675");
+        w.Run(item);
+        Settle();
+        auto* form = qobject_cast<TVoucherForm*>(FrontScreen(w));
+        ASSERT_NE(form, nullptr) << item;
+        EXPECT_STREQ(form->metaObject()->className(), cls);
+        for (QAction* a : w.menuBar()->actions())
+            EXPECT_FALSE(a->isEnabled()) << item << " " << a->text().toStdString();
+        // The sale screen's blank-invoice button keeps the focus after its click.
+        QPushButton* button = form->findChild<QPushButton*>("BitBtn1");
+        if (!button) {
+            ui.DefaultAnswer = mrYes;
+            form->close();
+            Settle();
+            continue;
+        }
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus()) << item;
+        ui.Clear();
+        ui.DefaultAnswer = mrCancel; // 取消 of "是否確認離開？"
+        QTest::keyClick(button, Qt::Key_F12);
+        Settle();
+        EXPECT_TRUE(w.isVisible()) << item;
+        EXPECT_EQ(OpenOf(w, cls), 1) << item;
+        ASSERT_FALSE(ui.Texts().empty()) << item;
+        EXPECT_EQ(ui.Texts().back(), B5("是否確認離開？")) << item;
+        ui.DefaultAnswer = mrYes;
+        QTest::keyClick(button, Qt::Key_F12);
+        Settle();
+        EXPECT_TRUE(w.isVisible()) << item;
+        EXPECT_EQ(OpenOf(w, cls), 0) << item;
+        for (QAction* a : w.menuBar()->actions())
+            EXPECT_TRUE(a->isEnabled()) << item << " " << a->text().toStdString();
+    }
+}
+
+// Closing the main window asks each open work screen its own close question
+// first; 取消 of one keeps the program and every screen still open.
+TEST_F(Screens, ClosingTheMainWindowAsksEachOpenScreenFirst) {
+    AddTaxpayer("12345675", "甲商行");
+    AddTaxpayer("04595257", "乙商行");
+    TVKRMainForm w;
+    ShowActive(w);
+    if (HasFatalFailure()) return;
+    for (const char* ban : {"12345675", "04595257"}) {
+        AnswerPrompt(ban);
+        w.Run("VKRWS110");
+        Settle();
+    }
+    ASSERT_EQ(OpenOf(w, "TfrmVKRWS111B"), 2);
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Something typed and not saved on the screen in front.
+    auto* front = qobject_cast<TVoucherForm*>(FrontScreen(w));
+    ASSERT_NE(front, nullptr);
+    QLineEdit* field = front->Edit("INVO_B_NO");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "12345678");
+    ui.Clear();
+    ui.Answers = {mrCancel};
+    w.Items["Exit1"]->trigger();
+    Settle();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(OpenOf(w, "TfrmVKRWS111B"), 2);
+    EXPECT_EQ(field->text(), "12345678");
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0], B5("是否確認離開？\r若有資料尚未存檔請先按新增或修改鍵存檔後再離開!"));
+    // Leaving one screen: the other one still keeps the menu off.
+    ui.Clear();
+    ui.Answers = {mrYes};
+    field->clear();
+    QWidget* other = nullptr;
+    for (QMdiSubWindow* sub : w.Mdi->subWindowList())
+        if (sub->widget() && sub->widget() != front && qobject_cast<TVoucherForm*>(sub->widget()))
+            other = sub->widget();
+    ASSERT_NE(other, nullptr);
+    other->close();
+    Settle();
+    ASSERT_EQ(OpenOf(w, "TfrmVKRWS111B"), 1);
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Yes: the program ends.
+    ui.Clear();
+    ui.Answers = {mrYes};
+    w.close();
+    Settle();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(ui.Texts().size(), 1u);
+}
+
+// The help text of the taxpayer and agent screens is closed again by the
+// same "?" that opened it, and their panel keys work as soon as they open.
+TEST_F(Screens, TheMasterScreensHelpClosesAgainAndTheirKeysWorkAtOnce) {
+    AddTaxpayer("12345675", "甲商行");
+    TVKRMainForm w;
+    ShowActive(w);
+    if (HasFatalFailure()) return;
+    const std::pair<const char*, const char*> masters[] = {{"VKRWS101", "TFrmVKRWS101B"},
+                                                           {"VKRWS171", "TfrmVKRWS171B"}};
+    for (const auto& [item, cls] : masters) {
+        w.Run(item);
+        Settle();
+        QWidget* form = FrontScreen(w);
+        ASSERT_NE(form, nullptr) << item;
+        ASSERT_STREQ(form->metaObject()->className(), cls);
+        // A field of the panel has the focus as the screen opens.
+        QWidget* opened = QApplication::focusWidget();
+        EXPECT_TRUE(opened && form->isAncestorOf(opened) && qobject_cast<QLineEdit*>(opened)) << item;
+        QToolButton* help = nullptr;
+        for (QToolButton* b : form->findChildren<QToolButton*>())
+            if (b->text() == "?") help = b;
+        ASSERT_NE(help, nullptr) << item;
+        auto* memo = form->findChild<QPlainTextEdit*>();
+        ASSERT_NE(memo, nullptr);
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_TRUE(memo->isVisible()) << item;
+        EXPECT_TRUE(help->isVisible()) << item;
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_FALSE(memo->isVisible()) << item;
+        // The navigator's captions ("最後一筆[Shift+F8]") and the grid's titles are read whole.
+        for (TKDBBitBtn* b : form->findChildren<TKDBBitBtn*>())
+            if (b->isVisible())
+                EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 4)
+                    << item << " " << b->text().toStdString();
+        for (TKDBGrid* g : form->findChildren<TKDBGrid*>())
+            for (int c = 0; c < g->columnCount(); ++c)
+                EXPECT_GE(g->columnWidth(c),
+                          QFontMetrics(g->horizontalHeader()->font()).horizontalAdvance(g->horizontalHeaderItem(c)->text()))
+                    << item << " " << g->horizontalHeaderItem(c)->text().toStdString();
+        // F12 as the screen opened, with no field clicked: its close question.
+        ui.Clear();
+        ui.DefaultAnswer = mrYes;
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+        QTest::keyClick(focus, Qt::Key_F12);
+        Settle();
+        EXPECT_EQ(OpenOf(w, cls), 0) << item;
+        EXPECT_TRUE(w.isVisible()) << item;
+        EXPECT_FALSE(ui.Texts().empty()) << item;
+    }
+}
+
 // Where a help text is missing the screen says so in its box and opens
 // without it; nothing is tried on a file without a name.
 TEST_F(Screens, AMissingHelpTextIsSaidOnceAndNothingElse) {
@@ -528,6 +688,45 @@ TEST_F(Screens, TheFlowGuideExplainsThePaymentAndAdjustmentStepsFirst) {
     EXPECT_TRUE(*otherOff);
     EXPECT_TRUE(frmFlow->Areas["sb143B"]->isEnabled());
     w.close();
+}
+
+// The flow guide keeps its step hints; a link without an address is off and
+// names its setting, one with an HTTPS address opens it; the receipt print's
+// area is off while the print runs.
+TEST_F(Screens, TheFlowGuideKeepsItsHintsAndTheLinksFollowTheirSettings) {
+    unsetenv("VKR_PAYTAX_URL");
+    setenv("VKR_EINVOICE_URL", "https://einvoice.test/", 1);
+    setenv("VKR_TAX_PORTAL_URL", "http://portal.test/", 1); // not HTTPS: not opened
+    ShowFlowGuideAtStart();
+    static bool printAreaOff;
+    printAreaOff = false;
+    vkr::RegisterScreenRunner("TfrmPrintFiles", [](QWidget*, int) {
+        printAreaOff = frmFlow && !frmFlow->Areas["lbPrint"]->isEnabled();
+    });
+    {
+        TVKRMainForm w;
+        ShowActive(w);
+        ASSERT_NE(frmFlow, nullptr);
+        for (const vkr::HotArea& a : vkr::FlowHotAreas())
+            if (*a.Hint && frmFlow->Areas[a.Name]->isEnabled())
+                EXPECT_EQ(frmFlow->Areas[a.Name]->toolTip(), QString::fromUtf8(a.Hint)) << a.Name;
+        EXPECT_FALSE(frmFlow->Areas["lbEBUrl"]->isEnabled());
+        EXPECT_TRUE(frmFlow->Areas["lbEBUrl"]->toolTip().contains("VKR_PAYTAX_URL"));
+        EXPECT_FALSE(frmFlow->Areas["lbWQNUrl"]->isEnabled());
+        EXPECT_TRUE(frmFlow->Areas["lbWQNUrl"]->toolTip().contains("VKR_TAX_PORTAL_URL"));
+        EXPECT_FALSE(frmFlow->Areas["lbBEXOUrl"]->isEnabled());
+        EXPECT_TRUE(frmFlow->Areas["lbBEXOUrl"]->toolTip().contains("VKR_FILING_RECORD_URL"));
+        EXPECT_TRUE(frmFlow->Areas["lbEINUrl"]->isEnabled());
+        EXPECT_EQ(vkr::FlowWebPage("EIN", gSysDate), "https://einvoice.test/");
+        QTest::mouseClick(frmFlow->Areas["lbPrint"], Qt::LeftButton);
+        Settle();
+        EXPECT_TRUE(printAreaOff);
+        EXPECT_TRUE(frmFlow->Areas["lbPrint"]->isEnabled());
+        w.close();
+    }
+    unsetenv("VKR_EINVOICE_URL");
+    unsetenv("VKR_TAX_PORTAL_URL");
+    vkr::RegisterBuiltScreens();
 }
 
 TEST_F(Screens, CheckProgramJobsStartFromTheProgramFolder) {
