@@ -209,3 +209,9 @@ void NewVkrLog(const std::string& FullName) {
     } catch (...) {
     }
 }
+
+bool vkr::SettingsStoreReadyAtStart() {
+    const vkr::SettingsStoreCheck c = vkr::CheckSettingsStore(vkr::RegRoot::CurrentUser);
+    if (!c.message.empty()) MessageDlg(c.message, c.usable ? mtWarning : mtError, mbOK, 0);
+    return c.usable;
+}

@@ -60,6 +60,13 @@ namespace vkr {
 // could be started.
 long StartFile(const std::string& FileName, const std::string& Parameters);
 
+// The settings store at a program's start: true when the program may go on.
+// A damaged store is set aside and a fresh one started after saying so; a
+// store that cannot be used (a folder, a file that cannot be written) is
+// named in an error box and the answer is false, so that the program ends
+// rather than ask for its period again and again.
+bool SettingsStoreReadyAtStart();
+
 // The platform's input/output error.
 class EInOutError : public Exception {
 public:

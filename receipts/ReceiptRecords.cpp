@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -164,7 +165,16 @@ const std::vector<ReceiptFieldDef> kSlip = {
     {"NL", 2, false, false},
 };
 
+// A receipt file holds a few records of about two thousand Base64
+// characters each: a file far larger is no receipt file and is not read.
+constexpr std::uintmax_t kMaxReceiptFileBytes = 1u << 20;
+
 std::string ReadWhole(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxReceiptFileBytes)
+        throw EReceiptFileError(B5("檔案大小 ") + std::to_string(size) +
+                                B5(" 位元組，遠大於回執聯或繳款書檔，不是回執檔，未讀取：") + path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EReceiptFileError(B5("無法讀取回執檔 ") + path);
     std::ostringstream s;
@@ -263,6 +273,8 @@ std::vector<FixedRecord> ReadReceiptFile(const std::string& b64Path) {
                                     std::to_string(line.size()) + B5(" 不符回執聯格式：") + b64Path);
         out.emplace_back(&kReceipt, std::move(line));
     }
+    if (out.empty())
+        throw EReceiptFileError(B5("回執檔是空的，沒有回執聯資料，請重新下載或補發回執聯：") + b64Path);
     return out;
 }
 

@@ -268,6 +268,17 @@ bool PostBody(const std::string& url, const std::string& en64, std::string& pref
     return ok;
 }
 
+// The first post of a job, the only one that carries the account password:
+// once it has ended the password is wiped, from the job's values and from the
+// run's copy, whatever the post's outcome.
+bool FirstPost(BodyValues& v, const std::string& url, const std::string& en64, std::string& prefix,
+               std::string& reply, const std::string& failLabel) {
+    const bool ok = PostBody(url, en64, prefix, reply, failLabel);
+    vkr::Wipe(v.password);
+    vkr::Wipe(gCAPassWd);
+    return ok;
+}
+
 // Keeps the reply's receipt data in the taxpayer's .En64 and decodes it into
 // its .De64; false after saying what failed (the work files then go unless
 // in debug mode, the re-issue record with them when withRgd).
@@ -517,7 +528,7 @@ bool UploadSteps(const std::string& BAN) {
     if (CheckStop()) return false;
 
     std::string text;
-    if (!PostBody(url, en64, prefix, text, "Post Exception 1 ")) return false;
+    if (!FirstPost(v, url, en64, prefix, text, "Post Exception 1 ")) return false;
     const Reply r = ParsingString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
@@ -722,7 +733,7 @@ bool TDMVKRWD240::BHCheckUpload(const std::string& agent) {
     const std::string url = ServiceUrl(kBatchCheck);
     Log("Upload: BHAgentPackage Post URL=" + url);
     std::string text;
-    if (!PostBody(url, en64, prefix, text, "BHAgentPackage Post Exception 1 ")) return false;
+    if (!FirstPost(v, url, en64, prefix, text, "BHAgentPackage Post Exception 1 ")) return false;
     const BatchReply r = ParsingBHString(text);
     Log(B5("小包資料回傳資料部份 --> "));
     Log("ResultId : " + r.id);
@@ -1022,7 +1033,7 @@ bool TDMVKRWD240::LastUpload(const std::string& BAN) {
     const std::string url = ServiceUrl(kReissue);
     Log("Upload: Post URL=" + url);
     std::string text;
-    if (!PostBody(url, en64, prefix, text, "Post Exception 1 ")) return false;
+    if (!FirstPost(v, url, en64, prefix, text, "Post Exception 1 ")) return false;
     const Reply r = ParsingString(text);
     Log(B5("補發資料回傳資料部份 --> "));
     LogReply(r);

@@ -37,7 +37,8 @@ std::string gSenBeforePost;
 bool NeverReachedService(int code) {
     namespace n = vkr::net;
     return code == n::kErrCannotConnect || code == n::kErrNameNotResolved || code == n::kErrBadUrl ||
-           code == n::kErrCertAuthority || code == n::kErrCertName || code == n::kErrSecurity;
+           code == n::kErrCertAuthority || code == n::kErrCertDate || code == n::kErrCertName ||
+           code == n::kErrSecurity;
 }
 
 std::string ServiceUrl(const char* path) {

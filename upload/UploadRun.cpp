@@ -9,6 +9,8 @@
 #include "Comm/VkrSettings.h"
 #include "Comm/VkrUploadSettings.h"
 #include "components/kdb/Crc32calc.h"
+#include "platform/core/Secret.h"
+#include "platform/win/Process.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Clock.h"
@@ -545,6 +547,7 @@ bool Dispatch() {
             return false;
         }
         gCAPassWd = std::move(*pw);
+        vkr::Wipe(*pw); // a short text leaves its bytes behind when it is moved
         StartLog("vkrUpload Step-15");
     } else if (kind == "2" || kind == "3") {
         StartLog("vkrUpload Step-18");
@@ -573,6 +576,8 @@ bool Dispatch() {
 
 int RunUploadProgram(const std::vector<std::string>& args, const std::string& programPath) {
     gArgs = args;
+    // the run holds the account password or the card's PIN
+    vkr::KeepSecretsOutOfCoreDumps();
     sUpLoadLogFile = GetALLUSERSPROFILEPath() + "Log/vkrUpload.log";
     MakeOneLevel(GetALLUSERSPROFILEPath() + "Log/");
     NewVkrLog(sUpLoadLogFile);

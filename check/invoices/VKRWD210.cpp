@@ -45,6 +45,8 @@ std::string OnDisk(const std::string& path) {
     return vkr::ResolveNoCase(path);
 }
 
+constexpr const char* kMediaExts[] = {".TXT", ".T03", ".T09"};
+
 bool NonEmptyFile(const std::string& path) {
     std::error_code ec;
     const std::string p = vkr::FindFileNoCase(path);
@@ -719,6 +721,11 @@ void TDMVKRWD210::RunChosen(const std::string& folder, const TArrayString& bans,
                                          vkr::B5("營業人基本資料,請先設定好營業人基本資料再行審核!!");
                 slCheckFail.push_back(line);
                 ShowMessage(line);
+            } else if (std::count_if(std::begin(kMediaExts), std::end(kMediaExts), [&](const char* ext) {
+                           return vkr::RefuseMediaFolder(vkr::PathJoin(folder, ban + ext));
+                       }) > 0) {
+                // a folder of a media file's name is named, not counted as an empty file
+                slCheckFail.push_back(vkr::B5("進銷項資料[") + ban + vkr::B5("]審核失敗"));
             } else {
                 if (NonEmptyFile(vkr::PathJoin(folder, ban + ".T03"))) {
                     for (const char* sql : {"DELETE FROM VKRDB1_T03TP", "DELETE FROM VKRDB1_TXTTP"}) {

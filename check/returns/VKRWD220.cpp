@@ -189,6 +189,11 @@ bool TDMVKRWD220::CheckData(const std::string& APath, const std::string& ABan, c
                     PadRight(v("DECLNT_TEL_EXT_NO"), 5);
             mCER_ = PadRight(v("DECLNT_CER"), 50);
         }
+        // an empty return file is said as such: nothing is asked, nothing written into it
+        if (Exists(APath, tetName) && vkr::ReadMediaLines(tet).empty()) {
+            ShowMessage(B5("申報書媒體檔 [ ") + vkr::Utf8ToBig5(tet) + B5(" ] 為空檔，沒有可審核的資料。"));
+            return false;
+        }
         // 3. old layout: converted into a working copy
         if (AllLinesOfLength(tet, 1080)) {
             ShowMessage(B5("申報書資料長度為舊版格式，將轉為新版格式後進行審核。"));

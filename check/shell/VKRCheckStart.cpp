@@ -224,6 +224,11 @@ void RunCheckProgram(const std::vector<std::string>& args, StartHooks hooks) {
         return;
     }
     StartLog("vkrCheckInit Step-8");
+    // a settings store that cannot be used ends the run, said once
+    if (!vkr::SettingsStoreReadyAtStart()) {
+        call(h.Terminate);
+        return;
+    }
 
     if (!args.empty()) {
         // Job run: no window of its own, one job, then the end.

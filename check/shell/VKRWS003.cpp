@@ -7,6 +7,7 @@
 #include "entry/shell/VKRWS003.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMUpgrades.h"
+#include "platform/bde/Connection.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -90,7 +91,10 @@ void Log(const std::string& line) {
     }
 }
 
-void ReadSettings(const std::string& root) {
+// False (after naming the store in an error box) when the settings cannot be
+// read: the check then never runs on the default folders while the user
+// works in another database.
+bool ReadSettings(const std::string& root) {
     try {
         vkr::Registry reg;
         reg.OpenKey(kVkrKey, true);
@@ -102,6 +106,10 @@ void ReadSettings(const std::string& root) {
         Log("IniCheck step-3");
         if (!dbPath.empty()) {
             gDBPath = vkr::IncludeTrailingSeparator(vkr::NativePath(dbPath));
+            // A root other than the machine's own is the office's shared
+            // folder: opened as the data-entry program opens it.
+            if (vkr::NormalizeFolder(gDBPath) != vkr::NormalizeFolder(root + "DB/"))
+                vkr::SetSharedDatabaseRoot(gDBPath);
         } else {
             Log("IniCheck step-4");
             reg.WriteString("DBPath", root + "DB/");
@@ -125,10 +133,14 @@ void ReadSettings(const std::string& root) {
         gProxyIPAddress = reg.ReadString("proxy_ip");
         gProxyPort = reg.ReadString("proxy_port");
         reg.CloseKey();
-    } catch (const Exception& e) {
-        Log(e.Message());
+        return true;
     } catch (const std::exception& e) {
-        Log(e.what());
+        const std::string what = vkr::ExceptionMessage(e);
+        Log(what);
+        MessageDlg(vkr::B5("設定資料檔 [ ") + vkr::Utf8ToBig5(vkr::RegistryFile(vkr::RegRoot::CurrentUser)) +
+                       vkr::B5(" ] 讀取失敗：") + what,
+                   mtError, mbOK, 0);
+        return false;
     }
 }
 
@@ -272,7 +284,7 @@ bool IniCheck(const std::string& period) {
     NewVkrLog(gBHCheckLogFile);
     Log(vkr::B5("< 審核程式 >"));
 
-    ReadSettings(root);
+    if (!ReadSettings(root)) return false;
 
     const FolderStep steps[] = {
         {gLogPath, {gLogPath}, false, "無法建立上傳目錄", "IniCheck step-9"},
@@ -301,18 +313,31 @@ bool IniCheck(const std::string& period) {
     }
 
     const std::string winPath = gDBPath + period + "/";
-    ResetAliasPath(winPath, gDBPath + "CODE/");
-
-    auto createMissing = [&](char code) {
-        if (!vkr::TableFileExists(winPath + PeriodTableName(code) + ".DB")) CreateTable(code);
-    };
-    for (char c : {'S', 'X', '3', 'L'})
-        createMissing(c);
-    Log("IniCheck step-16");
-    for (char c : {'P', 'M', 'T'})
-        createMissing(c);
-    Log("IniCheck step-17");
-    if (!vkr::TableFileExists(winPath + "VKRDB1_ATBANKPAY.DB")) CreateVKRDB1ATBANKPAYTable(VKRWIN);
+    // The code database is made by the data-entry program's first start.
+    if (!IsFolder(gDBPath + "CODE/")) {
+        MessageDlg(vkr::B5("找不到代碼資料庫目錄 \"") + vkr::Utf8ToBig5(gDBPath + "CODE/") +
+                       vkr::B5("\"。\r請先執行一次建檔程式（選定申報所屬年月），建立資料庫後再執行審核程式。"),
+                   mtError, mbOK, 0);
+        return false;
+    }
+    try {
+        ResetAliasPath(winPath, gDBPath + "CODE/");
+        auto createMissing = [&](char code) {
+            if (!vkr::TableFileExists(winPath + PeriodTableName(code) + ".DB")) CreateTable(code);
+        };
+        for (char c : {'S', 'X', '3', 'L'})
+            createMissing(c);
+        Log("IniCheck step-16");
+        for (char c : {'P', 'M', 'T'})
+            createMissing(c);
+        Log("IniCheck step-17");
+        if (!vkr::TableFileExists(winPath + "VKRDB1_ATBANKPAY.DB")) CreateVKRDB1ATBANKPAYTable(VKRWIN);
+    } catch (const EDBEngineError& e) {
+        // a folder that cannot be written or a full disk: said in plain words
+        if (!e.IsStorageFault()) throw;
+        MessageDlg(e.Message(), mtError, mbOK, 0);
+        return false;
+    }
     Log("IniCheck step-18End");
     return true;
 }

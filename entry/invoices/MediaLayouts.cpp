@@ -3,6 +3,7 @@
 #include "Comm/VkrCommon.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 
@@ -320,6 +321,32 @@ std::vector<std::string> ReadMediaLines(const std::string& path) {
         pos = next;
     }
     return lines;
+}
+
+bool RefuseEmptyMedia(const std::string& file, const std::vector<std::string>& lines) {
+    if (!lines.empty()) return false;
+    ShowMessage(B5("媒體檔 [ ") + file + B5(" ] 沒有任何資料，未匯入。"));
+    return true;
+}
+
+bool RefuseMediaFolder(const std::string& path) {
+    const std::string found = FindFileNoCase(path);
+    std::error_code ec;
+    if (found.empty() || !std::filesystem::is_directory(found, ec)) return false;
+    ShowMessage(B5("[ ") + found + B5(" ] 是資料夾，不是媒體檔，請更名或移走後再執行。"));
+    return true;
+}
+
+std::string StorableText(std::size_t n, const char* label, const std::string& text,
+                         std::vector<std::string>& notes) {
+    const std::string where = B5("第 < ") + std::to_string(n + 1) + B5(" > 筆：") + B5(label) + " [ ";
+    const std::string whole(Big5WholeCharacters(text));
+    const std::string kept = Big5ReadableCharacters(whole);
+    if (whole.size() != text.size())
+        notes.push_back(where + kept + B5(" ] 最後一個中文字不完整，已略去"));
+    else if (kept.size() != text.size())
+        notes.push_back(where + kept + B5(" ] 含有無法辨識的中文字，已略去"));
+    return kept;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

@@ -94,6 +94,20 @@ void WriteMediaFile(const std::string& path, const std::string& bytes);
 // only read. A missing file gives none.
 std::vector<std::string> ReadMediaLines(const std::string& path);
 
+// An import's checks on a file before anything is asked or changed. Each
+// says what is wrong, naming the file, and answers true when the file is
+// refused: a file without a line (it would only delete stored rows), and a
+// folder that carries a media file's name.
+bool RefuseEmptyMedia(const std::string& file, const std::vector<std::string>& lines);
+bool RefuseMediaFolder(const std::string& path);
+
+// A text field of record n (zero-based) as it may be stored: a last
+// character cut in half, and characters code page 950 cannot read, are left
+// out (they would come back as "?" in the next export), and the record and
+// field are named in notes.
+std::string StorableText(std::size_t n, const char* label, const std::string& text,
+                         std::vector<std::string>& notes);
+
 // "<dir><name>", dir ending in "/" or "\" or not.
 std::string JoinPath(const std::string& dir, const std::string& name);
 // The file as found on disk without regard to letter case, "" when missing.

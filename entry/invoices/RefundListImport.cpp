@@ -61,13 +61,17 @@ RefundImportResult RunImport(const std::string& folder, const std::vector<std::s
             continue;
         }
         const std::string file = JoinPath(folder, ban + ext);
+        if (RefuseMediaFolder(file)) {
+            result.refused = true;
+            continue;
+        }
         if (ExistingFile(file).empty()) {
             ShowMessage(B5("無法開啟指定的檔案") + " " + file);
             result.refused = true;
             continue;
         }
         const std::vector<std::string> lines = ReadMediaLines(file);
-        if (!check(file, lines)) {
+        if (RefuseEmptyMedia(file, lines) || !check(file, lines)) {
             result.refused = true;
             continue;
         }
@@ -113,12 +117,15 @@ std::vector<MediaTaxpayer> ListMediaTaxpayers(const std::string& folder, const s
     for (char& c : dir)
         if (c == '\\') c = '/';
     for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        if (!e.is_regular_file(ec)) continue;
         const std::string name = e.path().filename().string();
         const std::size_t dot = name.find('.');
         if (dot == std::string::npos || name.size() < 3) continue;
         if (!SameNameNoCase(name.substr(name.size() - 3), ext)) continue;
         if (!IsDigits(name.substr(0, dot))) continue;
+        if (!e.is_regular_file(ec)) {
+            RefuseMediaFolder(e.path().string()); // named, never listed
+            continue;
+        }
         bans.push_back(name.substr(0, std::min<std::size_t>(8, dot)));
     }
     std::vector<MediaTaxpayer> out;
@@ -204,8 +211,18 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
     return RunImport(
         folder, bans, ".T08", "VKRDB1_FIXED_ASSETS_REFUND",
         "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行固定資產退稅資料匯入功能 !!",
-        // lines of any length are taken (see below)
-        [](const std::string&, const std::vector<std::string>&) { return true; },
+        // every line is a whole record of either layout: a record split by a
+        // line end inside its use text would be stored as a row without data
+        [](const std::string& file, const std::vector<std::string>& lines) {
+            for (std::size_t n = 0; n < lines.size(); ++n)
+                if (lines[n].size() != 524 && lines[n].size() != 528) {
+                    ShowMessage(B5("固定資產退稅資料檔 [ ") + file + B5(" ] 檔案中第 < ") + std::to_string(n + 1) +
+                                B5(" > 筆的長度 ") + std::to_string(lines[n].size()) +
+                                B5(" 不是 524 或 528 字元，整個檔案未匯入，請修正後重新匯入 !!"));
+                    return false;
+                }
+            return true;
+        },
         [&](const std::string& ban, const std::vector<std::string>& lines, int64_t item) {
             std::vector<std::string> notes;
             TQuery ins;
@@ -225,22 +242,6 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 ins.ParamByName("ITEM_NO").SetAsInteger(item++);
                 SetText(ins, "BL_YM", gDATAYM);
                 SetText(ins, "CREATE_DATE", today);
-                if (len == 0) {
-                    // A line of another length (a use text holding a lone line
-                    // feed splits its record) is kept as a row of the taxpayer
-                    // with every field empty, and named in the notes.
-                    for (const char* c :
-                         {"VAT_LOSN_X9", "HSN_CD", "INVO_YMD", "INVO_TRACK", "INVO_NO", "CS_COLL_VAT_NO",
-                          "OTH_VOUCH_NO", "FIXED_ASSETS_NM", "FIXED_ASSETS_USE"})
-                        ins.ParamByName(c).Clear();
-                    SetText(ins, "BAN", ban);
-                    for (const char* c : {"FIXED_ASSETS_QTY", "FIXED_ASSETS_AMT", "FIXED_ASSETS_TAX"})
-                        ins.ParamByName(c).SetAsFloat(0);
-                    notes.push_back(where + B5("長度 ") + std::to_string(line.size()) +
-                                    B5(" 不是 524 或 528 字元，各欄以空白存入"));
-                    ins.ExecSQL();
-                    continue;
-                }
                 SetText(ins, "BAN", Slice(line, 7, 8));
                 SetText(ins, "VAT_LOSN_X9", Slice(line, 15, 9));
                 SetText(ins, "HSN_CD", Slice(line, 6, 1));
@@ -260,7 +261,7 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 SetText(ins, "INVO_NO", number);
                 SetText(ins, "CS_COLL_VAT_NO", cs);
                 SetText(ins, "OTH_VOUCH_NO", other);
-                SetText(ins, "FIXED_ASSETS_NM", rec->FA_REF_NM);
+                SetText(ins, "FIXED_ASSETS_NM", StorableText(n, "內容摘要名稱", TrimBlanks(rec->FA_REF_NM), notes));
                 // Quantity, amount and tax are stored only when they are digits
                 // only; anything else (a negative amount, a quantity with a
                 // decimal point) is stored as 0 and named in the notes.
@@ -281,7 +282,9 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 }
                 if (!replaced.empty()) notes.push_back(where + replaced);
                 SetText(ins, "FIXED_ASSETS_USE",
-                        line.size() == 524 ? Slice(line, 225, 300) : Slice(line, 229, 300));
+                        StorableText(n, "用途", TrimBlanks(line.size() == 524 ? Slice(line, 225, 300)
+                                                                               : Slice(line, 229, 300)),
+                                     notes));
                 ins.ExecSQL();
             }
             return notes;

@@ -66,13 +66,9 @@ struct ImportNotes {
         const std::string t = vkr::TrimBlanks(raw);
         if (!number && !t.empty()) lines.push_back(Where(n) + B5(label) + " [ " + t + B5(" ] 以 0 存入"));
     }
-    // A text whose last double-byte character is cut at the field's end
-    // loses that half character.
+    // A text as it may be stored: half and unreadable characters left out.
     std::string Whole(std::size_t n, const char* label, const std::string& text) {
-        const std::string kept(vkr::Big5WholeCharacters(text));
-        if (kept.size() != text.size())
-            lines.push_back(Where(n) + B5(label) + " [ " + kept + B5(" ] 最後一個中文字不完整，已略去"));
-        return kept;
+        return vkr::StorableText(n, label, text, lines);
     }
     void Show(const std::string& file) const {
         if (lines.empty()) return;
@@ -82,13 +78,6 @@ struct ImportNotes {
         ShowMessage(text);
     }
 };
-
-// An empty file is said and imports nothing: it would only delete rows.
-bool RefuseEmpty(const std::string& file, const std::vector<std::string>& lines) {
-    if (!lines.empty()) return false;
-    ShowMessage(B5("媒體檔 [ ") + file + B5(" ] 沒有任何資料，未匯入。"));
-    return true;
-}
 
 bool BeginsWith(const std::string& s, char c) {
     return !s.empty() && s[0] == c;
@@ -118,6 +107,11 @@ std::string MissingTaxpayerText(const std::string& ban, const char* kind) {
 }
 
 void ShowUnexpected(const std::exception& e) {
+    // a full disk or a folder that cannot be written is no unknown cause
+    if (const auto* db = dynamic_cast<const EDBEngineError*>(&e); db && db->IsStorageFault()) {
+        MessageDlg(B5("轉檔未完成，資料未轉入：") + db->Message(), mtError, mbOK, 0);
+        return;
+    }
     MessageDlg(B5("轉檔發生不明原因錯誤\r") + "0: " + e.what(), mtError, mbOK, 0);
 }
 
@@ -199,7 +193,7 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             return false;
         }
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (RefuseEmpty(file, lines)) return false;
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
         ImportNotes notes;
 
         // Every record is checked before anything is asked or changed; the
@@ -274,14 +268,23 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             r.pub = (!space.empty() && (space[0] == 'V' || space[0] == 'v')) ? "V" : "";
             return true;
         };
-        for (std::size_t n = 0; n < lines.size(); ++n)
+        std::set<std::string> inFile;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
             if (!derive(n, true)) return false;
+            inFile.insert(r.ban);
+        }
 
-        // The BANs whose rows this file replaces.
+        // The BANs whose rows this file replaces. A branch the head office's
+        // file holds no record of loses its stored rows on yes: the question
+        // says so.
         std::set<std::string> accepted, replace;
         for (const std::string& b : BanList(*master, ABan)) {
             if (vkr::CountBanRows("VKRDB1_BUYSALE", b) > 0) {
-                YorN = Ask(B5("統一編號：") + b + B5("資料重複，是否覆蓋資料？")) == mrYes;
+                std::string question = B5("統一編號：") + b + B5("資料重複，是否覆蓋資料？");
+                if (!inFile.count(b))
+                    question += "\r" + B5("媒體檔 [ ") + file + B5(" ] 中沒有統一編號：") + b +
+                                B5(" 的資料，選「是」將刪除此統一編號已存的進銷項資料。");
+                YorN = Ask(question) == mrYes;
                 if (!YorN) continue;
                 replace.insert(b);
             }
@@ -338,7 +341,7 @@ bool TDMVKRWD160::InsertDBMotoPS(const std::string& APath, const std::string& AB
     const std::string file = vkr::JoinPath(APath, ABan + ".T03");
     return Guarded([&] {
         std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (RefuseEmpty(file, lines)) return false;
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
         ImportNotes notes;
         if (!lines.empty() && ChkFileLength(file, 167)) {
             // The older layout: the file stays as it is, its lines are widened here.
@@ -424,8 +427,10 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
             ABan, "營業人基本資料檔找不到此營業人資料,請設定好基本資料後再執行匯入作業 !!"));
         return false;
     }
-    if (!ChkFileLength(file, 341)) return false;
     const std::vector<std::string> lines = vkr::ReadMediaLines(file);
+    if (vkr::RefuseEmptyMedia(file, lines)) return false;
+    if (!ChkFileLength(file, 341)) return false;
+    ImportNotes notes;
 
     // The amounts of every line are checked before anything changes.
     struct Amount {
@@ -472,18 +477,31 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
     struct Slice {
         const char* column;
         int start, width;
+        const char* label; // a text that may hold Chinese characters
     };
     static const Slice kTexts[] = {
-        {"VAT_LOSN_X9", 15, 9},  {"HSN_CD", 1, 1},     {"CB_NO_1", 24, 30},     {"CB_NO_2", 54, 3},
-        {"CB_NO_3", 57, 12},     {"CB_NO_4", 69, 6},   {"GOODS_NAME", 75, 150}, {"OWNER_BAN", 225, 8},
-        {"OWNER_NAME", 233, 52}, {"AUC_DATE", 285, 7}, {"CERT_DATE", 306, 7},   {"CREDIT_DED_CD", 341, 1},
+        {"VAT_LOSN_X9", 15, 9, nullptr},
+        {"HSN_CD", 1, 1, nullptr},
+        {"CB_NO_1", 24, 30, "執行案號"},
+        {"CB_NO_2", 54, 3, "執行案號"},
+        {"CB_NO_3", 57, 12, "執行案號"},
+        {"CB_NO_4", 69, 6, "執行案號"},
+        {"GOODS_NAME", 75, 150, "應稅貨物品名"},
+        {"OWNER_BAN", 225, 8, nullptr},
+        {"OWNER_NAME", 233, 52, "原物主名稱"},
+        {"AUC_DATE", 285, 7, nullptr},
+        {"CERT_DATE", 306, 7, nullptr},
+        {"CREDIT_DED_CD", 341, 1, nullptr},
     };
-    for (const std::string& line : lines) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
         vkr::SetTrimmedText(ins, "BAN", slice(line, 7, 8));
         ins.ParamByName("ITEM_NO").SetAsInteger(item++);
         vkr::SetTrimmedText(ins, "BL_YM", gDATAYM);
-        for (const Slice& s : kTexts)
-            vkr::SetTrimmedText(ins, s.column, vkr::TrimBlanks(slice(line, s.start, s.width)));
+        for (const Slice& s : kTexts) {
+            const std::string text = vkr::TrimBlanks(slice(line, s.start, s.width));
+            vkr::SetTrimmedText(ins, s.column, s.label ? notes.Whole(n, s.label, text) : text);
+        }
         SetNumber(ins, "AUC_AMT", std::stod(vkr::TrimBlanks(slice(line, 292, 14))));
         SetNumber(ins, "PRS_AMT", std::stod(vkr::TrimBlanks(slice(line, 313, 14))));
         SetNumber(ins, "PRS_TAX", std::stod(vkr::TrimBlanks(slice(line, 327, 14))));
@@ -491,6 +509,7 @@ bool TDMVKRWD160::InsertDB_AUC(const std::string& APath, const std::string& ABan
         ins.ExecSQL();
     }
     tx.Commit();
+    notes.Show(file);
     MessageDlg(B5("法院拍賣進項資料已轉入！"), mtInformation, mbOK, 0);
     return true;
 }
@@ -501,6 +520,8 @@ void TDMVKRWD160::RunImpBuySale(const TArrayString& picked) {
     for (std::size_t i = 1; i < picked.size(); ++i) {
         const std::string& ban = picked[i];
         YorN = false;
+        for (const char* ext : {".TXT", ".T03", ".T09"})
+            vkr::RefuseMediaFolder(vkr::JoinPath(folder, ban + ext));
         if (!vkr::ExistingFile(vkr::JoinPath(folder, ban + ".TXT")).empty()) InsertDBBuySale(folder, ban);
         if (!vkr::ExistingFile(vkr::JoinPath(folder, ban + ".T03")).empty()) InsertDBMotoPS(folder, ban);
         if (!vkr::ExistingFile(vkr::JoinPath(folder, ban + ".T09")).empty()) InsertDB_AUC(folder, ban);
@@ -660,7 +681,8 @@ bool TDMVKRWD160::InsertDBTaxRtn(const std::string& APath, const std::string& AB
     const std::string file = vkr::JoinPath(APath, ABan + ".TET");
     return Guarded([&] {
         std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (!lines.empty() && ChkFileLength(file, 1080)) {
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
+        if (ChkFileLength(file, 1080)) {
             // The older records lack a digit of the period; the file stays as it is.
             for (std::string& l : lines)
                 l.insert(19, "0");
@@ -684,6 +706,7 @@ bool TDMVKRWD160::InsertDBDedu(const std::string& APath, const std::string& ABan
             return false;
         }
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
         return StoreReturnFile(
             "VKRDB1_DEDUCT", ".T01", ABan, lines, false,
             "營業人基本資料檔找不到此營業人資料,請先設定好基本資料再執行直接扣抵媒體檔資料匯入功能 !!");
@@ -693,8 +716,9 @@ bool TDMVKRWD160::InsertDBDedu(const std::string& APath, const std::string& ABan
 bool TDMVKRWD160::InsertDBAdjuTax(const std::string& APath, const std::string& ABan) {
     const std::string file = vkr::JoinPath(APath, ABan + ".T07");
     return Guarded([&] {
-        if (!ChkFileLength(file, 226)) return false;
         const std::vector<std::string> lines = vkr::ReadMediaLines(file);
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
+        if (!ChkFileLength(file, 226)) return false;
         if (!GetBanRec(ABan)) {
             ShowMessage(MissingTaxpayerText(
                 ABan,
@@ -753,9 +777,11 @@ template <typename Import>
 void RunEach(const TArrayString& picked, const char* ext, bool onlyExisting, const char* done,
              Import import) {
     if (picked.empty()) return;
-    for (std::size_t i = 1; i < picked.size(); ++i)
-        if (!onlyExisting || !vkr::ExistingFile(vkr::JoinPath(picked[0], picked[i] + ext)).empty())
-            import(picked[0], picked[i]);
+    for (std::size_t i = 1; i < picked.size(); ++i) {
+        const std::string file = vkr::JoinPath(picked[0], picked[i] + ext);
+        if (vkr::RefuseMediaFolder(file)) continue;
+        if (!onlyExisting || !vkr::ExistingFile(file).empty()) import(picked[0], picked[i]);
+    }
     ShowMessage(B5(done));
 }
 

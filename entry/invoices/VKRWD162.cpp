@@ -166,6 +166,9 @@ bool WholeRecords(const Kind& k, const std::string& file, const std::vector<std:
             const std::string raw = rec.Raw(k.columns[c]);
             const std::string kept(vkr::Big5WholeCharacters(raw));
             if (kept.size() != raw.size()) return refuse(k.columns[c], vkr::RightTrim(kept), "的最後一個中文字不完整");
+            const std::string readable = vkr::Big5ReadableCharacters(raw);
+            if (readable.size() != raw.size())
+                return refuse(k.columns[c], vkr::RightTrim(readable), "含有無法辨識的中文字");
         }
     }
     return true;
@@ -176,6 +179,7 @@ template <typename Check>
 bool Import(const Kind& k, const std::string& folder, const std::string& missing, const std::string& question,
             const std::string& success, bool widenOld, Check check) {
     const std::string file = vkr::JoinPath(folder, k.file);
+    if (vkr::RefuseMediaFolder(file)) return false;
     if (vkr::ExistingFile(file).empty()) {
         ShowMessage(B5("您所選擇的資料夾") + folder + missing);
         return false;
@@ -202,6 +206,7 @@ bool Import(const Kind& k, const std::string& folder, const std::string& missing
         } else {
             return false;
         }
+        if (vkr::RefuseEmptyMedia(file, lines)) return false;
         if (!WholeRecords(k, file, lines)) return false;
         const bool filled = HasRows(k.table);
         std::string cols, vals;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -263,10 +264,22 @@ void Connection::Fail(int rc, const std::string& context) {
         throw EDBEngineError("Key violation.", ext);
     int prim = rc & 0xff;
     if (prim == SQLITE_NOTADB || prim == SQLITE_CORRUPT) throw EDBEngineError(FileMessage(file_), rc);
+    // A folder that cannot be written or a full disk is said as such, with
+    // the folder, whatever statement met it.
+    const bool storage = prim == SQLITE_FULL || prim == SQLITE_READONLY || prim == SQLITE_PERM ||
+                         prim == SQLITE_CANTOPEN || prim == SQLITE_IOERR;
+    const int sys = storage && db_ ? sqlite3_system_errno(db_) : 0;
+    const std::string where = B5("：") + (folder_.empty() ? Utf8ToBig5(file_) : folder_);
+    if (storage && (prim == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT))
+        throw EDBEngineError(B5("磁碟空間已滿，無法寫入資料庫目錄") + where, SQLITE_FULL);
+    if (storage &&
+        (prim == SQLITE_READONLY || prim == SQLITE_PERM || sys == EROFS || sys == EACCES || sys == EPERM))
+        throw EDBEngineError(B5("資料庫目錄無法寫入（唯讀或沒有權限）") + where, SQLITE_READONLY);
+    if (prim == SQLITE_CANTOPEN)
+        throw EDBEngineError(B5("資料庫目錄中的資料庫檔無法開啟或建立") + where, SQLITE_CANTOPEN);
+    if (prim == SQLITE_IOERR) throw EDBEngineError(B5("資料庫目錄讀寫時磁碟發生錯誤") + where, SQLITE_IOERR);
     std::string msg = db_ ? Utf8ToBig5(sqlite3_errmsg(db_)) : std::string(sqlite3_errstr(rc));
-    if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED || prim == SQLITE_FULL || prim == SQLITE_READONLY ||
-        prim == SQLITE_IOERR || prim == SQLITE_CANTOPEN)
-        msg += " (" + Utf8ToBig5(file_) + ")";
+    if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) msg += " (" + Utf8ToBig5(file_) + ")";
     if (!context.empty()) msg += "\r\n" + context;
     throw EDBEngineError(msg, rc);
 }

@@ -1,5 +1,7 @@
 #include "platform/bde/DB.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,6 +12,11 @@
 #include "platform/bde/LocalSql.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
+
+bool EDBEngineError::IsStorageFault() const {
+    const int prim = code_ & 0xff;
+    return prim == SQLITE_FULL || prim == SQLITE_READONLY || prim == SQLITE_CANTOPEN || prim == SQLITE_IOERR;
+}
 
 bool EDBEngineError::IsKeyViolation() const {
     return vkr::SameText(Message(), "Key violation.");

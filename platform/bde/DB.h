@@ -27,6 +27,9 @@ public:
     // The engine's result code (0 when the error did not come from the engine).
     int ErrorCode() const noexcept { return code_; }
     bool IsKeyViolation() const;
+    // A database folder that cannot be written, a full disk or a disk
+    // error: trying again does not help.
+    bool IsStorageFault() const;
 
 private:
     int code_;

@@ -131,4 +131,32 @@ std::string_view Big5WholeCharacters(std::string_view s) {
     return s;
 }
 
+std::string Big5ReadableCharacters(std::string_view s) {
+    static const std::string kReplacement = "\xEF\xBF\xBD";
+    if (isAscii(s) || Big5ToUtf8(s).find(kReplacement) == std::string::npos) return std::string(s);
+    std::string kept;
+    kept.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            kept += s[i++];
+            continue;
+        }
+        if (!IsBig5LeadByte(c) || i + 1 == s.size()) {
+            ++i; // a byte of no character, or a lead byte at the end
+            continue;
+        }
+        const unsigned char t = static_cast<unsigned char>(s[i + 1]);
+        const bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE);
+        if (!trail) {
+            ++i; // the next byte starts a character of its own
+            continue;
+        }
+        const std::string_view pair = s.substr(i, 2);
+        if (Big5ToUtf8(pair) != kReplacement) kept += pair;
+        i += 2;
+    }
+    return kept;
+}
+
 } // namespace vkr

@@ -42,4 +42,9 @@ std::string_view Big5Prefix(std::string_view s, std::size_t maxBytes);
 // is missing (a text cut in the middle of its last character).
 std::string_view Big5WholeCharacters(std::string_view s);
 
+// s without the characters code page 950 cannot read: a lead byte whose
+// second byte is missing or is no trail byte, a byte pair it does not map, and
+// the bytes 0x80 and 0xFF. A text of readable characters comes back as it is.
+std::string Big5ReadableCharacters(std::string_view s);
+
 } // namespace vkr

@@ -6,6 +6,7 @@
 #include "platform/win/Registry.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -297,6 +298,8 @@ HttpResponse Perform(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // an older protocol is never spoken, even where the system's policy allows it
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     const std::string ca = CaFile();
     if (!ca.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
@@ -375,8 +378,14 @@ HttpResponse Perform(const HttpRequest& request) {
         res.body.clear();
     } else if (rc != CURLE_OK) {
         res.error = t.stoppedByCaller ? kErrCancelled : t.idleTimedOut ? kErrTimeout : ErrorNumber(rc);
-        if (rc == CURLE_PEER_FAILED_VERIFICATION && std::string(errbuf).find("name") != std::string::npos)
-            res.error = kErrCertName;
+        if (rc == CURLE_PEER_FAILED_VERIFICATION) {
+            long verify = X509_V_OK;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+            if (verify == X509_V_ERR_CERT_HAS_EXPIRED || verify == X509_V_ERR_CERT_NOT_YET_VALID)
+                res.error = kErrCertDate;
+            else if (std::string(errbuf).find("name") != std::string::npos)
+                res.error = kErrCertName;
+        }
         res.errorText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         if (t.idleTimedOut)
             res.errorText = "nothing sent or received for " + std::to_string(request.idleTimeoutMs) + " ms";

@@ -1,15 +1,17 @@
 #pragma once
 // The suite's one HTTP(S) client, on libcurl.
 //
-// TLS always verifies the server's certificate chain and host name; a CA
+// TLS (1.2 at least, whatever the system's policy allows) always verifies
+// the server's certificate chain and host name; a CA
 // file from the settings is trusted in addition to the system's CAs, never
 // instead of verification. A port override keeps the scheme of the address,
 // so an https address stays https on any port.
 //
 // Failures carry the error numbers the programs show and test: 12002
 // time-out, 12007 host not found, 12029 no connection, 12030 connection
-// lost, 12017 cancelled, 12045 server certificate not trusted, 12038
-// certificate name mismatch, 12157 TLS failure, 12152 bad server reply,
+// lost, 12017 cancelled, 12045 server certificate not trusted, 12037
+// server certificate expired or not yet valid, 12038 certificate name
+// mismatch, 12157 TLS failure, 12152 bad server reply,
 // 12005 bad address, 12016 a local file could not be written, 12000 anything
 // else.
 
@@ -29,6 +31,7 @@ constexpr int kErrIo = 12016;
 constexpr int kErrCancelled = 12017;
 constexpr int kErrCannotConnect = 12029;
 constexpr int kErrConnectionAborted = 12030;
+constexpr int kErrCertDate = 12037;
 constexpr int kErrCertName = 12038;
 constexpr int kErrCertAuthority = 12045;
 constexpr int kErrInvalidResponse = 12152;

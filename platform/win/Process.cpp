@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +212,10 @@ bool OpenWithDesktop(const std::string& target) {
 void SetDesktopOpener(std::function<bool(const std::string&)> opener) {
     std::lock_guard<std::mutex> lock(OpenerLock());
     Opener() = std::move(opener);
+}
+
+bool KeepSecretsOutOfCoreDumps() {
+    return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
 } // namespace vkr

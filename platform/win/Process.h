@@ -12,6 +12,12 @@
 
 namespace vkr {
 
+// Turns core dumps off for the rest of the run (and keeps other programs of
+// the user from reading this one's memory), for a program that holds a
+// password or PIN: a crash then writes no secret to disk. False when the
+// system refused.
+bool KeepSecretsOutOfCoreDumps();
+
 // Starts program with args (argv[1..]). A program name without "/" is looked
 // up in PATH. workDir "" keeps the current folder. Returns the process id, or
 // -1 when the program could not be started.

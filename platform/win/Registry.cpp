@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -242,10 +244,105 @@ struct Registry::Store {
     }
 };
 
+namespace {
+
+// Why a store's file cannot serve as it is: "" when it can (or is busy),
+// else a short reason for the user. damaged is true when setting the file
+// aside and starting afresh would help.
+std::string StoreFault(const std::string& file, bool& damaged) {
+    damaged = false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {}; // a first start: the store is made
+    if (S_ISDIR(st.st_mode)) return B5("是資料夾，不是設定資料檔");
+    if (!S_ISREG(st.st_mode)) return B5("不是一般檔案");
+    if (::access(file.c_str(), R_OK | W_OK) != 0) return B5("無法寫入（唯讀或沒有權限）");
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return B5("所在的資料夾無法寫入（唯讀或沒有權限）");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return B5("無法開啟");
+    }
+    sqlite3_busy_timeout(db, 10000);
+    std::string fault;
+    std::string result;
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(q, 0);
+            result = t ? reinterpret_cast<const char*>(t) : "";
+        }
+    }
+    sqlite3_finalize(q);
+    const int code = rc & 0xFF;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || (rc == SQLITE_ROW && result != "ok")) {
+        damaged = true;
+        fault = B5("已損壞") + " (" + (rc == SQLITE_ROW ? result : std::string(sqlite3_errstr(rc))) + ")";
+    } else if (rc == SQLITE_ROW) {
+        try {
+            const std::string schema = SchemaText(db);
+            if (!schema.empty() && schema != StoreSchemaText()) {
+                damaged = true;
+                fault = B5("已損壞（資料表結構不符）");
+            }
+        } catch (const ERegistryError&) {
+            damaged = true;
+            fault = B5("已損壞");
+        }
+    } else if (code != SQLITE_BUSY && code != SQLITE_LOCKED) {
+        fault = B5("無法讀取") + " (" + sqlite3_errstr(rc) + ")";
+    }
+    sqlite3_close(db);
+    return fault;
+}
+
+} // namespace
+
+SettingsStoreCheck CheckSettingsStore(RegRoot root) {
+    SettingsStoreCheck c;
+    const std::string folder = RegistryFolder();
+    c.file = folder + RootFileName(root);
+    MakeFolders(folder);
+    bool damaged = false;
+    const std::string fault = StoreFault(c.file, damaged);
+    const std::string named = B5("設定資料檔 [ ") + Utf8ToBig5(c.file) + " ] ";
+    if (fault.empty()) {
+        c.usable = true;
+        return c;
+    }
+    if (!damaged) {
+        c.message = named + fault + B5("，程式無法執行。\r請排除後再重新啟動程式。");
+        return c;
+    }
+    char stamp[32] = {0};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    c.setAside = c.file + ".damaged-" + std::string(stamp);
+    if (std::rename(c.file.c_str(), c.setAside.c_str()) != 0) {
+        c.message = named + fault + B5("，且無法更名，程式無法執行。\r請排除後再重新啟動程式。");
+        c.setAside.clear();
+        return c;
+    }
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        std::rename((c.file + journal).c_str(), (c.setAside + journal).c_str());
+    c.usable = true;
+    c.message = named + fault + B5("，已更名為 [ ") + Utf8ToBig5(c.setAside) +
+                B5(" ]，程式將以新的設定資料啟動，先前的設定（如資料庫目錄 DBPath）請重新設定。");
+    return c;
+}
+
 std::string RegistryFolder() {
     std::string dir = GetEnv("VKR_REGISTRY_DIR");
     if (!dir.empty()) return IncludeTrailingSeparator(dir);
     return PathJoin(ConfigFolder(), "quvo/");
+}
+
+std::string RegistryFile(RegRoot root) {
+    return RegistryFolder() + RootFileName(root);
 }
 
 Registry::Registry(RegRoot root) : root_(root) {}

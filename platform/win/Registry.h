@@ -34,6 +34,8 @@ public:
 
 // The folder that holds the store's files (ends in "/").
 std::string RegistryFolder();
+// The file of a root's store.
+std::string RegistryFile(RegRoot root);
 
 // One open key of one root, in the manner of a registry object: open a key
 // (optionally creating it), read and write its values, close it. Each object
@@ -105,6 +107,23 @@ private:
     bool open_ = false;
     std::string current_;
 };
+
+// The settings store of a root as a program finds it at start.
+struct SettingsStoreCheck {
+    bool usable = false;  // the program may go on
+    std::string file;     // the store's file
+    std::string setAside; // a damaged file's new name ("" when none was set aside)
+    std::string message;  // what to tell the user (Big5; "" when nothing is to be said)
+};
+
+// Checks the store's file before a program relies on it. A file that cannot
+// be a store (a folder, a file that cannot be written) leaves it unusable;
+// a damaged one (not a database, a damaged image, tables of another layout)
+// is renamed "<file>.damaged-<stamp>" with its journal files and a fresh
+// store is started in its place. A store another program is busy with is no
+// damage. Each outcome that is not a plain "usable" carries its message,
+// which names the file.
+SettingsStoreCheck CheckSettingsStore(RegRoot root = RegRoot::CurrentUser);
 
 // A setting of the installation: the environment variable envName when it is
 // set and not empty, else the string value name of the HKLM key, else "".

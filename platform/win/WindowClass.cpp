@@ -1,11 +1,15 @@
 #include "platform/win/WindowClass.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -15,18 +19,42 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 
+// A socket's whole path must fit the 108 bytes of a local socket address.
+constexpr qsizetype kMaxSocketPath = 100;
+
+// A private folder of this user: made with mode 0700, or, when it is there,
+// taken only as a real folder of this user that no one else may enter.
+bool PrivateFolder(const QString& dir) {
+    const QByteArray d = QFile::encodeName(dir);
+    ::mkdir(d.constData(), 0700);
+    struct stat st {};
+    return ::lstat(d.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The socket's short name: a digest of the class name, so that the path
+// stays short whatever the class name's length.
+QString SocketName(const std::string& className) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(className.data(), static_cast<qsizetype>(className.size())), QCryptographicHash::Sha256);
+    return QStringLiteral("w") + QString::fromLatin1(digest.toHex().left(16));
+}
+
 QString Folder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath();
     QString dir = base + QStringLiteral("/vkr-windows");
+    // A run-time folder too deep for a socket's path gives way to a short
+    // private folder of the user's own.
+    if (dir.size() + 1 + SocketName(std::string()).size() > kMaxSocketPath)
+        dir = QStringLiteral("/tmp/vkr-windows-") + QString::number(::getuid());
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 
 QString SocketPath(const std::string& className) {
-    QByteArray hex = QByteArray(className.data(), static_cast<qsizetype>(className.size())).toHex();
-    return Folder() + QLatin1Char('/') + QString::fromLatin1(hex);
+    return Folder() + QLatin1Char('/') + SocketName(className);
 }
 
 void PutInt(QByteArray& b, std::int64_t v, int bytes) {
@@ -43,13 +71,13 @@ std::int64_t GetInt(const QByteArray& b, qsizetype at, int bytes) {
 }
 
 // Request kinds.
-constexpr char kFront = 'F', kPost = 'P', kData = 'D', kTitle = 'T';
+constexpr char kFront = 'F', kPost = 'P', kData = 'D', kTitle = 'T', kClass = 'C';
 
-// Sends one request and returns the answer's payload; false when nobody
-// holds the class or the holder does not answer.
-bool Request(const std::string& className, const QByteArray& req, QByteArray* answer) {
+// Sends one request to the socket at path and returns the answer's payload;
+// false when nobody listens there or the holder does not answer.
+bool RequestAt(const QString& path, const QByteArray& req, QByteArray* answer) {
     QLocalSocket sock;
-    sock.connectToServer(SocketPath(className));
+    sock.connectToServer(path);
     if (!sock.waitForConnected(kTimeoutMs)) return false;
     sock.write(req);
     if (!sock.waitForBytesWritten(kTimeoutMs)) return false;
@@ -69,12 +97,18 @@ bool Request(const std::string& className, const QByteArray& req, QByteArray* an
     }
 }
 
+bool Request(const std::string& className, const QByteArray& req, QByteArray* answer) {
+    return RequestAt(SocketPath(className), req, answer);
+}
+
 } // namespace
 
 struct WindowClassServer::Impl {
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<QLocalServer> server;
     std::string title;
+    std::string className;
+    std::string error;
 };
 
 WindowClassServer::WindowClassServer() : d_(std::make_unique<Impl>()) {}
@@ -102,18 +136,36 @@ void WindowClassServer::Release() {
     }
 }
 
+const std::string& WindowClassServer::Error() const {
+    return d_->error;
+}
+
 bool WindowClassServer::Claim(const std::string& className, const std::string& title) {
     Release();
-    const QString path = SocketPath(className);
+    d_->error.clear();
+    const QString folder = Folder();
+    const QString path = folder + QLatin1Char('/') + SocketName(className);
+    if (!PrivateFolder(folder)) {
+        d_->error = "the folder " + folder.toStdString() + " is not a private folder of this user";
+        return false;
+    }
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // Only a lock whose process is gone counts as stale, however old it is.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return false;
+    if (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            d_->error = "the lock file " + path.toStdString() + ".lock cannot be made";
+        return false;
+    }
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(path); // a socket file left by a process that died
-    if (!server->listen(path)) return false;
+    if (!server->listen(path)) {
+        d_->error = "the socket " + path.toStdString() + " cannot be made: " + server->errorString().toStdString();
+        return false; // the lock goes with this function
+    }
     d_->title = title;
+    d_->className = className;
     QLocalServer* srv = server.get();
     QObject::connect(srv, &QLocalServer::newConnection, srv, [this, srv] {
         while (QLocalSocket* s = srv->nextPendingConnection()) {
@@ -125,12 +177,13 @@ bool WindowClassServer::Claim(const std::string& className, const std::string& t
                     const char kind = buf->at(0);
                     QByteArray payload;
                     qsizetype used = 0;
-                    if (kind == kFront || kind == kTitle) {
+                    if (kind == kFront || kind == kTitle || kind == kClass) {
                         used = 1;
                         if (kind == kFront) {
                             if (OnBringToFront) OnBringToFront();
                         } else {
-                            payload = QByteArray(d_->title.data(), static_cast<qsizetype>(d_->title.size()));
+                            const std::string& text = kind == kTitle ? d_->title : d_->className;
+                            payload = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
                         }
                     } else if (kind == kPost) {
                         if (buf->size() < 21) return;
@@ -185,9 +238,9 @@ std::vector<std::string> RunningWindowClasses() {
     QDir dir(Folder());
     for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         if (name.endsWith(QStringLiteral(".lock"))) continue;
-        QByteArray raw = QByteArray::fromHex(name.toLatin1());
-        std::string cls(raw.constData(), static_cast<std::size_t>(raw.size()));
-        if (FindWindowClass(cls)) out.push_back(cls);
+        // the holder names its class
+        QByteArray cls;
+        if (RequestAt(dir.filePath(name), QByteArray(1, kClass), &cls)) out.push_back(cls.toStdString());
     }
     return out;
 }

@@ -3,8 +3,9 @@
 // it to the front", "post message N to it", "send it a text".
 //
 // A program that shows a window of a class claims the class: it holds a lock
-// file and listens on a local socket of this user named after the class (in
-// $XDG_RUNTIME_DIR/vkr-windows/). Other programs connect to that socket. The
+// file and listens on a local socket of this user named by a short digest of
+// the class (in $XDG_RUNTIME_DIR/vkr-windows/, or in a private folder of the
+// user under /tmp when that folder is too deep for a socket's path). Other programs connect to that socket. The
 // lock belongs to the process, so a program that dies, even by SIGKILL,
 // leaves no claim behind and the next start can claim the class again.
 //
@@ -30,6 +31,9 @@ public:
     // False when a running process holds the class already (or the socket
     // cannot be made). A claim held by a process that has died is taken over.
     bool Claim(const std::string& className, const std::string& title = {});
+    // Why the last claim could not be made at all (its lock or socket), in
+    // English; "" when it succeeded or another process holds the class.
+    const std::string& Error() const;
     void Release();
     bool Claimed() const;
     void SetTitle(const std::string& title);

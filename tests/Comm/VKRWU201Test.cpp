@@ -157,8 +157,11 @@ TEST(ValidatorRules, MainTax) {
         {"28", "1", false, 1999, 99, 0},
         {"28", "1", false, 2000, 89, -39}, // off by 11, 10 from the tax inside
         {"28", "1", false, 1999, 80, -12},
+        {"28", "1", false, 2000, 90, -39}, // off by exactly 10: still the tax-inside test
         {"21", "D", false, 1000, 0, 0},
         {"21", "D", false, 1000, 50, -29},
+        {"21", "F", false, 1000, 0, 0}, // a void invoice counts as levy 4 as a blank one does
+        {"21", "F", false, 1000, 50, -29},
         {"21", "D", true, 1000, 50, 0}, // check mode: the tax fits the rate
         {"23", "D", true, 1000, 50, -29},
         {"21", "2", false, 0, 0, 0},

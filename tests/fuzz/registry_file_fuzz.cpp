@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pid < 0) std::abort();
     if (pid == 0) ::_exit(UseStore());
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) std::abort();
+    // libFuzzer's time-out alarm interrupts the wait: it is waited for again
+    pid_t got;
+    do
+        got = ::waitpid(pid, &status, 0);
+    while (got < 0 && errno == EINTR);
+    if (got != pid) std::abort();
     if (!WIFEXITED(status)) {
         std::fprintf(stderr, "the store's child ended by signal %d\n", WTERMSIG(status));
         std::abort();

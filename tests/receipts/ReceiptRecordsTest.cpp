@@ -1,9 +1,12 @@
 #include "ReceiptFixture.h"
 #include "TempFolder.h"
 
+#include "platform/core/Big5.h"
 #include "receipts/ReceiptRecords.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -140,11 +143,34 @@ TEST(ReceiptFiles, StrictBase64) {
     }
 }
 
-TEST(ReceiptFiles, EmptyFileHasNoRecords) {
+// An empty file, one of blank lines only, and one far larger than any
+// receipt (2 GB, never read) are refused by name.
+TEST(ReceiptFiles, EmptyAndOversizedFilesAreRefusedByName) {
     vkrtest::TempFolder dir;
     const std::string f = dir.Path() + "/1234567810803.b64";
-    rctest::WriteFile(f, "");
-    EXPECT_TRUE(vkr::ReadReceiptFile(f).empty());
+    struct Case {
+        const char* what;
+        std::uintmax_t size; // 0: the text below
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"empty", 0, "", "回執檔是空的"},
+        {"blank lines", 0, "DQoNCg==", "回執檔是空的"},
+        {"2 GB", std::uintmax_t(2) << 30, "", "遠大於回執聯或繳款書檔"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rctest::WriteFile(f, c.text);
+        if (c.size) std::filesystem::resize_file(f, c.size);
+        try {
+            vkr::ReadReceiptFile(f);
+            ADD_FAILURE() << "no refusal";
+        } catch (const vkr::EReceiptFileError& e) {
+            EXPECT_NE(e.Message().find(f), std::string::npos);
+            EXPECT_NE(e.Message().find(vkr::B5(c.message)), std::string::npos) << vkr::Big5ToUtf8(e.Message());
+        }
+        std::filesystem::remove(f);
+    }
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 #include "UploadFixture.h"
 #include "upload/UploadProtocol.h"
+#include "upload/UploadRun.h"
+
+#include <optional>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -63,6 +67,52 @@ TEST_F(SecretWipeTest, AnAgentBatchLeavesNoCopyOfThePassword) {
     EXPECT_EQ(Form(service->To(upl::kBatchCheck)[0].body)["passwd"], kPassword);
     EXPECT_EQ(service->To(upl::kSecondUpload).size(), 2u);
     EXPECT_EQ(freedwatch::gLeftBehind.load(), 0);
+}
+
+// Only the first post carries the password: by the time the second post (or
+// a batch's first archive) reaches the service, no copy of it is held.
+TEST_F(SecretWipeTest, ThePasswordIsGoneOnceTheFirstPostHasEnded) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* firstPath;
+    } cases[] = {{{"12345678", "1"}, upl::kFirstUpload}, {{"87654321", "1", "3"}, upl::kBatchCheck}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ReceiptFolder();
+        std::string list;
+        if (c.args.size() == 2) {
+            Taxpayer(c.args[0]);
+            service->Reply(upl::kFirstUpload, ReplyText("0", "SN20251210"));
+        } else {
+            const std::string data = Batch(c.args[0], {"11111111", "22222222"}, list);
+            service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + data +
+                                                 "\r\ndate_time=1\r\nresult_seq=Q7\r\nresult_bhcnt=2\r\n");
+        }
+        // read while the run waits for this reply
+        std::optional<bool> heldAtSecond;
+        const std::vector<std::string> filed =
+            c.args.size() == 2 ? std::vector<std::string>{c.args[0]} : std::vector<std::string>{"11111111", "22222222"};
+        for (const std::string& ban : filed) {
+            service->Answer(upl::kSecondUpload, [&heldAtSecond, ban](const vkrtest::HttpSeen&) {
+                heldAtSecond = heldAtSecond.value_or(false) || !upl::gCAPassWd.empty();
+                vkrtest::HttpReply r;
+                r.body = ReplyText("0", B64(DecodedReply(ban)));
+                return r;
+            });
+        }
+        if (!first) ui.TextAnswers.push_back(std::string(kPassword));
+        first = false;
+        prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        Run(c.args);
+        // the run turned core dumps off: a crash during it writes no password to disk
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        ASSERT_EQ(service->To(c.firstPath).size(), 1u);
+        EXPECT_EQ(Form(service->To(c.firstPath)[0].body)["passwd"], kPassword);
+        ASSERT_TRUE(heldAtSecond.has_value());
+        EXPECT_FALSE(*heldAtSecond);
+    }
 }
 
 } // namespace

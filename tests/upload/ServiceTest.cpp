@@ -496,6 +496,36 @@ TEST_F(BatchTest, OnlyWholeEntriesCountAndTheListPostIsNoArchivePost) {
     EXPECT_EQ(Qry(tail), "1");
 }
 
+// The batch-list post is no second post: a reissue mark that is not set
+// stays unset.
+TEST_F(BatchTest, TheListPostLeavesAnUnsetReissueMarkUnset) {
+    const std::string tail = agent.substr(2);
+    Taxpayer(tail);
+    Exec(root + "DB/11411/", "UPDATE VKRDB1_LAST_UPLOAD SET QRY_SEN = '0' WHERE BAN = '" + tail + "'");
+    service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a +
+                                         "0000000001\r\ndate_time=1\r\nresult_seq=Q9\r\nresult_bhcnt=1\r\n");
+    service->Reply(upl::kSecondUpload, ReplyText("0", B64(DecodedReply(a))));
+    Run({agent, "1", "3"});
+    ASSERT_EQ(service->To(upl::kSecondUpload).size(), 1u);
+    EXPECT_EQ(Qry(tail), "0");
+}
+
+// A check reply 0 without any archive to send: the status file holds the
+// agency check's lines only, with no upload header and no summary, and no
+// box is shown.
+TEST_F(BatchTest, ACheckWithNothingToSendWritesOnlyTheCheckLines) {
+    service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=\r\nresult_errdata=" + b +
+                                         "0101\r\ndate_time=1\r\nresult_seq=Q8\r\nresult_bhcnt=0\r\n");
+    Run({agent, "1", "3"});
+    EXPECT_TRUE(service->To(upl::kSecondUpload).empty());
+    const std::string status = Status("Q8");
+    EXPECT_NE(status.find("整批申報代理人【" + agent + "】與申報單位代理關係資料檢核"), std::string::npos);
+    EXPECT_NE(status.find("統一編號：" + b + "      (ERR0101)bad sales count"), std::string::npos);
+    EXPECT_EQ(status.find("整批申報大包資料上傳開始"), std::string::npos) << status;
+    EXPECT_EQ(status.find("件數"), std::string::npos) << status;
+    EXPECT_TRUE(ui.Texts().empty()) << vkr::Big5ToUtf8(ui.Texts().empty() ? "" : ui.Texts()[0]);
+}
+
 TEST_F(BatchTest, AnArchiveTheServiceRefusesIsNotCountedAndTheBatchGoesOn) {
     service->Reply(upl::kBatchCheck, "result_id=0\r\nresult_data=" + a + "0000000001" + b + "0000000002" + c +
                                          "0000000003\r\ndate_time=1\r\nresult_seq=Q1\r\nresult_bhcnt=3\r\n");

@@ -12,6 +12,7 @@
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/BuiltJobs.h"
 #include "check/shell/screens/MsgForm2.h"
+#include "platform/win/Process.h"
 #include "check/shell/screens/TextView.h"
 #include "check/shell/screens/VKRMENUFM.h"
 #include "check/shell/screens/VKRSDB.h"
@@ -28,6 +29,7 @@
 
 int main(int argc, char** argv) {
     vkr::VclApplication app(argc, argv);
+    vkr::KeepSecretsOutOfCoreDumps(); // a filing's preparation takes the card's PIN
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);

@@ -101,8 +101,18 @@ void OfferVersionCheck(const std::function<bool()>& connected, const std::functi
 
 bool ClaimOrRaise(WindowClassServer& claim) {
     if (claim.Claim(VKRWinMainFormClassName, "Orvanto")) return false;
+    if (!claim.Error().empty()) {
+        // No other program holds the class: the claim itself failed.
+        ShowMessage(ClaimFailedMessage(claim.Error()));
+        return false;
+    }
     BringWindowClassToFront(VKRWinMainFormClassName);
     return true;
+}
+
+std::string ClaimFailedMessage(const std::string& why) {
+    return B5("無法建立程式執行中的標記（") + why +
+           B5("），無法確認是否已有建檔程式或審核程式在執行，請勿同時執行兩支程式。");
 }
 
 std::string OtherInstanceMessage() {
@@ -126,6 +136,8 @@ int RunVkrMain(StartUpSteps& s) {
     if (s.ShowLogo) s.ShowLogo();
     WriteVkrLog(startLog, "Application_Open_4");
 
+    // a settings store that cannot be used ends the run here, said once
+    if (!SettingsStoreReadyAtStart()) return 1;
     int rc = 0;
     if (s.SelectDB && s.SelectDB()) {
         if (s.VersionOffer) s.VersionOffer();

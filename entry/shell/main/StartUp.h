@@ -72,8 +72,11 @@ int RunVkrMain(StartUpSteps& steps);
 
 // The single-instance rule: claims the main window class for this process,
 // or, when a data-entry or check program holds it, brings that one to the
-// front and answers true.
+// front and answers true. A claim that cannot be made is said and the
+// program goes on.
 bool ClaimOrRaise(WindowClassServer& claim);
+// The warning of a claim that could not be made (why: the claim's error).
+std::string ClaimFailedMessage(const std::string& why);
 
 // The information box of a refused second start.
 std::string OtherInstanceMessage();

@@ -5,6 +5,7 @@
 // of the message boxes instead of showing them.
 #include "native/older-client/launcher/QornLauncher.h"
 #include "platform/core/Interaction.h"
+#include "platform/win/Process.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    vkr::KeepSecretsOutOfCoreDumps(); // the filing client takes passwords
     bool scripted = false;
     std::unique_ptr<vkr::IInteraction> ui = vkr::ProgramInteraction(scripted);
     vkr::InteractionScope scope(*ui);

@@ -128,19 +128,24 @@ TEST_F(ZeroRate, OneMessageForTheFaultyRecords) {
 }
 
 // A period of four characters and a seven-digit buyer BAN followed by a
-// blank are each refused with their own message.
+// blank are each refused with their own message. The short period is also
+// refused on a record whose invoice track gives no format code, which skips
+// the later period test.
 TEST_F(ZeroRate, ShortPeriodAndShortBuyerAreRefused) {
     struct Case {
         size_t at;
         std::string bytes;
         const char* message;
+        const char* invoice = "AB00000001";
     } cases[] = {
         {18, period.substr(0, 4) + " ", "資料所屬年月與進入系統時所屬年月不一致"},
+        {18, period.substr(0, 4) + " ", "資料所屬年月與進入系統時所屬年月不一致", "ZQ00000009"},
         {38, buyer.substr(0, 7) + " ", "含有不正確買受人統編"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.invoice);
         CheckedTxt(ban, "AB00000001", 1000);
-        std::string rec = T02("AB00000001", 1000);
+        std::string rec = T02(c.invoice, 1000);
         rec.replace(c.at, c.bytes.size(), c.bytes);
         WriteLines(ban + ".T02", {rec});
         ui.Clear();

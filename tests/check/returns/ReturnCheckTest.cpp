@@ -273,6 +273,16 @@ TEST_F(ReturnCheck, OldLayoutIsConvertedAndReplacesTheFileOnlyAfterItPassed) {
     EXPECT_EQ(ReadBytes(Tet(kSingle)), old);
 }
 
+TEST_F(ReturnCheck, EmptyReturnFileIsNamedAndNeverWritten) {
+    Return(kSingle, "4", "1", "0");
+    WriteBytes(Tet(kSingle), "");
+    answer = mrYes; // a conversion question would be answered yes
+    EXPECT_FALSE(Check(kSingle));
+    EXPECT_TRUE(Asked("為空檔，沒有可審核的資料")) << AllAsked();
+    EXPECT_FALSE(Asked("是否由系統自動轉換")) << AllAsked();
+    EXPECT_EQ(ReadBytes(Tet(kSingle)), "");
+}
+
 TEST_F(ReturnCheck, RefundNoticeOnlyForTheReturnCheckAndAtMost200) {
     struct Case {
         bool fromReturnCheck;

@@ -22,6 +22,8 @@ class Start : public CheckInstall {
 protected:
     void SetUp() override {
         CheckInstall::SetUp();
+        // the code folder of a data-entry program that has run once
+        fs::create_directories(Root() + "DB/CODE");
         ASSERT_TRUE(vkr::WriteVersionFile(vkr::ProgramFolder() + "version", "100", "1150203"));
         hooks.OwnMajor = 1;
         hooks.OwnMinor = 0;
@@ -116,7 +118,7 @@ TEST_F(Start, DifferingOrMissingVersionFileStopsBeforeAnything) {
         EXPECT_EQ(asked[0], chk::VersionStopMessage());
         auto lines = StartLines();
         EXPECT_NE(lines.back().find(B5("版本檔:") + (missing ? "xxxx" : "101")), std::string::npos);
-        EXPECT_FALSE(fs::exists(Root() + "DB"));
+        EXPECT_FALSE(fs::exists(Root() + "DB/10502"));
     }
     // The menu run stops the same way, before the period window.
     bool periodAsked = false;

@@ -25,6 +25,8 @@ protected:
         reg.OpenKey("Software\\Quvo\\Vkr", true);
         reg.WriteString(name, value);
     }
+    // The code folder the data-entry program's first start makes.
+    void CodeFolder(const std::string& dbRoot) { fs::create_directories(dbRoot + "CODE"); }
     std::vector<std::string> Columns(const std::string& folder, const std::string& table) {
         std::vector<std::string> out;
         auto conn = vkr::Connection::ForFolder(folder);
@@ -36,6 +38,7 @@ protected:
 };
 
 TEST_F(Workspace, FirstRunMakesEveryFolderTableAndSetting) {
+    CodeFolder(Root() + "DB/");
     ASSERT_TRUE(chk::IniCheck("11203"));
     EXPECT_TRUE(asked.empty());
     const std::string root = Root();
@@ -80,6 +83,7 @@ TEST_F(Workspace, FirstRunMakesEveryFolderTableAndSetting) {
 }
 
 TEST_F(Workspace, SecondRunKeepsSettingsAndExistingTables) {
+    CodeFolder(Root() + "DB/");
     ASSERT_TRUE(chk::IniCheck("11203"));
     SetReg("VKRHome", "/elsewhere/");
     SetReg("ssl_ip", "host.test");
@@ -106,10 +110,15 @@ TEST_F(Workspace, SecondRunKeepsSettingsAndExistingTables) {
 
 TEST_F(Workspace, SharedDatabaseFolderMovesOnlyTheTables) {
     std::string shared = tmp.Sub("share/DB");
+    CodeFolder(shared + "/");
     SetReg("DBPath", shared);
     ASSERT_TRUE(chk::IniCheck("11112"));
     EXPECT_EQ(gDBPath, shared + "/");
     EXPECT_TRUE(vkr::TableFileExists(shared + "/11112/VKRDB2_STAT.DB"));
+    // opened as the data-entry program opens a shared folder: no write-ahead log
+    EXPECT_TRUE(vkr::IsUnderSharedRoot(shared + "/11112/"));
+    EXPECT_FALSE(fs::exists(shared + "/11112/" + vkr::kDatabaseFileName + "-wal"));
+    EXPECT_FALSE(fs::exists(shared + "/CODE/" + vkr::kDatabaseFileName + "-wal"));
     EXPECT_FALSE(fs::exists(Root() + "DB/11112"));
     EXPECT_TRUE(fs::is_directory(Root() + "UpLoad/Default/11112"));
     EXPECT_EQ(chk::WinDatabase().Path(), shared + "/11112/");
@@ -117,6 +126,7 @@ TEST_F(Workspace, SharedDatabaseFolderMovesOnlyTheTables) {
 }
 
 TEST_F(Workspace, DebugModeShowsTheDatabasePathsFirst) {
+    CodeFolder(Root() + "DB/");
     SetReg("DebugMode", "1");
     ASSERT_TRUE(chk::IniCheck("11203"));
     ASSERT_EQ(asked.size(), 1u);
@@ -140,6 +150,30 @@ TEST_F(Workspace, BadPeriodIsRefusedBeforeAnyFolder) {
     EXPECT_FALSE(fs::exists(Root() + "UpLoad"));
     EXPECT_TRUE(chk::IsRocPeriod("99912"));
     EXPECT_TRUE(chk::IsRocPeriod("00001"));
+}
+
+// Before the data-entry program has ever run there is no code database: the
+// check says to start that program once, and opens no table.
+TEST_F(Workspace, WithoutTheCodeFolderTheDataEntryProgramComesFirst) {
+    EXPECT_FALSE(chk::IniCheck("11203"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(B5("請先執行一次建檔程式")), std::string::npos);
+    EXPECT_NE(asked[0].find(Root() + "DB/CODE/"), std::string::npos);
+    EXPECT_FALSE(vkr::TableFileExists(Root() + "DB/11203/VKRDB2_STAT.DB"));
+}
+
+// A settings store that cannot be read stops the set-up with the store's
+// name: the check never goes on with the default folders.
+TEST_F(Workspace, AnUnreadableSettingsStoreStopsTheSetUp) {
+    CodeFolder(Root() + "DB/");
+    const std::string store = vkr::RegistryFile(vkr::RegRoot::CurrentUser);
+    fs::remove(store);
+    fs::create_directories(store); // a folder where the file should be
+    EXPECT_FALSE(chk::IniCheck("11203"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(store), std::string::npos);
+    EXPECT_FALSE(fs::exists(Root() + "DB/11203"));
+    fs::remove(store);
 }
 
 // A folder that cannot be made ends the set-up with its message, and nothing

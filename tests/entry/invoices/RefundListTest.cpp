@@ -173,8 +173,9 @@ TEST_F(RefundLists, FixedAssetFileStoresNonDigitValuesAsZeroAndSplitsVouchers) {
     EXPECT_EQ(Asked("資料已轉入！"), 1);
 }
 
-TEST_F(RefundLists, FixedAssetLinesOfOtherLengthsAreKeptAndNamed) {
-    // a use text holding a lone line feed splits its record in the file
+// A record split by a lone line feed in its use text leaves lines of other
+// lengths: the file is refused whole, naming the first, and the stored rows stay.
+TEST_F(RefundLists, FixedAssetLinesOfOtherLengthsRefuseTheFile) {
     mediatest::Insert("VKRDB1_FIXED_ASSETS_REFUND", {{"BAN", "11111111"},
                                                      {"ITEM_NO", "1"},
                                                      {"BL_YM", "10208"},
@@ -185,21 +186,16 @@ TEST_F(RefundLists, FixedAssetLinesOfOtherLengthsAreKeptAndNamed) {
     vkr::TMediaExport exporter;
     exporter.Dir = media;
     exporter.TranFixedAssetsData("11111111");
+    const auto before = Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO");
     answer = mrYes;
     asked.clear();
     auto r = vkr::ImportFixedAssetsMedia(media, {"11111111"});
-    EXPECT_EQ(r.imported, 1);
-    EXPECT_FALSE(r.refused);
-    auto rows = Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO");
-    ASSERT_EQ(rows.size(), 2u);
-    for (const std::string& row : rows) {
-        EXPECT_TRUE(Has(row, "BAN=11111111|")) << row;
-        EXPECT_TRUE(Has(row, "FIXED_ASSETS_NM=|")) << row;
-        EXPECT_TRUE(Has(row, "FIXED_ASSETS_AMT=0|")) << row;
-    }
-    EXPECT_EQ(Asked("第 < 1 > 筆：長度 229 不是 524 或 528 字元"), 1);
-    EXPECT_EQ(Asked("第 < 2 > 筆：長度 298 不是 524 或 528 字元"), 1);
-    EXPECT_EQ(Asked("資料已轉入！"), 1);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(Dump("VKRDB1_FIXED_ASSETS_REFUND", "ITEM_NO"), before);
+    EXPECT_EQ(Asked("11111111.T08 ] 檔案中第 < 1 > 筆的長度 229 不是 524 或 528 字元，整個檔案未匯入"), 1);
+    EXPECT_EQ(Asked("是否覆蓋"), 0);
+    EXPECT_EQ(Asked("資料已轉入！"), 0);
 }
 
 TEST_F(RefundLists, TransferFileRoundTripInFixedSteps) {

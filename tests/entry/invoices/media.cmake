@@ -8,3 +8,4 @@ vkr_test(test_media_export_screen SOURCES ExportScreenTest.cpp MediaFixture.h LI
 vkr_test(test_media_return_export SOURCES ReturnExportTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_media_return_import SOURCES ReturnImportTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_media_import_properties SOURCES ImportPropertyTest.cpp MediaFixture.h LIBS VkrInvoices)
+vkr_test(test_media_import_refusals SOURCES ImportRefusalTest.cpp MediaFixture.h LIBS VkrInvoices)

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/bde/DBTables.h"
 #include "platform/bde/DbTestUtil.h"
+#include "platform/core/Big5.h"
 
 namespace {
 
@@ -324,3 +326,47 @@ TEST(Reliability, OpeningAFolderKeepsTheLocksOfAConnectionAlreadyOnTheFile) {
     EXPECT_TRUE(lockedForOthers());
     sqlite3_close_v2(raw);
 }
+
+namespace {
+
+// A folder that cannot be written and a full disk are told in plain words
+// with the folder, whichever statement met them, and are storage faults
+// (trying again does not help); other errors are not.
+TEST(Reliability, StorageFaultsAreToldWithTheFolder) {
+    vkrtest::TempFolder dir;
+    const std::string folder = dir.Path() + "/period";
+    std::filesystem::create_directories(folder);
+    MakeTable(folder);
+    TDatabase db("FAULTS", folder);
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* message;
+        bool storage;
+    } cases[] = {
+        {"read-only", "PRAGMA query_only = 1", "資料庫目錄無法寫入", true},
+        {"full", "PRAGMA max_page_count = 1", "磁碟空間已滿", true},
+        {"syntax", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setup) db.Execute(c.setup);
+        std::string insert = "INSERT INTO \"VKRDB1_BUYSALE.DB\" (BAN, SERIAL_NO_N7, FORMAT_CD) VALUES ";
+        for (int i = 0; i < 400; ++i)
+            insert += std::string(i ? ", " : "") + "('1111111" + std::to_string(i % 10) + "', " + std::to_string(i) +
+                      ", '" + std::string(2, 'x') + "')";
+        try {
+            db.Execute(c.setup ? insert : "INSERT INTO nowhere VALUES (1)");
+            ADD_FAILURE() << "no error";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.IsStorageFault(), c.storage) << vkr::Big5ToUtf8(e.Message());
+            if (c.message) {
+                EXPECT_NE(e.Message().find(vkr::B5(c.message)), std::string::npos) << vkr::Big5ToUtf8(e.Message());
+                EXPECT_NE(e.Message().find("period"), std::string::npos) << vkr::Big5ToUtf8(e.Message());
+            }
+        }
+        db.Execute("PRAGMA query_only = 0");
+    }
+}
+
+} // namespace

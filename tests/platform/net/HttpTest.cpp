@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -228,6 +231,62 @@ TEST_F(HttpsTest, TrustedCaIsAcceptedAndOtherCaRefused) {
     ::unsetenv("VKR_CA_FILE");
     req.url = good.Url("/x");
     EXPECT_EQ(vkr::net::Perform(req).error, vkr::net::kErrCertAuthority);
+}
+
+// A server certificate of the trusted CA whose validity ended yesterday,
+// written as <name>-server.pem with its key <name>-server.key.
+bool MakeExpiredServerCert(const std::string& folder, const std::string& ca, const std::string& name) {
+    auto readPem = [](const std::string& file, auto read) {
+        FILE* f = std::fopen(file.c_str(), "r");
+        auto* v = f ? read(f, nullptr, nullptr, nullptr) : nullptr;
+        if (f) std::fclose(f);
+        return v;
+    };
+    X509* caCert = readPem(folder + ca + "-ca.pem", PEM_read_X509);
+    EVP_PKEY* caKey = readPem(folder + ca + "-ca.key", PEM_read_PrivateKey);
+    EVP_PKEY* key = EVP_EC_gen("prime256v1");
+    X509* cert = X509_new();
+    bool ok = caCert && caKey && key && cert;
+    if (ok) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 4242);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3 * 86400L);
+        X509_gmtime_adj(X509_getm_notAfter(cert), -86400L);
+        X509_set_pubkey(cert, key);
+        X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, X509_get_subject_name(caCert));
+        X509V3_CTX v3;
+        X509V3_set_ctx(&v3, caCert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1");
+        ok = san && X509_add_ext(cert, san, -1) && X509_sign(cert, caKey, EVP_sha256()) > 0;
+        X509_EXTENSION_free(san);
+    }
+    if (ok) {
+        FILE* c = std::fopen((folder + name + "-server.pem").c_str(), "w");
+        FILE* k = std::fopen((folder + name + "-server.key").c_str(), "w");
+        ok = c && k && PEM_write_X509(c, cert) && PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
+        if (c) std::fclose(c);
+        if (k) std::fclose(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    EVP_PKEY_free(caKey);
+    X509_free(caCert);
+    return ok;
+}
+
+// An expired certificate of a trusted CA is told as expired, not as an
+// unknown CA; no request reaches the server.
+TEST_F(HttpsTest, AnExpiredCertificateIsReportedAsExpired) {
+    ASSERT_TRUE(MakeExpiredServerCert(dir_->Path(), "good", "expired"));
+    TestHttpServer expired(Hello, File("expired-server.pem"), File("expired-server.key"));
+    vkr::net::HttpRequest req;
+    req.url = expired.Url("/x");
+    req.proxyMode = vkr::net::ProxyMode::None;
+    const vkr::net::HttpResponse res = vkr::net::Perform(req);
+    EXPECT_EQ(res.error, vkr::net::kErrCertDate) << res.errorText;
+    EXPECT_TRUE(expired.Seen().empty());
 }
 
 // The idle limit is a limit on silence in the exchange: a TLS handshake

@@ -123,6 +123,13 @@ public:
     // A pause after accepting a connection before the TLS handshake (a slow
     // handshake).
     void SetHandshakeDelayMs(int ms) { handshakeDelayMs_ = ms; }
+    // A server that speaks no protocol newer than maxVersion (TLS1_VERSION,
+    // TLS1_1_VERSION …), older ones included whatever the system's policy.
+    void LimitTls(int maxVersion) {
+        SSL_CTX_set_security_level(ctx_, 0);
+        SSL_CTX_set_min_proto_version(ctx_, TLS1_VERSION);
+        SSL_CTX_set_max_proto_version(ctx_, maxVersion);
+    }
 
 private:
     void Accept() {

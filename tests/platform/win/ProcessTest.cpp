@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -183,4 +184,32 @@ TEST_F(WindowClassTest, SecondStartBringsFirstToFrontAndRefusesUntilFirstDies) {
     EXPECT_TRUE(WaitFor([&] { return vkr::WindowClassTitle(cls) == "title-" + std::to_string(c); }));
     EXPECT_TRUE(vkr::ProcessRunning(c));
     Kill(c);
+}
+
+// The claim works from a run-time folder however deep (a socket's path has
+// room for about 107 bytes), and a claim that cannot be made says why.
+TEST_F(WindowClassTest, ClaimsWorkFromADeepFolderAndAFailedClaimSaysWhy) {
+    const std::string deep = dir_.Path() + std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    std::filesystem::permissions(deep, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    const std::string cls = "TVKRMainForm";
+    long a = vkr::StartProcess(kHelper, {"instance", cls, dir_.Path() + "deep.txt"});
+    ASSERT_GT(a, 0);
+    EXPECT_TRUE(WaitFor([&] { return vkr::FindWindowClass(cls); }));
+    EXPECT_EQ(vkr::RunningWindowClasses(), std::vector<std::string>{cls});
+    vkr::WindowClassServer second;
+    EXPECT_FALSE(second.Claim(cls));
+    EXPECT_EQ(second.Error(), ""); // held by the first: no fault of the claim
+    Kill(a);
+
+    // a run-time folder whose place for the sockets is taken by a file
+    const std::string blocked = dir_.Path() + "blocked";
+    std::filesystem::create_directories(blocked);
+    std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
+    vkrtest::WriteAll(blocked + "/vkr-windows", "not a folder");
+    ::setenv("XDG_RUNTIME_DIR", blocked.c_str(), 1);
+    vkr::WindowClassServer claim;
+    EXPECT_FALSE(claim.Claim(cls));
+    EXPECT_NE(claim.Error().find("vkr-windows"), std::string::npos) << claim.Error();
 }

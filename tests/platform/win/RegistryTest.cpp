@@ -245,3 +245,77 @@ TEST_F(RegistryTest, TwoProcessesWritingOneKeyLoseNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A store as a program finds it at start: a damaged file is set aside
+// under a name that says so and a fresh store works in its place; a store
+// that cannot be a file is named and left alone; a sound store or none at
+// all is simply used.
+TEST_F(RegistryTest, AStoreCheckedAtStartIsSetAsideRefusedOrUsed) {
+    // a sound store of several pages, whose copy is then cut in half
+    std::string sound;
+    {
+        const std::string made = dir_.Path() + "sound/";
+        std::filesystem::create_directories(made);
+        ::setenv("VKR_REGISTRY_DIR", made.c_str(), 1);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((made + "copy.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE filler(t TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                               "i + 1 FROM n WHERE i < 400) INSERT INTO filler SELECT printf('%0200d', i) FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        sound = FileBytes(made + "copy.sqlite");
+        ASSERT_GT(sound.size(), 40000u);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes; // the store file's content
+        bool folder;       // a folder in the file's place
+        bool usable, setAside;
+    } cases[] = {
+        {"none", "", false, true, false},
+        {"truncated", sound.substr(0, sound.size() / 2), false, true, true},
+        {"random bytes", std::string(5000, '\x5a'), false, true, true},
+        {"damaged key table", FileBytes(std::string(VKR_TEST_FIXTURES) + "/registry/damaged-key-table.sqlite"), false,
+         true, true},
+        {"a folder", "", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_.Path() + "start-" + c.name + "/";
+        std::filesystem::create_directories(folder);
+        ::setenv("VKR_REGISTRY_DIR", folder.c_str(), 1);
+        const std::string file = folder + "HKCU.sqlite";
+        if (c.folder)
+            std::filesystem::create_directories(file);
+        else if (!c.bytes.empty())
+            std::ofstream(file, std::ios::binary) << c.bytes;
+        const vkr::SettingsStoreCheck check = vkr::CheckSettingsStore(RegRoot::CurrentUser);
+        EXPECT_EQ(check.usable, c.usable);
+        EXPECT_EQ(check.file, file);
+        EXPECT_EQ(!check.setAside.empty(), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(check.setAside.rfind(file + ".damaged-", 0), 0u) << check.setAside;
+            EXPECT_EQ(FileBytes(check.setAside), c.bytes); // kept as it was, for whoever looks into it
+            EXPECT_NE(check.message.find(B5("已損壞")), std::string::npos);
+            EXPECT_NE(check.message.find(check.setAside), std::string::npos);
+        }
+        if (!c.usable) EXPECT_NE(check.message.find(file), std::string::npos);
+        if (c.usable && !c.setAside) EXPECT_EQ(check.message, "");
+        if (c.usable) {
+            Registry reg;
+            ASSERT_TRUE(reg.OpenKey("Software\\Quvo\\Vkr", true));
+            reg.WriteString("DBPath", "/x/");
+            EXPECT_EQ(reg.ReadString("DBPath"), "/x/");
+            // checked again, the fresh store is sound
+            EXPECT_TRUE(vkr::CheckSettingsStore(RegRoot::CurrentUser).setAside.empty());
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+        }
+    }
+}
+
+} // namespace

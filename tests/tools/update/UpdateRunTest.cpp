@@ -184,6 +184,17 @@ TEST(UpdateStamps, CompareAsNumbers) {
     EXPECT_THROW(CompareStamps("abc", "1", "1", "1"), EConvertError);
 }
 
+// The list's CRC text: CRC-32 in eight upper-case hex digits, against the
+// published check values rather than anything the routine made itself.
+TEST(UpdateCrc, KnownValuesInEightUpperCaseDigits) {
+    vkrtest::TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "352441C2"}, {"123456789", "CBF43926"}, {"", "00000000"}};
+    for (const auto& [data, crc] : cases)
+        EXPECT_EQ(CrcOf(data, dir.Path() + "crc"), crc) << data;
+    EXPECT_EQ(FileCRC(dir.Path() + "missing"), "");
+}
+
 TEST(UpdatePaths, InstallFoldersStayInsideTheSuite) {
     vkrtest::TempDir dir;
     ::setenv("VKR_REGISTRY_DIR", (dir.Path() + "reg").c_str(), 1);

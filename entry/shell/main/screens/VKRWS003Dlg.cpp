@@ -2,9 +2,11 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/shell/main/Workspace.h"
+#include "platform/bde/DB.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Registry.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -76,6 +78,14 @@ void TWS003::Button1Click() {
             ok = false;
         }
         done(ok ? 1 : 2);
+    } catch (const EDBEngineError& e) {
+        // A database folder that cannot be written or a full disk is said
+        // once and ends the start: another period would meet the same.
+        Application.HandleException(this, e);
+        if (e.IsStorageFault()) done(2);
+    } catch (const vkr::ERegistryError& e) {
+        Application.HandleException(this, e); // the settings store: likewise
+        done(2);
     } catch (const std::exception& e) {
         // The dialog stays open for another try.
         Application.HandleException(this, e);

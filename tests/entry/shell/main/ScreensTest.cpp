@@ -7,6 +7,8 @@
 #include "Comm/Encrypts.h"
 #include "Comm/VkrCommon.h"
 #include "Comm/VkrUploadSettings.h"
+#include "platform/bde/DBTables.h"
+#include "platform/core/Big5.h"
 #include "QtTestMain.h"
 #include "entry/invoices/screens/VKRWS110.h"
 #include "entry/invoices/screens/VKRWS120.h"
@@ -835,6 +837,21 @@ TEST_F(Screens, ThePeriodDialogProposesLastMonthAndRefusesBadMonths) {
     EXPECT_EQ(proposed, vkr::DefaultPeriodText(QDate::currentDate().toString("yyyyMMdd").toStdString()));
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{B5("日期輸入錯誤，請重新輸入！")});
     EXPECT_EQ(gDATAYM, "10805");
+}
+
+// A period folder whose database cannot be opened or made is said once, with
+// the folder, and ends the dialog: asking for another period would meet it again.
+TEST_F(Screens, ThePeriodDialogEndsOnADatabaseFolderThatCannotBeWritten) {
+    fs::create_directories(DataRoot() + "DB/10806/" + vkr::kDatabaseFileName); // a folder in the file's place
+    TWS003 d;
+    OnNextModal([&](QWidget*) {
+        d.SetPeriodText("10806");
+        d.Button1Click();
+    });
+    EXPECT_EQ(d.exec(), 2);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find(B5("資料庫目錄")), std::string::npos) << vkr::Big5ToUtf8(ui.Texts()[0]);
+    EXPECT_NE(ui.Texts()[0].find("DB/10806"), std::string::npos) << vkr::Big5ToUtf8(ui.Texts()[0]);
 }
 
 TEST_F(Screens, TheFlowGuidesAreasAtBothSizes) {

@@ -84,6 +84,27 @@ TEST_F(StartUp, ARunWritesTheStartLogInOrderAndNeverCutsIt) {
     EXPECT_EQ(LogSteps(log), twice);
 }
 
+// A settings store that cannot be used ends the run before the period is
+// asked, once, naming the store; a damaged one is set aside and the run goes on.
+TEST_F(StartUp, TheSettingsStoreDecidesOnceBeforeThePeriod) {
+    const std::string store = vkr::RegistryFile(vkr::RegRoot::CurrentUser);
+    fs::create_directories(store); // a folder where the store's file should be
+    auto s = Steps(true);
+    EXPECT_EQ(vkr::RunVkrMain(s), 1);
+    EXPECT_EQ(order, std::vector<std::string>{"logo"});
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find(store), std::string::npos);
+    fs::remove(store);
+
+    maintest::WriteFile(store, std::string(3000, 'x')); // no database at all
+    order.clear();
+    EXPECT_EQ(vkr::RunVkrMain(s), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"logo", "period", "offer", "modules", "upgrades", "loop"}));
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_NE(ui.Texts()[1].find(B5("已損壞")), std::string::npos);
+    EXPECT_NE(ui.Texts()[1].find(store + ".damaged-"), std::string::npos);
+}
+
 TEST_F(StartUp, ACancelledPeriodCleansUpOnlyTheSuitesOwnFiles) {
     AddUploadCrcKey();
     std::string own = vkr::PrivateTempFolder();
