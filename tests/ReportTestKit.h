@@ -167,7 +167,7 @@ inline bool BesideInPdf(const std::vector<PdfWord>& words, const std::string& ca
         while (s.find(cap) == std::string::npos && s.size() < cap.size() + 40) {
             const PdfWord* next = nullptr;
             for (const PdfWord& w : words)
-                if (sameLine(first, w) && w.Box.left() >= box.right() - 1 && w.Box.left() - box.right() < 40 &&
+                if (sameLine(first, w) && w.Box.left() >= box.right() - 1 && w.Box.left() - box.right() < 80 &&
                     (!next || w.Box.left() < next->Box.left()))
                     next = &w;
             if (!next) break;
@@ -212,15 +212,19 @@ inline bool Blank(const QString& s) {
 
 // What is wrong with where the texts of a prepared report land, page by
 // page (an empty list when nothing is): a text whose lines do not fit its
-// box (the box clips it), a text outside the page's printable area, a rule
-// (a horizontal or vertical line, the edge of a frame) running through a
-// text, two texts lying over each other. Blank texts are skipped; diagonal
-// lines (the crossed corner cells) are not rules here.
+// box (the box clips it), a text, frame or line outside the page's
+// printable area or nearer than 5 mm to the paper's edge (where printers
+// print nothing, whatever the page set-up says), a rule (a horizontal or
+// vertical line, the edge of a frame) running through a text, two texts
+// lying over each other. Blank texts are skipped; diagonal lines (the
+// crossed corner cells) are not rules here.
 inline std::vector<std::string> LayoutFaults(TQuickRep& rep) {
     using detail::RectText;
     if (!rep.Prepared()) rep.Prepare();
     std::vector<std::string> faults;
-    const QRectF area = rep.PrintableArea();
+    const double edge = vkr::MMToUnits(5);
+    const QRectF area =
+        rep.PrintableArea().intersected(QRectF(QPointF(0, 0), rep.PaperSize()).adjusted(edge, edge, -edge, -edge));
     constexpr double slack = 0.6;
     for (int p = 0; p < rep.PageCount(); ++p) {
         const auto& ops = rep.Pages()[static_cast<size_t>(p)].ops;
@@ -231,6 +235,12 @@ inline std::vector<std::string> LayoutFaults(TQuickRep& rep) {
         std::vector<Drawn> texts;
         std::vector<QLineF> rules;
         for (const TQRDrawOp& op : ops) {
+            if (op.kind == TQRDrawOp::Line || op.kind == TQRDrawOp::Rect || op.kind == TQRDrawOp::Image) {
+                const QRectF r = op.kind == TQRDrawOp::Line ? QRectF(op.line.p1(), op.line.p2()).normalized() : op.rect;
+                if (!detail::Inside(r, area, slack))
+                    faults.push_back("page " + std::to_string(p + 1) + " frame or line " + RectText(r) +
+                                     " outside the printable area");
+            }
             if (op.kind == TQRDrawOp::Line) {
                 if (std::fabs(op.line.dx()) < 0.01 || std::fabs(op.line.dy()) < 0.01) rules.push_back(op.line);
             } else if (op.kind == TQRDrawOp::Rect && !op.fill) {

@@ -33,33 +33,49 @@ FormCell Tall(FormCell c, int rows) {
     c.RowSpan = rows;
     return c;
 }
-FormCell Under() {
+FormCell Under(int cols = 1) {
     FormCell c;
     c.Covered = true;
+    c.ColSpan = cols;
     return c;
 }
 
-// The purchase rows the 401 and 403 forms share (goods and expenses, fixed
-// assets; amount and tax each) under the form's heading of the deductible
-// input tax.
+// The purchase rows the 401 and 403 forms share under the form's heading of
+// the deductible input tax: each voucher kind in two rows, goods and
+// expenses over fixed assets, with amount and tax.
 std::vector<std::vector<FormCell>> PurchaseRows(const char* heading) {
-    return {
-        {Tall(K("進項"), 2), Span(heading, 4)},
-        {Under(), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"), C("固 定 資產 稅額")},
-        {C("統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)"), A(28, "INVO_PE_AMT"),
-         A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
-        {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
-         A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
-        {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
-         A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
-        {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
-         A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
-        {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"), A(42, "RTN_FA_AMT"),
-         A(43, "RTN_FA_TAX")},
-        {C("合                        計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
-         A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
-        {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"), A(49, "FA_PRS_T_AMT"),
-         C("元")}};
+    FormCell corner = Tall(K("進項"), 2);
+    corner.ColSpan = 2;
+    std::vector<std::vector<FormCell>> rows = {{corner, Span(heading, 2)},
+                                               {Under(2), C("金           額"), C("稅           額")}};
+    struct Kind {
+        const char* caption;
+        int box;            // the first of the four boxes
+        const char* cols[4]; // goods amount, goods tax, assets amount, assets tax
+        const char* refs[4];
+    };
+    static const Kind kinds[] = {
+        {"統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)", 28,
+         {"INVO_PE_AMT", "INVO_PE_TAX", "INVO_FA_AMT", "INVO_FA_TAX"}, {"", "", "", ""}},
+        {"三聯式收銀機發票扣抵聯及一般稅額計算之電子發票", 32,
+         {"CV3_PE_AMT", "CV3_PE_TAX", "CV3_FA_AMT", "CV3_FA_TAX"}, {"", "", "", ""}},
+        {"載有稅額之其他憑證 (包括二聯式收銀機發票)", 36, {"OTH_PE_AMT", "OTH_PE_TAX", "OTH_FA_AMT", "OTH_FA_TAX"},
+         {"", "", "", ""}},
+        {"海關代徵營業稅繳納證扣抵聯", 78, {"CS_COLL_PE_AMT", "CS_COLL_PE_TAX", "CS_COLL_FA_AMT", "CS_COLL_FA_TAX"},
+         {"", "", "", ""}},
+        {"減:退出、折讓及海關退還溢繳稅款", 40, {"RTN_PE_AMT", "RTN_PE_TAX", "RTN_FA_AMT", "RTN_FA_TAX"},
+         {"", "", "", ""}},
+        {"合                        計", 44, {"PE_AMT_TOT", "PE_TAX_TOT", "FA_AMT_TOT", "FA_TAX_TOT"},
+         {"", "(9)", "", "(10)"}},
+    };
+    for (const Kind& k : kinds) {
+        rows.push_back({Tall(C(k.caption), 2), C("進貨及費用"), A(k.box, k.cols[0], k.refs[0]),
+                        A(k.box + 1, k.cols[1], k.refs[1])});
+        rows.push_back({Under(), C("固定資產"), A(k.box + 2, k.cols[2], k.refs[2]), A(k.box + 3, k.cols[3], k.refs[3])});
+    }
+    rows.push_back({Tall(C("進項總金額(包括不得扣抵憑證及普通收據)"), 2), C("進貨及費用"), A(48, "PE_PRS_T_AMT"), C("元")});
+    rows.push_back({Under(), C("固定資產"), A(49, "FA_PRS_T_AMT"), C("元")});
+    return rows;
 }
 
 const char* const kNoteRights =
@@ -112,9 +128,9 @@ ReturnFormTable Form401() {
           {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
            A(82, "NO_USE_INV_AMT")}}});
     auto purchases = PurchaseRows("得     扣     抵     進     項     稅     額");
-    purchases.push_back({C("進  口  免  稅  貨  物"), A(73, "IM_EXE"), C("元")});
-    purchases.push_back({C("購  買  國  外  勞  務"), A(74, "IM_SERV_PRS_AMT"), C("元")});
-    f.Grids.push_back({0, 276, {160, 105, 90, 105, 90}, 22, purchases});
+    purchases.push_back({Span("進  口  免  稅  貨  物", 2), A(73, "IM_EXE"), C("元")});
+    purchases.push_back({Span("購  買  國  外  勞  務", 2), A(74, "IM_SERV_PRS_AMT"), C("元")});
+    f.Grids.push_back({0, 276, {150, 80, 170, 150}, 13.5, purchases});
     f.Texts.push_back({504, 100, 64, 14, "稅額計算", 7});
     f.Notes = {"一、本申報書適用專營應稅及零稅率之營業人填報.",
                "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
@@ -192,10 +208,10 @@ ReturnFormTable Form403() {
           {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
            A(82, "NO_USE_INV_AMT")}}});
     auto purchases = PurchaseRows("應    比    例    計    算    得    扣    抵    進   項   稅   額");
-    purchases.push_back({C("不得扣抵比率 (4)+(5)-(8) / (7)-(8)"), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
-    purchases.push_back({C("得扣抵之進項稅額 ((9)+(10))x(1-(11))"), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
-    purchases.push_back({C("進口免稅貨物"), A(73, "IM_EXE"), C("元")});
-    f.Grids.push_back({320, 214, {130, 95, 85, 95, 85}, 18, purchases});
+    purchases.push_back({Span("不得扣抵比率 (4)+(5)-(8) / (7)-(8)", 2), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
+    purchases.push_back({Span("得扣抵之進項稅額 ((9)+(10))x(1-(11))", 2), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
+    purchases.push_back({Span("進口免稅貨物", 2), A(73, "IM_EXE"), C("元")});
+    f.Grids.push_back({320, 214, {130, 70, 160, 130}, 11, purchases});
     f.Grids.push_back(
         {320,
          432,
@@ -267,13 +283,34 @@ ReturnFormTable Form404() {
 }
 
 // The largest size up to `size` at which a caption, broken into the width,
-// keeps all its lines within the cell, as the report kit draws it; the
-// condensed print narrows the cell by 5 %, so the caption must fit that too.
+// keeps all its lines within the cell, as the report kit draws it (the
+// condensed prints let a caption shrink a little more where their smaller
+// boxes need it).
 double FittingSize(const TQRFont& font, const char* utf8, double size, double width, double height) {
     TQRFont f = font;
     f.Size = size;
-    const QString text = Big5ToQString(B5(utf8));
-    return FittingFontSize(f, text, QSizeF(std::trunc(width * 0.95) - 1, std::trunc(height * 0.95) - 1), true, 4);
+    return FittingFontSize(f, Big5ToQString(B5(utf8)), QSizeF(width, height), true, 4);
+}
+
+// Whether a caption is spaced out (has a run of blanks), and the caption
+// with each run of blanks half as long.
+bool HasSpacing(const std::string& utf8) {
+    return utf8.find("  ") != std::string::npos;
+}
+std::string HalveSpacing(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        if (utf8[i] != ' ') {
+            out += utf8[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < utf8.size() && utf8[j] == ' ')
+            ++j;
+        out.append(std::max<size_t>(1, (j - i) / 2), ' ');
+        i = j;
+    }
+    return out;
 }
 
 // The height the lines of a label's caption take in its width.
@@ -353,35 +390,64 @@ std::string FormBoxCaption(int kind, int box) {
             if ((static_cast<unsigned char>(*p) & 0xC0) == 0xC0) ++wide;
         return wide > 1;
     };
-    for (const FormGrid& g : ReturnForm(kind).Grids)
+    for (const FormGrid& g : ReturnForm(kind).Grids) {
+        // Each row by its columns: a cell over several columns stands in
+        // each of them, a covered place is the cell above reaching down.
+        std::vector<std::vector<const FormCell*>> at(g.Rows.size());
+        for (size_t r = 0; r < g.Rows.size(); ++r) {
+            for (const FormCell& c : g.Rows[r])
+                for (int k = 0; k < std::max(1, c.ColSpan); ++k) {
+                    const size_t col = at[r].size();
+                    const FormCell* cell = &c;
+                    if (c.Covered)
+                        for (size_t up = r; up-- > 0;)
+                            if (col < at[up].size() && !at[up][col]->Covered) {
+                                cell = at[up][col];
+                                break;
+                            }
+                    at[r].push_back(cell);
+                }
+        }
         for (size_t r = 0; r < g.Rows.size(); ++r)
-            for (size_t c = 0; c < g.Rows[r].size(); ++c) {
-                if (g.Rows[r][c].Box != box) continue;
-                // The row's caption: the nearest naming caption to the left;
-                // the column's: the heading row's caption above the box.
-                // The heading counts where the row's caption opens the row
-                // (or the row has none).
+            for (size_t c = 0; c < at[r].size(); ++c) {
+                if (at[r][c]->Box != box) continue;
+                // The row's caption: the nearest naming caption to the left,
+                // after the caption of the first column where that reaches
+                // down over this row (a voucher kind over its goods and its
+                // fixed-asset rows); the column's: the first row above with
+                // a caption of one column over the box. The column heading
+                // counts where the row's caption opens the row (or the row
+                // has none).
                 std::string row, col;
-                size_t at = 0;
+                size_t from = 0;
                 for (size_t k = c; k-- > 0;)
-                    if (names(g.Rows[r][k])) {
-                        row = squeeze(g.Rows[r][k].Text);
-                        at = k;
+                    if (names(*at[r][k])) {
+                        row = squeeze(at[r][k]->Text);
+                        from = k;
+                        while (from > 0 && at[r][from - 1] == at[r][k])
+                            --from;
                         break;
                     }
+                // The goods or fixed-asset part and the column's heading read
+                // as one: "進貨及費用金額".
+                bool part = false;
+                if (from == 1 && names(*at[r][0]) && at[r][0]->RowSpan > 1) {
+                    row = squeeze(at[r][0]->Text) + " " + row;
+                    from = 0;
+                    part = true;
+                }
                 // A caption that follows an amount opens with its unit: "元(".
                 for (const std::string lead : {"元", "(", " "})
                     if (row.rfind(lead, 0) == 0) row.erase(0, lead.size());
-                // The column's heading: the first row above with a caption of
-                // one column over the box.
-                for (size_t k = 0; k < r && at == 0; ++k)
-                    if (c < g.Rows[k].size() && g.Rows[k][c].ColSpan == 1 && names(g.Rows[k][c])) {
-                        col = squeeze(g.Rows[k][c].Text);
+                for (size_t k = 0; k < r && from == 0; ++k)
+                    if (c < at[k].size() && at[k][c]->ColSpan == 1 && at[k][c]->RowSpan == 1 && names(*at[k][c])) {
+                        col = squeeze(at[k][c]->Text);
                         break;
                     }
-                const std::string both = row.empty() ? col : col.empty() ? row : row + " " + col;
+                const std::string both = row.empty() ? col : col.empty() ? row : row + (part ? "" : " ") + col;
                 return B5(both.c_str());
             }
+    }
     return std::string();
 }
 
@@ -412,9 +478,16 @@ double LayReturnForm(TQRBand* band, const ReturnFormTable& form, const FormPen& 
                 const double h = g.RowHeight * std::max(1, c.RowSpan);
                 AddBox(band, x, y, w, h)->Tag = pen.Tag;
                 if (c.Box == 0) {
-                    TQRLabel* l = label(x + 1, y + 1, w - 2, h - 2, c.Text, pen.CaptionSize, taCenter);
+                    TQRLabel* l = label(x + 2, y + 1, w - 4, h - 2, c.Text, pen.CaptionSize, taCenter);
                     l->WordWrap = true;
-                    l->Font.Size = FittingSize(l->Font, c.Text, pen.CaptionSize, w - 2, h - 2);
+                    // A caption spaced out over its cell keeps to one line:
+                    // its blanks narrow before it would wrap.
+                    std::string text = c.Text;
+                    for (TQRFont f = l->Font; HasSpacing(text) &&
+                                              !TextFits(f, Big5ToQString(B5(text.c_str())), QSizeF(w - 4, 1000), false);)
+                        text = HalveSpacing(text);
+                    l->Caption = B5(text.c_str());
+                    l->Font.Size = FittingSize(l->Font, text.c_str(), pen.CaptionSize, w - 4, h - 2);
                     // Centred in the cell's height as well.
                     const double drop = std::floor((h - 2 - TextHeight(*l)) / 2);
                     if (drop > 0) {
