@@ -282,6 +282,14 @@ inline std::vector<std::string> LayoutFaults(TQuickRep& rep) {
     return faults;
 }
 
+// Faults (or other findings) one to a line, for a test's message.
+inline std::string FaultLines(const std::vector<std::string>& faults) {
+    std::string s;
+    for (const std::string& f : faults)
+        s += "  " + f + "\n";
+    return s;
+}
+
 // What is wrong with the words of a report's PDF (PdfWords) against the
 // report's laid-out pages: a word outside the page's printable area, a word
 // not inside the box of any text of its page (the box clipped it), a word

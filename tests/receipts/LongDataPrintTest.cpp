@@ -25,13 +25,6 @@ namespace {
 using vkr::B5;
 using vkr::FixedRecord;
 
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += "  " + x + "\n";
-    return s;
-}
-
 class LongData : public dmtest::DataModule {
 protected:
     void SetUp() override {
@@ -119,7 +112,7 @@ TEST_F(LongData, EveryTextLandsInsideItsBoxAndThePage) {
     };
     const std::vector<std::string> c401 = with({"得扣抵進項稅額", "進貨及費用", "固定資產", "營業人申報固定資產退稅清單筆數",
                                                 "營業人購買舊乘人小汽車及機車進項憑證明細筆數"});
-    const std::vector<std::string> c403 = with({"應比例計算得扣抵進項稅額", "其他固定資產", "進貨及費用", "固定資產",
+    const std::vector<std::string> c403 = with({"應比例計算得扣抵進項稅額", "其他固定資產", "元)", "進貨及費用", "固定資產",
                                                 "營業人申報固定資產退稅清單筆數", "兼營營業人採用直接扣抵法附件表件數",
                                                 "兼營營業人(含採用直接扣抵法)營業稅額調整計算表筆數"});
     const std::vector<std::string> c404 = with({"(6)+(18)", "直接扣抵件數"});
@@ -156,16 +149,16 @@ TEST_F(LongData, EveryTextLandsInsideItsBoxAndThePage) {
         rep->Prepare();
         ASSERT_EQ(rep->PageCount(), 1);
         const auto lf = vkrtest::LayoutFaults(*rep);
-        EXPECT_TRUE(lf.empty()) << p.name << "\n" << Joined(lf);
+        EXPECT_TRUE(lf.empty()) << p.name << "\n" << vkrtest::FaultLines(lf);
         const std::string pdf = dir.Path() + "/print" + std::to_string(++n) + ".pdf";
         rep->ExportToPDF(pdf);
         const auto words = vkrtest::PdfWords(pdf);
         ASSERT_FALSE(words.empty());
         const auto wf = vkrtest::PdfWordFaults(*rep, words);
-        EXPECT_TRUE(wf.empty()) << p.name << " (PDF)\n" << Joined(wf);
+        EXPECT_TRUE(wf.empty()) << p.name << " (PDF)\n" << vkrtest::FaultLines(wf);
         const std::string drawn = vkrtest::PdfDrawnText(pdf);
         const auto missing = vkrtest::MissingCaptions(drawn, p.captions);
-        EXPECT_TRUE(missing.empty()) << p.name << " misses\n" << Joined(missing);
+        EXPECT_TRUE(missing.empty()) << p.name << " misses\n" << vkrtest::FaultLines(missing);
         // The address, cut into lines, reads whole.
         EXPECT_NE(drawn.find(vkrtest::Squeeze(longdata::kAddr)), std::string::npos);
         const QByteArray keep = qgetenv("VKR_TEST_KEEP_REPORTS");

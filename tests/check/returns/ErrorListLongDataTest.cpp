@@ -15,13 +15,6 @@ using namespace rtntest;
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += "  " + x + "\n";
-    return s;
-}
-
 class ErrorListLongData : public Period {
 protected:
     bool Check(const std::string& ban) {
@@ -60,12 +53,12 @@ TEST_F(ErrorListLongData, EveryTextLandsInsideItsBoxAndThePage) {
         EXPECT_FALSE(Check(kSingle));
         ASSERT_EQ(viewer->Previews.size(), shown + 1) << AllAsked();
         EXPECT_EQ(viewer->Previews.back().Pages, 1);
-        EXPECT_TRUE(lf.empty()) << tp << "\n" << Joined(lf);
-        EXPECT_TRUE(wf.empty()) << tp << " (PDF)\n" << Joined(wf);
+        EXPECT_TRUE(lf.empty()) << tp << "\n" << vkrtest::FaultLines(lf);
+        EXPECT_TRUE(wf.empty()) << tp << " (PDF)\n" << vkrtest::FaultLines(wf);
         const std::string pdf = viewer->Previews.back().Pdf;
         const auto missing = vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf),
                                                       {longdata::kName, longdata::kResp, longdata::kAddr, "11851851852"});
-        EXPECT_TRUE(missing.empty()) << tp << " misses\n" << Joined(missing);
+        EXPECT_TRUE(missing.empty()) << tp << " misses\n" << vkrtest::FaultLines(missing);
     }
 }
 

@@ -20,13 +20,6 @@ namespace {
 using vkr::B5;
 using vkr::PrintRows;
 
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += "  " + x + "\n";
-    return s;
-}
-
 PrintRows LongApplyer() {
     PrintRows a;
     a.Add({{"BAN", "12345678"},
@@ -82,18 +75,18 @@ TEST(ReturnListsLongData, EveryTextLandsInsideItsBoxAndThePage) {
         rep.Prepare();
         EXPECT_EQ(rep.PageCount(), 3);
         const auto lf = vkrtest::LayoutFaults(rep);
-        EXPECT_TRUE(lf.empty()) << name << "\n" << Joined(lf);
+        EXPECT_TRUE(lf.empty()) << name << "\n" << vkrtest::FaultLines(lf);
         const std::string pdf = dir.Path() + "/" + std::to_string(c.kind) + (c.condensed ? "c" : "") + ".pdf";
         rep.ExportToPDF(pdf);
         const auto wf = vkrtest::PdfWordFaults(rep, vkrtest::PdfWords(pdf));
-        EXPECT_TRUE(wf.empty()) << name << " (PDF)\n" << Joined(wf);
+        EXPECT_TRUE(wf.empty()) << name << " (PDF)\n" << vkrtest::FaultLines(wf);
         std::vector<std::string> captions = c.captions;
         for (const char* t : {longdata::kName, longdata::kResp, longdata::kAddr, "11,851,851,852"})
             captions.push_back(t);
         // The registration text whole (the 401 list breaks it into lines).
         captions.push_back(longdata::kCertificate);
         const auto missing = vkrtest::MissingCaptions(vkrtest::PdfDrawnText(pdf), captions);
-        EXPECT_TRUE(missing.empty()) << name << " misses\n" << Joined(missing);
+        EXPECT_TRUE(missing.empty()) << name << " misses\n" << vkrtest::FaultLines(missing);
         const QByteArray keep = qgetenv("VKR_TEST_KEEP_REPORTS");
         if (!keep.isEmpty()) {
             const QString to = QString::fromUtf8(keep) + "/" + name.c_str() + ".pdf";
