@@ -307,6 +307,24 @@ struct ReceiptCopyBuilder {
         }
     }
 
+    // A rectangle of the layout; for the receipt block its height is the
+    // height of one line.
+    struct Place {
+        double x, y, w, h;
+    };
+    // The receipt block, the stamp box, the declarant block at `declarantTop`
+    // and the notes (UTF-8, wrapped, drawn smaller rather than cut).
+    void Foot(TQRBand* d, const std::vector<std::tuple<const char*, std::string, std::string, std::string>>& lines,
+              Place block, Place stamp, double declarantTop, Place note, const std::string& noteText,
+              double noteSize, int tag) {
+        ReceiptBlock(d, block.x, block.y, block.h, block.w, lines, tag);
+        Stamp(d, stamp.x, stamp.y, stamp.w, stamp.h, tag);
+        DeclarantBlock(d, 0, declarantTop, tag);
+        auto* n = U(d, note.x, note.y, note.w, note.h, noteText.c_str(), noteSize, taLeftJustify, tag);
+        n->WordWrap = true;
+        n->MinFontSize = 5;
+    }
+
     std::vector<std::tuple<const char*, std::string, std::string, std::string>> CommonHead() const {
         return {{"收件編號：", "RECEIPT_NO", vkr::ReceiptNo(r), ""},
                 {"申報日期：", "FLG_DATE_X7", vkr::FilingDateText(r.Str("FLG_DATE_X7")), ""},
@@ -349,12 +367,7 @@ struct ReceiptCopyBuilder {
         lines.push_back({"營業人購買舊乘人小汽車及機車進項憑證明細筆數：", "MOTO_PS_NUMS",
                          Count("MOTO_PS_NUMS"), B5("筆")});
         Tail(lines);
-        ReceiptBlock(d, 575, 310, 19, 465, lines, 0);
-        Stamp(d, 896, 28, 144, 130, 0);
-        DeclarantBlock(d, 0, 530, 0);
-        auto* note = U(d, 666, 530, 374, 100, NoteText("說明：").c_str(), 7);
-        note->WordWrap = true;
-        note->MinFontSize = 5;
+        Foot(d, lines, {575, 310, 465, 19}, {896, 28, 144, 130}, 530, {666, 530, 374, 100}, NoteText("說明："), 7, 0);
     }
 
     // The first line of the detail, `rh` high (the address takes two
@@ -405,14 +418,10 @@ struct ReceiptCopyBuilder {
         lines.push_back({"兼營營業人(含採用直接扣抵法) 營業稅額調整計算表筆數：", "ADJU_TAX_NUMS",
                          Count("ADJU_TAX_NUMS"), B5("筆")});
         Tail(lines);
-        // Below the foreign services and right of the declarant block.
-        ReceiptBlock(d, 664, 474, 13, 376, lines, T);
-        Stamp(d, 880, 214, 160, 120, T);
-        DeclarantBlock(d, 0, 530, T);
-        auto* note =
-            U(d, 0, 600, 656, 30, (std::string("說    明：") + vkr::ReturnRightsNote()).c_str(), 7, taLeftJustify, T);
-        note->WordWrap = true;
-        note->MinFontSize = 5;
+        // The receipt block below the foreign services and right of the
+        // declarant block.
+        Foot(d, lines, {664, 474, 376, 13}, {880, 214, 160, 120}, 530, {0, 600, 656, 30},
+             std::string("說    明：") + vkr::ReturnRightsNote(), 7, T);
     }
 
     void Form404() {
@@ -465,12 +474,7 @@ struct ReceiptCopyBuilder {
         lines.push_back(
             {"直接扣抵件數：", "DCRD_NUMS", vkr::ReceiptNumberField(r.Str("DCRD_NUMS")), B5("件")});
         Tail(lines);
-        ReceiptBlock(d, 684, 110, 20, 356, lines, 0);
-        Stamp(d, 820, 330, 200, 140, 0);
-        DeclarantBlock(d, 0, 490, 0);
-        auto* note = U(d, 0, 570, 900, 30, NoteText("說明：").c_str(), 8);
-        note->WordWrap = true;
-        note->MinFontSize = 5;
+        Foot(d, lines, {684, 110, 356, 20}, {820, 330, 200, 140}, 490, {0, 570, 900, 30}, NoteText("說明："), 8, 0);
     }
 };
 

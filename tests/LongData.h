@@ -2,6 +2,8 @@
 // The data of a large company for the print tests (UTF-8): texts as long as
 // the taxpayer's basic data holds them.
 
+#include <utility>
+
 namespace longdata {
 
 // 60 bytes in Big5.
@@ -14,5 +16,12 @@ inline constexpr const char* kAddr =
 // The declarant (20 bytes) and the registration text (47 bytes).
 inline constexpr const char* kDeclarant = "司馬上官記帳士事務所";
 inline constexpr const char* kCertificate = "財政部北區國稅局記帳及報稅代理業務人登錄字第1號";
+
+// The filing by an agent, as the basic data and the receipt hold it: the
+// column and its UTF-8 value.
+inline constexpr std::pair<const char*, const char*> kAgentFiling[] = {
+    {"DECL_MK", "2"},           {"DECLNT", kDeclarant},         {"DECLNT_IDN", "A123456789"},
+    {"DECLNT_TEL_AREA_NO", "0987"}, {"DECLNT_TEL_NO", "12345678"}, {"DECLNT_TEL_EXT_NO", "123456"},
+    {"DECLNT_CER", kCertificate}};
 
 } // namespace longdata

@@ -65,15 +65,10 @@ public:
                                                 {"ADJU_TAX_NUMS", "99"},
                                                 {"ID_TP", "A"},
                                                 {"PAID_TAX_N10", "01185185185B"},
-                                                {"DECL_MK", "2"},
-                                                {"DECLNT", B5(longdata::kDeclarant)},
-                                                {"DECLNT_IDN", "A123456789"},
-                                                {"DECLNT_TEL_AREA_NO", "0987"},
-                                                {"DECLNT_TEL_NO", "12345678"},
-                                                {"DECLNT_TEL_EXT_NO", "123456"},
-                                                {"DECLNT_CER", B5(longdata::kCertificate)},
                                                 {"NO_CREDIT_RATE", "01E"},
                                                 {"FLG_TAX_S10", "118518518B"}};
+        for (const auto& [column, value] : longdata::kAgentFiling)
+            v[column] = B5(value);
         // Every amount box holds an eleven-digit amount, every tax box a
         // ten-digit one (a sign character for +2 at the end).
         for (const auto& f : vkr::ReceiptLayout()) {

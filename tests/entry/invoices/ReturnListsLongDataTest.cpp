@@ -21,19 +21,15 @@ using vkr::B5;
 using vkr::PrintRows;
 
 PrintRows LongApplyer() {
+    std::vector<std::pair<std::string, std::string>> v = {{"BAN", "12345678"},
+                                                          {"BAN_NM_X30", B5(longdata::kName)},
+                                                          {"VAT_LOSN_X9", "451234567"},
+                                                          {"RESP_NM_X30", B5(longdata::kResp)},
+                                                          {"BAN_ADDR_X100", B5(longdata::kAddr)}};
+    for (const auto& [column, value] : longdata::kAgentFiling)
+        v.emplace_back(column, B5(value));
     PrintRows a;
-    a.Add({{"BAN", "12345678"},
-           {"BAN_NM_X30", B5(longdata::kName)},
-           {"VAT_LOSN_X9", "451234567"},
-           {"RESP_NM_X30", B5(longdata::kResp)},
-           {"BAN_ADDR_X100", B5(longdata::kAddr)},
-           {"DECL_MK", "2"},
-           {"DECLNT", B5(longdata::kDeclarant)},
-           {"DECLNT_IDN", "A123456789"},
-           {"DECLNT_TEL_AREA_NO", "0987"},
-           {"DECLNT_TEL_NO", "12345678"},
-           {"DECLNT_TEL_EXT_NO", "123456"},
-           {"DECLNT_CER", B5(longdata::kCertificate)}});
+    a.Add(v);
     return a;
 }
 
