@@ -9,6 +9,8 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
+
 namespace vkr {
 
 TaxpayerInfo LoadTaxpayer(const std::string& ban) {
@@ -105,6 +107,8 @@ struct ReceiptCopyBuilder {
                   const std::string& v, TAlignment a = taLeftJustify, bool number = false, int tag = 0) {
         TQRLabel* x = Txt(b, l, t, w, h, v, fontSize + 1, a, tag);
         x->Font = number ? Roman(fontSize + 1) : Kai(fontSize + 1, true);
+        // An eleven-digit amount is drawn smaller rather than cut.
+        if (number) x->MinFontSize = 4;
         rep.values_.emplace_back(key, x);
         return x;
     }
@@ -112,8 +116,9 @@ struct ReceiptCopyBuilder {
 
     // The grids and fixed texts of the return form, with this copy's fonts
     // and the receipt's amounts.
-    void Form(TQRBand* b, int tag) {
+    void Form(TQRBand* b, int tag, double dy = 0) {
         vkr::FormPen pen;
+        pen.Dy = dy;
         pen.CaptionSize = fontSize - 1;
         pen.Tag = tag;
         pen.Receipt = true;
@@ -148,20 +153,22 @@ struct ReceiptCopyBuilder {
         Val(h, "PERIOD", 90, 48, 260, 16,
             vkr::PeriodText(r.Str("DATA_YYMM_X5"), r.Str("VAT_FLG_MODE"), std::string(6, ' ')), taLeftJustify,
             false, tag);
-        U(h, 0, 92, 200, 14, "金額單位:新臺幣元", 8, taLeftJustify, tag);
+        U(h, 0, 94, 200, 14, "金額單位:新臺幣元", 8, taLeftJustify, tag);
         if (!marks) return;
-        Box(h, 0, 66, 80, 22, tag);
-        U(h, 2, 70, 76, 16, "統 一 編 號", 9, taCenter, tag);
-        Box(h, 80, 66, 120, 22, tag);
-        Val(h, "BAN", 84, 70, 112, 16, r.Str("BAN"), taLeftJustify, false, tag);
-        Box(h, 200, 66, 80, 22, tag);
-        U(h, 202, 70, 76, 16, "營業人名 稱", 9, taCenter, tag);
-        Box(h, 280, 66, 260, 22, tag);
-        Name(h, 284, 68, 252, 20, tag);
-        Box(h, 540, 66, 80, 22, tag);
-        U(h, 542, 70, 76, 16, "稅 籍 編 號", 9, taCenter, tag);
-        Box(h, 620, 66, 120, 22, tag);
-        Val(h, "LOSN", 624, 70, 112, 16, r.Str("VAT_LOSN_X9"), taLeftJustify, false, tag);
+        // One row of 28 units: the name, in two lines, needs it.
+        const double rh = 26;
+        Box(h, 0, 66, 80, rh, tag);
+        U(h, 2, 72, 76, 16, "統 一 編 號", 9, taCenter, tag);
+        Box(h, 80, 66, 100, rh, tag);
+        Val(h, "BAN", 84, 72, 92, 16, r.Str("BAN"), taLeftJustify, false, tag);
+        Box(h, 180, 66, 70, rh, tag);
+        U(h, 182, 72, 66, 16, "營業人名 稱", 9, taCenter, tag);
+        Box(h, 250, 66, 270, rh, tag);
+        Name(h, 253, 67, 264, rh - 2, tag);
+        Box(h, 520, 66, 70, rh, tag);
+        U(h, 522, 72, 66, 16, "稅 籍 編 號", 9, taCenter, tag);
+        Box(h, 590, 66, 110, rh, tag);
+        Val(h, "LOSN", 594, 72, 102, 16, r.Str("VAT_LOSN_X9"), taLeftJustify, false, tag);
         // The mark box.
         const double mx = width - 320;
         Box(h, mx, 44, 320, 64, tag);
@@ -198,16 +205,16 @@ struct ReceiptCopyBuilder {
         }
     }
 
-    void Resp(TQRBand* b, double l, double t, double w, double h) {
-        auto* x = Val(b, "RESP", l, t, w, h, tp.Resp);
+    void Resp(TQRBand* b, double l, double t, double w, double h, int tag = 0) {
+        auto* x = Val(b, "RESP", l, t, w, h, tp.Resp, taLeftJustify, false, tag);
         if (rep.Form() == 1 && tp.Resp.size() > 24) x->Font.Size = 7;
         if (rep.Form() == 3 && tp.Resp.size() > 22) x->Font.Size = 6;
         if (rep.Form() == 4) x->Font.Size = 12;
     }
 
-    void Addr(TQRBand* b, double l, double t, double w, double h) {
+    void Addr(TQRBand* b, double l, double t, double w, double h, int tag = 0) {
         const std::string a = tp.Addr;
-        auto* x = Val(b, "ADDR", l, t, w, h, County() + a);
+        auto* x = Val(b, "ADDR", l, t, w, h, County() + a, taLeftJustify, false, tag);
         const std::string full = County() + a;
         if (rep.Form() == 1) {
             if (a.size() > 66) x->Font.Size = 7;
@@ -225,14 +232,22 @@ struct ReceiptCopyBuilder {
     }
 
     // The receipt block: caption, value, unit per line.
+    // The receipt block: caption, value, unit per line, `width` wide. A
+    // caption longer than its part of the line is drawn smaller.
     void
-    ReceiptBlock(TQRBand* b, double x, double y, double lineH,
+    ReceiptBlock(TQRBand* b, double x, double y, double lineH, double width,
                  const std::vector<std::tuple<const char*, std::string, std::string, std::string>>& lines,
                  int tag) {
+        const double unitW = 2 * (fontSize + 1) * 96 / 72 + 2;
+        const double valueW = std::min(180.0, width * 0.4);
+        const double capW = width - valueW - unitW - 4;
         for (const auto& [cap, key, value, unit] : lines) {
-            U(b, x, y, 230, lineH, cap, fontSize, taRightJustify, tag);
-            Val(b, key, x + 232, y, 200, lineH, value, taLeftJustify, false, tag);
-            if (!unit.empty()) Val(b, key + "_UNIT", x + 434, y, 24, lineH, unit, taLeftJustify, false, tag);
+            auto* c = U(b, x, y, capW, lineH, cap, fontSize, taRightJustify, tag);
+            c->MinFontSize = 4;
+            auto* v = Val(b, key, x + capW + 2, y, valueW, lineH, value, taLeftJustify, false, tag);
+            v->MinFontSize = 4;
+            if (!unit.empty())
+                Val(b, key + "_UNIT", x + capW + valueW + 4, y, unitW, lineH, unit, taLeftJustify, false, tag);
             y += lineH;
         }
     }
@@ -285,8 +300,29 @@ struct ReceiptCopyBuilder {
                 if (rep.Form() == 1) reg = CutChineseWrap(reg, 16);
                 auto* l = Val(b, "AGENT_REG", rx + 2, ry + 1, w[4] - 4, 20, reg, taLeftJustify, false, tag);
                 l->Font.Size = rep.Form() == 1 ? 7 : fontSize;
+                // Three lines of 16 bytes (401) or one long line: drawn
+                // smaller rather than cut.
+                l->MinFontSize = 4;
             }
         }
+    }
+
+    // A rectangle of the layout; for the receipt block its height is the
+    // height of one line.
+    struct Place {
+        double x, y, w, h;
+    };
+    // The receipt block, the stamp box, the declarant block at `declarantTop`
+    // and the notes (UTF-8, wrapped, drawn smaller rather than cut).
+    void Foot(TQRBand* d, const std::vector<std::tuple<const char*, std::string, std::string, std::string>>& lines,
+              Place block, Place stamp, double declarantTop, Place note, const std::string& noteText,
+              double noteSize, int tag) {
+        ReceiptBlock(d, block.x, block.y, block.h, block.w, lines, tag);
+        Stamp(d, stamp.x, stamp.y, stamp.w, stamp.h, tag);
+        DeclarantBlock(d, 0, declarantTop, tag);
+        auto* n = U(d, note.x, note.y, note.w, note.h, noteText.c_str(), noteSize, taLeftJustify, tag);
+        n->WordWrap = true;
+        n->MinFontSize = 5;
     }
 
     std::vector<std::tuple<const char*, std::string, std::string, std::string>> CommonHead() const {
@@ -313,14 +349,14 @@ struct ReceiptCopyBuilder {
         rep.Page.LeftMargin = 10;
         rep.Page.RightMargin = 0;
         rep.ReportTitle = B5("營業人銷售額與稅額申報書(401)"); // the receipt, not the return list
-        const double W = 1080;
+        const double W = 1040;
         TQRBand* h = rep.AddBand(rbPageHeader);
         h->Height = 112;
         Header(h, "營業人銷售額與稅額申報書(401)", "(一般稅額計算----專營應稅營業人使用)", W, 1000, 100,
                true);
         TQRBand* d = rep.AddBand(rbDetail);
         d->Height = 640;
-        FirstLine(d);
+        FirstLine(d, 26);
         Form(d, 0);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
@@ -331,26 +367,25 @@ struct ReceiptCopyBuilder {
         lines.push_back({"營業人購買舊乘人小汽車及機車進項憑證明細筆數：", "MOTO_PS_NUMS",
                          Count("MOTO_PS_NUMS"), B5("筆")});
         Tail(lines);
-        ReceiptBlock(d, 590, 310, 19, lines, 0);
-        Stamp(d, 900, 28, 180, 130, 0);
-        DeclarantBlock(d, 0, 530, 0);
-        U(d, 680, 530, 400, 100, NoteText("說明：").c_str(), 7)->WordWrap = true;
+        Foot(d, lines, {575, 310, 465, 19}, {896, 28, 144, 130}, 530, {666, 530, 374, 100}, NoteText("說明："), 7, 0);
     }
 
-    void FirstLine(TQRBand* d, int tag = 0) {
-        Box(d, 0, 0, 80, 22, tag);
+    // The first line of the detail, `rh` high (the address takes two
+    // lines), ending at 1040 units: inside the 10 mm right margin.
+    void FirstLine(TQRBand* d, double rh, int tag = 0) {
+        Box(d, 0, 0, 80, rh, tag);
         U(d, 2, 4, 76, 14, "負責人姓 名", fontSize + 1, taCenter, tag);
-        Box(d, 80, 0, 160, 22, tag);
-        Resp(d, 84, 4, 152, 16);
-        Box(d, 240, 0, 70, 22, tag);
+        Box(d, 80, 0, 160, rh, tag);
+        Resp(d, 84, 4, 152, 16, tag);
+        Box(d, 240, 0, 70, rh, tag);
         U(d, 242, 4, 66, 14, "營業地址", fontSize + 1, taCenter, tag);
-        Box(d, 310, 0, 560, 22, tag);
-        Addr(d, 314, 2, 552, 20);
-        Box(d, 870, 0, 90, 22, tag);
-        U(d, 872, 4, 86, 14, "使用發票份數", fontSize + 1, taCenter, tag);
-        Box(d, 960, 0, 120, 22, tag);
-        Val(d, "USE_INVO_COPY", 962, 4, 90, 14, Amt("USE_INVO_COPY_N10"), taRightJustify, true, tag);
-        U(d, 1056, 4, 22, 14, "份", fontSize + 1, taLeftJustify, tag);
+        Box(d, 310, 0, 520, rh, tag);
+        Addr(d, 313, 1, 514, rh - 2, tag);
+        Box(d, 830, 0, 90, rh, tag);
+        U(d, 832, 4, 86, 14, "使用發票份數", fontSize + 1, taCenter, tag);
+        Box(d, 920, 0, 120, rh, tag);
+        Val(d, "USE_INVO_COPY", 922, 4, 94, 14, Amt("USE_INVO_COPY_N10"), taRightJustify, true, tag);
+        U(d, 1017, 4, 21, 14, "份", fontSize + 1, taLeftJustify, tag);
     }
 
     void Form403() {
@@ -369,7 +404,7 @@ struct ReceiptCopyBuilder {
                0, true);
         TQRBand* d = rep.AddBand(rbDetail);
         d->Height = 660;
-        FirstLine(d, T);
+        FirstLine(d, 25, T);
         Form(d, T);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
@@ -383,12 +418,10 @@ struct ReceiptCopyBuilder {
         lines.push_back({"兼營營業人(含採用直接扣抵法) 營業稅額調整計算表筆數：", "ADJU_TAX_NUMS",
                          Count("ADJU_TAX_NUMS"), B5("筆")});
         Tail(lines);
-        ReceiptBlock(d, 560, 474, 14, lines, T);
-        Stamp(d, 880, 214, 160, 120, T);
-        DeclarantBlock(d, 0, 530, T);
-        U(d, 0, 600, 700, 30, (std::string("說    明：") + vkr::ReturnRightsNote()).c_str(), 7, taLeftJustify,
-          T)
-            ->WordWrap = true;
+        // The receipt block below the foreign services and right of the
+        // declarant block.
+        Foot(d, lines, {664, 474, 376, 13}, {880, 214, 160, 120}, 530, {0, 600, 656, 30},
+             std::string("說    明：") + vkr::ReturnRightsNote(), 7, T);
     }
 
     void Form404() {
@@ -412,25 +445,28 @@ struct ReceiptCopyBuilder {
         const char* caps[3][2] = {{"統   一   編   號", "負 責 人 姓 名"},
                                   {"營 業 人 名    稱", "營  業  地  址"},
                                   {"稅   籍   編   號", "使用發票 份 數"}};
+        // The name (two lines at 12 pt) and the address (three at 8 pt)
+        // need a taller second row; the form moves down by what it grows.
+        const double rowTop[] = {0, 30, 78}, rowH[] = {30, 48, 30};
         for (int row = 0; row < 3; ++row) {
-            const double y = row * 30;
+            const double y = rowTop[row], rh = rowH[row];
             double x = 0;
             for (double w : cw) {
-                Box(d, x, y, w, 30);
+                Box(d, x, y, w, rh);
                 x += w;
             }
-            U(d, 2, y + 8, cw[0] - 4, 14, caps[row][0], 9, taCenter);
-            U(d, cw[0] + cw[1] + 2, y + 8, cw[2] - 4, 14, caps[row][1], 9, taCenter);
+            U(d, 2, y + (rh - 14) / 2, cw[0] - 4, 14, caps[row][0], 9, taCenter);
+            U(d, cw[0] + cw[1] + 2, y + (rh - 14) / 2, cw[2] - 4, 14, caps[row][1], 9, taCenter);
         }
         Val(d, "BAN", cw[0] + 4, 8, cw[1] - 8, 16, r.Str("BAN"));
-        Resp(d, cw[0] + cw[1] + cw[2] + 4, 6, cw[3] - 8, 20);
-        Name(d, cw[0] + 4, 32, cw[1] - 8, 28);
-        Addr(d, cw[0] + cw[1] + cw[2] + 4, 31, cw[3] - 8, 28);
-        Val(d, "LOSN", cw[0] + 4, 68, cw[1] - 8, 16, r.Str("VAT_LOSN_X9"));
-        Val(d, "USE_INVO_COPY", cw[0] + cw[1] + cw[2] + 4, 68, 200, 16, Amt("USE_INVO_COPY_N10"),
+        Resp(d, cw[0] + cw[1] + cw[2] + 4, 4, cw[3] - 8, 22);
+        Name(d, cw[0] + 4, 32, cw[1] - 8, 44);
+        Addr(d, cw[0] + cw[1] + cw[2] + 4, 32, cw[3] - 8, 44);
+        Val(d, "LOSN", cw[0] + 4, 86, cw[1] - 8, 16, r.Str("VAT_LOSN_X9"));
+        Val(d, "USE_INVO_COPY", cw[0] + cw[1] + cw[2] + 4, 86, 200, 16, Amt("USE_INVO_COPY_N10"),
             taRightJustify, true);
-        U(d, cw[0] + cw[1] + cw[2] + 210, 68, 20, 16, "份");
-        Form(d, 0);
+        U(d, cw[0] + cw[1] + cw[2] + 210, 86, 20, 16, "份");
+        Form(d, 0, 10);
         auto lines = CommonHead();
         lines.push_back({"進銷項筆數：", "P_S_ITEM_NUMS", Count("P_S_ITEM_NUMS"), B5("筆")});
         lines.push_back({"法院拍賣進項筆數：", "AUC_APLY_NUMS", Count("AUC_APLY_NUMS"), B5("筆")});
@@ -438,10 +474,7 @@ struct ReceiptCopyBuilder {
         lines.push_back(
             {"直接扣抵件數：", "DCRD_NUMS", vkr::ReceiptNumberField(r.Str("DCRD_NUMS")), B5("件")});
         Tail(lines);
-        ReceiptBlock(d, 590, 100, 20, lines, 0);
-        Stamp(d, 820, 320, 200, 140, 0);
-        DeclarantBlock(d, 0, 480, 0);
-        U(d, 0, 560, 900, 30, NoteText("說明：").c_str(), 8)->WordWrap = true;
+        Foot(d, lines, {684, 110, 356, 20}, {820, 330, 200, 140}, 490, {0, 570, 900, 30}, NoteText("說明："), 8, 0);
     }
 };
 
@@ -480,6 +513,9 @@ void TqrVKRWR300::Resize() {
             if (!shape || p->Height > 1) p->Height = vkr::ReducedCoord(p->Height);
             if (!shape || p->Width > 1) p->Width = vkr::ReducedCoord(p->Width);
             p->Left += 10;
+            // The boxes shrink, the letters keep their size: a text that
+            // no longer fits its smaller box is drawn a little smaller.
+            if (auto* l = dynamic_cast<TQRCustomLabel*>(p); l && l->MinFontSize <= 0) l->MinFontSize = l->Font.Size * 0.88;
             if (form_ == 1 && ((label && p->Tag == 1000) || (shape && (p->Tag == 1000 || p->Tag == 100))))
                 p->Top += 10;
             if (form_ == 3 && p->Tag == 5000) p->Top -= 8;
@@ -539,20 +575,27 @@ void TqrVKRWR401::Build(const FixedRecord& r, const std::tm& today) {
     vkr::AddVLine(b, mid, top, rowH * 7);
     vkr::AddVLine(b, 150, top, rowH * 7);
     vkr::AddVLine(b, mid + 170, top, rowH * 7);
+    // The left column has one line fewer than the right: the address, in
+    // up to three lines, takes two of its rows.
+    double ly = top;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const double h = i == 4 ? 2 * rowH : rowH;
+        if (i > 0) vkr::AddHLine(b, 0, ly, mid);
+        U(b, 10, ly + (h - 24) / 2 + 2, 130, 24, left[i].cap, 14);
+        auto* v = Txt(b, 160, ly + 4, mid - 168, h - 6, left[i].value, 14);
+        v->WordWrap = i == 4;
+        if (i == 1) {
+            name_ = v;
+            if (tp.Name.size() > 20) v->Font.Size = 8;
+        }
+        if (i == 4) v->MinFontSize = 10;
+        ly += h;
+    }
     for (size_t i = 0; i < right.size(); ++i) {
         const double y = top + static_cast<double>(i) * rowH;
-        if (i > 0) vkr::AddHLine(b, 0, y, W);
-        if (i < left.size()) {
-            U(b, 10, y + 14, 130, 24, left[i].cap, 14);
-            auto* v = Txt(b, 160, y + 6, mid - 170, rowH - 8, left[i].value, 14);
-            v->WordWrap = i == 4;
-            if (i == 1) {
-                name_ = v;
-                if (tp.Name.size() > 20) v->Font.Size = 8;
-            }
-        }
+        if (i > 0) vkr::AddHLine(b, mid, y, W - mid);
         U(b, mid + 10, y + 14, 150, 24, right[i].cap, 14);
-        Txt(b, mid + 180, y + 14, mid - 190, 24, right[i].value, 14);
+        Txt(b, mid + 180, y + 14, mid - 190, 24, right[i].value, 14)->MinFontSize = 8;
     }
     const double ny = top + rowH * 7 + 14;
     const char* note[] = {
@@ -567,10 +610,24 @@ void TqrVKRWR401::Build(const FixedRecord& r, const std::tm& today) {
         "",
         "三、如對上列應納稅額有疑義事項，請電洽或攜帶本通知向本分局(稽徵所、服務處)"
         "查詢，當予滿意答覆，謝謝。"};
-    for (int i = 0; i < 8; ++i)
-        if (*note[i]) U(b, 10, ny + i * 20, W - 20, 20, note[i], 12);
-    U(b, 50, ny + 20 - 7, 40, 12, "公司", 7);
-    U(b, 50, ny + 20 + 6, 40, 12, "商號", 7);
+    // The first point is drawn in two pieces with the blank between them
+    // left free for "公司" over "商號" right after "貴".
+    const std::string first = note[1];
+    const size_t cut = first.find("上列");
+    TQRLabel* head = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        if (!*note[i]) continue;
+        if (i == 1) {
+            head = U(b, 10, ny + i * 20, 60, 20, first.substr(0, first.find(' ')).c_str(), 12);
+            U(b, 10 + vkr::TextWidth(head->Font, B5(first.substr(0, cut).c_str())), ny + i * 20, W - 200, 20,
+              first.substr(cut).c_str(), 12);
+            continue;
+        }
+        U(b, 10, ny + i * 20, W - 20, 20, note[i], 12);
+    }
+    const double gx = 10 + vkr::TextWidth(head->Font, head->Caption) + 1;
+    U(b, gx, ny + 18, 30, 11, "公司", 7);
+    U(b, gx, ny + 29, 30, 11, "商號", 7);
 }
 
 // --- the payment slip ------------------------------------------------------------
@@ -596,7 +653,7 @@ TqrVKRWR302::TqrVKRWR302(const vkr::SlipTexts& s, const vkr::TaxpayerInfo& tp) :
         const double y = tops[part], partH = heights[part];
         Frames.push_back(Box(b, 0, y, W, partH));
         Txt(b, 0, y + 4, W, 18, s.TaxArea, 11, taCenter);
-        auto* h = U(b, 0, y + 22, W, 20, "營業稅繳款書", 14, taCenter);
+        auto* h = U(b, 0, y + 21, W, 21, "營業稅繳款書", 14, taCenter);
         h->Font.Bold = true;
         U(b, W - 80, y + 24, 70, 16, "國　稅", 10);
         Txt(b, 0, y + 42, W, 14, s.Title, 9, taCenter);
@@ -617,9 +674,9 @@ TqrVKRWR302::TqrVKRWR302(const vkr::SlipTexts& s, const vkr::TaxpayerInfo& tp) :
             Txt(b, 450, y + 146, 200, 14, s.HSN_CD + s.VAT_LOSN, 9);
             Box(b, 10, y + 168, 360, 60);
             U(b, 14, y + 172, 60, 14, "本稅", 9);
-            Txt(b, 80, y + 172, 280, 14, amount, 10, taRightJustify);
+            Txt(b, 80, y + 172, 280, 16, amount, 10, taRightJustify);
             U(b, 14, y + 192, 100, 14, "應納稅額合計", 9);
-            Txt(b, 120, y + 192, 240, 14, amount, 10, taRightJustify);
+            Txt(b, 120, y + 192, 240, 16, amount, 10, taRightJustify);
             Box(b, 380, y + 168, 350, 60);
             U(b, 384, y + 170, 340, 56,
               "公庫計算 本稅逾期  天 加徵滯納金 　% 本稅逾滯納期  天 加計利息 總計（元）", 7)
@@ -634,14 +691,14 @@ TqrVKRWR302::TqrVKRWR302(const vkr::SlipTexts& s, const vkr::TaxpayerInfo& tp) :
         } else {
             U(b, 10, y + 6, 200, 14, "收款機構留存聯", 9);
             U(b, 10, y + 80, 100, 14, "條碼區", 9);
-            U(b, 430, y + 80, 100, 14, "營業人名稱", 9);
-            Txt(b, 530, y + 80, 200, 30, CutChineseWrap(tp.Name, 40), 8);
+            U(b, 430, y + 80, 64, 14, "營業人名稱", 9);
+            Txt(b, 496, y + 80, 238, 30, CutChineseWrap(tp.Name, 40), 8);
             U(b, 430, y + 112, 100, 14, "稅　　　目", 9);
             Txt(b, 530, y + 112, 200, 14, "40" + s.DataTP, 9);
             U(b, 430, y + 130, 100, 14, "所屬年月份", 9);
             Txt(b, 530, y + 130, 200, 14, year + B5(" 年 ") + month + B5(" 月"), 9);
             U(b, 430, y + 148, 100, 14, "應納稅額合計", 9);
-            Txt(b, 530, y + 148, 200, 14, amount, 10);
+            Txt(b, 530, y + 148, 200, 16, amount, 10);
             Txt(b, 430, y + 166, 300, 14, phone, 8);
             U(b, 430, y + 186, 300, 42,
               "公 庫 計 算 本稅逾期　天 加徵滯納金　% 本稅逾滯納期 　天加計利息    總計(元)", 7)
@@ -666,8 +723,10 @@ TqrVKRWR302::TqrVKRWR302(const vkr::SlipTexts& s, const vkr::TaxpayerInfo& tp) :
                 Barcodes.push_back(pic);
                 TQRLabel* l = Txt(b, 10, by + 42, bw, 14, s.Barcode[i], 9, taCenter);
                 l->Font.Name = "Courier New";
-                U(b, 20 + bw, by + 18, 400 - bw - 30 > 60 ? 400 - bw - 30 : 60, 14,
-                  "繳款書應有三段條碼 ，請繳納前檢查。", 6);
+                // Beside the widest barcode the warning takes two lines.
+                auto* warn = U(b, 20 + bw, by + 12, 424 - 20 - bw, 26, "繳款書應有三段條碼 ，請繳納前檢查。", 6);
+                warn->WordWrap = true;
+                warn->MinFontSize = 5;
                 by += 64;
             }
         }

@@ -15,6 +15,7 @@
 #include "platform/report/QuickRpt.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace chk {
@@ -59,8 +60,30 @@ struct OnePage {
         return l;
     }
     void Line(const std::string& text, int size = 9) {
-        Label(0, 1000, text, size);
+        TQRLabel* l = Label(0, 1000, text, size);
+        if (size > 9) {
+            // A larger size takes a taller line.
+            l->Height = std::ceil(size * 96.0 / 72.0 * 1.35);
+            band->Height = std::max(band->Height, y + l->Height + 2);
+            y += l->Height + 2;
+            return;
+        }
         y += 18;
+    }
+    // Makes a label as tall as its lines (at least its height) and returns
+    // that height.
+    double Grow(TQRLabel* l) {
+        TQRDrawOp op;
+        op.rect = QRectF(0, 0, l->Width, 1000);
+        op.text = vkr::Big5ToQString(l->Caption);
+        op.text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        while (op.text.endsWith(QLatin1Char('\n')))
+            op.text.chop(1);
+        op.font = l->Font;
+        op.wordWrap = l->WordWrap;
+        l->Height = std::max(l->Height, std::ceil(vkr::DrawnTextRect(op).height()) + 1);
+        band->Height = std::max(band->Height, l->Top + l->Height + 2);
+        return l->Height;
     }
     // The note under the list, then the preview.
     void FootAndPreview(const std::string& note) {
@@ -142,12 +165,19 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
     }
     p.Line(B5("統一編號：") + ban + B5("  稅籍編號：") + losn + B5("  使用發票份數：") + copies);
     {
-        TQRLabel* n = p.Label(0, 300, B5("營業人名稱：") + CutChineseWrap(name, 30), NameFontSize(itp, name));
-        n->WordWrap = true;
-        p.Label(300, 700,
-                B5("  負責人姓名：") + resp + B5("  營業地址：") +
-                    (hsn.empty() ? std::string() : county + " " + addr));
-        p.y += 18;
+        // The name in its lines of 30 bytes, the responsible person beside
+        // it, the address on a line of its own (wrapped, and drawn smaller,
+        // rather than run off the paper); the next line starts below the
+        // tallest of them.
+        TQRLabel* n = p.Label(0, 330, B5("營業人名稱：") + CutChineseWrap(name, 30), NameFontSize(itp, name));
+        const double nh = p.Grow(n);
+        TQRLabel* rp = p.Label(340, 400, B5("負責人姓名：") + resp);
+        const double rh = p.Grow(rp);
+        p.y += std::max({nh, rh, 16.0}) + 2;
+        TQRLabel* a = p.Label(0, 1000, B5("營業地址：") + (hsn.empty() ? std::string() : county + " " + addr));
+        a->WordWrap = true;
+        a->MinFontSize = 7;
+        p.y += std::max(p.Grow(a), 16.0) + 2;
     }
     if (itp != 4) {
         const std::string tpm = F(rec, "TOTAL_PAID_MK");
@@ -168,6 +198,7 @@ void PrtRtnError(const TCustomInfoParsing& rec, const TRtn& data, const TRtn& er
             std::to_string(element < static_cast<int>(data.size()) ? data[element] : 0) + (bad ? "*" : "");
         TQRLabel* l2 = vkr::AddCaption(b, l, t, w, h, v, 8, taRightJustify);
         l2->Tag = element;
+        l2->MinFontSize = 4; // an eleven-digit amount is drawn smaller rather than cut
     };
     p.y = vkr::LayReturnForm(p.band, table, pen) + 4;
     if (!table.Notes.empty()) {

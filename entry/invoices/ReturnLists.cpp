@@ -132,7 +132,7 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
 
     // Page header, filled again before each sheet.
     TQRBand* head = AddBand(rbPageHeader);
-    head->Height = 118;
+    head->Height = kind == 404 ? 122 : 118;
     AddText(head, 0, 0, 120, 14, FormCode(kind), 9);
     auto* title = AddCaption(head, 0, 0, kWidth, 22, ReportTitle, 14, taCenter);
     title->Font.Bold = true;
@@ -149,12 +149,15 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     AddCaption(head, 540, 56, 90, 14, a("VAT_LOSN_X9"), 9);
     AddText(head, 640, 56, 70, 14, "負責人姓名", 9);
     const SizedText resp = ReturnResponsible(kind, a("RESP_NM_X30"));
-    AddCaption(head, 710, 54, 160, 30, resp.Text, resp.Size);
+    // The 404 sheet has no remarks column: its responsible person, printed
+    // whole at the normal size, takes that room.
+    AddCaption(head, 710, 54, kind == 404 ? 330 : 160, 30, resp.Text, resp.Size);
     AddText(head, 0, 86, 70, 14, "營業地址", 9);
     auto* countyLabel = AddCaption(head, 70, 86, 60, 14, county, 9, taRightJustify);
     (void)countyLabel;
     const SizedText addr = ReturnAddress(kind, a("BAN_ADDR_X100"));
-    AddCaption(head, 134, 84, 600, 32, addr.Text, addr.Size);
+    // Three lines of 46 bytes on the 404 sheet.
+    AddCaption(head, 134, 84, 600, 38, addr.Text, addr.Size);
     std::vector<TQRLabel*> marks;
     if (kind != 404) {
         AddText(head, 880, 40, 160, 14, "註記欄", 9);
@@ -189,28 +192,42 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     // The 404 form's taxpayer rows are the page header here.
     pen.Dy = kind == 404 ? -76 : 0;
     pen.Value = [this](TQRBand* b, const FormCell& c, double l, double t, double w, double h) {
-        boxes_.push_back({AddCaption(b, l, t, w, h, "", kind_ == 403 ? 7 : 8, taRightJustify), c.Column});
+        TQRLabel* v = AddCaption(b, l, t, w, h, "", kind_ == 403 ? 7 : 8, taRightJustify);
+        v->MinFontSize = 4; // an eleven-digit amount is drawn smaller rather than cut
+        boxes_.push_back({v, c.Column});
     };
-    double y = LayReturnForm(det, ReturnForm(form), pen) + 6;
-    // Filing block.
+    double y = LayReturnForm(det, ReturnForm(form), pen) + 4;
+    // Filing block: a grid of a heading row, the self-filed row and the
+    // agent's row, whose registration number takes three lines of 16 bytes
+    // on the 401 sheet and one line (drawn smaller where it is long) on the
+    // others.
     const bool wide = kind != 401;
-    AddText(det, 0, y, 80, 14, "申辦情形", 9);
-    AddText(det, 80, y, 160, 14, "姓　　　　名", 9);
-    AddText(det, 240, y, 120, 14, "身分證統一編號", 9);
-    AddText(det, 360, y, 160, 14, wide ? "電　　　　　　　話" : "電　　　　　話", 9);
-    AddText(det, 520, y, 200, 14, wide ? "登　錄　文　(字)　號" : "登錄文(字)號", 9);
+    const double fx[] = {0, 80, 240, 360, 520, 760};
+    const double fy[] = {y, y + 16, y + 33, y + 33 + (kind == 401 ? 40 : 20)};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 5; ++k)
+            AddBox(det, fx[k], fy[r], fx[k + 1] - fx[k], fy[r + 1] - fy[r]);
+    auto cell = [&](int r, int k, const std::string& big5) {
+        TQRLabel* l = AddCaption(det, fx[k] + 2, fy[r] + 2, fx[k + 1] - fx[k] - 4, fy[r + 1] - fy[r] - 3, big5, 9);
+        l->MinFontSize = 5;
+        return l;
+    };
+    cell(0, 0, B5("申辦情形"));
+    cell(0, 1, B5("姓　　　　名"));
+    cell(0, 2, B5("身分證統一編號"));
+    cell(0, 3, B5(wide ? "電　　　　　　　話" : "電　　　　　話"));
+    cell(0, 4, B5(wide ? "登　錄　文　(字)　號" : "登錄文(字)號"));
     const FilingBlock fb = FilingBlockFor(kind, applyer_);
-    AddText(det, 0, y + 16, 80, 14, "自行申報", 9);
-    AddCaption(det, 80, y + 16, 160, 14, fb.SelfName, 9);
-    AddCaption(det, 240, y + 16, 120, 14, fb.SelfId, 9);
-    AddCaption(det, 360, y + 16, 160, 14, fb.SelfTel, 9);
-    AddText(det, 0, y + 32, 80, 14, "委任申報", 9);
-    AddCaption(det, 80, y + 32, 160, 14, fb.AgentName, 9);
-    AddCaption(det, 240, y + 32, 120, 14, fb.AgentId, 9);
-    AddCaption(det, 360, y + 32, 160, 14, fb.AgentTel, 9);
-    AddCaption(det, 520, y + 32, 200, 30, fb.AgentCer, 9);
-    AddBox(det, 0, y - 2, 720, 64);
-    y += 66;
+    cell(1, 0, B5("自行申報"));
+    cell(1, 1, fb.SelfName);
+    cell(1, 2, fb.SelfId);
+    cell(1, 3, fb.SelfTel);
+    cell(2, 0, B5("委任申報"));
+    cell(2, 1, fb.AgentName);
+    cell(2, 2, fb.AgentId);
+    cell(2, 3, fb.AgentTel);
+    cell(2, 4, fb.AgentCer);
+    y = fy[3] + 3;
     const auto& notes = ReturnForm(form).Notes;
     if (!notes.empty()) {
         AddText(det, 0, y, 40, 12, "說明", 8);
@@ -223,7 +240,9 @@ TqrReturnSheet::TqrReturnSheet(int kind, PrintRows rtn, PrintRows applyer, ListH
     // The memo: beside the purchases on the 401 sheet, below the rest on
     // the others.
     const auto memo = ReturnMemo(kind == 401 ? 4 : 3);
-    double my = kind == 401 ? 330 : y;
+    // The condensed layout moves the memo 12 units further up than the
+    // rest: it keeps that much room below the filing block.
+    double my = kind == 401 ? 330 : y + (kind == 403 ? 11 : 0);
     for (const std::string& line : memo) {
         auto* m = AddCaption(det, kind == 401 ? 600 : 0, my, kind == 401 ? 440 : kWidth, 17, line, 12);
         memos_.push_back(m);
@@ -275,6 +294,10 @@ void TqrReturnSheet::Resize() {
                 up = is401 ? 5 : 8;
             }
             if (marked) c->Top -= up;
+            // The boxes shrink, the letters keep their size: a text that no
+            // longer fits its smaller box is drawn a little smaller.
+            if (auto* l = dynamic_cast<TQRCustomLabel*>(c.get()); l && l->MinFontSize <= 0)
+                l->MinFontSize = l->Font.Size * 0.88;
         }
     }
     Page.Orientation = poLandscape;

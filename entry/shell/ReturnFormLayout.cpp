@@ -21,26 +21,61 @@ FormCell K(const char* utf8) {
 FormCell A(int box, const char* column, const char* ref = "") {
     return FormCell{"", box, column, ref, false};
 }
+// A caption over several columns or rows, and the place of a cell above
+// that reaches down over this row.
+FormCell Span(const char* utf8, int cols, int rows = 1) {
+    FormCell c = C(utf8);
+    c.ColSpan = cols;
+    c.RowSpan = rows;
+    return c;
+}
+FormCell Tall(FormCell c, int rows) {
+    c.RowSpan = rows;
+    return c;
+}
+FormCell Under(int cols = 1) {
+    FormCell c;
+    c.Covered = true;
+    c.ColSpan = cols;
+    return c;
+}
 
-// The purchase rows the 401 and 403 forms share (goods and expenses, fixed
-// assets; amount and tax each).
-std::vector<std::vector<FormCell>> PurchaseRows() {
-    return {
-        {K("進項"), C("進貨及費用 金額"), C("進貨及費用 稅額"), C("固 定 資產 金額"), C("固 定 資產 稅額")},
-        {C("統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)"), A(28, "INVO_PE_AMT"),
-         A(29, "INVO_PE_TAX"), A(30, "INVO_FA_AMT"), A(31, "INVO_FA_TAX")},
-        {C("三聯式收銀機發票扣抵聯及一般稅額計算之電子發票"), A(32, "CV3_PE_AMT"), A(33, "CV3_PE_TAX"),
-         A(34, "CV3_FA_AMT"), A(35, "CV3_FA_TAX")},
-        {C("載有稅額之其他憑證 (包括二聯式收銀機發票)"), A(36, "OTH_PE_AMT"), A(37, "OTH_PE_TAX"),
-         A(38, "OTH_FA_AMT"), A(39, "OTH_FA_TAX")},
-        {C("海關代徵營業稅繳納證扣抵聯"), A(78, "CS_COLL_PE_AMT"), A(79, "CS_COLL_PE_TAX"),
-         A(80, "CS_COLL_FA_AMT"), A(81, "CS_COLL_FA_TAX")},
-        {C("減:退出、折讓及海關退還溢繳稅款"), A(40, "RTN_PE_AMT"), A(41, "RTN_PE_TAX"), A(42, "RTN_FA_AMT"),
-         A(43, "RTN_FA_TAX")},
-        {C("合                        計"), A(44, "PE_AMT_TOT"), A(45, "PE_TAX_TOT", "(9)"),
-         A(46, "FA_AMT_TOT"), A(47, "FA_TAX_TOT", "(10)")},
-        {C("進項總金額(包括不得扣抵憑證及普通收據)"), A(48, "PE_PRS_T_AMT"), C("元"), A(49, "FA_PRS_T_AMT"),
-         C("元")}};
+// The purchase rows the 401 and 403 forms share under the form's heading of
+// the deductible input tax: each voucher kind in two rows, goods and
+// expenses over fixed assets, with amount and tax.
+std::vector<std::vector<FormCell>> PurchaseRows(const char* heading) {
+    FormCell corner = Tall(K("進項"), 2);
+    corner.ColSpan = 2;
+    std::vector<std::vector<FormCell>> rows = {{corner, Span(heading, 2)},
+                                               {Under(2), C("金           額"), C("稅           額")}};
+    struct Kind {
+        const char* caption;
+        int box;            // the first of the four boxes
+        const char* cols[4]; // goods amount, goods tax, assets amount, assets tax
+        const char* refs[4];
+    };
+    static const Kind kinds[] = {
+        {"統一發票扣抵聯 (包括一般稅額計算之電子計算機發票扣抵聯)", 28,
+         {"INVO_PE_AMT", "INVO_PE_TAX", "INVO_FA_AMT", "INVO_FA_TAX"}, {"", "", "", ""}},
+        {"三聯式收銀機發票扣抵聯及一般稅額計算之電子發票", 32,
+         {"CV3_PE_AMT", "CV3_PE_TAX", "CV3_FA_AMT", "CV3_FA_TAX"}, {"", "", "", ""}},
+        {"載有稅額之其他憑證 (包括二聯式收銀機發票)", 36, {"OTH_PE_AMT", "OTH_PE_TAX", "OTH_FA_AMT", "OTH_FA_TAX"},
+         {"", "", "", ""}},
+        {"海關代徵營業稅繳納證扣抵聯", 78, {"CS_COLL_PE_AMT", "CS_COLL_PE_TAX", "CS_COLL_FA_AMT", "CS_COLL_FA_TAX"},
+         {"", "", "", ""}},
+        {"減:退出、折讓及海關退還溢繳稅款", 40, {"RTN_PE_AMT", "RTN_PE_TAX", "RTN_FA_AMT", "RTN_FA_TAX"},
+         {"", "", "", ""}},
+        {"合                        計", 44, {"PE_AMT_TOT", "PE_TAX_TOT", "FA_AMT_TOT", "FA_TAX_TOT"},
+         {"", "(9)", "", "(10)"}},
+    };
+    for (const Kind& k : kinds) {
+        rows.push_back({Tall(C(k.caption), 2), C("進貨及費用"), A(k.box, k.cols[0], k.refs[0]),
+                        A(k.box + 1, k.cols[1], k.refs[1])});
+        rows.push_back({Under(), C("固定資產"), A(k.box + 2, k.cols[2], k.refs[2]), A(k.box + 3, k.cols[3], k.refs[3])});
+    }
+    rows.push_back({Tall(C("進項總金額(包括不得扣抵憑證及普通收據)"), 2), C("進貨及費用"), A(48, "PE_PRS_T_AMT"), C("元")});
+    rows.push_back({Under(), C("固定資產"), A(49, "FA_PRS_T_AMT"), C("元")});
+    return rows;
 }
 
 const char* const kNoteRights =
@@ -92,10 +127,10 @@ ReturnFormTable Form401() {
           {C("15."), C("本期(月)累積留抵稅額(12-14)"), A(115, "ZSP_ACU_DTN_CREDIT")},
           {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
            A(82, "NO_USE_INV_AMT")}}});
-    auto purchases = PurchaseRows();
-    purchases.push_back({C("進  口  免  稅  貨  物"), A(73, "IM_EXE"), C("元")});
-    purchases.push_back({C("購  買  國  外  勞  務"), A(74, "IM_SERV_PRS_AMT"), C("元")});
-    f.Grids.push_back({0, 276, {160, 105, 90, 105, 90}, 24, purchases});
+    auto purchases = PurchaseRows("得     扣     抵     進     項     稅     額");
+    purchases.push_back({Span("進  口  免  稅  貨  物", 2), A(73, "IM_EXE"), C("元")});
+    purchases.push_back({Span("購  買  國  外  勞  務", 2), A(74, "IM_SERV_PRS_AMT"), C("元")});
+    f.Grids.push_back({0, 276, {150, 80, 170, 150}, 13.5, purchases});
     f.Texts.push_back({504, 100, 64, 14, "稅額計算", 7});
     f.Notes = {"一、本申報書適用專營應稅及零稅率之營業人填報.",
                "二、如營業人申報當期(月)之銷售額包括有免稅、特種稅額計算銷售額者，請改用(403)申報書申報。",
@@ -129,10 +164,11 @@ ReturnFormTable Form403() {
            A(23, "ZTX_S_AMT_TOT", "(3)"), A(24, "XMP_S_AMT_TOT", "(4)")}}});
     f.Grids.push_back({0,
                        166,
-                       {130, 95, 85, 95, 95},
-                       20,
-                       {{C("銷售額總計 (1)+(3)+(4)+(5) "), A(25, "SALE_AMT_TOTAL", "(7)"),
-                         C("元(內含銷售 土地 (8)"), A(26, "SALE_LND_AMT"), A(27, "SALE_OTH_FA_S12")}}});
+                       {130, 95, 50, 75, 95, 25},
+                       15,
+                       {{Tall(C("銷售額總計 (1)+(3)+(4)+(5) "), 2), Tall(A(25, "SALE_AMT_TOTAL", "(7)"), 2),
+                         Tall(C("元(內含銷售"), 2), C("土    地 (8)"), A(26, "SALE_LND_AMT"), C("元")},
+                        {Under(), Under(), Under(), C("其他固定資產"), A(27, "SALE_OTH_FA_S12"), C("元)")}}});
     f.Grids.push_back(
         {520,
          26,
@@ -171,20 +207,20 @@ ReturnFormTable Form403() {
           {C("15"), C("本期(月)累積留抵稅額(12-14)"), A(115, "ZSP_ACU_DTN_CREDIT")},
           {C("82."), C("保稅區營業人按進口報關程序銷售貨物至我國境內課稅區 之免開立統一發票銷售額"),
            A(82, "NO_USE_INV_AMT")}}});
-    auto purchases = PurchaseRows();
-    purchases.push_back({C("不得扣抵比率 (4)+(5)-(8) / (7)-(8)"), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
-    purchases.push_back({C("得扣抵之進項稅額 ((9)+(10))x(1-(11))"), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
-    purchases.push_back({C("進口免稅貨物"), A(73, "IM_EXE"), C("元")});
-    f.Grids.push_back({320, 214, {130, 95, 85, 95, 85}, 19, purchases});
+    auto purchases = PurchaseRows("應    比    例    計    算    得    扣    抵    進   項   稅   額");
+    purchases.push_back({Span("不得扣抵比率 (4)+(5)-(8) / (7)-(8)", 2), A(50, "NO_CREDIT_RATE", "(11)"), C("％")});
+    purchases.push_back({Span("得扣抵之進項稅額 ((9)+(10))x(1-(11))", 2), A(51, "PT_CRD_PURCHS", "(12)"), C("元")});
+    purchases.push_back({Span("進口免稅貨物", 2), A(73, "IM_EXE"), C("元")});
+    f.Grids.push_back({320, 214, {130, 70, 160, 130}, 11, purchases});
     f.Grids.push_back(
         {320,
-         428,
+         432,
          {165, 165, 160},
          19,
          {{C("購 買 國 外 勞 務 給 付 額 (13)"), C("營   業   稅   額 (14)=(13)x稅率"),
            C("應    納   稅    額    (15)=(14)x(11)  ")},
           {A(74, "IM_SERV_PRS_AMT"), A(75, "IM_SERV_PRS_TAX"), A(76, "IM_SRV_PYBL_TAX", "(18)")}}});
-    f.Texts.push_back({812, 432, 220, 14, "購買國外勞務之稅額計算", 7});
+    f.Texts.push_back({812, 436, 220, 14, "購買國外勞務之稅額計算", 7});
     return f;
 }
 
@@ -247,23 +283,62 @@ ReturnFormTable Form404() {
 }
 
 // The largest size up to `size` at which a caption, broken into the width,
-// keeps all its lines within the height, with room to spare for the
-// condensed print (which narrows the cell, not the letters).
-double FittingSize(const char* utf8, double size, double width, double height) {
-    double wide = 0, narrow = 0;
-    for (const char* p = utf8; *p; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b < 0x80)
-            ++narrow;
-        else if ((b & 0xC0) == 0xC0)
-            ++wide;
+// keeps all its lines within the cell, as the report kit draws it (the
+// condensed prints let a caption shrink a little more where their smaller
+// boxes need it).
+double FittingSize(const TQRFont& font, const char* utf8, double size, double width, double height) {
+    TQRFont f = font;
+    f.Size = size;
+    return FittingFontSize(f, Big5ToQString(B5(utf8)), QSizeF(width, height), true, 4);
+}
+
+// Whether a caption is spaced out (has a run of blanks), and the caption
+// with each run of blanks half as long.
+bool HasSpacing(const std::string& utf8) {
+    return utf8.find("  ") != std::string::npos;
+}
+std::string HalveSpacing(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        if (utf8[i] != ' ') {
+            out += utf8[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < utf8.size() && utf8[j] == ' ')
+            ++j;
+        out.append(std::max<size_t>(1, (j - i) / 2), ' ');
+        i = j;
     }
-    for (double s = size; s > 4; s -= 0.5) {
-        const double px = s * 96.0 / 72.0;
-        const double lines = std::ceil((wide * px + narrow * px / 2) / (width * 0.92));
-        if (lines * px * 1.3 <= height * 0.95) return s;
-    }
-    return 4;
+    return out;
+}
+
+// The height the lines of a label's caption take in its width.
+double TextHeight(const TQRLabel& l) {
+    TQRDrawOp op;
+    op.rect = QRectF(0, 0, l.Width, l.Height);
+    op.text = Big5ToQString(l.Caption);
+    op.font = l.Font;
+    op.wordWrap = l.WordWrap;
+    op.align = l.Alignment;
+    const double h = DrawnTextRect(op).height();
+    return h < l.Height ? h : l.Height;
+}
+
+// The height of one line of a font (0 without the application's fonts).
+double LineHeight(const TQRFont& font) {
+    TQRDrawOp op;
+    op.rect = QRectF(0, 0, 400, 400);
+    op.text = QStringLiteral("0");
+    op.font = font;
+    const double h = DrawnTextRect(op).height();
+    return h < 400 ? h : 0;
+}
+
+// The width a box number takes.
+double NumberWidth(const TQRFont& font, const std::string& number) {
+    const double w = TextWidth(font, number);
+    return w > 0 ? w : 24;
 }
 
 } // namespace
@@ -315,30 +390,64 @@ std::string FormBoxCaption(int kind, int box) {
             if ((static_cast<unsigned char>(*p) & 0xC0) == 0xC0) ++wide;
         return wide > 1;
     };
-    for (const FormGrid& g : ReturnForm(kind).Grids)
+    for (const FormGrid& g : ReturnForm(kind).Grids) {
+        // Each row by its columns: a cell over several columns stands in
+        // each of them, a covered place is the cell above reaching down.
+        std::vector<std::vector<const FormCell*>> at(g.Rows.size());
+        for (size_t r = 0; r < g.Rows.size(); ++r) {
+            for (const FormCell& c : g.Rows[r])
+                for (int k = 0; k < std::max(1, c.ColSpan); ++k) {
+                    const size_t col = at[r].size();
+                    const FormCell* cell = &c;
+                    if (c.Covered)
+                        for (size_t up = r; up-- > 0;)
+                            if (col < at[up].size() && !at[up][col]->Covered) {
+                                cell = at[up][col];
+                                break;
+                            }
+                    at[r].push_back(cell);
+                }
+        }
         for (size_t r = 0; r < g.Rows.size(); ++r)
-            for (size_t c = 0; c < g.Rows[r].size(); ++c) {
-                if (g.Rows[r][c].Box != box) continue;
-                // The row's caption: the nearest naming caption to the left;
-                // the column's: the heading row's caption above the box.
-                // The heading counts where the row's caption opens the row
-                // (or the row has none).
+            for (size_t c = 0; c < at[r].size(); ++c) {
+                if (at[r][c]->Box != box) continue;
+                // The row's caption: the nearest naming caption to the left,
+                // after the caption of the first column where that reaches
+                // down over this row (a voucher kind over its goods and its
+                // fixed-asset rows); the column's: the first row above with
+                // a caption of one column over the box. The column heading
+                // counts where the row's caption opens the row (or the row
+                // has none).
                 std::string row, col;
-                size_t at = 0;
+                size_t from = 0;
                 for (size_t k = c; k-- > 0;)
-                    if (names(g.Rows[r][k])) {
-                        row = squeeze(g.Rows[r][k].Text);
-                        at = k;
+                    if (names(*at[r][k])) {
+                        row = squeeze(at[r][k]->Text);
+                        from = k;
+                        while (from > 0 && at[r][from - 1] == at[r][k])
+                            --from;
                         break;
                     }
+                // The goods or fixed-asset part and the column's heading read
+                // as one: "進貨及費用金額".
+                bool part = false;
+                if (from == 1 && names(*at[r][0]) && at[r][0]->RowSpan > 1) {
+                    row = squeeze(at[r][0]->Text) + " " + row;
+                    from = 0;
+                    part = true;
+                }
                 // A caption that follows an amount opens with its unit: "元(".
                 for (const std::string lead : {"元", "(", " "})
                     if (row.rfind(lead, 0) == 0) row.erase(0, lead.size());
-                if (r > 0 && at == 0 && c < g.Rows[0].size() && names(g.Rows[0][c]))
-                    col = squeeze(g.Rows[0][c].Text);
-                const std::string both = row.empty() ? col : col.empty() ? row : row + " " + col;
+                for (size_t k = 0; k < r && from == 0; ++k)
+                    if (c < at[k].size() && at[k][c]->ColSpan == 1 && at[k][c]->RowSpan == 1 && names(*at[k][c])) {
+                        col = squeeze(at[k][c]->Text);
+                        break;
+                    }
+                const std::string both = row.empty() ? col : col.empty() ? row : row + (part ? "" : " ") + col;
                 return B5(both.c_str());
             }
+    }
     return std::string();
 }
 
@@ -354,19 +463,60 @@ double LayReturnForm(TQRBand* band, const ReturnFormTable& form, const FormPen& 
         double y = g.Top + pen.Dy;
         for (const auto& row : g.Rows) {
             double x = g.Left + pen.Dx;
-            for (size_t i = 0; i < row.size() && i < g.Widths.size(); ++i) {
-                const FormCell& c = row[i];
-                const double w = g.Widths[i], h = g.RowHeight;
+            size_t col = 0;
+            for (const FormCell& c : row) {
+                if (col >= g.Widths.size()) break;
+                const size_t span = std::min<size_t>(static_cast<size_t>(std::max(1, c.ColSpan)), g.Widths.size() - col);
+                double w = 0;
+                for (size_t k = 0; k < span; ++k)
+                    w += g.Widths[col + k];
+                col += span;
+                if (c.Covered) {
+                    x += w;
+                    continue;
+                }
+                const double h = g.RowHeight * std::max(1, c.RowSpan);
                 AddBox(band, x, y, w, h)->Tag = pen.Tag;
                 if (c.Box == 0) {
-                    label(x + 2, y + 2, w - 4, h - 4, c.Text,
-                          FittingSize(c.Text, pen.CaptionSize, w - 4, h - 4), taCenter)
-                        ->WordWrap = true;
+                    TQRLabel* l = label(x + 2, y + 1, w - 4, h - 2, c.Text, pen.CaptionSize, taCenter);
+                    l->WordWrap = true;
+                    // A caption spaced out over its cell keeps to one line:
+                    // its blanks narrow before it would wrap.
+                    std::string text = c.Text;
+                    for (TQRFont f = l->Font; HasSpacing(text) &&
+                                              !TextFits(f, Big5ToQString(B5(text.c_str())), QSizeF(w - 4, 1000), false);)
+                        text = HalveSpacing(text);
+                    l->Caption = B5(text.c_str());
+                    l->Font.Size = FittingSize(l->Font, text.c_str(), pen.CaptionSize, w - 4, h - 2);
+                    // Centred in the cell's height as well.
+                    const double drop = std::floor((h - 2 - TextHeight(*l)) / 2);
+                    if (drop > 0) {
+                        l->Top += drop;
+                        l->Height -= drop;
+                    }
                     if (c.Corner) AddDiagonal(band, x, y, w, h)->Tag = pen.Tag;
                 } else {
-                    label(x + 1, y + 1, 24, 10, (std::to_string(c.Box) + c.Ref).c_str(), pen.NumberSize,
-                          taLeftJustify);
-                    if (pen.Value) pen.Value(band, c, x + 2, y + 4, w - 4, 14);
+                    // The box number at the top left, the value right of it
+                    // (the callers let an amount wider than the rest of the
+                    // cell shrink).
+                    const std::string number = std::to_string(c.Box) + c.Ref;
+                    TQRLabel* n = label(x + 1, y + 1, 24, 10, number.c_str(), pen.NumberSize, taLeftJustify);
+                    const double nw = std::min(w / 2, NumberWidth(n->Font, number) + 2);
+                    n->Width = nw;
+                    if (pen.Value) {
+                        const size_t before = band->Controls().size();
+                        pen.Value(band, c, x + 1 + nw, y + 1, w - nw - 3, h - 2);
+                        // The value's line centred in the cell's height, on
+                        // the line of the row's caption.
+                        if (band->Controls().size() == before + 1)
+                            if (auto* v = dynamic_cast<TQRCustomLabel*>(band->Controls().back().get())) {
+                                const double lh = LineHeight(v->Font);
+                                if (lh > 0 && lh < h - 2) {
+                                    v->Top = y + std::floor((h - lh) / 2);
+                                    v->Height = std::min(h - 1 - (v->Top - y), lh + 2);
+                                }
+                            }
+                    }
                 }
                 x += w;
             }
@@ -379,8 +529,9 @@ double LayReturnForm(TQRBand* band, const ReturnFormTable& form, const FormPen& 
         bottom = std::max(bottom, t.Top + pen.Dy + t.Height);
         if (t.Frame) AddBox(band, t.Left + pen.Dx, t.Top + pen.Dy, t.Width, t.Height)->Tag = pen.Tag;
         if (!*t.Text) continue;
-        label(t.Left + pen.Dx, t.Top + pen.Dy, t.Width, t.Height, t.Text, t.Size, taLeftJustify)->WordWrap =
-            t.Wrap;
+        TQRLabel* l = label(t.Left + pen.Dx, t.Top + pen.Dy, t.Width, t.Height, t.Text, t.Size, taLeftJustify);
+        l->WordWrap = t.Wrap;
+        l->MinFontSize = 4;
     }
     return bottom;
 }

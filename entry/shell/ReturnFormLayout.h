@@ -22,6 +22,9 @@ struct FormCell {
     const char* Column = ""; // the return's column (and the receipt's field) of the box
     const char* Ref = "";    // the form's own reference printed after the box number, "(1)"
     bool Corner = false;     // a heading cell that carries row and column headings
+    int RowSpan = 1;         // rows the cell reaches down over (the cells below are Covered)
+    int ColSpan = 1;         // columns the cell reaches over
+    bool Covered = false;    // the place of a cell above that reaches down over this row
 };
 
 struct FormGrid {

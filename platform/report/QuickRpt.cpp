@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -36,7 +38,69 @@ QFont QtFont(const TQRFont& f) {
     return font;
 }
 
+// Texts are drawn at four times their size on a quarter scale, so that
+// small sizes keep their steps; measuring does the same.
+constexpr double kTextScale = 4;
+
+QFont SizedFont(const TQRFont& f) {
+    QFont font = QtFont(f);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.Size * 96.0 / 72.0 * kTextScale))));
+    return font;
+}
+
+int TextFlags(TAlignment align, bool wordWrap) {
+    int flags = Qt::AlignTop;
+    flags |= align == taRightJustify ? Qt::AlignRight : align == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (wordWrap) flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+bool CanMeasure() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The rectangle a text takes in a box at the box's origin (report units).
+QRectF Extent(const TQRFont& font, const QString& text, const QSizeF& box, TAlignment align, bool wordWrap) {
+    const double k = kTextScale;
+    const QFontMetricsF fm(SizedFont(font));
+    const QRectF r = fm.boundingRect(QRectF(0, 0, box.width() * k, box.height() * k),
+                                     TextFlags(align, wordWrap), text);
+    return QRectF(r.x() / k, r.y() / k, r.width() / k, r.height() / k);
+}
+
 } // namespace
+
+namespace vkr {
+
+QRectF DrawnTextRect(const TQRDrawOp& op) {
+    if (op.kind != TQRDrawOp::Text) return op.rect;
+    if (op.text.isEmpty()) return QRectF(op.rect.topLeft(), QSizeF(0, 0));
+    if (!CanMeasure()) return op.rect;
+    return Extent(op.font, op.text, op.rect.size(), op.align, op.wordWrap).translated(op.rect.topLeft());
+}
+
+bool TextFits(const TQRFont& font, const QString& text, const QSizeF& box, bool wordWrap) {
+    if (text.isEmpty() || !CanMeasure()) return true;
+    const QRectF r = Extent(font, text, box, taLeftJustify, wordWrap);
+    constexpr double slack = 0.01;
+    return r.width() <= box.width() + slack && r.height() <= box.height() + slack;
+}
+
+double TextWidth(const TQRFont& font, const std::string& big5) {
+    if (big5.empty() || !CanMeasure()) return 0;
+    const QFontMetricsF fm(SizedFont(font));
+    return fm.horizontalAdvance(LinesOf(big5)) / kTextScale;
+}
+
+double FittingFontSize(const TQRFont& font, const QString& text, const QSizeF& box, bool wordWrap,
+                       double minSize) {
+    TQRFont f = font;
+    while (f.Size - 0.5 >= minSize - 1e-9 && !TextFits(f, text, box, wordWrap))
+        f.Size -= 0.5;
+    return std::max(f.Size, minSize);
+}
+
+} // namespace vkr
 
 // --- page set-up ---------------------------------------------------------------
 
@@ -64,9 +128,14 @@ void TQRCustomLabel::Print(double ofsX, double ofsY) {
     op.kind = TQRDrawOp::Text;
     op.rect = QRectF(ofsX + Left, ofsY + Top, Width, Height);
     op.text = LinesOf(value);
+    // A line break at the end (a wrapped text ends with one) starts no line.
+    while (op.text.endsWith(QLatin1Char('\n')))
+        op.text.chop(1);
     op.font = Font;
     op.align = Alignment;
     op.wordWrap = WordWrap;
+    if (MinFontSize > 0 && MinFontSize < Font.Size)
+        op.font.Size = vkr::FittingFontSize(Font, op.text, op.rect.size(), WordWrap, MinFontSize);
     AddOp(std::move(op));
 }
 
@@ -159,6 +228,13 @@ QSizeF TQuickRep::PaperSize() const {
 
 double TQuickRep::ContentLeft() const {
     return vkr::MMToUnits(Page.LeftMargin);
+}
+
+QRectF TQuickRep::PrintableArea() const {
+    const QSizeF paper = PaperSize();
+    const double l = vkr::MMToUnits(Page.LeftMargin), t = vkr::MMToUnits(Page.TopMargin);
+    return QRectF(l, t, paper.width() - l - vkr::MMToUnits(Page.RightMargin),
+                  paper.height() - t - vkr::MMToUnits(Page.BottomMargin));
 }
 
 double TQuickRep::Bottom() const {
@@ -310,21 +386,16 @@ void TQuickRep::RenderPage(QPainter& painter, int index, const QRectF& target, b
         case TQRDrawOp::Text: {
             // Fonts are sized in report units and drawn at four times that
             // size on a quarter scale, so that small sizes keep their steps.
-            constexpr double k = 4;
-            QFont f = QtFont(op.font);
+            constexpr double k = kTextScale;
+            QFont f = SizedFont(op.font);
             if (!smooth) f.setStyleStrategy(QFont::NoAntialias);
-            f.setPixelSize(std::max(1, static_cast<int>(std::lround(op.font.Size * 96.0 / 72.0 * k))));
             painter.save();
             painter.setFont(f);
             painter.setPen(QPen(Qt::black));
             painter.translate(op.rect.topLeft());
             painter.scale(1 / k, 1 / k);
-            int flags = Qt::AlignTop;
-            flags |= op.align == taRightJustify ? Qt::AlignRight
-                     : op.align == taCenter     ? Qt::AlignHCenter
-                                                : Qt::AlignLeft;
-            if (op.wordWrap) flags |= Qt::TextWordWrap;
-            painter.drawText(QRectF(0, 0, op.rect.width() * k, op.rect.height() * k), flags, op.text);
+            painter.drawText(QRectF(0, 0, op.rect.width() * k, op.rect.height() * k),
+                             TextFlags(op.align, op.wordWrap), op.text);
             painter.restore();
             break;
         }

@@ -72,6 +72,27 @@ struct TQRDrawOp {
     QImage image;
 };
 
+namespace vkr {
+// Where the text of a text operation lands on the paper (report units): the
+// rectangle its lines take after wrapping, as it is drawn, before the
+// operation's box clips it. A text that does not fit its box reaches beyond
+// the box here; an empty text gives an empty rectangle at the box's corner.
+// Needs the application's fonts (a GUI application object); without one it
+// gives the box.
+QRectF DrawnTextRect(const TQRDrawOp& op);
+// The largest size from `font.Size` down to `minSize` in half-point steps at
+// which `text` (Big5 lines already turned into QString) fits `box` as drawn
+// with the wrap setting; `minSize` when even that does not fit.
+double FittingFontSize(const TQRFont& font, const QString& text, const QSizeF& box, bool wordWrap,
+                       double minSize);
+// Whether a text fits a box at the font's size (each line within the width,
+// all lines within the height).
+bool TextFits(const TQRFont& font, const QString& text, const QSizeF& box, bool wordWrap);
+// The width (report units) a Big5 text takes on one line, its blanks
+// included; 0 without the application's fonts.
+double TextWidth(const TQRFont& font, const std::string& big5);
+} // namespace vkr
+
 struct TQRPage {
     std::vector<TQRDrawOp> ops;
 };
@@ -117,6 +138,10 @@ class TQRCustomLabel : public TQRPrintable {
 public:
     using TQRPrintable::TQRPrintable;
     bool WordWrap = false;
+    // When above zero: a text that does not fit the control at its font size
+    // is drawn at the largest size down to MinFontSize (half-point steps) at
+    // which it fits; the control's Font keeps its size.
+    double MinFontSize = 0;
     std::function<void(TQRCustomLabel& sender, std::string& value)> OnPrint;
     // The text printed (before OnPrint).
     virtual std::string Value() const = 0;
@@ -243,6 +268,9 @@ public:
     // The paper in report units, and the top and bottom of its printable area.
     QSizeF PaperSize() const;
     double ContentLeft() const;
+    // The paper less the page set-up's four margins, in report units: what a
+    // page may print on.
+    QRectF PrintableArea() const;
 
     // Outputs; each prepares the report first when it has not been prepared.
     // Draws page `index` scaled to fill `target` (device coordinates).

@@ -243,7 +243,7 @@ TEST_F(ReturnCheck, ErrorListsAreTheReturnFormsWithTheRecordsValues) {
                   std::vector<std::string>{})
             << c.tp;
         for (const auto& [caption, value] : c.beside)
-            EXPECT_TRUE(vkrtest::HasBeside(text, caption, value)) << c.tp << " " << caption << "\n" << text;
+            EXPECT_TRUE(vkrtest::BesideInPdf(vkrtest::PdfWords(pdf), caption, value)) << c.tp << " " << caption << "\n" << text;
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(ReturnCheck, ScheduleMismatchIsListedWithTheReturnsBoxes) {
     // the ratio as a whole number, not the file's three digits
     EXPECT_NE(sched.find("不得扣抵比例：0%"), std::string::npos) << sched;
     const std::string rtn = vkrtest::PdfText(viewer->Previews[1].Pdf);
-    EXPECT_TRUE(vkrtest::HasBeside(rtn, "統一發票扣抵聯", "0*")) << rtn;
+    EXPECT_TRUE(vkrtest::BesideInPdf(vkrtest::PdfWords(viewer->Previews[1].Pdf), "統一發票扣抵聯", "0*")) << rtn;
     EXPECT_FALSE(std::filesystem::exists(gDefault + kDirect + ".ER2")); // deleted after its report
 }
 

@@ -352,7 +352,7 @@ TEST_F(ReturnPrints, EachReturnPrintsAsItsFormWithTheValuesBesideTheirCaptions) 
         EXPECT_EQ(vkrtest::MissingCaptions(drawn, *c.captions), std::vector<std::string>{})
             << c.tp << " style " << c.style;
         for (const Value& v : c.values)
-            EXPECT_TRUE(vkrtest::HasBeside(text, v.caption, v.printed))
+            EXPECT_TRUE(vkrtest::BesideInPdf(vkrtest::PdfWords(pdf), v.caption, v.printed))
                 << c.tp << " style " << c.style << ": " << v.caption << " " << v.printed << "\n"
                 << text;
         // Every box number of the form stands on the sheet.

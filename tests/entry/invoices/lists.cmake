@@ -4,3 +4,4 @@
 vkr_test(test_print_buysale_lists SOURCES PurchaseSaleListsTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_print_return_lists SOURCES ReturnListsTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_print_invoice_dialogs SOURCES PrintDialogsTest.cpp LIBS VkrInvoicesScreens QT)
+vkr_test(test_print_return_lists_long_data SOURCES ReturnListsLongDataTest.cpp LIBS VkrInvoices)

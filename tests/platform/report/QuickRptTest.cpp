@@ -273,3 +273,56 @@ TEST(ReportLine, PaintStartsHalfAPenInAndPrintsInReportUnits) {
 }
 
 } // namespace
+
+namespace {
+
+// Where a text lands: a long text drawn in a small box reaches past it (and
+// the placement check says so); with MinFontSize it is drawn smaller until
+// it fits, its Font keeping its size; a wrapped text's closing line break
+// adds no line; the printable area is the paper less the margins.
+TEST(ReportKit, TextsSayWhereTheyLandAndShrinkToFitTheirBox) {
+    vkrtest::EnsureGuiApp();
+    TQuickRep rep;
+    rep.Page.LeftMargin = 20;
+    rep.Page.RightMargin = 15;
+    TQRBand* b = rep.AddBand(rbTitle);
+    b->Height = 200;
+    const std::string amount = "11,851,851,852";
+    auto label = [b](double top, const std::string& text, double minSize) {
+        auto* l = b->Add<TQRLabel>();
+        l->Top = top;
+        l->Width = 60;
+        l->Height = 16;
+        l->Caption = text;
+        l->Font.Size = 9;
+        l->MinFontSize = minSize;
+        return l;
+    };
+    label(0, amount, 0);
+    TQRLabel* fitted = label(40, amount, 4);
+    label(80, B5("大中華國際精密\r\n"), 0)->Width = 200;
+    rep.Prepare();
+    const auto& ops = rep.Pages()[0].ops;
+    ASSERT_EQ(ops.size(), 3u);
+    const QRectF cut = vkr::DrawnTextRect(ops[0]);
+    EXPECT_GT(cut.width(), 60); // reaches past its box
+    EXPECT_EQ(ops[0].font.Size, 9);
+    const QRectF fit = vkr::DrawnTextRect(ops[1]);
+    EXPECT_LE(fit.width(), 60.01);
+    EXPECT_LT(ops[1].font.Size, 9);
+    EXPECT_GE(ops[1].font.Size, 4);
+    EXPECT_EQ(fitted->Font.Size, 9);
+    EXPECT_EQ(vkr::FittingFontSize(ops[0].font, ops[0].text, QSizeF(60, 16), false, 4), ops[1].font.Size);
+    // One line: the closing line break starts none.
+    EXPECT_FALSE(ops[2].text.contains(QLatin1Char('\n')));
+    EXPECT_LT(vkr::DrawnTextRect(ops[2]).height(), 2 * 9 * 96.0 / 72.0);
+    const auto faults = vkrtest::LayoutFaults(rep);
+    ASSERT_EQ(faults.size(), 1u) << vkrtest::FaultLines(faults);
+    EXPECT_NE(faults[0].find("cut by its box"), std::string::npos) << faults[0];
+    const QRectF area = rep.PrintableArea();
+    EXPECT_NEAR(area.left(), vkr::MMToUnits(20), 1e-9);
+    EXPECT_NEAR(area.right(), rep.PaperSize().width() - vkr::MMToUnits(15), 1e-9);
+    EXPECT_NEAR(area.bottom(), rep.PaperSize().height() - vkr::MMToUnits(10), 1e-9);
+}
+
+} // namespace
