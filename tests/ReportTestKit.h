@@ -6,6 +6,7 @@
 // checks that no text of a laid-out report is cut by its box, crosses a rule,
 // lies over another text or leaves the page's printable area.
 
+#include "PdfWords.h"
 #include "TestFiles.h"
 #include "platform/report/QuickRpt.h"
 #include "platform/report/ReportViewer.h"
@@ -112,41 +113,20 @@ inline std::vector<std::string> MissingCaptions(const std::string& drawn,
     return missing;
 }
 
-// A word of a PDF as `pdftotext -bbox` reads it: its page (0-based), its
-// text (UTF-8) and its box in report units (1/96 inch) from the paper's
-// top-left corner.
-struct PdfWord {
+// A word of a PDF as `pdftotext -bbox` reads it (ReadPdfBoxes): its page
+// (0-based), its text (UTF-8) and its box in report units (1/96 inch) from
+// the paper's top-left corner, to be set beside the report's own boxes.
+struct PdfUnitWord {
     int Page = 0;
     std::string Text;
     QRectF Box;
 };
 
-inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")});
-    std::vector<PdfWord> out;
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return out;
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression tag(
-        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+inline std::vector<PdfUnitWord> PdfWords(const std::string& pdf) {
     constexpr double k = 96.0 / 72.0; // points to report units
-    int page = -1;
-    for (auto it = tag.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(QLatin1String("<page"))) {
-            ++page;
-            continue;
-        }
-        QString t = m.captured(5);
-        t.replace(QLatin1String("&lt;"), QLatin1String("<"))
-            .replace(QLatin1String("&gt;"), QLatin1String(">"))
-            .replace(QLatin1String("&quot;"), QLatin1String("\""))
-            .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        const double x0 = m.captured(1).toDouble() * k, y0 = m.captured(2).toDouble() * k;
-        const double x1 = m.captured(3).toDouble() * k, y1 = m.captured(4).toDouble() * k;
-        out.push_back({page, t.toStdString(), QRectF(QPointF(x0, y0), QPointF(x1, y1))});
-    }
+    std::vector<PdfUnitWord> out;
+    for (const PdfWord& w : ReadPdfBoxes(pdf).Words)
+        out.push_back({w.Page - 1, w.Text, QRectF(QPointF(w.X0 * k, w.Y0 * k), QPointF(w.X1 * k, w.Y1 * k))});
     return out;
 }
 
@@ -156,17 +136,17 @@ inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
 // on one line (its spaced letters are words of their own). Unlike HasBeside
 // this reads the words' boxes, so texts of other columns that pdftotext
 // puts on lines in between do not matter.
-inline bool BesideInPdf(const std::vector<PdfWord>& words, const std::string& caption, const std::string& value) {
+inline bool BesideInPdf(const std::vector<PdfUnitWord>& words, const std::string& caption, const std::string& value) {
     const std::string cap = Squeeze(caption), val = Squeeze(value);
-    auto sameLine = [](const PdfWord& a, const PdfWord& b) {
+    auto sameLine = [](const PdfUnitWord& a, const PdfUnitWord& b) {
         return a.Page == b.Page && std::fabs(a.Box.center().y() - b.Box.center().y()) <= 3;
     };
-    for (const PdfWord& first : words) {
+    for (const PdfUnitWord& first : words) {
         std::string s = Squeeze(first.Text);
         QRectF box = first.Box;
         while (s.find(cap) == std::string::npos && s.size() < cap.size() + 40) {
-            const PdfWord* next = nullptr;
-            for (const PdfWord& w : words)
+            const PdfUnitWord* next = nullptr;
+            for (const PdfUnitWord& w : words)
                 if (sameLine(first, w) && w.Box.left() >= box.right() - 1 && w.Box.left() - box.right() < 80 &&
                     (!next || w.Box.left() < next->Box.left()))
                     next = &w;
@@ -175,7 +155,7 @@ inline bool BesideInPdf(const std::vector<PdfWord>& words, const std::string& ca
             box = box.united(next->Box);
         }
         if (s.find(cap) == std::string::npos) continue;
-        for (const PdfWord& v : words)
+        for (const PdfUnitWord& v : words)
             if (v.Page == first.Page && Squeeze(v.Text) == val && v.Box.left() >= first.Box.left() &&
                 v.Box.center().y() >= box.top() - 4 && v.Box.center().y() <= box.bottom() + 4)
                 return true;
@@ -295,14 +275,14 @@ inline std::string FaultLines(const std::vector<std::string>& faults) {
 // not inside the box of any text of its page (the box clipped it), a word
 // reaching past the innermost frame around its middle, two words lying
 // over each other.
-inline std::vector<std::string> PdfWordFaults(TQuickRep& rep, const std::vector<PdfWord>& words) {
+inline std::vector<std::string> PdfWordFaults(TQuickRep& rep, const std::vector<PdfUnitWord>& words) {
     using detail::RectText;
     if (!rep.Prepared()) rep.Prepare();
     std::vector<std::string> faults;
     const QRectF area = rep.PrintableArea();
     constexpr double slack = 1.5;
     for (size_t i = 0; i < words.size(); ++i) {
-        const PdfWord& w = words[i];
+        const PdfUnitWord& w = words[i];
         const std::string where = "page " + std::to_string(w.Page + 1) + " \"" + w.Text + "\" " + RectText(w.Box);
         if (w.Page < 0 || w.Page >= rep.PageCount()) {
             faults.push_back(where + " on a page the report lacks");
