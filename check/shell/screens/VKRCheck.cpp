@@ -9,6 +9,7 @@
 // VKR_TEST_DIALOGS names (platform/vcl/DialogScript.h).
 
 #include "Comm/ServicesContext.h"
+#include "Comm/TAXException.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/BuiltJobs.h"
 #include "check/shell/screens/MsgForm2.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     vkr::VclApplication app(argc, argv);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
