@@ -40,11 +40,16 @@
 // showing that has ended stop there.
 // A window that is not modal (a program's main window, a work screen shown
 // inside it) takes a block only when one names it; without one it is left
-// alone. Its steps wait while a work screen shown after it has a block
-// running: a main window's step that opens a screen goes on when that
-// screen's block is done or the screen was closed. A work screen its block
-// leaves open stays open; a main window its block leaves open is closed, so
-// that the program ends.
+// alone. Its block begins once the window's show is over, and its steps
+// wait while a work screen shown after it has a block running: a main
+// window's step that opens a screen goes on when that screen's block is done
+// or the screen was closed (a screen only hidden behind another is still
+// open). A step refused as not enabled is tried again for a second, as a
+// user waits for a control the program enables when it is done; an error a
+// step raises goes to the program's own error box and the steps go on. A
+// work screen its block leaves open stays open, one whose step cannot be
+// taken is closed; a main window its block leaves open, or whose step
+// cannot be taken, is closed, so that the program ends.
 // Every applied step is appended to the interaction's record file as
 // "[dialog] <class> <title>: <step>" (the text typed into a password edit
 // as "***"). A dialog that has no block, a step that finds no widget, and a
@@ -52,12 +57,12 @@
 // (rejected): a scripted run never waits for a hand. A script file named but
 // not readable is recorded once.
 
+#include "platform/core/Interaction.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include "platform/core/Interaction.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,6 @@
 //
 // For tests only, VKR_TEST_INTERACTION names a file that receives the texts
 // of the message boxes instead of showing them.
-#include "Comm/TAXException.h"
 #include "native/older-client/launcher/QornLauncher.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/Dialogs.h"
@@ -14,7 +13,6 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    vkr::ExceptionTracking tracking; // every exception of the run reported
     QApplication app(argc, argv);
     bool scripted = false;
     std::unique_ptr<vkr::IInteraction> ui = vkr::ProgramInteraction(scripted);
