@@ -40,6 +40,10 @@ void OnTerminate() {
     std::abort();
 }
 
+void OnCaught(const std::exception& e) {
+    AnyExceptionNotify(&e, nullptr, false);
+}
+
 std::string Join(const std::vector<std::string>& lines) {
     std::string all;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -102,9 +106,11 @@ void StartExceptionTracking() {
     ClearExceptTracking();
     std::terminate_handler prev = std::set_terminate(&OnTerminate);
     if (prev != &OnTerminate) gPreviousTerminate = prev;
+    CaughtExceptionHook() = &OnCaught;
 }
 
 void StopExceptionTracking() {
+    CaughtExceptionHook() = nullptr;
     std::set_terminate(gPreviousTerminate);
     gPreviousTerminate = nullptr;
     ClearExceptTracking();

@@ -19,10 +19,20 @@ std::vector<std::string> ExceptTrackingLines();
 std::vector<std::string> ExceptionReportLines(const std::string& message);
 
 // Starts the tracking: from now on an exception that ends the program is
-// reported before the program stops. The application's own exception
+// reported before the program stops, and the application's own exception
 // handler reports the exceptions it catches through AnyExceptionNotify.
 void StartExceptionTracking();
 void StopExceptionTracking();
+
+// The tracking of one program run: every program makes one at its start,
+// before its own code runs; it ends with the program.
+class ExceptionTracking {
+public:
+    ExceptionTracking() { StartExceptionTracking(); }
+    ~ExceptionTracking() { StopExceptionTracking(); }
+    ExceptionTracking(const ExceptionTracking&) = delete;
+    ExceptionTracking& operator=(const ExceptionTracking&) = delete;
+};
 } // namespace vkr
 
 // Reports one exception (ExceptObj may be null; ExceptAddr and OSException

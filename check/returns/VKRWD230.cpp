@@ -178,7 +178,6 @@ TArrayString TdmVKRWD230::CheckData(const std::string& APath, const std::string&
             provisional = true;
     }
     const bool unitWithHead = m.PAID_MK == "2" && m.TOHEAD_MK == "Y";
-    bool fromNoPS = false;
     // 7. no purchase/sale file
     if (notNeedPS) {
         if (chkResult) {
@@ -247,7 +246,6 @@ TArrayString TdmVKRWD230::CheckData(const std::string& APath, const std::string&
             provisional = true;
             goto build;
         }
-        fromNoPS = true;
     }
     {
         // 8.
@@ -263,7 +261,6 @@ TArrayString TdmVKRWD230::CheckData(const std::string& APath, const std::string&
                 return {};
             }
         }
-        (void)fromNoPS;
         // 9.
         gNeedZTX = CheckNeedT02(APath, ABan, m);
         if (gNeedZTX) {

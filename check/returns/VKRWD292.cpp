@@ -481,13 +481,11 @@ TArrayString TFixedAssetRefundCheck::Run(const std::string& folder,
     hsnMismatchShown_ = oldHsnShown_ = false;
     bool endRun = false;
     std::string inHand;
-    bool inHandFailed = false;
     try {
         for (const TFixedAssetItem& item : items) {
             WaitCheck(B5("固定資產退稅資料[") + item.BAN + B5("]審核中..."));
             if (!item.Ticked) continue;
             inHand = item.BAN;
-            inHandFailed = false;
             bool passed = false;
             try {
                 passed = CheckOne(folder, item.BAN, endRun);
@@ -500,7 +498,6 @@ TArrayString TFixedAssetRefundCheck::Run(const std::string& folder,
                 ok.push_back(item.BAN);
                 inHand.clear();
             } else {
-                inHandFailed = true;
                 failed.push_back(B5("固定資產退稅資料[") + item.BAN + B5("]審核失敗"));
                 DelCRCReg(item.BAN + "FAR");
             }
@@ -511,7 +508,6 @@ TArrayString TFixedAssetRefundCheck::Run(const std::string& folder,
         WaitEnd();
         throw;
     }
-    (void)inHandFailed;
     SaveFailureLog(failLog_, failed);
     WaitEnd();
     ShowMessage(B5("1.固定資產退稅資料審核件數有") + std::to_string(ok.size() + failed.size()) + B5("家") +

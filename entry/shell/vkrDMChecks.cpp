@@ -185,13 +185,13 @@ void TdmVKR::CopyINVO2mem() {
     if (imtbINVO_New && imtbINVO_New->Active()) imtbINVO_New->Close();
     if (imtbINVO_Old && imtbINVO_Old->Active()) imtbINVO_Old->Close();
     int base = YMToInt(gDATAYM);
-    struct Spec {
+    struct Window {
         const char* name;
         int from, to;
         std::unique_ptr<vkr::InvoWordWindow>* target;
-    } specs[] = {{"INVO_NEW", base - 3, base + 2, &imtbINVO_New},
+    } windows[] = {{"INVO_NEW", base - 3, base + 2, &imtbINVO_New},
                  {"INVO_OLD", base - 122, base - 2, &imtbINVO_Old}};
-    for (auto& s : specs) {
+    for (auto& s : windows) {
         auto w = std::make_unique<vkr::InvoWordWindow>(s.name);
         w->Low = IntToYM(s.from);
         w->High = IntToYM(s.to);

@@ -47,7 +47,7 @@ struct ISarvPki : vkr::com::IDispatch {
     virtual HRESULT get_CertInfo(BSTR* out) = 0;
     virtual HRESULT get_CardVersion(BSTR* out) = 0;
     virtual HRESULT P7Sign(const Variant& src, std::int32_t size) = 0;
-    // After the described members, reached only through the method table:
+    // Beyond the published interface, reached only through the method table:
     // a program of the suite says that it is the caller, so that the PIN it
     // entered once is used again for later signings of this object. Refused
     // once a host asked for safety for untrusted callers or data.

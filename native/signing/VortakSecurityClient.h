@@ -44,7 +44,7 @@ struct ISignedData : vkr::com::IDispatch {
                                    std::int32_t* o_longRcode) = 0;
     virtual HRESULT ReadSignatureCert(std::int32_t* rcode) = 0;
     virtual HRESULT get_SignatureCert(Variant* out) = 0;
-    // After the described members: reached only through the method table.
+    // Beyond the published interface: reached only through the method table.
     virtual HRESULT put_silentMode(const BSTR& value) = 0;
 
 protected:

@@ -24,6 +24,12 @@ inline std::string ExceptionMessage(const std::exception& e) {
     return e.what();
 }
 
+// The notifier told of every exception the application's exception handler
+// catches while a program's exception tracking runs (Comm/TAXException.h);
+// null while none runs.
+using CaughtExceptionNotifier = void (*)(const std::exception& e);
+CaughtExceptionNotifier& CaughtExceptionHook();
+
 } // namespace vkr
 
 // A text that should be a number (or a date) is not.

@@ -27,14 +27,18 @@ FileInteraction::FileInteraction(std::string file, const std::string& answers, c
 }
 
 int FileInteraction::Message(const MessageRequest& req) {
-    std::string line = Big5ToUtf8(req.Text);
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = '|';
-    std::ofstream(file_, std::ios::app) << line << "\n";
+    Note(req);
     if (answers_.empty()) return CloseAnswer(req.Buttons);
     const int a = answers_.front();
     answers_.pop_front();
     return a;
+}
+
+void FileInteraction::Note(const MessageRequest& req) {
+    std::string line = Big5ToUtf8(req.Text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = '|';
+    std::ofstream(file_, std::ios::app) << line << "\n";
 }
 
 std::optional<std::string> FileInteraction::Text(const TextRequest&) {

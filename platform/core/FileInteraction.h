@@ -19,6 +19,9 @@ class FileInteraction final : public IInteraction {
 public:
     FileInteraction(std::string file, const std::string& answers, const std::string& texts = {});
     int Message(const MessageRequest& req) override;
+    // Appends the box's text to the file (as Message does) without taking
+    // an answer from the list.
+    void Note(const MessageRequest& req);
     std::optional<std::string> Text(const TextRequest& req) override;
     std::optional<std::string> PickFile(const FileRequest&) override { return std::nullopt; }
     std::optional<std::string> PickFolder(const FolderRequest&) override { return std::nullopt; }

@@ -209,7 +209,12 @@ public:
     ScriptedProgramInteraction(const std::string& file, const std::string& answers, const std::string& texts,
                                const std::string& scriptFile)
         : files_(file, answers, texts), dialogs_(ReadScript(scriptFile, file), file) {}
-    int Message(const MessageRequest& req) override { return files_.Message(req); }
+    int Message(const MessageRequest& req) override {
+        // The box's text first, then the script's answer to it.
+        if (std::optional<int> a = dialogs_.BoxAnswer(req.Text, req.Buttons, [&] { files_.Note(req); }))
+            return *a;
+        return files_.Message(req);
+    }
     std::optional<std::string> Text(const TextRequest& req) override { return files_.Text(req); }
     std::optional<std::string> PickFile(const FileRequest& req) override { return files_.PickFile(req); }
     std::optional<std::string> PickFolder(const FolderRequest& req) override { return files_.PickFolder(req); }

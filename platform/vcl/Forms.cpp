@@ -196,6 +196,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 }
 
 void TApplication::HandleException(QObject* sender, const std::exception& e) {
+    if (vkr::CaughtExceptionNotifier notify = vkr::CaughtExceptionHook()) notify(e);
     if (OnException)
         OnException(sender, e);
     else

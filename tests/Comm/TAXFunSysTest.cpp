@@ -8,6 +8,7 @@
 #include "Comm/VkrCommonOs.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Exception.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/OsInfo.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Process.h"
@@ -301,6 +302,27 @@ TEST_F(DebugLogTest, ReportsCarryMessageStackAndContext) {
     EXPECT_EQ(text.rfind("<!--OS:" + GetOSVersion(true) + "-->\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("#boom\r\n"), std::string::npos);
     EXPECT_NE(text.find("form: VKR210\r\n"), std::string::npos);
+}
+
+// While a program's tracking runs (from its start), an exception the
+// application's handler catches is reported too; after it, none is.
+TEST_F(DebugLogTest, TheRunsTrackingReportsWhatTheApplicationCatches) {
+    gbDebug = true;
+    int handled = 0;
+    Application.OnException = [&](QObject*, const std::exception&) { ++handled; };
+    {
+        vkr::ExceptionTracking tracking;
+        vkr::AddExceptTracking("screen: VKRWS121");
+        Application.HandleException(nullptr, std::runtime_error("caught at the loop"));
+    }
+    Application.HandleException(nullptr, std::runtime_error("after the run"));
+    Application.OnException = nullptr;
+    EXPECT_EQ(handled, 2); // the program's own handler still answers each
+    const std::string text = vkrtest::ReadAll(LogFile());
+    EXPECT_NE(text.find("#caught at the loop\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("screen: VKRWS121\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after the run"), std::string::npos) << text;
+    EXPECT_TRUE(vkr::ExceptTrackingLines().empty());
 }
 
 TEST_F(DebugLogTest, DailyLogLinesAndName) {

@@ -1,11 +1,7 @@
-// The filing of the road test keyed as a user keys it: the published tracks
-// and tax offices added to the program folder's code data (as the README
-// says), then the taxpayer, a purchased booklet, sales and purchases, the
-// payment method and the 401 saved through the code the entry screens run
-// when the user saves. Nothing is written into a table by the test itself.
+// The filing of the road test: the published tracks and tax offices the user
+// adds to the program folder's code data (as the README says), and the
+// taxpayer, booklet, sales and purchases the user keys in.
 #pragma once
-
-#include "ScriptedInteraction.h"
 
 #include <cstdint>
 #include <string>
@@ -36,16 +32,5 @@ struct RoadFiling {
     // Tax due: the sales' tax less the purchases'.
     std::int64_t TaxDue() const;
 };
-
-// Keys the taxpayer on its screen, the booklet, the sales and the purchases
-// through the entry cores, and the payment method (paid later, by the
-// slip). Needs the period's data module created; every box is answered as
-// the user answers it and each save must succeed.
-void KeyRoadInvoices(const RoadFiling& f, vkrtest::ScriptedInteraction& ui);
-
-// Keys the 401 as the return entry prepares it from the purchase and sale
-// statistics (after the purchase/sale check counted them), the copies used
-// typed in, saved as the form's Add saves it. Answers the boxes saved.
-std::vector<std::int64_t> KeyRoadReturn(const RoadFiling& f, vkrtest::ScriptedInteraction& ui);
 
 } // namespace roadtest

@@ -1,7 +1,8 @@
 // The road of one filing on the program folder `cmake --install` lays out,
 // in a fresh data root, the programs started as the user starts them (no
 // program folder setting, nothing registered, no registry mark written by
-// the test): the check program's jobs with their pickers answered by the
+// the test): the data-entry program keyed through its windows by the dialog
+// script, the check program's jobs with their pickers answered by the
 // dialog script, the upload by account and password, by card (the signature
 // components registered by the program itself) and by diskette (its set-up
 // wizard answered by the dialog script), and the receipt and slip the upload
@@ -19,11 +20,7 @@
 #include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/GCADll.h"
-#include "entry/shell/VKRWS003.h"
 #include "entry/shell/vkrDM.h"
-#include "entry/invoices/VKRWS141.h"
-#include "entry/invoices/VKRWS142B.h"
-#include "entry/shell/vkrDMData.h"
 #include "native/notarel/SarvPki.h"
 #include "native/signing/SoftToken.h"
 #include "native/signing/VortakSecurityClient.h"
@@ -37,6 +34,11 @@
 #include <QProcess>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
 
 
 namespace {
@@ -91,6 +93,14 @@ protected:
         // check program notes it for the upload program at its start.
         reg.DeleteValue("ssl_ip");
         setenv("VKR_MAIN_SERVER", "127.0.0.1", 1);
+        // The user's own session folder: the single-instance mark of the
+        // data-entry and check programs lives there, apart from any other
+        // user's programs on the machine.
+        const char* run = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime = run ? run : "";
+        fs::create_directories(base + "run");
+        fs::permissions(base + "run", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", (base + "run").c_str(), 1);
         testtoken::UseCard(reader, kBuild + "/tests/native/signing/libFakePcsc.so");
     }
     void TearDown() override {
@@ -98,6 +108,10 @@ protected:
         unsetenv("VKR_PCSC_LIBRARY");
         unsetenv("FAKE_PCSC_READERS");
         unsetenv("VKR_MAIN_SERVER");
+        if (oldRuntime.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
         UploadTest::TearDown();
     }
 
@@ -107,11 +121,53 @@ protected:
         std::filesystem::remove(base + "boxes.txt");
         return RunProgram(bin + name, args, texts);
     }
+    // Starts the installed data-entry program as the user starts it, its
+    // windows keyed by the dialog script and its boxes answered by the
+    // script's box blocks (else as closing them would). Answers the exit
+    // code; a run that has not ended in three minutes is stopped (-1), so
+    // that a window nobody keys fails the test instead of hanging it.
+    int RunMain(const std::string& dialogs) {
+        std::filesystem::remove(base + "boxes.txt");
+        boxes = base + "boxes.txt";
+        vkrtest::WriteAll(base + "main-dialogs.txt", dialogs);
+        setenv("VKR_TEST_INTERACTION", boxes.c_str(), 1);
+        setenv("VKR_TEST_DIALOGS", (base + "main-dialogs.txt").c_str(), 1);
+        const std::string program = bin + "VKRMain";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        unsetenv("VKR_TEST_INTERACTION");
+        unsetenv("VKR_TEST_DIALOGS");
+        int status = 0;
+        for (int i = 0; i < 1800; ++i) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ::usleep(100 * 1000);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    // The dialog steps of a run that went wrong: a window without its block,
+    // a step that found nothing or was refused, a window its block left open.
+    static std::string DialogFaults(const std::string& shown) {
+        std::string out;
+        std::istringstream lines(shown);
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("[dialog]", 0) == 0 &&
+                (l.find("no script") != std::string::npos || l.find(": not ") != std::string::npos ||
+                 l.find("unknown") != std::string::npos || l.find("left open") != std::string::npos ||
+                 l.find("closed before") != std::string::npos))
+                out += l + "\n";
+        return out;
+    }
     // The upload program, started as the check program starts it.
     int RunInstalled(const std::vector<std::string>& args, const std::string& texts) {
         return RunInstalled("VKRUpLoad", args, texts);
     }
 
+    std::string oldRuntime;
     static vkrtest::TempFolder* prefix;
     static bool installed;
     static std::string bin;
@@ -275,68 +331,108 @@ TEST_F(RoadTest, FilingByDisketteThroughItsSetUpWizard) {
     EXPECT_EQ(records[0].Str("BAN"), kDiskBan);
 }
 
-// The start of the road: the published tracks and tax offices loaded as the
-// README says, a taxpayer, its booklet, sales and purchases keyed through the
-// entry cores (RoadKeying.h), the media file written by the data-entry
-// program's export, then the installed check program's jobs, each a process
-// started as the flow guide starts it, its pickers answered by the dialog
-// script as a user answers them: the purchase/sale check, the 401 prepared
-// from the statistics that check counted and exported, the return check, the
-// cross-check and the filing preparation, which starts the installed upload
-// program; the upload sends the package and archive the preparation wrote
-// against the fingerprint it noted; the receipt and slip it wrote are printed
-// to protected PDF files through the receipt print's window. The test reads
-// back what the processes wrote: their boxes and dialog steps, the
-// statistics, the files handed over, the PDF pages' bar codes.
-TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUpload) {
-    // A data root nobody has used: its code data as the installation ships it.
+// The whole road as a user walks it, each program started installed on a
+// data root nobody has used: the data-entry program's first start, the
+// published tracks and tax offices added to its code data as the README
+// says, then, through its windows (menus, screens, keys and buttons keyed by
+// the dialog script as a user keys them): the taxpayer, its booklet, two
+// sales with the booklet's blank invoices, two purchases and the media
+// export; the check program's purchase/sale check; again through the
+// data-entry program's windows the 401 brought in from the statistics that
+// check counted, the payment method on the flow guide and the return's
+// export; then the installed check program's jobs, each a process started as
+// the flow guide starts it, its pickers answered by the dialog script: the
+// return check, the cross-check and the filing preparation, which starts the
+// installed upload program; the upload sends the package and archive the
+// preparation wrote against the fingerprint it noted; the receipt and slip it
+// wrote are printed to protected PDF files through the receipt print's
+// window. The test reads back what the processes wrote: their boxes and
+// dialog steps, the tables, the statistics, the files handed over, the PDF
+// pages' bar codes.
+TEST_F(RoadTest, AFilingKeyedInTheInstalledDataEntryProgramIsCheckedPreparedAndSent) {
+    // A data root nobody has used.
     setenv("ALLUSERSPROFILE", (base + "road").c_str(), 1);
     const std::string data = GetALLUSERSPROFILEPath();
-    fs::create_directories(data + "DB/CODE");
-    ASSERT_TRUE(vkr::InstallCodeData(data + "DB/CODE", bin + "data/"));
+    ASSERT_FALSE(fs::exists(data + "DB"));
+    const roadtest::RoadFiling filing;
+    const std::string ban = filing.Ban;
+    const std::string media = base + "media/";
+    fs::create_directories(media);
+
+    // The start every run of the data-entry program begins with: the logo
+    // passed with a key, the period typed, no version check now.
+    const std::string start = "[TfrmVKRLogo]\nkey Return\n"
+                              "[TWS003]\ntype 1 114/11\nclick 確認\n"
+                              "[box 是否檢查新版本]\nanswer No\n"
+                              "[box 是否確認離開]\nanswer Yes\n";
+
+    // The first start makes the data root with the installed code data and
+    // the period's tables; the user leaves by the menu.
+    ASSERT_EQ(RunMain(start + "[TVKRMainForm]\nmenu 基本資料登錄/離開\n"), 0) << Boxes();
+    std::string shown = Boxes();
+    EXPECT_EQ(DialogFaults(shown), "") << shown;
+    EXPECT_NE(shown.find("[dialog] TWS003 (VKRWS003)申報年期選擇: click 確認"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[dialog] TVKRMainForm Orvanto (Version "), std::string::npos) << shown;
+    ASSERT_TRUE(fs::is_directory(data + "DB/11411")) << shown;
+    ASSERT_TRUE(fs::is_directory(data + "DB/CODE")) << shown;
+    EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/", "SELECT COUNT(*) FROM VKRDB1_INVOWORD"), "0");
+
     // The user adds the published tracks and tax offices to the program
-    // folder's code data and raises its version, as the README says.
+    // folder's code data and raises its version, as the README says; the
+    // next start loads them.
     roadtest::AddPublishedCodeData(bin);
-    // The check program's job run makes the period, notes the service and,
-    // starting, loads the newer code data into the data root's code folder.
-    RunInstalled("VKRCheck", {"VKR250", "11411"}, "");
-    ASSERT_TRUE(fs::is_directory(data + "DB/11411")) << Boxes();
+    std::string sales, purchases;
+    for (const roadtest::Invoice& s : filing.Sales)
+        sales += "type after 開立年月份 " + s.Month + "\ntype after 格式代號 31\ntype after 發票字軌 " + s.Track +
+                 "\ntype after 發票起號 " + s.Number + "\ntype after 買受人統編 " + s.Partner +
+                 "\ntype after 銷售金額 " + s.Amount + "\ntype after 營業稅額 " + s.Tax +
+                 "\ntype after 課稅別 1\nkey F2\n";
+    for (const roadtest::Invoice& p : filing.Purchases)
+        purchases += "type after 開立年月 " + p.Month + "\ntype after 格式代號 21\ntype after 扣抵代號 " +
+                     p.DeductionCode + "\ntype after 發票字軌 " + p.Track + "\ntype after 發票號碼 " + p.Number +
+                     "\ntype after 銷售人統編 " + p.Partner + "\ntype after 銷售金額 " + p.Amount +
+                     "\ntype after 營業稅額 " + p.Tax + "\ntype after 課稅別 1\nkey F2\n";
+    const int keyed = RunMain(
+        start +
+        "[TVKRMainForm]\n"
+        "menu 基本資料登錄/營業人基本資料登錄\n"
+        "menu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n"
+        "menu 申報資料作業/進、銷項資料建檔/進項資料登錄作業\n"
+        "menu 申報資料作業/進、銷項資料建檔/進銷項資料轉檔作業\n"
+        "menu 基本資料登錄/離開\n"
+        // The taxpayer: a single unit of 臺北市 filing monthly, by itself.
+        "[TFrmVKRWS101B]\n"
+        "type after 營利事業統一編號 " + ban + "\ntype after 營業人名稱 測試公司\n"
+        "type after 營利事業稅籍編號 " + filing.Losn + "\ntype after 申報種類 2\ntype after 總繳代號 0\n"
+        "type after 營業地址 " + filing.County + "\n"
+        "type after 聯絡人電話區域碼 02\ntype after 聯絡人電話 23456789\n"
+        "type after 自行或委託辦理申報註記 1\ntype after 姓名 王小明\ntype after 身分證統一編號 A123456789\n"
+        "type after 電話區碼 02\ntype after 電話 23456789\n"
+        "key F2\nclose\n"
+        // The sale prompt: the booklet bought first, then the sales and
+        // the booklet's numbers left blank.
+        "[TFrmVKRWS120]\ntype 1 " + ban + "\nclick 營業人購買發票登錄\nclick 繼續\n"
+        "[TFrmVKRWS123]\ntype after 格式代號 31\ntype after 字軌 " + filing.BookletTrack +
+        "\ntype after 發票起號 " + filing.BookletBegin + "\ntype after 發票訖號 " + filing.BookletEnd +
+        "\ntype after 跨月使用 0\ntype after 裝訂數量 50\nkey F2\nclose\n"
+        "[TfrmVKRWS121B]\n" + sales + "click 自動產出空白發票明細\nclose\n"
+        "[TFrmVKRWS110]\ntype 1 " + ban + "\nclick 進 項 登 錄\n"
+        "[TfrmVKRWS111B]\n" + purchases + "close\n"
+        // The media export into the user's folder.
+        "[TFrmVKRWS141]\ntype after 統一編號 " + ban + "\nchoose 自訂路徑\ntype 2 " + media +
+        "\ncheck 進銷項資料轉檔\nclick 執行\n");
+    shown = Boxes();
+    ASSERT_EQ(keyed, 0) << shown;
+    EXPECT_EQ(DialogFaults(shown), "") << shown;
     EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
                                  "SELECT group_concat(t, ' ') FROM (SELECT INVO_TRACK || FORMAT_CD AS t"
                                  " FROM VKRDB1_INVOWORD ORDER BY t)"),
               "QA31 QB21");
     EXPECT_EQ(vkrtest::FileValue(data + "DB/CODE/",
-                                 "SELECT COUNT(*) FROM VKRDB1_CODE WHERE KIND = 'OR' AND ID = 'A03'"),
-              "1");
-    // The same period set-up in this process, for the cores below.
-    ASSERT_TRUE(chk::IniCheck("11411"));
-    for (char c : std::string("DTBIZMXLPAFG"))
-        for (const auto& sql : vkr::CreateTableStatements(c)) {
-            const std::string table = sql.substr(sql.find('"') + 1, sql.find(".DB\"") - sql.find('"') - 1);
-            if (vkr::TableFileExists(data + "DB/11411/" + table + ".DB")) continue;
-            TQuery q;
-            q.DatabaseName = "VKRWIN";
-            q.SQL.Add(sql);
-            q.ExecSQL();
-        }
-    TdmVKR dm;
-    dm.dmVKRCreate();
-
-    // The taxpayer, its booklet, sales and purchases and its payment method,
-    // keyed through the entry screens' cores.
-    const roadtest::RoadFiling filing;
-    const std::string ban = filing.Ban;
-    roadtest::KeyRoadInvoices(filing, ui);
-    ASSERT_FALSE(HasFatalFailure());
-    ui.Clear();
-
-    // The data-entry program's export writes the media files.
-    const std::string media = base + "media/";
-    fs::create_directories(media);
-    vkr::TMediaExport invoices;
-    invoices.Dir = media;
-    invoices.TranData(ban);
-    ASSERT_TRUE(fs::exists(media + ban + ".TXT"));
+                                 "SELECT VAT_LOSN_X9 || HSN_CD FROM VKRDB1_APPLYER WHERE BAN = '" + ban + "'"),
+              filing.Losn + filing.County)
+        << shown;
+    ASSERT_TRUE(fs::exists(media + ban + ".TXT")) << shown;
 
     // The installed check program's jobs, one process each as the flow
     // guide starts them, their pickers answered as a user answers them: the
@@ -363,7 +459,7 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
     // The purchase and sale check: the keyed purchases and sales pass; the
     // check counts them into the period's statistics and notes the file's
     // fingerprint.
-    std::string shown = job("VKR210", picker + "[注意]\nclick 確定\n");
+    shown = job("VKR210", picker + "[注意]\nclick 確定\n");
     EXPECT_NE(shown.find("[dialog] TfrmSelectFiles 進銷項資料審核: check " + ban), std::string::npos) << shown;
     EXPECT_NE(shown.find("成功件數 1 家||異常件數 0 家||空檔件數 0 家"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[dialog] chk::TfrmMsgForm2 注意: click 確定"), std::string::npos) << shown;
@@ -381,7 +477,8 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
                                           " FROM VKRDB2_STAT WHERE BAN = '" +
                                               ban + "' AND FORMAT_CD = '" + format + "'");
     };
-    EXPECT_EQ(stat("31"), "2 160000 8000");
+    // The sales with the booklet's 48 numbers left blank; the purchases.
+    EXPECT_EQ(stat("31"), "50 160000 8000");
     EXPECT_EQ(stat("21"), "2 70000 3500");
     {
         vkr::Registry reg(vkr::RegRoot::CurrentUser);
@@ -389,21 +486,43 @@ TEST_F(RoadTest, AStoredReturnIsExportedCheckedPreparedAndSentByTheInstalledUplo
         EXPECT_EQ(reg.ReadString(ban).size(), 8u);
     }
 
-    // The 401 as the return entry prepares it from those statistics, saved
-    // and exported by the data-entry program.
-    const std::vector<std::int64_t> boxes401 = roadtest::KeyRoadReturn(filing, ui);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_GT(boxes401.size(), 112u);
-    EXPECT_EQ(boxes401[1], 160000);
-    EXPECT_EQ(boxes401[101], 8000);
-    EXPECT_EQ(boxes401[107], 3500);
-    EXPECT_EQ(boxes401[111], filing.TaxDue()); // tax due
-    EXPECT_EQ(boxes401[112], 0);
-    ui.Clear();
-    vkr::TReturnExport ex;
-    ex.Dir = media;
-    ex.TranDataTAX_RTN(ban);
-    ASSERT_TRUE(fs::exists(media + ban + ".TET"));
+    // On the flow guide the first start opened and each start shows again:
+    // the 401 brought in from those statistics with the copies used typed in
+    // and added, the payment method (not yet paid: by the slip) and the
+    // return exported beside the media file; then the user leaves.
+    const int returned = RunMain(
+        start +
+        "[box 是否由進銷資料統計帶回]\nanswer Yes\n[box 您確定要]\nanswer Yes\n"
+        "[box 繳稅方式登錄說明]\nanswer OK\n"
+        "[TVKRMainForm]\nmenu 基本資料登錄/離開\n"
+        "[TfrmFlow]\nclick 申報書\nclick 繳稅方式\nclick 申報轉出\nclose\n"
+        "[TWS131]\nchoose 營業人銷售額與稅額申報書-401\n"
+        "[TFrmVKRWS132_1B]\ntype after 統一編號 " + ban + "\ntype after 發票份數 " +
+        std::to_string(filing.Sales.size()) + "\nclick 新增\nclick 離開\n"
+        "[TfrmVKRWS310]\nchoose 多選\nclick 全選\nchoose 尚未繳納(應於繳款期限內繳納)\nclick 更 新\n"
+        "click 離 開\n"
+        "[TFrmVKRWS142B]\ntype 1 " + ban + "\nchoose 自訂路徑\ntype 2 " + media + "\nclick 執行\n");
+    shown = Boxes();
+    ASSERT_EQ(returned, 0) << shown;
+    EXPECT_EQ(DialogFaults(shown), "") << shown;
+    EXPECT_NE(shown.find("[dialog] box 是否由進銷資料統計帶回: answer Yes"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("存檔成功!!"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[dialog] TfrmVKRWS310 繳稅方式登錄: click 更 新"), std::string::npos) << shown;
+    ASSERT_TRUE(fs::exists(media + ban + ".TET")) << shown;
+    EXPECT_FALSE(vkrtest::ReadAll(media + ban + ".TET").empty());
+    // Not yet paid: the slip the filing brings back pays it.
+    EXPECT_EQ(vkrtest::FileValue(period, "SELECT PAY_MODE FROM VKRDB1_ATBANKPAY WHERE BAN = '" + ban + "'"), "W")
+        << shown;
+
+    // Leaving the data-entry program drops the check's fingerprints, so the
+    // user checks the purchases and sales again, as the cross-check asks.
+    shown = job("VKR210", picker + "[注意]\nclick 確定\n");
+    EXPECT_NE(shown.find("成功件數 1 家||異常件數 0 家||空檔件數 0 家"), std::string::npos) << shown;
+
+    // The receipt print below runs in this process, on this data root.
+    ASSERT_TRUE(chk::IniCheck("11411"));
+    TdmVKR dm;
+    dm.dmVKRCreate();
 
     // The return check and the cross-check on the exported return.
     shown = job("VKR220", picker);

@@ -12,6 +12,7 @@
 // wizard) from the dialog script VKR_TEST_DIALOGS names.
 
 #include "Comm/ServicesContext.h"
+#include "Comm/TAXException.h"
 #include "components/services/screens/GCAInitForm.h"
 #include "platform/core/Big5.h"
 #include "platform/vcl/Dialogs.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     vkr::VclApplication app(argc, argv);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

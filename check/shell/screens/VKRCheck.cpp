@@ -9,6 +9,7 @@
 // VKR_TEST_DIALOGS names (platform/vcl/DialogScript.h).
 
 #include "Comm/ServicesContext.h"
+#include "Comm/TAXException.h"
 #include "check/shell/VKRCheckStart.h"
 #include "check/shell/screens/BuiltJobs.h"
 #include "check/shell/screens/MsgForm2.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     vkr::VclApplication app(argc, argv);
     vkr::KeepSecretsOutOfCoreDumps(); // a filing's preparation takes the card's PIN
     std::vector<std::string> args;

@@ -75,32 +75,32 @@ TVKRMainForm::TVKRMainForm(QWidget* parent) : TForm(parent) {
     auto* bottom = Label(this, Q("請在進行網路申報時，根據每一統編確實執行步驟一到步驟六"), 10, 395, 770);
     bottom->setStyleSheet("color: blue;");
 
-    for (const TMenuButton& spec : MenuButtons()) {
+    for (const TMenuButton& button : MenuButtons()) {
         auto* b = new TGradBtn(this);
-        b->setObjectName(spec.Name);
-        b->setGeometry(spec.Left, spec.Top, spec.Width, 25);
-        b->SetCaption(vkr::B5(spec.Caption));
-        if (spec.Hint) b->setToolTip(Q(spec.Hint));
+        b->setObjectName(button.Name);
+        b->setGeometry(button.Left, button.Top, button.Width, 25);
+        b->SetCaption(vkr::B5(button.Caption));
+        if (button.Hint) b->setToolTip(Q(button.Hint));
         b->SetBtnFrameSize(2);
         b->SetTxtHilite(0xFFFFFF);
         b->SetTxtShadow(0xC0C0C0);
         b->SetDisabledColor(clGray);
-        Scheme(b, spec.Scheme);
+        Scheme(b, button.Scheme);
         // A caption wider than its button is set a little smaller, so it shows whole.
         {
             QFont f = b->font();
             const QString text = vkr::PlainCaption(vkr::Big5ToQString(b->Caption()));
-            while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(text) > spec.Width - 10)
+            while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(text) > button.Width - 10)
                 f.setPointSizeF(f.pointSizeF() - 0.5);
             b->setFont(f);
         }
-        const std::string name = spec.Name;
-        const TMenuScheme scheme = spec.Scheme;
+        const std::string name = button.Name;
+        const TMenuScheme scheme = button.Scheme;
         b->OnMouseEnter = [this, b](QObject*) { Hover(b); };
         b->OnMouseLeave = [this, b, scheme](QObject*) { Scheme(b, scheme); };
         b->OnClick = [this, name](QObject*) { Click(name); };
         buttons_[name] = b;
-        specs_[name] = &spec;
+        defs_[name] = &button;
     }
     buttons_["GradBtn7"]->setFocus();
     RefreshEnabled();
@@ -151,7 +151,7 @@ void TVKRMainForm::RefreshEnabled() {
     // A button whose job or screen is not built into this program stays
     // disabled; the re-issue also needs a filing without its receipt.
     for (auto& [name, b] : buttons_) {
-        const TMenuButton& s = *specs_[name];
+        const TMenuButton& s = *defs_[name];
         bool on = false;
         if (s.Action == maClose)
             on = true;
@@ -192,7 +192,7 @@ void TVKRMainForm::showEvent(QShowEvent* e) {
 void TVKRMainForm::Click(const std::string& name) {
     TGradBtn* b = Button(name);
     if (!b || !b->isEnabled()) return;
-    const TMenuButton& s = *specs_[name];
+    const TMenuButton& s = *defs_[name];
     if (s.Action == maClose) {
         close();
         return;

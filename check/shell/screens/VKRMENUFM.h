@@ -55,7 +55,7 @@ private:
     void RefreshEnabled();
 
     std::map<std::string, TGradBtn*> buttons_;
-    std::map<std::string, const TMenuButton*> specs_;
+    std::map<std::string, const TMenuButton*> defs_;
     vkr::WindowClassServer windowClass_;
     bool reissue_ = false;
 };

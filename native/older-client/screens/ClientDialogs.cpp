@@ -259,16 +259,16 @@ TTransferAnimationDlg::TTransferAnimationDlg(int mark, QWidget* parent) : QDialo
     setAttribute(Qt::WA_DeleteOnClose);
     resize(238, 86);
     const CDib doc(134), arrow(135), globe(136);
-    struct Spec {
+    struct Place {
         const CDib* picture;
         int x, y;
     };
-    const Spec specs[5] = {
+    const Place places[5] = {
         {&doc, 15, 24}, {&globe, 15, 24}, {&arrow, 95, 24}, {&globe, 170, 24}, {&doc, 170, 24}};
     for (int i = 0; i < 5; ++i) {
-        auto* b = new CDibButton(1, *specs[i].picture, this);
+        auto* b = new CDibButton(1, *places[i].picture, this);
         b->setObjectName(QString("Btn%1").arg(i + 1));
-        b->Place(specs[i].x, specs[i].y);
+        b->Place(places[i].x, places[i].y);
         buttons_[static_cast<std::size_t>(i)] = b;
     }
     buttons_[1]->hide();

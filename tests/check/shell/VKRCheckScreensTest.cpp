@@ -397,12 +397,12 @@ TEST_F(MenuWindow, LayoutLabelsAndButtonsOfJobsNotBuiltAreDisabled) {
     EXPECT_EQ(b7->geometry(), QRect(353, 27, 200, 25));
     EXPECT_EQ(menu.labVersion->text(), "Version 1.00");
     EXPECT_EQ(menu.lbApplyDate->text(), QString::fromUtf8("申報年期:11204 資料所屬年月:11203"));
-    for (const auto& spec : chk::MenuButtons()) {
-        TGradBtn* b = menu.Button(spec.Name);
-        EXPECT_EQ(b->isEnabled(), std::string(spec.Name) == "GradBtn5") << spec.Name;
+    for (const auto& button : chk::MenuButtons()) {
+        TGradBtn* b = menu.Button(button.Name);
+        EXPECT_EQ(b->isEnabled(), std::string(button.Name) == "GradBtn5") << button.Name;
         // Every caption shows whole inside its button.
-        const QString text = QString::fromUtf8(spec.Caption).remove('&');
-        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - 4) << spec.Name;
+        const QString text = QString::fromUtf8(button.Caption).remove('&');
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - 4) << button.Name;
     }
 }
 

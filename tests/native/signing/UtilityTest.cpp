@@ -154,10 +154,10 @@ TEST(Utility, PickedCertificateSignsThroughInitializeCapi) {
     pick = 0;
     u.SelectCertFromMYSystemStoreByDlg(1, Variant::Text(u"ds"), &rc);
     ASSERT_EQ(rc, 0);
-    Variant provider, container, spec, type, hash;
+    Variant provider, container, keySpec, type, hash;
     u.get_ProviderName(&provider);
     u.get_ContainerName(&container);
-    u.get_KeySpec(&spec);
+    u.get_KeySpec(&keySpec);
     u.get_ProviderType(&type);
     u.get_KeyHash(&hash);
     EXPECT_EQ(type.lVal, 1);
@@ -171,7 +171,7 @@ TEST(Utility, PickedCertificateSignsThroughInitializeCapi) {
 
     vsc::CSignedData* sd = new vsc::CSignedData();
     sd->AddRef();
-    sd->InitializeCAPI(provider.bstrVal, container.bstrVal, spec.lVal, hash, &rc);
+    sd->InitializeCAPI(provider.bstrVal, container.bstrVal, keySpec.lVal, hash, &rc);
     ASSERT_EQ(rc, 0);
     sd->put_content(Variant::Text(u"picked"));
     sd->MakeSignedData(u"pw", &rc);

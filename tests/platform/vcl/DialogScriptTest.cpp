@@ -3,6 +3,7 @@
 // without a block, or whose step finds nothing, is closed and recorded.
 #include "TempFolder.h"
 #include "TestFiles.h"
+#include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -10,11 +11,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -99,6 +108,74 @@ class NoEscape : public QDialog {
 protected:
     void reject() override {}
 };
+
+// A work screen as the data-entry program shows them inside its main
+// window: an entry field, the panel key F2 (wherever the focus is inside
+// the screen) that saves what was typed, and 離開.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(std::vector<QString>& saved) : saved_(saved) {
+        setWindowTitle(U("銷項資料登錄"));
+        auto* lay = new QVBoxLayout(this);
+        lay->addWidget(new QLabel(U("發票號碼"), this));
+        number = new QLineEdit(this);
+        lay->addWidget(number);
+        auto* leave = new QPushButton(U("離開(&Q)"), this);
+        lay->addWidget(leave);
+        connect(leave, &QPushButton::clicked, this, &QWidget::close);
+        number->setFocus();
+    }
+    QLineEdit* number;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F2)
+            saved_.push_back(number->text());
+        else
+            QWidget::keyPressEvent(e);
+    }
+
+private:
+    std::vector<QString>& saved_;
+};
+
+// The main window: a menu whose item opens a new screen inside it, a
+// disabled item and 離開.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(std::vector<QString>& saved) {
+        setWindowTitle(U("建檔程式"));
+        auto* mdi = new QMdiArea(this);
+        setCentralWidget(mdi);
+        QMenu* data = menuBar()->addMenu(U("申報資料作業(&B)"));
+        QMenu* entry = data->addMenu(U("進、銷項資料建檔(&A)"));
+        connect(entry->addAction(U("銷項資料登錄作業")), &QAction::triggered, this, [this, mdi, &saved] {
+            auto* screen = new Screen(saved);
+            screen->setAttribute(Qt::WA_DeleteOnClose);
+            QMdiSubWindow* sub = mdi->addSubWindow(screen);
+            connect(screen, &QObject::destroyed, sub, &QObject::deleteLater);
+            sub->show();
+            ++opened;
+        });
+        entry->addAction(U("進項資料登錄作業"))->setEnabled(false);
+        connect(data->addAction(U("離開(&Q)")), &QAction::triggered, this, &QWidget::close);
+    }
+    int opened = 0;
+};
+
+// Runs the event loop until the window is closed, ten seconds at most (a
+// block that never ends fails the test, not the run).
+void RunUntilClosed(const QWidget& window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (window.isVisible() && clock.elapsed() < 10000) {
+        QEventLoop turn;
+        QTimer::singleShot(20, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+}
 
 class DialogScriptTest : public ::testing::Test {
 protected:
@@ -234,6 +311,96 @@ TEST_F(DialogScriptTest, AStepThatCannotBeTakenClosesTheDialog) {
         EXPECT_NE(Record().find(std::string("[dialog] Picker 選擇檔案: ") + c.recorded + "\n"), std::string::npos)
             << c.block << Record();
     }
+}
+// The main window's menu is reached by its captions; the step after the one
+// that opened a screen waits until that screen's block is done (here: the
+// screen closed by its 離開), and the panel key reaches the screen through
+// its focused field. A second screen whose step finds nothing is closed and
+// the main window's block goes on; a disabled item is refused and ends the
+// main window's block, which closes the main window.
+TEST_F(DialogScriptTest, TheMainWindowsMenuAndItsScreensAreKeyedInTurn) {
+    auto ui = Start("[MainWindow]\n"
+                    "menu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n"
+                    "menu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n"
+                    "menu 申報資料作業/進、銷項資料建檔/進項資料登錄作業\n"
+                    "menu 申報資料作業/離開\n"
+                    "[銷項資料登錄]\n"
+                    "type after 發票號碼 QA12345600\n"
+                    "key F2\n"
+                    "type 1 QA12345601\n"
+                    "key F2\n"
+                    "click 離開\n"
+                    "[Screen]\n"
+                    "type 1 QA12345602\n"
+                    "click 存檔\n"
+                    "key F2\n");
+    std::vector<QString> saved;
+    {
+        MainWindow main(saved);
+        main.show();
+        RunUntilClosed(main);
+        EXPECT_FALSE(main.isVisible()) << Record();
+        EXPECT_EQ(main.opened, 2);
+    }
+    EXPECT_EQ(saved, (std::vector<QString>{U("QA12345600"), U("QA12345601")})) << Record();
+    const std::string r = Record();
+    const std::vector<std::string> order = {
+        "[dialog] MainWindow 建檔程式: menu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n",
+        "[dialog] Screen 銷項資料登錄: type after 發票號碼 QA12345600\n",
+        "[dialog] Screen 銷項資料登錄: key F2\n",
+        "[dialog] Screen 銷項資料登錄: click 離開\n",
+        "[dialog] MainWindow 建檔程式: menu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n",
+        "[dialog] Screen 銷項資料登錄: type 1 QA12345602\n",
+        "[dialog] Screen 銷項資料登錄: not found: click 存檔, closed\n",
+        "[dialog] MainWindow 建檔程式: not enabled: menu 申報資料作業/進、銷項資料建檔/進項資料登錄作業, closed\n"};
+    std::size_t at = 0;
+    for (const std::string& line : order) {
+        const std::size_t found = r.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << r;
+        at = found + line.size();
+    }
+    EXPECT_EQ(r.find("menu 申報資料作業/離開"), std::string::npos) << r;
+}
+
+// A main window whose block is done is closed, so that the program ends; one
+// that no block names is left alone.
+TEST_F(DialogScriptTest, AMainWindowItsBlockLeavesOpenIsClosed) {
+    auto ui = Start("[MainWindow]\nmenu 申報資料作業/進、銷項資料建檔/銷項資料登錄作業\n"
+                    "[Screen]\ntype 1 QA12345600\n");
+    std::vector<QString> saved;
+    MainWindow main(saved);
+    main.show();
+    RunUntilClosed(main);
+    EXPECT_FALSE(main.isVisible()) << Record();
+    EXPECT_NE(Record().find("[dialog] MainWindow 建檔程式: left open by its script, closed\n"), std::string::npos)
+        << Record();
+    MainWindow unnamed(saved);
+    unnamed.setWindowTitle(U("另一個"));
+    unnamed.show();
+    QEventLoop turn;
+    QTimer::singleShot(100, &turn, &QEventLoop::quit);
+    turn.exec();
+    EXPECT_TRUE(unnamed.isVisible());
+}
+
+// A box block answers every box of its words that has its button, each time
+// it comes; a box without the button, or of other words, takes the next
+// answer of the list.
+TEST_F(DialogScriptTest, ABoxBlockAnswersEveryBoxOfItsWords) {
+    setenv("VKR_TEST_ANSWERS", "2", 1);
+    auto ui = Start("[box 是否由進銷資料統計帶回]\nanswer Yes\n[box 是否刪除]\nanswer Retry\n");
+    unsetenv("VKR_TEST_ANSWERS");
+    vkr::MessageRequest bring{vkr::B5("本期是否由進銷資料統計帶回？"), "", mtConfirmation, mbYes | mbNo};
+    EXPECT_EQ(ui->Message(bring), mrYes);
+    EXPECT_EQ(ui->Message(bring), mrYes);
+    vkr::MessageRequest remove{vkr::B5("是否刪除此筆資料？"), "", mtConfirmation, TMsgDlgButtons{mbYes} | mbCancel};
+    EXPECT_EQ(ui->Message(remove), mrCancel); // from the list: the box has no Retry
+    vkr::MessageRequest saved{vkr::B5("存檔成功"), "", mtInformation, mbOK};
+    EXPECT_EQ(ui->Message(saved), mrOk); // the list used up: as closing the box
+    const std::string r = Record();
+    EXPECT_EQ(r, "本期是否由進銷資料統計帶回？\n[dialog] box 是否由進銷資料統計帶回: answer Yes\n"
+                 "本期是否由進銷資料統計帶回？\n[dialog] box 是否由進銷資料統計帶回: answer Yes\n"
+                 "是否刪除此筆資料？\n存檔成功\n");
 }
 
 // Without the scripted interaction nothing watches the dialogs.

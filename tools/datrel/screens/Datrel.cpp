@@ -1,6 +1,7 @@
 // The migration program Datrel: with a step code as its first argument it
 // runs that step and ends; otherwise it opens the migration window.
 
+#include "Comm/TAXException.h"
 #include "tools/datrel/Datrel.h"
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("資料移轉作業"));
     vkr::ProgramTitle() = vkr::B5("資料移轉作業");

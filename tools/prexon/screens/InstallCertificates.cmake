@@ -3,10 +3,10 @@
 # the service's deployment data, not part of the sources: the settings
 # VKR_GCA_CERTIFICATE and VKR_SERVER_CERTIFICATE name them, from the
 # environment of the install or else as configured.
-foreach(spec "GCA.cer|VKR_GCA_CERTIFICATE" "Server.cer|VKR_SERVER_CERTIFICATE")
-  string(REPLACE "|" ";" spec "${spec}")
-  list(GET spec 0 name)
-  list(GET spec 1 setting)
+foreach(pair "GCA.cer|VKR_GCA_CERTIFICATE" "Server.cer|VKR_SERVER_CERTIFICATE")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 setting)
   set(source "$ENV{${setting}}")
   if(source STREQUAL "")
     set(source "${VKR_CONFIGURED_${setting}}")

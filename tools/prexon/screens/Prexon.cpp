@@ -4,6 +4,7 @@
 // message box is answered without a window and its text appended there, and
 // the proxy's address and port are asked as two texts (VKR_TEST_TEXTS).
 
+#include "Comm/TAXException.h"
 #include "tools/prexon/Prexon.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/Dialogs.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Teselda Plusins 安裝程式"));
     QLabel splash(QStringLiteral("正在更新系統資訊........"));

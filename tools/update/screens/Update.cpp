@@ -5,6 +5,7 @@
 // For tests only, the setting VKR_TEST_INTERACTION names a file: every
 // message box is answered without a window and its text appended there.
 
+#include "Comm/TAXException.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Paths.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     QApplication app(argc, argv);
     // the questions of the run show as the suite's boxes (a test run answers
     // them through the test interaction)

@@ -39,6 +39,9 @@ TfrmFlow::TfrmFlow(QWidget* parent) : QWidget(parent) {
     for (const vkr::HotArea& a : vkr::FlowHotAreas()) {
         auto* b = new HotButton(this);
         b->setObjectName(a.Name);
+        // The area has no text of its own: it is named by the caption the
+        // picture draws in it (for screen readers and the dialog script).
+        b->setAccessibleName(QString::fromUtf8(a.Caption));
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet("QToolButton { background: transparent; border: none; }"

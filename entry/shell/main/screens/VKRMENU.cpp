@@ -1,6 +1,15 @@
 // The data-entry program VKRMain.
+//
+// For tests only, the setting VKR_TEST_INTERACTION names a file: every
+// message box is then answered without a window (from VKR_TEST_ANSWERS, a
+// comma list of modal results, else as closing the box would) and its text
+// appended to that file as a UTF-8 line; text questions are answered from
+// VKR_TEST_TEXTS, and the program's own windows (the period dialog, the
+// pickers, the work screens and the main window's menu) from the dialog
+// script VKR_TEST_DIALOGS names (platform/vcl/DialogScript.h).
 
 #include "Comm/ServicesContext.h"
+#include "Comm/TAXException.h"
 #include "Comm/TAXFunSys.h"
 #include "Comm/VkrCommon.h"
 #include "entry/shell/main/StartUp.h"
@@ -30,9 +39,11 @@ std::string OsKey() {
 } // namespace
 
 int main(int argc, char** argv) {
+    vkr::ExceptionTracking tracking; // every exception of the run reported
     vkr::VclApplication app(argc, argv);
-    vkr::QtInteraction ui;
-    vkr::ServicesContext services(ui);
+    bool scripted = false;
+    std::unique_ptr<vkr::IInteraction> ui = vkr::ProgramInteraction(scripted);
+    vkr::ServicesContext services(*ui);
     services.DataRootOsKey = &OsKey;
     vkr::RegisterBuiltScreens();
 
@@ -60,8 +71,8 @@ int main(int argc, char** argv) {
         try {
             WriteVkrLog(gLogFile, "SelectDB_1");
             mainForm = std::make_unique<TVKRMainForm>();
-            // The log steps of the objects of the run; those whose screens
-            // are not built yet have no object to make.
+            // The start log's steps, one for each object of the run made
+            // here; the steps between have no object of their own.
             WriteVkrLog(gLogFile, "SelectDB_2");
             WriteVkrLog(gLogFile, "SelectDB_3");
             WriteVkrLog(gLogFile, "SelectDB_4");

@@ -1,0 +1,10 @@
+#include "platform/core/Exception.h"
+
+namespace vkr {
+
+CaughtExceptionNotifier& CaughtExceptionHook() {
+    static CaughtExceptionNotifier hook = nullptr;
+    return hook;
+}
+
+} // namespace vkr
