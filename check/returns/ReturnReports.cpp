@@ -8,6 +8,7 @@
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/ListPrint.h"
 #include "entry/shell/ReturnFormLayout.h"
+#include "entry/shell/ScheduleGrid.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/bde/DBTables.h"
@@ -225,17 +226,6 @@ std::string ScheduleValue(const TCustomInfoParsing& r, const std::string& field)
     return v == "*" ? std::string("0*") : v;
 }
 
-// A cell of a ruled table: its frame and its text, which keeps to the cell
-// (wrapped where asked).
-TQRLabel* Cell(TQRBand* band, double x, double y, double w, double h, const std::string& big5, double size,
-               TAlignment align = taLeftJustify, bool wrap = false) {
-    vkr::AddBox(band, x, y, w, h);
-    if (big5.empty()) return nullptr;
-    TQRLabel* l = vkr::AddCaption(band, x + 3, y + 2, w - 6, h - 3, big5, size, align);
-    l->WordWrap = wrap;
-    return l;
-}
-
 } // namespace
 
 void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
@@ -265,17 +255,6 @@ void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
     AddCaption(b, 420, 54, 300, 14, ym, 9);
     AddCaption(b, 720, 54, W - 720, 14, B5("不得扣抵比例：") + ScheduleValue(errRec, "NO_CREDIT_RATE") + "%", 9,
                taRightJustify);
-    struct Kind {
-        const char* caption;
-        const char* part;
-    };
-    static const Kind kinds[] = {
-        {"統一發票扣抵聯\r(包括一般稅額計算之電子計算機發票扣抵聯)", "INV"},
-        {"三聯式收銀機發票扣抵聯\r及一般稅額計算之電子發票", "CV3"},
-        {"載有稅額之其他憑證\r(包括二聯式收銀機發票)", "OTH"},
-        {"海關代徵營業稅繳納證扣抵聯", "CS_COLL"},
-        {"減：退出、折讓及海關退還溢繳稅款", "RTN"},
-    };
     static const char* const heads[] = {"進項稅額合計\r(1)=(2)+(3)+(6)",
                                         "專供課稅(含零稅率)營業用得扣抵稅額 (2)",
                                         "小計\r(3)=(4)+(5)",
@@ -288,37 +267,29 @@ void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
     vkr::AddDiagonal(b, 0, y, x0, 52);
     AddText(b, x0 - 80, y + 4, 76, 14, "稅額", 8, taRightJustify);
     AddText(b, 4, y + 34, 80, 14, "項目", 8);
-    Cell(b, x0 + cw * 2, y, cw * 3, 16, B5("供課稅及免稅營業共同使用之稅額"), 8, taCenter);
+    vkr::GridCell(b, x0 + cw * 2, y, cw * 3, 16, B5("供課稅及免稅營業共同使用之稅額"), 8, taCenter);
     for (int k = 0; k < 6; ++k) {
         const bool common = k >= 2 && k <= 4;
-        Cell(b, x0 + cw * k, y + (common ? 16 : 0), cw, common ? 36 : 52, B5(heads[k]), 7, taCenter, true);
+        vkr::GridCell(b, x0 + cw * k, y + (common ? 16 : 0), cw, common ? 36 : 52, B5(heads[k]), 7, taCenter, true);
     }
     y += 52;
     auto row = [&](const std::string& sub, const std::vector<std::string>& cols) {
-        Cell(b, kindW, y, subW, rowH, sub, 8, taCenter);
+        vkr::GridCell(b, kindW, y, subW, rowH, sub, 8, taCenter);
         for (int k = 0; k < 6; ++k) {
             vkr::AddBox(b, x0 + cw * k, y, cw, rowH);
             if (k < static_cast<int>(cols.size()) && !cols[k].empty()) value(x0 + cw * k, y, cw, rowH, cols[k]);
         }
         y += rowH;
     };
-    for (const Kind& kd : kinds) {
-        const std::string part = kd.part;
-        const std::string first = part == "INV" ? "INVO" : part;
-        Cell(b, 0, y, kindW, 2 * rowH, B5(kd.caption), 7, taLeftJustify, true);
-        for (int fa = 0; fa < 2; ++fa) {
-            const std::string s = fa ? "_FA" : "_PE";
-            row(fa ? B5("固定資產") : B5("進貨及費用"),
-                {first + s + "_TAX", "MJTXL_" + part + s + "_TAX", "SJXMP_" + part + s + "_TOT",
-                 "SJXMP_" + part + s + "_TAX", "SJXMP_" + part + s + "_N_TAX", "MJXMP_" + part + s + "_N_TAX"});
-        }
+    for (const vkr::DeductVoucherKind& kd : vkr::DeductVoucherKinds()) {
+        vkr::GridCell(b, 0, y, kindW, 2 * rowH, B5(kd.Plain), 7, taLeftJustify, true);
+        row(B5("進貨及費用"), vkr::DeductRowColumns(kd.Part, false));
+        row(B5("固定資產"), vkr::DeductRowColumns(kd.Part, true));
     }
-    Cell(b, 0, y, kindW, 2 * rowH, B5("合計"), 8, taCenter);
-    row(B5("進貨及費用"), {"PE_TAX_TOT", "MJTXL_PE_TAX", "SJXMP_PE_TAX_TOT", "SJXMP_PE_TAX", "SJXMP_PE_N_TAX",
-                           "MJXMP_PE_N_TAX"});
-    row(B5("固定資產"), {"FA_TAX_TOT", "MJTXL_FA_TAX", "SJXMP_FA_TAX_TOT", "SJXMP_FA_TAX", "SJXMP_FA_N_TAX",
-                         "MJXMP_FA_N_TAX"});
-    Cell(b, 0, y, x0 + cw, rowH, B5("得扣抵之進項稅額合計 (2)+(4)"), 8);
+    vkr::GridCell(b, 0, y, kindW, 2 * rowH, B5("合計"), 8, taCenter);
+    row(B5("進貨及費用"), vkr::DeductTotalColumns(false));
+    row(B5("固定資產"), vkr::DeductTotalColumns(true));
+    vkr::GridCell(b, 0, y, x0 + cw, rowH, B5("得扣抵之進項稅額合計 (2)+(4)"), 8);
     vkr::AddBox(b, x0 + cw, y, cw, rowH);
     value(x0 + cw, y, cw, rowH, "PT_CRD_PURCHS");
     y += rowH + 14;
@@ -350,12 +321,12 @@ void ShowDeduErrorReport(const TCustomInfoParsing& errRec) {
         {"供共同使用 l(5%)", "SJXMP_IM_SRV_L_TAX"},
     };
     const double half = W / 2, capW = half - 150, lineH = 16;
-    Cell(b, 0, y, half, lineH, B5("購買國外勞務給付額"), 8, taCenter);
-    Cell(b, half, y, half, lineH, B5("應納營業稅額"), 8, taCenter);
+    vkr::GridCell(b, 0, y, half, lineH, B5("購買國外勞務給付額"), 8, taCenter);
+    vkr::GridCell(b, half, y, half, lineH, B5("應納營業稅額"), 8, taCenter);
     y += lineH;
     for (size_t i = 0; i < std::size(amounts); ++i) {
         const double ly = y + lineH * static_cast<double>(i);
-        Cell(b, 0, ly, capW, lineH, B5(amounts[i].caption), 8);
+        vkr::GridCell(b, 0, ly, capW, lineH, B5(amounts[i].caption), 8);
         vkr::AddBox(b, capW, ly, half - capW, lineH);
         value(capW, ly, half - capW, lineH, amounts[i].field);
         vkr::AddBox(b, half, ly, capW, lineH);
@@ -411,16 +382,16 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
     for (int g = 0; g < 4; ++g) {
         const double x = g == 3 ? colX[3] : colX[g];
         const double gw = g == 2 ? zeroCapW + 2 * vw : 2 * vw;
-        Cell(b, x, y, gw, rowH, B5(groups[g]), 9, taCenter);
+        vkr::GridCell(b, x, y, gw, rowH, B5(groups[g]), 9, taCenter);
         const double vx = g == 2 ? x + zeroCapW : x;
         if (g == 2) vkr::AddBox(b, x, y + rowH, zeroCapW, rowH);
-        Cell(b, vx, y + rowH, vw, rowH, B5("媒體檔"), 8, taCenter);
-        Cell(b, vx + vw, y + rowH, vw, rowH, B5("申報書"), 8, taCenter);
+        vkr::GridCell(b, vx, y + rowH, vw, rowH, B5("媒體檔"), 8, taCenter);
+        vkr::GridCell(b, vx + vw, y + rowH, vw, rowH, B5("申報書"), 8, taCenter);
     }
     y += 2 * rowH;
     auto pair = [&](double x, double yy, const std::string& media, const std::string& ret) {
-        Cell(b, x, yy, vw, rowH, media, 8, taRightJustify);
-        Cell(b, x + vw, yy, vw, rowH, ret, 8, taRightJustify);
+        vkr::GridCell(b, x, yy, vw, rowH, media, 8, taRightJustify);
+        vkr::GridCell(b, x + vw, yy, vw, rowH, ret, 8, taRightJustify);
     };
     const struct {
         const char* row;
@@ -434,11 +405,11 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
                 {"(37)", 52, 53, 0, 62, ""},
                 {"-(38)", 63, 64, 0, 0, ""}};
     for (const auto& r : rows) {
-        Cell(b, 0, y, rowW, rowH, r.row, 9, taCenter);
+        vkr::GridCell(b, 0, y, rowW, rowH, r.row, 9, taCenter);
         const int els[4] = {r.a, r.b, r.c, r.d};
         for (int g = 0; g < 4; ++g) {
             const double vx = g == 2 ? colX[2] + zeroCapW : colX[g];
-            if (g == 2) Cell(b, colX[2], y, zeroCapW, rowH, B5(r.zeroCaption), 8);
+            if (g == 2) vkr::GridCell(b, colX[2], y, zeroCapW, rowH, B5(r.zeroCaption), 8);
             pair(vx, y, els[g] ? at(els[g]) : std::string(), els[g] ? at(els[g] + 100) : std::string());
         }
         y += rowH;
@@ -451,7 +422,7 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
                        s8 = sum({104, 108, 112, 116, 162}) - sum({120});
     const char* m1x = m1 != r1 ? "*" : "";
     const char* m2x = m2 != r2 ? "*" : "";
-    Cell(b, 0, y, rowW, rowH, B5("合  計:"), 9, taCenter);
+    vkr::GridCell(b, 0, y, rowW, rowH, B5("合  計:"), 9, taCenter);
     pair(colX[0], y, std::to_string(m1) + m1x, std::to_string(r1) + m1x);
     pair(colX[1], y, std::to_string(m2) + m2x, std::to_string(r2) + m2x);
     vkr::AddBox(b, colX[2], y, zeroCapW, rowH);
@@ -463,10 +434,10 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
     const double prowW = 150, pvw = 150;
     vkr::AddBox(b, 0, y, prowW, 2 * rowH);
     AddText(b, 3, y + 2, prowW - 6, 2 * rowH - 4, "(得扣抵) 應比例計算進項稅額", 8)->WordWrap = true;
-    Cell(b, prowW, y, 2 * pvw, rowH, B5("金額"), 9, taCenter);
-    Cell(b, prowW + 2 * pvw, y, 2 * pvw, rowH, B5("稅額"), 9, taCenter);
+    vkr::GridCell(b, prowW, y, 2 * pvw, rowH, B5("金額"), 9, taCenter);
+    vkr::GridCell(b, prowW + 2 * pvw, y, 2 * pvw, rowH, B5("稅額"), 9, taCenter);
     for (int k = 0; k < 4; ++k)
-        Cell(b, prowW + pvw * k, y + rowH, pvw, rowH, k % 2 ? B5("申報書") : B5("媒體檔"), 8, taCenter);
+        vkr::GridCell(b, prowW + pvw * k, y + rowH, pvw, rowH, k % 2 ? B5("申報書") : B5("媒體檔"), 8, taCenter);
     y += 2 * rowH;
     const struct {
         const char* row;
@@ -474,11 +445,11 @@ void PrintError230(const TCustomInfoParsing& rec, const std::vector<std::string>
     } prow[] = {{"(21+26)", 28, 29}, {"(25)", 32, 33},        {"(22+27)", 36, 37},
                 {"(28)", 78, 79},    {"-(23+24+29)", 40, 41}, {"合  計:", 44, 45}};
     for (const auto& r : prow) {
-        Cell(b, 0, y, prowW, rowH, B5(r.row), 9, taCenter);
-        Cell(b, prowW, y, pvw, rowH, at(r.a), 8, taRightJustify);
-        Cell(b, prowW + pvw, y, pvw, rowH, at(r.a + 100), 8, taRightJustify);
-        Cell(b, prowW + 2 * pvw, y, pvw, rowH, at(r.b), 8, taRightJustify);
-        Cell(b, prowW + 3 * pvw, y, pvw, rowH, at(r.b + 100), 8, taRightJustify);
+        vkr::GridCell(b, 0, y, prowW, rowH, B5(r.row), 9, taCenter);
+        vkr::GridCell(b, prowW, y, pvw, rowH, at(r.a), 8, taRightJustify);
+        vkr::GridCell(b, prowW + pvw, y, pvw, rowH, at(r.a + 100), 8, taRightJustify);
+        vkr::GridCell(b, prowW + 2 * pvw, y, pvw, rowH, at(r.b), 8, taRightJustify);
+        vkr::GridCell(b, prowW + 3 * pvw, y, pvw, rowH, at(r.b + 100), 8, taRightJustify);
         y += rowH;
     }
     y += 8;

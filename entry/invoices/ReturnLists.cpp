@@ -2,6 +2,7 @@
 
 #include "Comm/VkrCommon.h"
 #include "entry/shell/ReturnFormLayout.h"
+#include "entry/shell/ScheduleGrid.h"
 #include "entry/shell/uConstant.h"
 #include "entry/shell/vkrDM.h"
 #include "platform/bde/DBTables.h"
@@ -333,116 +334,139 @@ TqrScheduleSheet::TqrScheduleSheet(int schedule, PrintRows rows, ListHeader head
     TQRBand* det = AddBand(rbDetail);
     det->ForceNewPage = true;
     std::vector<std::pair<TQRLabel*, std::string>> cells;
+    // A value cell: its frame and the amount, right-aligned.
+    auto value = [&](double x, double y, double w, double h, const std::string& column) {
+        AddBox(det, x, y, w, h);
+        if (!column.empty())
+            cells.push_back({AddCaption(det, x + 3, y + 3, w - 6, h - 5, "", 8, taRightJustify), column});
+    };
     if (schedule == 1) {
-        struct Kind {
-            const char* caption;
-            const char* part; // the row part of the columns
-            const char* pe;
-            const char* fa;
-        };
-        static const Kind kinds[] = {
-            {"統  一  發  票  扣 抵 聯\r(包括一般稅額計算之電子計 算機發票扣抵聯)", "INV", "29", "31"},
-            {"三 聯 式收銀機發票扣抵聯\r及一般稅額計算之電子發票", "CV3", "33", "35"},
-            {"載 有 稅 額 之 其 他憑證\r(包括二聯式收銀機發票)", "OTH", "37", "39"},
-            {"海關代徵營業稅繳納證扣抵聯", "CS_COLL", "79", "81"},
-            {"減 : 退 出、折 讓 及 海關     退  還  溢  繳  稅 款", "RTN", "41", "43"},
-        };
         static const char* const heads[] = {"進  項  稅  額 合          計\r(1)=(2)+(3)+(6)",
                                             "專供課稅 (含零稅率) 營業用得扣抵稅額\r(2)",
                                             "小           計\r(3)=(4)+(5)",
                                             "比例計算得扣抵稅額\r(4)=(3)x(1-不得扣抵比例)",
                                             "比例計算不得扣抵 稅額\r(5)",
                                             "專供免稅營業使 用不得扣抵稅額\r(6)"};
-        const double x0 = 280, cw = (kWidth - x0) / 6;
-        AddBox(det, 0, 0, x0, 40);
-        AddDiagonal(det, 0, 0, x0, 40);
-        AddText(det, 150, 2, 120, 14, "稅額", 8);
-        AddText(det, 4, 24, 120, 14, "項目", 8);
-        AddText(det, x0, -14, cw * 4, 14, "供課稅及免稅營業共同使用之稅額", 8, taCenter);
+        // The kind, its purchases / fixed-assets split and the box number,
+        // then the six amount columns; (3) to (5) under their common heading.
+        const double kindW = 214, subW = 84, boxW = 30, x0 = kindW + subW + boxW, cw = (kWidth - x0) / 6;
+        const double headH = 60, groupH = 18, rowH = 22;
+        AddBox(det, 0, 0, x0, headH);
+        AddDiagonal(det, 0, 0, x0, headH);
+        AddText(det, x0 - 84, 4, 80, 14, "稅額", 8, taRightJustify);
+        AddText(det, 4, headH - 18, 80, 14, "項目", 8);
+        GridCell(det, x0 + cw * 2, 0, cw * 3, groupH, B5("供課稅及免稅營業共同使用之稅額"), 8, taCenter);
         for (int k = 0; k < 6; ++k) {
-            AddBox(det, x0 + cw * k, 0, cw, 40);
-            auto* h = AddText(det, x0 + cw * k + 2, 2, cw - 4, 36, heads[k], 7, taCenter);
-            h->WordWrap = true;
+            const bool common = k >= 2 && k <= 4;
+            GridCell(det, x0 + cw * k, common ? groupH : 0, cw, common ? headH - groupH : headH, B5(heads[k]), 7,
+                     taCenter, true);
         }
-        double y = 40;
-        auto addRow = [&](const std::string& caption, const std::string& sub, const char* box,
-                          const std::vector<std::string>& cols) {
-            AddBox(det, 0, y, x0, 18);
-            AddCaption(det, 2, y + 2, 180, 14, caption, 7);
-            AddCaption(det, 184, y + 2, 60, 14, sub, 8);
-            AddCaption(det, 244, y + 2, 34, 14, std::string(box), 8);
+        double y = headH;
+        // One row: the split and its box, and the six columns; marks ("<1>")
+        // stand at the left of their column's cell.
+        auto addRow = [&](const std::string& sub, const char* box, const std::vector<std::string>& cols,
+                          const std::vector<std::string>& marks = {}) {
+            GridCell(det, kindW, y, subW, rowH, sub, 8, taCenter);
+            GridCell(det, kindW + subW, y, boxW, rowH, box, 8, taCenter);
             for (int k = 0; k < 6; ++k) {
-                AddBox(det, x0 + cw * k, y, cw, 18);
-                if (k < static_cast<int>(cols.size()) && !cols[k].empty())
-                    cells.push_back(
-                        {AddCaption(det, x0 + cw * k + 2, y + 2, cw - 6, 14, "", 8, taRightJustify),
-                         cols[k]});
+                const double x = x0 + cw * k;
+                value(x, y, cw, rowH, k < static_cast<int>(cols.size()) ? cols[k] : std::string());
+                if (k < static_cast<int>(marks.size()) && !marks[k].empty())
+                    AddCaption(det, x + 3, y + 4, 22, 14, marks[k], 7);
             }
-            y += 18;
+            y += rowH;
         };
-        for (const Kind& kd : kinds) {
-            const std::string p = kd.part;
-            const std::string first = p == "INV" ? "INVO" : p;
-            for (int fa = 0; fa < 2; ++fa) {
-                const std::string s = fa ? "_FA" : "_PE";
-                addRow(fa ? std::string() : B5(kd.caption), fa ? B5("固  定  資  產") : B5("進 貨 及 費 用"),
-                       fa ? kd.fa : kd.pe,
-                       {first + s + "_TAX", "MJTXL_" + p + s + "_TAX", "SJXMP_" + p + s + "_TOT",
-                        "SJXMP_" + p + s + "_TAX", "SJXMP_" + p + s + "_N_TAX", "MJXMP_" + p + s + "_N_TAX"});
-            }
+        for (const DeductVoucherKind& kd : DeductVoucherKinds()) {
+            GridCell(det, 0, y, kindW, 2 * rowH, B5(kd.Caption), 7, taLeftJustify, true);
+            addRow(B5("進 貨 及 費 用"), kd.PeBox, DeductRowColumns(kd.Part, false));
+            addRow(B5("固  定  資  產"), kd.FaBox, DeductRowColumns(kd.Part, true));
         }
-        addRow(B5("合                      計"), B5("進 貨 及 費 用"), "45",
-               {"PE_TAX_TOT", "MJTXL_PE_TAX", "SJXMP_PE_TAX_TOT", "SJXMP_PE_TAX", "SJXMP_PE_N_TAX",
-                "MJXMP_PE_N_TAX"});
-        addRow("", B5("固  定  資  產"), "47",
-               {"FA_TAX_TOT", "MJTXL_FA_TAX", "SJXMP_FA_TAX_TOT", "SJXMP_FA_TAX", "SJXMP_FA_N_TAX",
-                "MJXMP_FA_N_TAX"});
-        addRow(B5("得 扣 抵 之進項稅額合計"), "<1>+<2>+<3>+<4>", "51", {"", "PT_CRD_PURCHS"});
-        det->Height = y + 10;
+        GridCell(det, 0, y, kindW, 2 * rowH, B5("合                      計"), 8, taCenter);
+        addRow(B5("進 貨 及 費 用"), "45", DeductTotalColumns(false), {"", "<1>", "", "<3>"});
+        addRow(B5("固  定  資  產"), "47", DeductTotalColumns(true), {"", "<2>", "", "<4>"});
+        // The grand total 51 under column (2).
+        AddBox(det, 0, y, kindW + subW, rowH);
+        AddText(det, 3, y + 4, 150, 14, "得 扣 抵 之進項稅額合計", 8);
+        AddText(det, 156, y + 4, kindW + subW - 159, 14, "<1>+<2>+<3>+<4>", 8, taRightJustify);
+        GridCell(det, kindW + subW, y, boxW, rowH, "51", 8, taCenter);
+        for (int k = 0; k < 6; ++k)
+            value(x0 + cw * k, y, cw, rowH, k == 1 ? "PT_CRD_PURCHS" : "");
+        det->Height = y + rowH + 10;
     } else {
+        // The item, then the foreign services paid for and the tax they owe,
+        // each as caption, formula, line (or box) and amount.
         struct Line {
-            const char* caption;
+            const char* caption; // "" within a caption spanning lines
+            int span;            // the lines the caption and formula span
+            const char* formula;
+            const char* line;
             const char* column;
         };
-        static const Line lines[] = {
-            {"合        計 (1)=(2)+(3)+(4)", "IM_SERV_PRS_AMT"},
-            {"供免稅營業用 (2) a", "MJXMP_IM_SRV_AMT"},
-            {"供免稅營業用 (2) b", "MJXMP_IM_SRV_B_AMT"},
-            {"供免稅營業用 (2) c", "MJXMP_IM_SRV_C_AMT"},
-            {"供共同使用 (3) d", "SJXMP_IM_SRV_AMT"},
-            {"供共同使用 (3) e", "SJXMP_IM_SRV_E_AMT"},
-            {"供共同使用 (3) f", "SJXMP_IM_SRV_F_AMT"},
-            {"供課稅營業用 (4)", "MJTXL_IM_SRV_AMT"},
-            {"合        計 (5)=(6)+(7)", "IM_SRV_PYBL_TAX"},
-            {"供免稅營業使用 (6)＝(2)×稅率 g(1%)", "MJXMP_IM_SRV_TAX"},
-            {"供免稅營業使用 h(2%)", "MJXMP_IM_SRV_H_TAX"},
-            {"供免稅營業使用 i(5%)", "MJXMP_IM_SRV_I_TAX"},
-            {"供 共 同 使 用 (7)=(3)x不得扣抵 比例x稅率 j(1%)", "SJXMP_IM_SRV_TAX"},
-            {"供 共 同 使 用 k(2%)", "SJXMP_IM_SRV_K_TAX"},
-            {"供 共 同 使 用 l(5%)", "SJXMP_IM_SRV_L_TAX"},
+        static const Line paid[] = {
+            {"合        計", 1, "(1)=(2)+(3)+(4)", "74", "IM_SERV_PRS_AMT"},
+            {"供免稅營業用", 3, "(2)", "a", "MJXMP_IM_SRV_AMT"},
+            {"", 0, "", "b", "MJXMP_IM_SRV_B_AMT"},
+            {"", 0, "", "c", "MJXMP_IM_SRV_C_AMT"},
+            {"供共同使用", 3, "(3)", "d", "SJXMP_IM_SRV_AMT"},
+            {"", 0, "", "e", "SJXMP_IM_SRV_E_AMT"},
+            {"", 0, "", "f", "SJXMP_IM_SRV_F_AMT"},
+            {"供課稅營業用", 1, "(4)", "", "MJTXL_IM_SRV_AMT"},
         };
-        AddBox(det, 0, 0, 200, 36);
-        AddDiagonal(det, 0, 0, 200, 36);
-        AddText(det, 120, 2, 78, 14, "區    分", 8);
-        AddText(det, 4, 20, 78, 14, "項    目", 8);
-        AddText(det, 210, 4, 420, 14, "購  買  國  外  勞  務  給  付  額", 9);
-        AddText(det, 640, 4, 400, 14, "應  納  營  業  稅  額", 9);
-        AddText(det, 4, 40, 196, 14, "購買國外勞務", 9);
-        double y = 40;
-        for (size_t i = 0; i < std::size(lines); ++i) {
-            const bool tax = i >= 8;
-            const double x = tax ? 640 : 210;
-            const double ly = 40 + 18 * static_cast<double>(tax ? i - 8 : i);
-            AddText(det, x, ly, 290, 14, lines[i].caption, 8);
-            cells.push_back({AddCaption(det, x + 290, ly, 100, 14, "", 8, taRightJustify), lines[i].column});
-            y = std::max(y, ly + 18);
+        static const Line owed[] = {
+            {"合        計", 1, "(5)=(6)+(7)", "76", "IM_SRV_PYBL_TAX"},
+            {"供免稅營業使用", 3, "(6)＝(2)×稅率", "g(1%)", "MJXMP_IM_SRV_TAX"},
+            {"", 0, "", "h(2%)", "MJXMP_IM_SRV_H_TAX"},
+            {"", 0, "", "i(5%)", "MJXMP_IM_SRV_I_TAX"},
+            {"供 共 同 使 用", 3, "(7)=(3)x不得扣抵 比例x稅率", "j(1%)", "SJXMP_IM_SRV_TAX"},
+            {"", 0, "", "k(2%)", "SJXMP_IM_SRV_K_TAX"},
+            {"", 0, "", "l(5%)", "SJXMP_IM_SRV_L_TAX"},
+        };
+        const double itemW = 130, headH = 40, rowH = 24, rows = static_cast<double>(std::size(paid));
+        AddBox(det, 0, 0, itemW, headH);
+        AddDiagonal(det, 0, 0, itemW, headH);
+        AddText(det, itemW - 64, 4, 60, 14, "區    分", 8, taRightJustify);
+        AddText(det, 4, headH - 18, 60, 14, "項    目", 8);
+        GridCell(det, 0, headH, itemW, rowH * rows, B5("購買國外勞務"), 9, taCenter);
+        auto group = [&](double x, const char* heading, const Line* lines, size_t n, double capW, double formW,
+                         double lineW) {
+            const double w = kWidth - itemW;
+            const double valW = (x == itemW ? w * 0.45 : w * 0.55) - capW - formW - lineW;
+            GridCell(det, x, 0, capW + formW + lineW + valW, headH, B5(heading), 9, taCenter);
+            for (size_t i = 0; i < static_cast<size_t>(rows); ++i) {
+                const double y = headH + rowH * static_cast<double>(i);
+                if (i >= n) { // a blank line where the other group has one more
+                    AddBox(det, x, y, capW + formW, rowH);
+                    AddBox(det, x + capW + formW, y, lineW, rowH);
+                    AddBox(det, x + capW + formW + lineW, y, valW, rowH);
+                    continue;
+                }
+                const Line& l = lines[i];
+                if (l.span > 0) {
+                    GridCell(det, x, y, capW, rowH * l.span, B5(l.caption), 8, taCenter, true);
+                    GridCell(det, x + capW, y, formW, rowH * l.span, B5(l.formula), 8, taCenter, true);
+                }
+                GridCell(det, x + capW + formW, y, lineW, rowH, B5(l.line), 8, taCenter);
+                value(x + capW + formW + lineW, y, valW, rowH, l.column);
+            }
+            return x + capW + formW + lineW + valW;
+        };
+        const double mid = group(itemW, "購  買  國  外  勞  務  給  付  額", paid, std::size(paid), 100, 106, 34);
+        group(mid, "應  納  營  業  稅  額", owed, std::size(owed), 110, 150, 50);
+        double y = headH + rowH * rows + 10;
+        // The form's instructions, one item a line.
+        static const char* const notes[] = {
+            "填表說明：一、本表為403申報書之附表，係供採用直接扣抵法之兼營營業人計算填報購買國外勞務應納稅額使用。",
+            "　　　　　二、本表代號(1)合計欄之購買國外勞務給付額，應填入403申報書代號74欄。",
+            "　　　　　三、本表代號(5)合計欄之購買國外勞務應納營業稅額，應填入403申報書代號76欄。",
+            "　　　　　四、a、d欄為購買國外保險業再保費之給付額，稅率1%；b、e欄為購買國外金融業專屬本業勞務之給付額，"
+            "稅率2%；c、f欄為其他購買國外勞務之給付額，稅率5%。",
+            "　　　　　五、g、h、i欄為a、b、c欄之給付額乘以稅率；j、k、l欄為d、e、f欄之給付額乘以不得扣抵比例再乘以稅率。",
+        };
+        for (const char* n : notes) {
+            AddText(det, 0, y, kWidth, 15, n, 8);
+            y += 16;
         }
-        y += 8;
-        AddText(det, 0, y, kWidth, 14,
-                "填表說明：一、本表為403申報書之附表，係供採用直接扣抵法之兼營營業人計算填報購買國外勞務應納"
-                "稅額使用。",
-                8);
-        det->Height = y + 20;
+        det->Height = y + 10;
     }
     det->BeforePrint = [this, cells](TQRBand&, bool&) {
         const size_t r = next_++;

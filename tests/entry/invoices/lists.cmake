@@ -3,5 +3,6 @@
 # small period and read back (no widgets); their dialogs offscreen.
 vkr_test(test_print_buysale_lists SOURCES PurchaseSaleListsTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_print_return_lists SOURCES ReturnListsTest.cpp MediaFixture.h LIBS VkrInvoices)
+vkr_test(test_print_schedule_lists SOURCES ScheduleListsTest.cpp MediaFixture.h LIBS VkrInvoices)
 vkr_test(test_print_invoice_dialogs SOURCES PrintDialogsTest.cpp LIBS VkrInvoicesScreens QT)
 vkr_test(test_print_return_lists_long_data SOURCES ReturnListsLongDataTest.cpp LIBS VkrInvoices)
