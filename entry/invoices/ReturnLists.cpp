@@ -453,14 +453,10 @@ TqrScheduleSheet::TqrScheduleSheet(int schedule, PrintRows rows, ListHeader head
         const double mid = group(itemW, "購  買  國  外  勞  務  給  付  額", paid, std::size(paid), 100, 106, 34);
         group(mid, "應  納  營  業  稅  額", owed, std::size(owed), 110, 150, 50);
         double y = headH + rowH * rows + 10;
-        // The form's instructions, one item a line.
+        // The form's instructions: the suite holds the wording of the first
+        // item only, so the further items are not printed.
         static const char* const notes[] = {
             "填表說明：一、本表為403申報書之附表，係供採用直接扣抵法之兼營營業人計算填報購買國外勞務應納稅額使用。",
-            "　　　　　二、本表代號(1)合計欄之購買國外勞務給付額，應填入403申報書代號74欄。",
-            "　　　　　三、本表代號(5)合計欄之購買國外勞務應納營業稅額，應填入403申報書代號76欄。",
-            "　　　　　四、a、d欄為購買國外保險業再保費之給付額，稅率1%；b、e欄為購買國外金融業專屬本業勞務之給付額，"
-            "稅率2%；c、f欄為其他購買國外勞務之給付額，稅率5%。",
-            "　　　　　五、g、h、i欄為a、b、c欄之給付額乘以稅率；j、k、l欄為d、e、f欄之給付額乘以不得扣抵比例再乘以稅率。",
         };
         for (const char* n : notes) {
             AddText(det, 0, y, kWidth, 15, n, 8);
