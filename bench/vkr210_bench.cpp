@@ -1,11 +1,13 @@
 // The purchase and sale check VKR210 on one taxpayer's generated .TXT (a mix
 // of sales, purchases and returns) against reading the same file through
-// TFileParsing field by field, the record engine's own reading of it.
+// TFileParsing field by field, the record engine's own reading of it. The
+// validators ask the data module, as in the check program.
 //
-// Two files for each size: a valid one, whose run writes the statistics and
-// stores the file's fingerprint (both checked after every run: the
-// statistics count every record, the fingerprint is the file's), and one with
-// 1 % faulty records, which lists them and so writes neither.
+// Three files for each size: a valid one with 10 % allowances and returns
+// (formats 23 and 33), whose run writes the statistics and stores the file's
+// fingerprint (both checked after every run: the statistics count every
+// record, the fingerprint is the file's), the same without allowances, and
+// one with 1 % faulty records, which lists them and so writes neither.
 //
 // Arguments: record counts (100000 by default; the closing note's figures use
 // 1000000), "--reps N" (3), "--keep DIR" (the error lists of the last faulty
@@ -13,7 +15,6 @@
 // of the bests.
 
 #include "Comm/ServicesContext.h"
-#include "Comm/ValidatorFixtures.h"
 #include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/InfoCenter.h"
@@ -21,6 +22,7 @@
 #include "platform/win/Registry.h"
 #include "Repeat.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Interaction.h"
@@ -59,13 +61,16 @@ void Exec(const char* db, const std::string& sql) {
     q.ExecSQL();
 }
 
-void Generate(const std::string& file, long n, const std::string& ban, const std::string& period, bool faulty) {
+enum class Mix { Valid, NoAllowances, Faulty };
+
+void Generate(const std::string& file, long n, const std::string& ban, const std::string& period, Mix mix) {
+    const bool faulty = mix == Mix::Faulty;
     std::ofstream out(file, std::ios::binary);
     vkr::MediaRecord r(vkr::MediaKind::TXT);
     const char* tracks[] = {"AB", "CD"};
     for (long i = 0; i < n; ++i) {
         r.Reset();
-        const long kind = i % 20;
+        const long kind = mix == Mix::NoAllowances && i % 20 >= 18 ? i % 18 : i % 20;
         const bool sale = kind < 12;
         const std::string fmt = kind == 19   ? "33"
                                 : kind == 18 ? "23"
@@ -163,11 +168,20 @@ int main(int argc, char** argv) {
         q.ParamByName("p1").SetAsString("1" + b);
         q.ExecSQL();
     }
-    vkr::test::MemoryLookups lookups;
     for (const char* t : {"AB", "CD"})
-        for (const char* f : {"21", "23", "25", "31", "32", "33"})
-            lookups.AddWord(t, f, period);
-    vkr::Services().ValidatorLookups = &lookups;
+        for (const char* f : {"21", "23", "25", "31", "32", "33"}) {
+            TQuery q;
+            q.DatabaseName = "VKRCODE";
+            q.SQL.Add("INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
+                      " VALUES (:p0, :p1, '1', :p2, '1')");
+            q.ParamByName("p0").SetAsString(period);
+            q.ParamByName("p1").SetAsString(t);
+            q.ParamByName("p2").SetAsString(f);
+            q.ExecSQL();
+        }
+    // The data module gives the validators their look-ups.
+    TdmVKR dm;
+    dm.dmVKRCreate();
     gTax.fill(0);
     gTax[0] = gTax[5] = 0.05;
     const std::string folder = (root / "media").string() + "/";
@@ -176,8 +190,9 @@ int main(int argc, char** argv) {
     std::printf("%d repetitions, best / median seconds\n", reps);
     std::printf("%10s %-7s %17s %17s %8s  %s\n", "records", "file", "check", "read", "ratio", "outcome");
     for (long n : counts) {
-        for (bool faulty : {false, true}) {
-            Generate(txt, n, ban, period, faulty);
+        for (Mix mix : {Mix::Valid, Mix::NoAllowances, Mix::Faulty}) {
+            const bool faulty = mix == Mix::Faulty;
+            Generate(txt, n, ban, period, mix);
             benchsetup::Figures check, read;
             std::string outcome;
             for (int rep = 0; rep < reps; ++rep) {
@@ -204,10 +219,11 @@ int main(int argc, char** argv) {
                              : "WRONG: statistics " + items + ", fingerprint '" + stored + "'";
                 allOk = allOk && ok;
             }
-            std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n, faulty ? "faulty" : "valid",
+            std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n,
+                        faulty ? "faulty" : mix == Mix::Valid ? "valid" : "no-allw",
                         check.Best(), check.Median(), read.Best(), read.Median(), check.Best() / read.Best(),
                         outcome.c_str());
-            if (!faulty && !keep.empty()) {
+            if (mix == Mix::Valid && !keep.empty()) {
                 // The statistics rows the last valid run wrote, one line each.
                 fs::create_directories(keep);
                 std::ofstream rows(fs::path(keep) / (std::to_string(n) + "-stat.txt"), std::ios::binary);
@@ -232,7 +248,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    vkr::Services().ValidatorLookups = nullptr;
     fs::remove_all(root);
     return allOk ? 0 : 1;
 }
