@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,21 +54,84 @@ std::vector<std::string> SplitParts(std::string_view name) {
     return parts;
 }
 
-// The entry of folder whose name matches part without regard to case.
+std::string LowerName(std::string_view n) {
+    std::string s(n);
+    for (char& c : s)
+        c = Lower(c);
+    return s;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder time lies safely before the moment t its listing began: a
+// later change then gives the folder another time. A time without a
+// fraction may come from a file system that keeps whole (or even) seconds.
+bool SettledBefore(const timespec& folderTime, const timespec& t) {
+    if (folderTime.tv_nsec == 0) return folderTime.tv_sec + 2 < t.tv_sec;
+    return folderTime.tv_sec < t.tv_sec || (folderTime.tv_sec == t.tv_sec && folderTime.tv_nsec < t.tv_nsec);
+}
+
+// A case-blind index of one folder's entries: the lower-cased name gives the
+// matching entry first in byte order. It holds while the folder keeps its
+// identity and its change times, which every entry made, removed or renamed
+// in it moves on.
+struct FolderIndex {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    std::unordered_map<std::string, std::string> byLower;
+};
+
+std::mutex gIndexLock;
+std::unordered_map<std::string, FolderIndex> gIndexes;
+constexpr size_t kMaxIndexes = 64;
+
+// The entry of folder whose name matches part without regard to case. A
+// folder's entries are read once and kept as its index, so looking up many
+// absent names in a folder of many files costs one read of it.
 std::string MatchEntry(const std::string& folder, const std::string& part) {
     if (part == "." || part == "..") return part;
     std::string dir = folder.empty() ? std::string(".") : folder;
     struct stat st {};
     if (::stat(PathJoin(dir, part).c_str(), &st) == 0) return part; // the exact spelling exists
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    struct stat ds {};
+    if (::stat(dir.c_str(), &ds) != 0) return {};
+    const std::string key = LowerName(part);
+    std::lock_guard<std::mutex> hold(gIndexLock);
+    auto known = gIndexes.find(dir);
+    if (known != gIndexes.end() && known->second.dev == ds.st_dev && known->second.ino == ds.st_ino &&
+        SameTime(known->second.mtime, ds.st_mtim) && SameTime(known->second.ctime, ds.st_ctim)) {
+        auto hit = known->second.byLower.find(key);
+        return hit == known->second.byLower.end() ? std::string() : hit->second;
+    }
     DIR* d = ::opendir(dir.c_str());
     if (!d) return {};
-    std::string best;
+    FolderIndex index;
+    index.dev = ds.st_dev;
+    index.ino = ds.st_ino;
+    index.mtime = ds.st_mtim;
+    index.ctime = ds.st_ctim;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (SameNameNoCase(n, part) && (best.empty() || n < best)) best = n;
+        auto [slot, added] = index.byLower.try_emplace(LowerName(n), n);
+        if (!added && n < slot->second) slot->second = n;
     }
     ::closedir(d);
+    auto hit = index.byLower.find(key);
+    std::string best = hit == index.byLower.end() ? std::string() : hit->second;
+    // A folder changed in the moment its listing began is read again next
+    // time: a change right after could leave its times as they were.
+    if (SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started)) {
+        if (gIndexes.size() >= kMaxIndexes && known == gIndexes.end()) gIndexes.clear();
+        gIndexes[dir] = std::move(index);
+    } else if (known != gIndexes.end()) {
+        gIndexes.erase(known);
+    }
     return best;
 }
 

@@ -61,7 +61,9 @@ bool SameNameNoCase(std::string_view a, std::string_view b);
 // relative name, "\" or "/" between parts) is matched against the entries of
 // its folder without regard to case; an entry of exactly that spelling is
 // preferred, else the first match in byte order. Returns the full path of the
-// entry found, "" when there is none.
+// entry found, "" when there is none. A folder's entries are read once and
+// kept as a case-blind index while the folder stays unchanged (any entry made,
+// removed or renamed in it makes the next look-up read it again).
 std::string FindFileNoCase(std::string_view folder, std::string_view name);
 // The same for a full path: the existing entry that matches path, or "" when
 // there is none.

@@ -106,6 +106,45 @@ TEST(PathsTest, FindsFilesWithoutRegardToCase) {
     EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.Txt"), media + "12345675.TXT"); // first in byte order
 }
 
+// A folder's entries are kept between look-ups; whatever changes in the folder,
+// at once after a look-up or once it has settled, and by whichever way, the
+// next look-up sees it.
+TEST(PathsTest, CaseBlindLookUpsFollowTheFolder) {
+    namespace fs = std::filesystem;
+    vkrtest::TempDir dir;
+    const std::string media = dir.Path() + "media/";
+    fs::create_directories(media);
+    for (int i = 0; i < 50; ++i)
+        Touch(media + std::to_string(10000000 + i) + ".TET");
+    for (bool settle : {false, true}) {
+        for (int i = 0; i < 20; ++i) {
+            const std::string ban = std::to_string(20000000 + i + (settle ? 100 : 0));
+            const auto wait = [&] {
+                if (settle) usleep(30000);
+            };
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), "");
+            wait();
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), "");
+            Touch(media + ban + ".t01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), media + ban + ".t01") << ban;
+            wait();
+            fs::rename(media + ban + ".t01", media + ban + ".T01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".t01"), media + ban + ".T01") << ban;
+            wait();
+            fs::remove(media + ban + ".T01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".t01"), "") << ban;
+            EXPECT_FALSE(vkr::FileExistsNoCase(media + ban + ".t01"));
+        }
+    }
+    // A folder put in the place of another under the same name.
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000001.tet"), media + "10000001.TET");
+    fs::remove_all(media);
+    fs::create_directories(media);
+    Touch(media + "10000001.Tet");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000001.tet"), media + "10000001.Tet");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000002.tet"), "");
+}
+
 TEST(PathsTest, NamesFromOutsideStayInTheirFolder) {
     vkrtest::TempDir dir;
     const std::string folder = dir.Path() + "tmp/";
