@@ -256,7 +256,10 @@ void MediaFileWriter::Open(const std::string& path) {
     Abandon();
     path_ = path;
     temp_ = path + ".~wr";
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    {
+        FolderChange change(temp_);
+        out_.open(temp_, std::ios::binary | std::ios::trunc);
+    }
     if (!out_) throw Exception(B5("無法開啟指定的檔案") + " " + path);
     open_ = true;
 }
@@ -275,10 +278,12 @@ void MediaFileWriter::Commit() {
         // The target may exist under another letter case: that one is replaced.
         std::string target = ExistingFile(path_);
         if (target.empty()) target = path_;
+        FolderChange change(target, temp_);
         std::filesystem::rename(temp_, target, ec);
         ok = !ec;
     }
     if (!ok) {
+        FolderChange change(temp_);
         std::filesystem::remove(temp_, ec);
         throw Exception(B5("無法開啟指定的檔案") + " " + path_);
     }
@@ -289,6 +294,7 @@ void MediaFileWriter::Abandon() {
     out_.close();
     open_ = false;
     std::error_code ec;
+    FolderChange change(temp_);
     std::filesystem::remove(temp_, ec);
 }
 
@@ -338,6 +344,7 @@ void RemoveFile(const std::string& path) {
     std::string found = ExistingFile(path);
     if (found.empty()) return;
     std::error_code ec;
+    FolderChange change(found);
     std::filesystem::remove(found, ec);
 }
 

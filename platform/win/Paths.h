@@ -10,8 +10,10 @@
 // "\" are accepted wherever a path is joined or normalised; every folder this
 // unit hands out ends in "/".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vkr {
 
@@ -77,6 +79,29 @@ std::string ResolveNoCase(std::string_view path);
 bool ReadFileNoCase(std::string_view path, std::string& out);
 // True when FindFileNoCase(path) finds a regular file.
 bool FileExistsNoCase(std::string_view path);
+// The names of folder's entries that begin with prefix without regard to
+// case, in byte order (from the folder's kept index).
+std::vector<std::string> EntriesStartingNoCase(std::string_view folder, std::string_view prefix);
+
+// Made right before this program makes, replaces, renames or removes the entry
+// path (and other, such as the source of a rename) and ended right after: a
+// kept index of its folder that held until the change takes it in, instead of
+// reading the folder again at the next look-up. (What another program changes
+// in the folder during the change itself is seen at the folder's next change.)
+class FolderChange {
+public:
+    explicit FolderChange(std::string_view path, std::string_view other = {});
+    ~FolderChange();
+    FolderChange(const FolderChange&) = delete;
+    FolderChange& operator=(const FolderChange&) = delete;
+
+private:
+    struct Entry {
+        std::string dir, name;
+        std::uint64_t version = 0;
+    };
+    std::vector<Entry> entries_;
+};
 
 // True when name (from outside input) is a plain relative name that, joined to
 // folder, stays inside folder: not empty, not absolute, no drive letter, and no

@@ -136,6 +136,33 @@ TEST(PathsTest, CaseBlindLookUpsFollowTheFolder) {
             EXPECT_FALSE(vkr::FileExistsNoCase(media + ban + ".t01"));
         }
     }
+    // Changes made through FolderChange are taken into the kept index; the
+    // listing by a prefix sees every spelling.
+    usleep(30000);
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), "");
+    for (const char* name : {"30000000.ERR", "30000000.err1", "30000000.Err2"}) {
+        vkr::FolderChange change(media + name);
+        Touch(media + name);
+    }
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), media + "30000000.ERR");
+    EXPECT_EQ(vkr::EntriesStartingNoCase(media, "30000000.ERR"),
+              (std::vector<std::string>{"30000000.ERR", "30000000.Err2", "30000000.err1"}));
+    {
+        vkr::FolderChange change(media + "30000000.T01", media + "30000000.ERR");
+        fs::rename(media + "30000000.ERR", media + "30000000.T01");
+    }
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), "");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.t01"), media + "30000000.T01");
+    Touch(media + "30000000.ERR3"); // not through FolderChange: the folder's times tell
+    EXPECT_EQ(vkr::EntriesStartingNoCase(media, "30000000.er"),
+              (std::vector<std::string>{"30000000.ERR3", "30000000.Err2", "30000000.err1"}));
+    for (const std::string& name : vkr::EntriesStartingNoCase(media, "30000000.")) {
+        vkr::FolderChange change(media + name);
+        fs::remove(media + name);
+    }
+    EXPECT_TRUE(vkr::EntriesStartingNoCase(media, "30000000").empty());
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.T01"), "");
+
     // A folder put in the place of another under the same name.
     EXPECT_EQ(vkr::FindFileNoCase(media, "10000001.tet"), media + "10000001.TET");
     fs::remove_all(media);
