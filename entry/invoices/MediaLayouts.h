@@ -94,6 +94,26 @@ void WriteMediaFile(const std::string& path, const std::string& bytes);
 // only read. A missing file gives none.
 std::vector<std::string> ReadMediaLines(const std::string& path);
 
+// The lines of a file as ReadMediaLines gives them, one at a time, read in
+// blocks so that a file of any size takes the same memory. Rewind starts
+// again at the first line of the file as it was opened (a file put in its
+// place meanwhile is not read).
+class MediaLineReader {
+public:
+    explicit MediaLineReader(const std::string& path);
+    // The next line into line; false at the end (a missing file has none).
+    bool Next(std::string& line);
+    void Rewind();
+
+private:
+    // Reads the next block behind what is left unread; false at the end.
+    bool More();
+    std::ifstream in_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    bool end_ = true;
+};
+
 // "<dir><name>", dir ending in "/" or "\" or not.
 std::string JoinPath(const std::string& dir, const std::string& name);
 // The file as found on disk without regard to letter case, "" when missing.

@@ -84,10 +84,14 @@ struct ImportNotes {
 };
 
 // An empty file is said and imports nothing: it would only delete rows.
-bool RefuseEmpty(const std::string& file, const std::vector<std::string>& lines) {
-    if (!lines.empty()) return false;
+bool RefuseEmpty(const std::string& file, bool noLines) {
+    if (!noLines) return false;
     ShowMessage(B5("媒體檔 [ ") + file + B5(" ] 沒有任何資料，未匯入。"));
     return true;
+}
+
+bool RefuseEmpty(const std::string& file, const std::vector<std::string>& lines) {
+    return RefuseEmpty(file, lines.empty());
 }
 
 bool BeginsWith(const std::string& s, char c) {
@@ -198,8 +202,11 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             ShowMessage(MissingTaxpayerText(ABan, kNoMasterForMedia));
             return false;
         }
-        const std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (RefuseEmpty(file, lines)) return false;
+        // The file is read twice, a block at a time, so that its size does
+        // not decide the memory the import takes.
+        vkr::MediaLineReader lines(file);
+        std::string line;
+        if (RefuseEmpty(file, !lines.Next(line))) return false;
         ImportNotes notes;
 
         // Every record is checked before anything is asked or changed; the
@@ -208,8 +215,8 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         MasterCache known;
         BuySaleRow r;
         // False (after its message) for a record the file may not hold.
-        auto derive = [&](std::size_t n, bool check) {
-            rec.Load(lines[n]);
+        auto derive = [&](std::size_t n, const std::string& record, bool check) {
+            rec.Load(record);
             r = BuySaleRow();
             r.format = rec.Text("FORMAT_CD");
             const std::string p1 = rec.Raw("P_FIELD1"), p2 = rec.Raw("P_FIELD2"), p3 = rec.Raw("P_FIELD3");
@@ -274,8 +281,10 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             r.pub = (!space.empty() && (space[0] == 'V' || space[0] == 'v')) ? "V" : "";
             return true;
         };
-        for (std::size_t n = 0; n < lines.size(); ++n)
-            if (!derive(n, true)) return false;
+        std::size_t n = 0;
+        do {
+            if (!derive(n++, line, true)) return false;
+        } while (lines.Next(line));
 
         // The BANs whose rows this file replaces.
         std::set<std::string> accepted, replace;
@@ -294,8 +303,9 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         ins.DatabaseName = kPeriodDb;
         ins.SQL.Add(vkr::kBuySaleInsert);
         int serial = 0;
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            derive(n, false);
+        lines.Rewind();
+        for (n = 0; lines.Next(line); ++n) {
+            derive(n, line, false);
             if (!accepted.count(r.ban)) continue;
             notes.Amount(n, "銷售額", rec.Raw("SALE_AMT_N12"), r.amountRead);
             notes.Amount(n, "稅額", rec.Raw("BUSI_TAX_N10"), r.taxRead);
