@@ -12,6 +12,8 @@
 // message shown) is copied to DIR/<count>/ for comparison between builds.
 // Each count runs in a fresh child process and installation.
 
+#include "CheckBench.h"
+
 #include "Comm/ServicesContext.h"
 #include "Comm/VkrCommonIds.h"
 #include "check/invoices/VKRWD210.h"
@@ -41,72 +43,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> gShown;
 // A tax registration number of a tax office of county C.
 const std::string kLosn = "010012345";
 
-class RecordingUi final : public vkr::IInteraction {
-public:
-    int Message(const vkr::MessageRequest& r) override {
-        gShown.push_back(r.Text);
-        return mrYes;
-    }
-    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
-    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override { return nullptr; }
-};
-
-std::string Num(long v, size_t w) {
-    std::string s = std::to_string(v);
-    return std::string(w > s.size() ? w - s.size() : 0, '0') + s;
-}
-
-void Exec(const char* db, const std::string& sql, const std::vector<std::string>& values = {}) {
-    TQuery q;
-    q.DatabaseName = db;
-    q.SQL.Add(sql);
-    for (size_t i = 0; i < values.size(); ++i)
-        q.ParamByName("p" + std::to_string(i)).SetAsString(values[i]);
-    q.ExecSQL();
-}
+using checkbench::Exec;
 
 // The n-th BAN with a valid check digit.
 std::string NthBan(int n) {
     for (int i = 20000000 + n * 10;; ++i) {
         std::string b = std::to_string(i);
         if (Verify_Ban(b)) return b;
-    }
-}
-
-// A purchase/sale file of n records; every tenth is an allowance or return.
-void PurchaseSaleFile(const std::string& file, long n, const std::string& ban, const std::string& period) {
-    std::ofstream out(file, std::ios::binary);
-    vkr::MediaRecord r(vkr::MediaKind::TXT);
-    const char* tracks[] = {"AB", "CD"};
-    for (long i = 0; i < n; ++i) {
-        r.Reset();
-        const long kind = i % 20;
-        const bool sale = kind < 12;
-        const std::string fmt = kind == 19   ? "33"
-                                : kind == 18 ? "23"
-                                : sale       ? (kind % 3 == 0 ? "32" : "31")
-                                             : (kind % 2 ? "21" : "25");
-        const long amount = 20 * (50 + (i * 37) % 4500); // its tax exactly 5 %
-        r.Put("FORMAT_CD", fmt);
-        r.Put("VAT_LOSN_X9", kLosn);
-        r.Put("SERIAL_NO_N7", Num(i + 1, 7));
-        r.Put("DATA_YYMM_X5", period);
-        const bool purchase = fmt[0] == '2';
-        r.Put("P_FIELD1", purchase ? ban : "04595257");
-        r.Put("P_FIELD2", purchase ? "04595257" : ban);
-        r.Put("P_FIELD3", std::string(tracks[i % 2]) + Num((i * 7919) % 99999999 + 1, 8));
-        r.Put("SALE_AMT_N12", Num(amount, 12));
-        r.Put("LEVY_TP", "1");
-        r.Put("BUSI_TAX_N10", Num(fmt == "32" ? 0 : amount / 20, 10));
-        if (purchase) r.Put("CREDIT_DED_CD", "1");
-        out << r.PlainText().substr(0, 81) << "\r\n";
     }
 }
 
@@ -137,7 +83,8 @@ void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
 }
 
 // What the runs left, for comparison between builds.
-void Keep(const fs::path& dir, const std::string& media, const std::vector<std::string>& bans) {
+void Keep(const fs::path& dir, const std::string& media, const std::vector<std::string>& bans,
+          const std::vector<std::string>& shown) {
     fs::remove_all(dir);
     fs::create_directories(dir / "folder");
     for (const auto& e : fs::directory_iterator(media))
@@ -165,42 +112,17 @@ void Keep(const fs::path& dir, const std::string& media, const std::vector<std::
     for (const auto& b : bans)
         crcs.push_back(b + " " + chk::ReadCRCFromReg(b));
     WriteLines(dir / "fingerprints.txt", crcs);
-    WriteLines(dir / "shown.txt", gShown);
+    WriteLines(dir / "shown.txt", shown);
 }
 
 int RunOne(int n, int records, const std::string& keep) {
     const fs::path root = fs::temp_directory_path() / ("bench_period_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    for (const char* d : {"profile", "reg", "tmp", "bin"})
-        fs::create_directories(root / d);
-    setenv("ALLUSERSPROFILE", (root / "profile").c_str(), 1);
-    setenv("VKR_REGISTRY_DIR", (root / "reg").c_str(), 1);
-    setenv("VKR_PROGRAM_DIR", (root / "bin").c_str(), 1);
-    setenv("TEMP", (root / "tmp").c_str(), 1);
-    RecordingUi ui;
+    checkbench::Ui ui(mrYes);
     vkr::InteractionScope scope(ui);
     const std::string period = "11203";
-    const std::string code = GetALLUSERSPROFILEPath() + "DB/CODE";
-    fs::create_directories(code);
-    fs::create_directories(GetALLUSERSPROFILEPath() + "BIN");
-    vkr::InstallCodeData(code, vkr::CodeDataFolder());
-    if (!chk::IniCheck(period)) {
-        std::puts("period set-up failed");
-        return 1;
-    }
-    for (const auto& sql : chk::CreateTableStatements('S'))
-        try {
-            Exec("VKRWIN", sql);
-        } catch (const std::exception&) {
-            // the period set-up made it already
-        }
+    if (!checkbench::Install(root, period)) return 1;
     TDatabase::Find("VKRCODE")->StartTransaction();
-    for (const char* t : {"AB", "CD"})
-        for (const char* f : {"21", "23", "25", "31", "32", "33"})
-            Exec("VKRCODE",
-                 "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
-                 " VALUES (:p0, :p1, '1', :p2, '1')",
-                 {period, t, f});
+    checkbench::AddTracks(period);
     Applyer("04595257");
     std::vector<std::string> bans;
     for (int i = 0; i < n; ++i) {
@@ -220,7 +142,7 @@ int RunOne(int n, int records, const std::string& keep) {
     vkr::TReturnExport ex;
     ex.Dir = media;
     for (const auto& b : bans) {
-        PurchaseSaleFile(media + b + ".TXT", records, b, period);
+        checkbench::PurchaseSaleFile(media + b + ".TXT", records, b, kLosn, period, checkbench::Mix::Valid, true);
         ex.TranDataTAX_RTN(b);
     }
     TdmVKR dm;
@@ -236,14 +158,14 @@ int RunOne(int n, int records, const std::string& keep) {
         job.RunChosen(media, bans, false);
     }
     const double s210 = Seconds(t0);
-    gShown.push_back("--- 220");
+    ui.Shown.push_back("--- 220");
     t0 = std::chrono::steady_clock::now();
     {
         chk::TDMVKRWD220 job;
         job.RunVkr220();
     }
     const double s220 = Seconds(t0);
-    gShown.push_back("--- 230");
+    ui.Shown.push_back("--- 230");
     t0 = std::chrono::steady_clock::now();
     {
         chk::TDMVKRWD220 returns;
@@ -253,7 +175,7 @@ int RunOne(int n, int records, const std::string& keep) {
     const double s230 = Seconds(t0);
     std::printf("%8d %12.2f %12.2f %12.2f\n", n, s210 * 1000 / n, s220 * 1000 / n, s230 * 1000 / n);
     std::fflush(stdout);
-    if (!keep.empty()) Keep(fs::path(keep) / std::to_string(n), media, bans);
+    if (!keep.empty()) Keep(fs::path(keep) / std::to_string(n), media, bans, ui.Shown);
     chk::SetMediaPicker({});
     chk::SetTextFileViewer({});
     fs::remove_all(root);

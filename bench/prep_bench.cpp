@@ -6,6 +6,7 @@
 // is written to DIR for comparison between builds. Prints the best and the
 // median seconds of the whole preparation and per client.
 
+#include "CheckBench.h"
 #include "Repeat.h"
 
 #include "Comm/VkrCommon.h"
@@ -34,20 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietUi final : public vkr::IInteraction {
-public:
-    int Message(const vkr::MessageRequest&) override { return mrOk; }
-    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
-    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override { return nullptr; }
-};
-
-std::string Num(long v, size_t w) {
-    std::string s = std::to_string(v);
-    return std::string(w > s.size() ? w - s.size() : 0, '0') + s;
-}
+using checkbench::Num;
 
 void PurchaseSaleFile(const std::string& file, long n, const std::string& ban, const std::string& period) {
     std::ofstream out(file, std::ios::binary);
@@ -80,47 +68,16 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<long> args;
-    int reps = 3;
-    std::string keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--reps" && i + 1 < argc)
-            reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = argv[++i];
-        else
-            args.push_back(std::atol(argv[i]));
-    }
-    const long clients = args.size() > 0 ? args[0] : 200, invoices = args.size() > 1 ? args[1] : 5000;
+    const checkbench::Args args = checkbench::ParseArgs(argc, argv);
+    const long clients = args.numbers.size() > 0 ? args.numbers[0] : 200,
+               invoices = args.numbers.size() > 1 ? args.numbers[1] : 5000;
+    const int reps = args.reps;
+    const std::string keep = args.keep;
     const fs::path root = fs::temp_directory_path() / ("bench_prep_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    for (const char* d : {"profile", "reg", "tmp", "bin"})
-        fs::create_directories(root / d);
-    setenv("ALLUSERSPROFILE", (root / "profile").c_str(), 1);
-    setenv("VKR_REGISTRY_DIR", (root / "reg").c_str(), 1);
-    setenv("VKR_PROGRAM_DIR", (root / "bin").c_str(), 1);
-    setenv("TEMP", (root / "tmp").c_str(), 1);
-    QuietUi ui;
+    checkbench::Ui ui(mrOk);
     vkr::InteractionScope scope(ui);
     const std::string period = "11203";
-    const std::string code = GetALLUSERSPROFILEPath() + "DB/CODE";
-    fs::create_directories(code);
-    fs::create_directories(GetALLUSERSPROFILEPath() + "BIN");
-    vkr::InstallCodeData(code, vkr::CodeDataFolder());
-    if (!chk::IniCheck(period)) {
-        std::puts("period set-up failed");
-        return 1;
-    }
-    for (const auto& sql : chk::CreateTableStatements('S'))
-        try {
-            TQuery q;
-            q.DatabaseName = "VKRWIN";
-            q.SQL.Add(sql);
-            q.ExecSQL();
-        } catch (const std::exception&) {
-            // the period set-up made it already
-        }
+    if (!checkbench::Install(root, period)) return 1;
     TdmVKR dm;
     dm.dmVKRCreate();
     const std::string media = gDefault;

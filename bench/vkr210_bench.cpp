@@ -20,6 +20,7 @@
 #include "components/services/InfoCenter.h"
 #include "components/kdb/Crc32calc.h"
 #include "platform/win/Registry.h"
+#include "CheckBench.h"
 #include "Repeat.h"
 #include "entry/invoices/MediaLayouts.h"
 #include "entry/shell/vkrDM.h"
@@ -39,59 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Num(long v, size_t w) {
-    std::string s = std::to_string(v);
-    return std::string(w > s.size() ? w - s.size() : 0, '0') + s;
-}
-
-class QuietUi final : public vkr::IInteraction {
-public:
-    int Message(const vkr::MessageRequest&) override { return mrNo; }
-    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
-    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override { return nullptr; }
-};
-
-void Exec(const char* db, const std::string& sql) {
-    TQuery q;
-    q.DatabaseName = db;
-    q.SQL.Add(sql);
-    q.ExecSQL();
-}
-
-enum class Mix { Valid, NoAllowances, Faulty };
-
-void Generate(const std::string& file, long n, const std::string& ban, const std::string& period, Mix mix) {
-    const bool faulty = mix == Mix::Faulty;
-    std::ofstream out(file, std::ios::binary);
-    vkr::MediaRecord r(vkr::MediaKind::TXT);
-    const char* tracks[] = {"AB", "CD"};
-    for (long i = 0; i < n; ++i) {
-        r.Reset();
-        const long kind = mix == Mix::NoAllowances && i % 20 >= 18 ? i % 18 : i % 20;
-        const bool sale = kind < 12;
-        const std::string fmt = kind == 19   ? "33"
-                                : kind == 18 ? "23"
-                                : sale       ? (kind % 3 == 0 ? "32" : "31")
-                                             : (kind % 2 ? "21" : "25");
-        const long amount = 1000 + (i * 37) % 90000;
-        r.Put("FORMAT_CD", faulty && i % 100 == 7 ? "30" : fmt); // 1 % faulty
-        r.Put("VAT_LOSN_X9", "1" + ban);
-        r.Put("SERIAL_NO_N7", Num(i + 1, 7));
-        r.Put("DATA_YYMM_X5", period);
-        const bool purchase = fmt[0] == '2';
-        r.Put("P_FIELD1", purchase ? ban : "04595257");
-        r.Put("P_FIELD2", purchase ? "04595257" : ban);
-        r.Put("P_FIELD3", std::string(tracks[i % 2]) + Num((i * 7919) % 99999999 + 1, 8));
-        r.Put("SALE_AMT_N12", Num(amount, 12));
-        r.Put("LEVY_TP", "1");
-        r.Put("BUSI_TAX_N10", Num(fmt == "32" ? 0 : amount / 20, 10));
-        if (purchase) r.Put("CREDIT_DED_CD", "1");
-        out << r.PlainText().substr(0, 81) << "\r\n";
-    }
-}
+using checkbench::Mix;
 
 double ReadThroughTFileParsing(const std::string& file) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -126,38 +75,17 @@ std::string Scalar(const std::string& sql) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<long> counts;
-    int reps = 3;
-    std::string keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--reps" && i + 1 < argc)
-            reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = argv[++i];
-        else
-            counts.push_back(std::atol(argv[i]));
-    }
+    const checkbench::Args args = checkbench::ParseArgs(argc, argv);
+    std::vector<long> counts = args.numbers;
+    const int reps = args.reps;
+    const std::string keep = args.keep;
     if (counts.empty()) counts = {100000};
     const fs::path root = fs::temp_directory_path() / "bench_vkr210";
-    fs::remove_all(root);
-    fs::create_directories(root / "profile");
-    fs::create_directories(root / "reg");
-    fs::create_directories(root / "media");
-    setenv("ALLUSERSPROFILE", (root / "profile").c_str(), 1);
-    setenv("VKR_REGISTRY_DIR", (root / "reg").c_str(), 1);
-    setenv("VKR_PROGRAM_DIR", (root / "bin").c_str(), 1);
-    QuietUi ui;
+    checkbench::Ui ui(mrNo);
     vkr::InteractionScope scope(ui);
+    if (!checkbench::Install(root, "11203")) return 1;
+    fs::create_directories(root / "media");
     const std::string period = "11203", ban = "12345675";
-    const std::string code = GetALLUSERSPROFILEPath() + "DB/CODE";
-    fs::create_directories(code);
-    fs::create_directories(GetALLUSERSPROFILEPath() + "BIN");
-    vkr::InstallCodeData(code, vkr::CodeDataFolder());
-    if (!chk::IniCheck(period)) {
-        std::puts("period set-up failed");
-        return 1;
-    }
     for (const std::string& b : {ban, std::string("04595257")}) {
         TQuery q;
         q.DatabaseName = "VKRCODE";
@@ -168,17 +96,7 @@ int main(int argc, char** argv) {
         q.ParamByName("p1").SetAsString("1" + b);
         q.ExecSQL();
     }
-    for (const char* t : {"AB", "CD"})
-        for (const char* f : {"21", "23", "25", "31", "32", "33"}) {
-            TQuery q;
-            q.DatabaseName = "VKRCODE";
-            q.SQL.Add("INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
-                      " VALUES (:p0, :p1, '1', :p2, '1')");
-            q.ParamByName("p0").SetAsString(period);
-            q.ParamByName("p1").SetAsString(t);
-            q.ParamByName("p2").SetAsString(f);
-            q.ExecSQL();
-        }
+    checkbench::AddTracks(period);
     // The data module gives the validators their look-ups.
     TdmVKR dm;
     dm.dmVKRCreate();
@@ -192,12 +110,12 @@ int main(int argc, char** argv) {
     for (long n : counts) {
         for (Mix mix : {Mix::Valid, Mix::NoAllowances, Mix::Faulty}) {
             const bool faulty = mix == Mix::Faulty;
-            Generate(txt, n, ban, period, mix);
+            checkbench::PurchaseSaleFile(txt, n, ban, "1" + ban, period, mix, false);
             benchsetup::Figures check, read;
             std::string outcome;
             for (int rep = 0; rep < reps; ++rep) {
                 read.v.push_back(ReadThroughTFileParsing(txt));
-                Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
+                checkbench::Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
                 {
                     vkr::Registry reg;
                     if (reg.OpenKey(chk::kCrcKey, false) && reg.ValueExists(ban)) reg.DeleteValue(ban);
