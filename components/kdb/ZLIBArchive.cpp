@@ -162,7 +162,7 @@ bool Deflate(const std::string& src, int level, std::string& out,
 }
 
 // Deflates src at level into one zlib stream whose parts are packed side by
-// side on up to threads threads: each part of kPart bytes is deflated on its
+// side on up to threads threads: each part of kPart bytes (16 KiB) is deflated on its
 // own, primed with the 32 KiB before it as the inflater's window will hold
 // them, and ends on a byte boundary (a sync flush) so that the parts follow
 // each other in one stream; the last one ends the stream. Inflating it gives
@@ -170,7 +170,7 @@ bool Deflate(const std::string& src, int level, std::string& out,
 // bytes consumed, on the calling thread.
 bool DeflateSideBySide(const std::string& src, int level, unsigned threads, std::string& out,
                        const std::function<void(std::uint64_t)>& progress = nullptr) {
-    constexpr std::size_t kPart = 64 * 1024, kWindow = 32 * 1024;
+    constexpr std::size_t kPart = 16 * 1024, kWindow = 32 * 1024;
     const std::size_t parts = (src.size() + kPart - 1) / kPart;
     if (threads < 2 || parts < 2 || level == 0) return Deflate(src, level, out, progress);
     std::vector<std::string> packed(parts);

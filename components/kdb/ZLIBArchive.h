@@ -84,7 +84,7 @@ public:
     // it smaller (the rule of the upload archive).
     bool AlwaysCompress = false;
     // Threads a member added may be deflated on: with more than one, a member
-    // above 64 KiB is deflated in parts side by side into one stream of the
+    // above 16 KiB is deflated in parts side by side into one stream of the
     // same level (other bytes than one piece gives, the same when inflated).
     unsigned PackThreads = 1;
 

@@ -173,7 +173,7 @@ TEST_F(Archive, PackedHereReadWithPlainZlib) {
 // that plain zlib inflates to the content, for any size round the part size;
 // a member that fits one part gets the bytes of a single deflate.
 TEST_F(Archive, PackedInPartsIsOneStreamOfTheLevel) {
-    const std::size_t part = 64 * 1024;
+    const std::size_t part = 16 * 1024;
     for (std::size_t size : {std::size_t{1000}, part, part + 1, 3 * part - 7, 20 * part + 123}) {
         const std::string content = Text(size / 2) + Noise(size / 4) + Text(size - size / 2 - size / 4);
         vkrtest::WriteAll(P("12345678.PZF"), content);
