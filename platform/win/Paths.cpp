@@ -86,6 +86,9 @@ struct FolderIndex {
     timespec mtime{}, ctime{};
     std::map<std::string, std::vector<std::string>> byLower;
     std::uint64_t version = 0;
+    // False for a listing made in the moment the folder last changed: it is
+    // read once more when that moment has passed.
+    bool settled = false;
     bool Fits(const struct stat& ds) const {
         return dev == ds.st_dev && ino == ds.st_ino && SameTime(mtime, ds.st_mtim) && SameTime(ctime, ds.st_ctim);
     }
@@ -111,7 +114,8 @@ bool WithIndex(const std::string& dir, const std::function<void(const FolderInde
     if (::stat(dir.c_str(), &ds) != 0) return false;
     std::lock_guard<std::mutex> hold(gIndexLock);
     auto known = gIndexes.find(dir);
-    if (known != gIndexes.end() && known->second.Fits(ds)) {
+    if (known != gIndexes.end() && known->second.Fits(ds) &&
+        (known->second.settled || !(SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started)))) {
         use(known->second);
         return true;
     }
@@ -132,14 +136,11 @@ bool WithIndex(const std::string& dir, const std::function<void(const FolderInde
     for (auto& names : index.byLower)
         std::sort(names.second.begin(), names.second.end());
     use(index);
-    // A folder changed in the moment its listing began is read again next
-    // time: a change right after could leave its times as they were.
-    if (SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started)) {
-        if (gIndexes.size() >= kMaxIndexes && known == gIndexes.end()) gIndexes.clear();
-        gIndexes[dir] = std::move(index);
-    } else if (known != gIndexes.end()) {
-        gIndexes.erase(known);
-    }
+    // A folder changed in the moment its listing began is read once more
+    // after that moment: a change right after could leave its times as they were.
+    index.settled = SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started);
+    if (gIndexes.size() >= kMaxIndexes && known == gIndexes.end()) gIndexes.clear();
+    gIndexes[dir] = std::move(index);
     return true;
 }
 
