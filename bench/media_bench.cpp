@@ -2,7 +2,7 @@
 // rows against the engine itself (one prepared statement inserting the same
 // rows into the same table and indexes; one reading them in the export's
 // order and writing the export's bytes, a record a row), and the export's
-// peak memory. Arguments: the row count (1,000,000 by default) and the
+// peak memory and the import's growth of it. Arguments: the row count (1,000,000 by default) and the
 // repetitions (3). Prints the best and the median of each and the ratios.
 
 #include "BenchSetup.h"
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     dm.dmVKRCreate();
 
     const std::string file = root + "/DB/10208/" + vkr::kDatabaseFileName;
-    Figures rawInsert, rawRead, layerRead, exportTime, importTime, exportPeak, beforeExport;
+    Figures rawInsert, rawRead, layerRead, exportTime, importTime, exportPeak, beforeExport, importGrowth;
     long bytes = 0;
     bool ok = true;
     const std::string exported = mediaFolder + "11111111.TXT";
@@ -222,9 +222,12 @@ int main(int argc, char** argv) {
         EmptyBuySale();
 
         TDMVKRWD160 importer;
+        ResetPeak();
+        const double beforeImport = StatusMB("VmRSS:");
         t = std::chrono::steady_clock::now();
         ok = importer.InsertDBBuySale(mediaFolder, "11111111") && ok;
         importTime.v.push_back(Seconds(t));
+        importGrowth.v.push_back(PeakMB() - beforeImport);
         EmptyBuySale();
     }
 
@@ -240,8 +243,9 @@ int main(int argc, char** argv) {
                 exportPeak.Median());
     std::printf("resident memory when the export starts: %.0f / %.0f MB\n", beforeExport.Best(),
                 beforeExport.Median());
-    std::printf("import .TXT: %.2f / %.2f s, ratio to raw insert: %.2f (aim <= 2)\n", importTime.Best(),
-                importTime.Median(), importTime.Best() / rawInsert.Best());
+    std::printf("import .TXT: %.2f / %.2f s, ratio to raw insert: %.2f (aim <= 2), memory growth %.0f / %.0f MB\n",
+                importTime.Best(), importTime.Median(), importTime.Best() / rawInsert.Best(), importGrowth.Best(),
+                importGrowth.Median());
     std::filesystem::remove_all(root);
     return ok ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 // The purchase and sale check VKR210 on one taxpayer's generated .TXT (a mix
 // of sales, purchases and returns) against reading the same file through
-// TFileParsing field by field, the record engine's own reading of it.
+// TFileParsing field by field, the record engine's own reading of it. The
+// validators ask the data module, as in the check program.
 //
-// Two files for each size: a valid one, whose run writes the statistics and
-// stores the file's fingerprint (both checked after every run: the
-// statistics count every record, the fingerprint is the file's), and one with
-// 1 % faulty records, which lists them and so writes neither.
+// Three files for each size: a valid one with 10 % allowances and returns
+// (formats 23 and 33), whose run writes the statistics and stores the file's
+// fingerprint (both checked after every run: the statistics count every
+// record, the fingerprint is the file's), the same without allowances, and
+// one with 1 % faulty records, which lists them and so writes neither.
 //
 // Arguments: record counts (100000 by default; the closing note's figures use
 // 1000000), "--reps N" (3), "--keep DIR" (the error lists of the last faulty
@@ -13,14 +15,15 @@
 // of the bests.
 
 #include "Comm/ServicesContext.h"
-#include "Comm/ValidatorFixtures.h"
 #include "check/invoices/VKRWD210.h"
 #include "check/shell/VKRWS003.h"
 #include "components/services/InfoCenter.h"
 #include "components/kdb/Crc32calc.h"
 #include "platform/win/Registry.h"
+#include "CheckBench.h"
 #include "Repeat.h"
 #include "entry/invoices/MediaLayouts.h"
+#include "entry/shell/vkrDM.h"
 #include "entry/shell/vkrDMData.h"
 #include "platform/bde/DBTables.h"
 #include "platform/core/Interaction.h"
@@ -37,56 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Num(long v, size_t w) {
-    std::string s = std::to_string(v);
-    return std::string(w > s.size() ? w - s.size() : 0, '0') + s;
-}
-
-class QuietUi final : public vkr::IInteraction {
-public:
-    int Message(const vkr::MessageRequest&) override { return mrNo; }
-    std::optional<std::string> Text(const vkr::TextRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFile(const vkr::FileRequest&) override { return std::nullopt; }
-    std::optional<std::string> PickFolder(const vkr::FolderRequest&) override { return std::nullopt; }
-    std::optional<int> PickItem(const vkr::ItemRequest&) override { return std::nullopt; }
-    std::unique_ptr<vkr::IProgress> Progress(const vkr::ProgressRequest&) override { return nullptr; }
-};
-
-void Exec(const char* db, const std::string& sql) {
-    TQuery q;
-    q.DatabaseName = db;
-    q.SQL.Add(sql);
-    q.ExecSQL();
-}
-
-void Generate(const std::string& file, long n, const std::string& ban, const std::string& period, bool faulty) {
-    std::ofstream out(file, std::ios::binary);
-    vkr::MediaRecord r(vkr::MediaKind::TXT);
-    const char* tracks[] = {"AB", "CD"};
-    for (long i = 0; i < n; ++i) {
-        r.Reset();
-        const long kind = i % 20;
-        const bool sale = kind < 12;
-        const std::string fmt = kind == 19   ? "33"
-                                : kind == 18 ? "23"
-                                : sale       ? (kind % 3 == 0 ? "32" : "31")
-                                             : (kind % 2 ? "21" : "25");
-        const long amount = 1000 + (i * 37) % 90000;
-        r.Put("FORMAT_CD", faulty && i % 100 == 7 ? "30" : fmt); // 1 % faulty
-        r.Put("VAT_LOSN_X9", "1" + ban);
-        r.Put("SERIAL_NO_N7", Num(i + 1, 7));
-        r.Put("DATA_YYMM_X5", period);
-        const bool purchase = fmt[0] == '2';
-        r.Put("P_FIELD1", purchase ? ban : "04595257");
-        r.Put("P_FIELD2", purchase ? "04595257" : ban);
-        r.Put("P_FIELD3", std::string(tracks[i % 2]) + Num((i * 7919) % 99999999 + 1, 8));
-        r.Put("SALE_AMT_N12", Num(amount, 12));
-        r.Put("LEVY_TP", "1");
-        r.Put("BUSI_TAX_N10", Num(fmt == "32" ? 0 : amount / 20, 10));
-        if (purchase) r.Put("CREDIT_DED_CD", "1");
-        out << r.PlainText().substr(0, 81) << "\r\n";
-    }
-}
+using checkbench::Mix;
 
 double ReadThroughTFileParsing(const std::string& file) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -121,38 +75,17 @@ std::string Scalar(const std::string& sql) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<long> counts;
-    int reps = 3;
-    std::string keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--reps" && i + 1 < argc)
-            reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = argv[++i];
-        else
-            counts.push_back(std::atol(argv[i]));
-    }
+    const checkbench::Args args = checkbench::ParseArgs(argc, argv);
+    std::vector<long> counts = args.numbers;
+    const int reps = args.reps;
+    const std::string keep = args.keep;
     if (counts.empty()) counts = {100000};
     const fs::path root = fs::temp_directory_path() / "bench_vkr210";
-    fs::remove_all(root);
-    fs::create_directories(root / "profile");
-    fs::create_directories(root / "reg");
-    fs::create_directories(root / "media");
-    setenv("ALLUSERSPROFILE", (root / "profile").c_str(), 1);
-    setenv("VKR_REGISTRY_DIR", (root / "reg").c_str(), 1);
-    setenv("VKR_PROGRAM_DIR", (root / "bin").c_str(), 1);
-    QuietUi ui;
+    checkbench::Ui ui(mrNo);
     vkr::InteractionScope scope(ui);
+    if (!checkbench::Install(root, "11203")) return 1;
+    fs::create_directories(root / "media");
     const std::string period = "11203", ban = "12345675";
-    const std::string code = GetALLUSERSPROFILEPath() + "DB/CODE";
-    fs::create_directories(code);
-    fs::create_directories(GetALLUSERSPROFILEPath() + "BIN");
-    vkr::InstallCodeData(code, vkr::CodeDataFolder());
-    if (!chk::IniCheck(period)) {
-        std::puts("period set-up failed");
-        return 1;
-    }
     for (const std::string& b : {ban, std::string("04595257")}) {
         TQuery q;
         q.DatabaseName = "VKRCODE";
@@ -163,11 +96,10 @@ int main(int argc, char** argv) {
         q.ParamByName("p1").SetAsString("1" + b);
         q.ExecSQL();
     }
-    vkr::test::MemoryLookups lookups;
-    for (const char* t : {"AB", "CD"})
-        for (const char* f : {"21", "23", "25", "31", "32", "33"})
-            lookups.AddWord(t, f, period);
-    vkr::Services().ValidatorLookups = &lookups;
+    checkbench::AddTracks(period);
+    // The data module gives the validators their look-ups.
+    TdmVKR dm;
+    dm.dmVKRCreate();
     gTax.fill(0);
     gTax[0] = gTax[5] = 0.05;
     const std::string folder = (root / "media").string() + "/";
@@ -176,13 +108,14 @@ int main(int argc, char** argv) {
     std::printf("%d repetitions, best / median seconds\n", reps);
     std::printf("%10s %-7s %17s %17s %8s  %s\n", "records", "file", "check", "read", "ratio", "outcome");
     for (long n : counts) {
-        for (bool faulty : {false, true}) {
-            Generate(txt, n, ban, period, faulty);
+        for (Mix mix : {Mix::Valid, Mix::NoAllowances, Mix::Faulty}) {
+            const bool faulty = mix == Mix::Faulty;
+            checkbench::PurchaseSaleFile(txt, n, ban, "1" + ban, period, mix, false);
             benchsetup::Figures check, read;
             std::string outcome;
             for (int rep = 0; rep < reps; ++rep) {
                 read.v.push_back(ReadThroughTFileParsing(txt));
-                Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
+                checkbench::Exec("VKRWIN", "DELETE FROM VKRDB2_STAT");
                 {
                     vkr::Registry reg;
                     if (reg.OpenKey(chk::kCrcKey, false) && reg.ValueExists(ban)) reg.DeleteValue(ban);
@@ -204,10 +137,11 @@ int main(int argc, char** argv) {
                              : "WRONG: statistics " + items + ", fingerprint '" + stored + "'";
                 allOk = allOk && ok;
             }
-            std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n, faulty ? "faulty" : "valid",
+            std::printf("%10ld %-7s %8.2f /%7.2f %8.2f /%7.2f %8.2f  %s\n", n,
+                        faulty ? "faulty" : mix == Mix::Valid ? "valid" : "no-allw",
                         check.Best(), check.Median(), read.Best(), read.Median(), check.Best() / read.Best(),
                         outcome.c_str());
-            if (!faulty && !keep.empty()) {
+            if (mix == Mix::Valid && !keep.empty()) {
                 // The statistics rows the last valid run wrote, one line each.
                 fs::create_directories(keep);
                 std::ofstream rows(fs::path(keep) / (std::to_string(n) + "-stat.txt"), std::ios::binary);
@@ -232,7 +166,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    vkr::Services().ValidatorLookups = nullptr;
     fs::remove_all(root);
     return allOk ? 0 : 1;
 }

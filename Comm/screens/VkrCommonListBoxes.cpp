@@ -4,6 +4,7 @@
 #include "platform/core/Big5.h"
 
 #include <QListWidget>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -30,6 +31,14 @@ std::vector<std::string> ListRows(const QListWidget* clb) {
     for (int i = 0; i < clb->count(); ++i)
         rows.push_back(QStringToBig5(clb->item(i)->text()));
     return rows;
+}
+
+void InvertTicks(QListWidget* clb) {
+    const QSignalBlocker hold(clb);
+    for (int i = 0; i < clb->count(); ++i) {
+        QListWidgetItem* it = clb->item(i);
+        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
 }
 
 } // namespace vkr

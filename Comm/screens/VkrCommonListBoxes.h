@@ -25,5 +25,8 @@ namespace vkr {
 
 // Rows of a list box as Big5 texts.
 std::vector<std::string> ListRows(const QListWidget* clb);
+// Turns every row's tick over as one change: the list's change signals are
+// held back meanwhile, so the caller updates what depends on the ticks once.
+void InvertTicks(QListWidget* clb);
 
 } // namespace vkr

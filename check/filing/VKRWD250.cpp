@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace chk {
 
@@ -197,6 +198,8 @@ bool ZipFile(const std::string& pzf, const std::string& arc, bool deletePzf) {
         a.CompressionLevel = fcMaximum;
         a.CheckCRC = true;
         a.AlwaysCompress = true;
+        // A large package is deflated in parts on the machine's cores.
+        a.PackThreads = std::max(1u, std::thread::hardware_concurrency());
         a.CreateArchive(arc);
         a.AddFile(vkr::ExistingFile(pzf));
         a.CloseArchive();

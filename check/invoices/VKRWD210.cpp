@@ -107,7 +107,10 @@ void TBSErrList::OpenFile(const std::string& path) {
     // A list of many findings is written in large blocks.
     buffer_.resize(1 << 16);
     out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    out_.open(path, std::ios::binary | std::ios::trunc);
+    {
+        vkr::FolderChange change(path);
+        out_.open(path, std::ios::binary | std::ios::trunc);
+    }
     if (!out_) throw Exception(vkr::B5("無法開啟指定的檔案") + " " + vkr::Utf8ToBig5(path));
 }
 
@@ -221,19 +224,14 @@ std::vector<std::string> TDMVKRWD210::GetErrFile(const std::string& aPath) {
     const std::string prefix = vkr::ExtractFileName(aPath) + ".ERR";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return out;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() >= prefix.size() && vkr::SameNameNoCase(name.substr(0, prefix.size()), prefix))
-            out.push_back(name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return vkr::EntriesStartingNoCase(folder, prefix);
 }
 
 void TDMVKRWD210::deleteErrLog(const std::string& sFileName) {
     const std::string folder = vkr::ExtractFilePath(sFileName);
     for (const auto& name : GetErrFile(sFileName)) {
         std::error_code ec;
+        vkr::FolderChange change(folder + name);
         fs::remove(folder + name, ec);
     }
 }

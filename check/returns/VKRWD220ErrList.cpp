@@ -143,10 +143,10 @@ std::string Line352(const std::string& text) {
 
 void TAdjustErrList::Begin(const std::string& folder, const std::string& ban) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(folder.empty() ? "." : folder), ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string upper = vkr::UpperAscii(name);
-        if (upper.rfind(vkr::UpperAscii(ban) + ".ERR", 0) == 0) fs::remove(e.path(), ec);
+    const fs::path dir(folder.empty() ? "." : folder);
+    for (const std::string& name : vkr::EntriesStartingNoCase(dir.string(), ban + ".ERR")) {
+        vkr::FolderChange change((dir / name).string());
+        fs::remove(dir / name, ec);
     }
     file_ = vkr::JoinPath(folder, ban + ".ERR");
     bytes_.clear();

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <istream>
 #include <ostream>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -156,6 +159,79 @@ bool Deflate(const std::string& src, int level, std::string& out,
     out.resize(z.total_out);
     deflateEnd(&z);
     return ok;
+}
+
+// Deflates src at level into one zlib stream whose parts are packed side by
+// side on up to threads threads: each part of kPart bytes (16 KiB) is deflated on its
+// own, primed with the 32 KiB before it as the inflater's window will hold
+// them, and ends on a byte boundary (a sync flush) so that the parts follow
+// each other in one stream; the last one ends the stream. Inflating it gives
+// src. The header says the level as a single deflate would. progress gets the
+// bytes consumed, on the calling thread.
+bool DeflateSideBySide(const std::string& src, int level, unsigned threads, std::string& out,
+                       const std::function<void(std::uint64_t)>& progress = nullptr) {
+    constexpr std::size_t kPart = 16 * 1024, kWindow = 32 * 1024;
+    const std::size_t parts = (src.size() + kPart - 1) / kPart;
+    if (threads < 2 || parts < 2 || level == 0) return Deflate(src, level, out, progress);
+    std::vector<std::string> packed(parts);
+    std::vector<char> ok(parts, 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < parts;) {
+            const std::size_t from = i * kPart, n = std::min(kPart, src.size() - from);
+            const bool last = i + 1 == parts;
+            z_stream z{};
+            if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) continue;
+            bool good = true;
+            if (from > 0) {
+                const std::size_t w = std::min(kWindow, from);
+                good = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(src.data() + from - w),
+                                            static_cast<uInt>(w)) == Z_OK;
+            }
+            std::string& o = packed[i];
+            o.resize(deflateBound(&z, static_cast<uLong>(n)) + 64);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src.data() + from));
+            z.avail_in = static_cast<uInt>(n);
+            z.next_out = reinterpret_cast<Bytef*>(o.data());
+            z.avail_out = static_cast<uInt>(o.size());
+            const int rc = good ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+            good = good && (last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0);
+            o.resize(z.total_out);
+            deflateEnd(&z);
+            ok[i] = good ? 1 : 0;
+        }
+    };
+    std::vector<std::thread> pool;
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+    for (unsigned t = 1; t < n; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads there are take the rest
+        }
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    // The zlib header of the level, as deflateInit writes it.
+    const unsigned flags = level < 0 ? 2 : level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = ((Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8) | (flags << 6);
+    header += 31 - header % 31;
+    out.clear();
+    out += static_cast<char>(header >> 8);
+    out += static_cast<char>(header & 0xFF);
+    uLong adler = ::adler32(0L, Z_NULL, 0);
+    for (std::size_t i = 0; i < parts; ++i) {
+        if (!ok[i]) return false;
+        out += packed[i];
+        std::string().swap(packed[i]);
+        const std::size_t from = i * kPart, len = std::min(kPart, src.size() - from);
+        adler = ::adler32(adler, reinterpret_cast<const Bytef*>(src.data() + from), static_cast<uInt>(len));
+        if (progress) progress(from + len);
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((adler >> shift) & 0xFF);
+    return true;
 }
 
 // Inflates exactly want bytes from a zlib stream, in pieces of at most 4096.
@@ -453,8 +529,9 @@ TZLBArchive::NewMember TZLBArchive::Pack(const std::string& fileName, const std:
     e.osize = static_cast<std::int32_t>(content.size());
     const std::string msg = "Updating " + vkr::ExtractFileName(fileName);
     std::string packed;
-    const bool deflated = Deflate(content, ZLevel(CompressionLevel), packed,
-                                  [&](std::uint64_t fed) { Progress(kind, msg, fed, content.size()); });
+    const bool deflated =
+        DeflateSideBySide(content, ZLevel(CompressionLevel), PackThreads, packed,
+                          [&](std::uint64_t fed) { Progress(kind, msg, fed, content.size()); });
     if (!deflated) Fail(UnableToOpen(fileName));
     if (AlwaysCompress || packed.size() < content.size()) {
         e.status = fsCompressed;

@@ -83,6 +83,10 @@ public:
     // Stores every added member deflated, even when deflating does not make
     // it smaller (the rule of the upload archive).
     bool AlwaysCompress = false;
+    // Threads a member added may be deflated on: with more than one, a member
+    // above 16 KiB is deflated in parts side by side into one stream of the
+    // same level (other bytes than one piece gives, the same when inflated).
+    unsigned PackThreads = 1;
 
     std::function<void(const std::string& Filename, bool& Replace)> OnReplaceFile;
     std::function<void(const std::string& filename)> OnFileExtracted;

@@ -10,6 +10,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Interaction.h"
 #include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -205,6 +206,8 @@ int CreateNumberedTemp(const std::string& folder, const char* prefix, std::strin
 // it over the target, so that a crash leaves either the old or the new file.
 // fill(fd) writes the content and answers whether it succeeded.
 static bool ReplaceFile(const std::string& target, const std::function<bool(int)>& fill) {
+    // The temporary file comes and goes; a kept index of the folder stays.
+    vkr::FolderChange change(target);
     std::string tmpl = FolderOf(target) + ".~" + target.substr(target.rfind('/') + 1) + ".XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;

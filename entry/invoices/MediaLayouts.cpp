@@ -257,7 +257,10 @@ void MediaFileWriter::Open(const std::string& path) {
     Abandon();
     path_ = path;
     temp_ = path + ".~wr";
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    {
+        FolderChange change(temp_);
+        out_.open(temp_, std::ios::binary | std::ios::trunc);
+    }
     if (!out_) throw Exception(B5("無法開啟指定的檔案") + " " + path);
     open_ = true;
 }
@@ -276,10 +279,12 @@ void MediaFileWriter::Commit() {
         // The target may exist under another letter case: that one is replaced.
         std::string target = ExistingFile(path_);
         if (target.empty()) target = path_;
+        FolderChange change(target, temp_);
         std::filesystem::rename(temp_, target, ec);
         ok = !ec;
     }
     if (!ok) {
+        FolderChange change(temp_);
         std::filesystem::remove(temp_, ec);
         throw Exception(B5("無法開啟指定的檔案") + " " + path_);
     }
@@ -290,6 +295,7 @@ void MediaFileWriter::Abandon() {
     out_.close();
     open_ = false;
     std::error_code ec;
+    FolderChange change(temp_);
     std::filesystem::remove(temp_, ec);
 }
 
@@ -302,31 +308,20 @@ void WriteMediaFile(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> ReadMediaLines(const std::string& path) {
     std::vector<std::string> lines;
-    std::string found = ExistingFile(path);
-    if (found.empty()) return lines;
-    std::ifstream in(found, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t nl = data.find_first_of("\r\n", pos);
-        if (nl == std::string::npos) {
-            lines.push_back(data.substr(pos));
-            break;
-        }
-        lines.push_back(data.substr(pos, nl - pos));
-        // CR LF, LF CR or a single line-end byte
-        std::size_t next = nl + 1;
-        if (next < data.size() && (data[next] == '\r' || data[next] == '\n') && data[next] != data[nl])
-            ++next;
-        pos = next;
-    }
+    MediaLineReader reader(path);
+    for (std::string line; reader.Next(line);)
+        lines.push_back(std::move(line));
     return lines;
 }
 
-bool RefuseEmptyMedia(const std::string& file, const std::vector<std::string>& lines) {
-    if (!lines.empty()) return false;
+bool RefuseEmptyMedia(const std::string& file, bool noLines) {
+    if (!noLines) return false;
     ShowMessage(B5("媒體檔 [ ") + file + B5(" ] 沒有任何資料，未匯入。"));
     return true;
+}
+
+bool RefuseEmptyMedia(const std::string& file, const std::vector<std::string>& lines) {
+    return RefuseEmptyMedia(file, lines.empty());
 }
 
 bool RefuseMediaFolder(const std::string& path) {
@@ -349,6 +344,62 @@ std::string StorableText(std::size_t n, const char* label, const std::string& te
     return kept;
 }
 
+MediaLineReader::MediaLineReader(const std::string& path) {
+    const std::string found = ExistingFile(path);
+    if (found.empty()) return;
+    in_.open(found, std::ios::binary);
+    end_ = !in_.is_open();
+}
+
+void MediaLineReader::Rewind() {
+    buf_.clear();
+    pos_ = 0;
+    if (!in_.is_open()) return;
+    in_.clear();
+    in_.seekg(0);
+    end_ = false;
+}
+
+bool MediaLineReader::More() {
+    if (end_) return false;
+    constexpr std::size_t kBlock = 1 << 20;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t had = buf_.size();
+    buf_.resize(had + kBlock);
+    in_.read(buf_.data() + had, static_cast<std::streamsize>(kBlock));
+    buf_.resize(had + static_cast<std::size_t>(in_.gcount()));
+    if (!in_) end_ = true;
+    return buf_.size() > had;
+}
+
+bool MediaLineReader::Next(std::string& line) {
+    std::size_t from = pos_;
+    for (;;) {
+        const std::size_t nl = buf_.find_first_of("\r\n", from);
+        // A line end at the block's last byte may be the first of a pair.
+        if (nl != std::string::npos && (nl + 1 < buf_.size() || end_)) {
+            line.assign(buf_, pos_, nl - pos_);
+            // CR LF, LF CR or a single line-end byte
+            std::size_t next = nl + 1;
+            if (next < buf_.size() && (buf_[next] == '\r' || buf_[next] == '\n') && buf_[next] != buf_[nl])
+                ++next;
+            pos_ = next;
+            return true;
+        }
+        // Where the search goes on once the next block is in (More moves
+        // the unread rest to the front).
+        const std::size_t searched = (nl != std::string::npos ? nl : buf_.size()) - pos_;
+        const bool more = More();
+        from = pos_ + searched;
+        if (more || nl != std::string::npos) continue;
+        if (pos_ >= buf_.size()) return false;
+        line.assign(buf_, pos_, std::string::npos);
+        pos_ = buf_.size();
+        return true;
+    }
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir + name;
     return dir + "/" + name;
@@ -365,6 +416,7 @@ void RemoveFile(const std::string& path) {
     std::string found = ExistingFile(path);
     if (found.empty()) return;
     std::error_code ec;
+    FolderChange change(found);
     std::filesystem::remove(found, ec);
 }
 

@@ -99,6 +99,8 @@ std::vector<std::string> ReadMediaLines(const std::string& path);
 // refused: a file without a line (it would only delete stored rows), and a
 // folder that carries a media file's name.
 bool RefuseEmptyMedia(const std::string& file, const std::vector<std::string>& lines);
+// The same for a file read line by line: noLines when it has no first line.
+bool RefuseEmptyMedia(const std::string& file, bool noLines);
 bool RefuseMediaFolder(const std::string& path);
 
 // A text field of record n (zero-based) as it may be stored: a last
@@ -107,6 +109,26 @@ bool RefuseMediaFolder(const std::string& path);
 // field are named in notes.
 std::string StorableText(std::size_t n, const char* label, const std::string& text,
                          std::vector<std::string>& notes);
+
+// The lines of a file as ReadMediaLines gives them, one at a time, read in
+// blocks so that a file of any size takes the same memory. Rewind starts
+// again at the first line of the file as it was opened (a file put in its
+// place meanwhile is not read).
+class MediaLineReader {
+public:
+    explicit MediaLineReader(const std::string& path);
+    // The next line into line; false at the end (a missing file has none).
+    bool Next(std::string& line);
+    void Rewind();
+
+private:
+    // Reads the next block behind what is left unread; false at the end.
+    bool More();
+    std::ifstream in_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    bool end_ = true;
+};
 
 // "<dir><name>", dir ending in "/" or "\" or not.
 std::string JoinPath(const std::string& dir, const std::string& name);

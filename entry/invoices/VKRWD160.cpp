@@ -192,8 +192,11 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             ShowMessage(MissingTaxpayerText(ABan, kNoMasterForMedia));
             return false;
         }
-        const std::vector<std::string> lines = vkr::ReadMediaLines(file);
-        if (vkr::RefuseEmptyMedia(file, lines)) return false;
+        // The file is read twice, a block at a time, so that its size does
+        // not decide the memory the import takes.
+        vkr::MediaLineReader lines(file);
+        std::string line;
+        if (vkr::RefuseEmptyMedia(file, !lines.Next(line))) return false;
         ImportNotes notes;
 
         // Every record is checked before anything is asked or changed; the
@@ -202,8 +205,8 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         MasterCache known;
         BuySaleRow r;
         // False (after its message) for a record the file may not hold.
-        auto derive = [&](std::size_t n, bool check) {
-            rec.Load(lines[n]);
+        auto derive = [&](std::size_t n, const std::string& record, bool check) {
+            rec.Load(record);
             r = BuySaleRow();
             r.format = rec.Text("FORMAT_CD");
             const std::string p1 = rec.Raw("P_FIELD1"), p2 = rec.Raw("P_FIELD2"), p3 = rec.Raw("P_FIELD3");
@@ -269,10 +272,11 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
             return true;
         };
         std::set<std::string> inFile;
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            if (!derive(n, true)) return false;
+        std::size_t n = 0;
+        do {
+            if (!derive(n++, line, true)) return false;
             inFile.insert(r.ban);
-        }
+        } while (lines.Next(line));
 
         // The BANs whose rows this file replaces. A branch the head office's
         // file holds no record of loses its stored rows on yes: the question
@@ -297,8 +301,9 @@ bool TDMVKRWD160::InsertDBBuySale(const std::string& APath, const std::string& A
         ins.DatabaseName = kPeriodDb;
         ins.SQL.Add(vkr::kBuySaleInsert);
         int serial = 0;
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            derive(n, false);
+        lines.Rewind();
+        for (n = 0; lines.Next(line); ++n) {
+            derive(n, line, false);
             if (!accepted.count(r.ban)) continue;
             notes.Amount(n, "銷售額", rec.Raw("SALE_AMT_N12"), r.amountRead);
             notes.Amount(n, "稅額", rec.Raw("BUSI_TAX_N10"), r.taxRead);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vkr {
@@ -181,6 +182,10 @@ public:
 
 private:
     bool created_ = false;
+    // Every (track, format) pair of the stored track table, as track + '\x1F'
+    // + format; read once when first needed after CopyINVO2mem.
+    std::unordered_set<std::string> trackFormats_;
+    bool trackFormatsRead_ = false;
 };
 
 // --- exception handler --------------------------------------------------------

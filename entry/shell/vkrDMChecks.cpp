@@ -182,6 +182,7 @@ bool TdmVKR::Check_YYY_MM(const std::string& YYYMM, const std::string& BAN) {
 }
 
 void TdmVKR::CopyINVO2mem() {
+    trackFormatsRead_ = false;
     if (imtbINVO_New && imtbINVO_New->Active()) imtbINVO_New->Close();
     if (imtbINVO_Old && imtbINVO_Old->Active()) imtbINVO_Old->Close();
     int base = YMToInt(gDATAYM);
@@ -270,27 +271,38 @@ bool Verify_INVOWORD(const std::string& inpInvoword, const std::string& inpInvoY
 }
 
 bool TdmVKR::Check5YearINVO_TRACK(const std::string& track, const std::string& formatList) {
-    std::vector<std::string> codes;
+    // The stored table's pairs are read in one pass; each call is then a few
+    // look-ups (the validators ask once per allowance or return record).
+    if (!trackFormatsRead_) {
+        trackFormats_.clear();
+        TQuery q;
+        q.DatabaseName = VKR_CODE;
+        // Each value with a mark behind it, so that it comes back as stored,
+        // trailing blanks and all, as the statement compared it.
+        q.SQL.Add("SELECT DISTINCT INVO_TRACK || '.' AS T, FORMAT_CD || '.' AS F FROM VKRDB1_INVOWORD"
+                  " WHERE INVO_TRACK IS NOT NULL AND FORMAT_CD IS NOT NULL");
+        q.Open();
+        const auto stored = [&q](const char* name) {
+            std::string v = q.FieldByName(name)->AsString();
+            v.pop_back();
+            return v;
+        };
+        for (q.First(); !q.Eof(); q.Next())
+            trackFormats_.insert(stored("T") + '\x1F' + stored("F"));
+        q.Close();
+        trackFormatsRead_ = true;
+    }
     std::string cur;
     for (char c : formatList + ",") {
         if (c == ',') {
             std::string t = vkr::TrimSpaces(cur);
-            if (!t.empty()) codes.push_back(t);
+            if (!t.empty() && trackFormats_.count(track + '\x1F' + t)) return true;
             cur.clear();
         } else if (c != '"' && c != '\'') {
             cur += c;
         }
     }
-    TQuery q;
-    q.DatabaseName = VKR_CODE;
-    q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_INVOWORD WHERE INVO_TRACK = :TRACK AND FORMAT_CD IN " +
-              vkr::InListPlaceholders("F", codes.size()));
-    q.ParamByName("TRACK").SetAsString(track);
-    vkr::SetInListParams(q, "F", codes);
-    q.Open();
-    bool found = q.FieldByName("N")->AsInteger() > 0;
-    q.Close();
-    return found;
+    return false;
 }
 
 bool Check5YearINVO_TRACK(const std::string& ChkINVO_TRACK, const std::string& ChkFORMAT_CD) {

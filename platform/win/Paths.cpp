@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,21 +57,107 @@ std::vector<std::string> SplitParts(std::string_view name) {
     return parts;
 }
 
-// The entry of folder whose name matches part without regard to case.
-std::string MatchEntry(const std::string& folder, const std::string& part) {
-    if (part == "." || part == "..") return part;
-    std::string dir = folder.empty() ? std::string(".") : folder;
-    struct stat st {};
-    if (::stat(PathJoin(dir, part).c_str(), &st) == 0) return part; // the exact spelling exists
+std::string LowerName(std::string_view n) {
+    std::string s(n);
+    for (char& c : s)
+        c = Lower(c);
+    return s;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder time lies safely before the moment t its listing began: a
+// later change then gives the folder another time. A time without a
+// fraction may come from a file system that keeps whole (or even) seconds.
+bool SettledBefore(const timespec& folderTime, const timespec& t) {
+    if (folderTime.tv_nsec == 0) return folderTime.tv_sec + 2 < t.tv_sec;
+    return folderTime.tv_sec < t.tv_sec || (folderTime.tv_sec == t.tv_sec && folderTime.tv_nsec < t.tv_nsec);
+}
+
+// A case-blind index of one folder's entries: the lower-cased name gives the
+// entries of that name in byte order. It holds while the folder keeps its
+// identity and its change times, which every entry made, removed or renamed
+// in it moves on, and while this program's own changes are put into it.
+struct FolderIndex {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    std::map<std::string, std::vector<std::string>> byLower;
+    std::uint64_t version = 0;
+    // False for a listing made in the moment the folder last changed: it is
+    // read once more when that moment has passed.
+    bool settled = false;
+    bool Fits(const struct stat& ds) const {
+        return dev == ds.st_dev && ino == ds.st_ino && SameTime(mtime, ds.st_mtim) && SameTime(ctime, ds.st_ctim);
+    }
+};
+
+std::mutex gIndexLock;
+std::unordered_map<std::string, FolderIndex> gIndexes;
+std::uint64_t gIndexVersions = 0;
+constexpr size_t kMaxIndexes = 64;
+
+// The key of a folder in gIndexes.
+std::string FolderKey(std::string_view folder) {
+    std::string dir = ExcludeTrailingSeparator(folder);
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// Calls use with the index of folder (key from FolderKey), read afresh when
+// the kept one no longer fits; false when the folder cannot be read.
+bool WithIndex(const std::string& dir, const std::function<void(const FolderIndex&)>& use) {
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    struct stat ds {};
+    if (::stat(dir.c_str(), &ds) != 0) return false;
+    std::lock_guard<std::mutex> hold(gIndexLock);
+    auto known = gIndexes.find(dir);
+    if (known != gIndexes.end() && known->second.Fits(ds) &&
+        (known->second.settled || !(SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started)))) {
+        use(known->second);
+        return true;
+    }
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::string best;
+    if (!d) return false;
+    FolderIndex index;
+    index.dev = ds.st_dev;
+    index.ino = ds.st_ino;
+    index.mtime = ds.st_mtim;
+    index.ctime = ds.st_ctim;
+    index.version = ++gIndexVersions;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (SameNameNoCase(n, part) && (best.empty() || n < best)) best = n;
+        index.byLower[LowerName(n)].push_back(std::move(n));
     }
     ::closedir(d);
+    for (auto& names : index.byLower)
+        std::sort(names.second.begin(), names.second.end());
+    use(index);
+    // A folder changed in the moment its listing began is read once more
+    // after that moment: a change right after could leave its times as they were.
+    index.settled = SettledBefore(ds.st_mtim, started) && SettledBefore(ds.st_ctim, started);
+    if (gIndexes.size() >= kMaxIndexes && known == gIndexes.end()) gIndexes.clear();
+    gIndexes[dir] = std::move(index);
+    return true;
+}
+
+// The entry of folder whose name matches part without regard to case. A
+// folder's entries are read once and kept as its index, so looking up many
+// absent names in a folder of many files costs one read of it.
+std::string MatchEntry(const std::string& folder, const std::string& part) {
+    if (part == "." || part == "..") return part;
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    struct stat st {};
+    if (::stat(PathJoin(dir, part).c_str(), &st) == 0) return part; // the exact spelling exists
+    const std::string key = LowerName(part);
+    std::string best;
+    WithIndex(FolderKey(dir), [&](const FolderIndex& index) {
+        auto hit = index.byLower.find(key);
+        if (hit != index.byLower.end()) best = hit->second.front();
+    });
     return best;
 }
 
@@ -199,6 +291,69 @@ std::string FindFileNoCase(std::string_view path) {
     if (::access(p.c_str(), F_OK) == 0) return p;
     if (p.front() == '/') return FindFileNoCase("/", p.substr(1));
     return FindFileNoCase("", p);
+}
+
+std::vector<std::string> EntriesStartingNoCase(std::string_view folder, std::string_view prefix) {
+    std::vector<std::string> out;
+    const std::string low = LowerName(prefix);
+    WithIndex(FolderKey(NativePath(folder)), [&](const FolderIndex& index) {
+        for (auto it = index.byLower.lower_bound(low);
+             it != index.byLower.end() && it->first.compare(0, low.size(), low) == 0; ++it)
+            out.insert(out.end(), it->second.begin(), it->second.end());
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+FolderChange::FolderChange(std::string_view path, std::string_view other) {
+    for (std::string_view one : {path, other}) {
+        if (one.empty()) continue;
+        const std::string p = NativePath(one);
+        Entry e{FolderKey(ExtractFilePath(p)), ExtractFileName(p)};
+        struct stat ds {};
+        if (e.name.empty() || ::stat(e.dir.c_str(), &ds) != 0) continue;
+        std::lock_guard<std::mutex> hold(gIndexLock);
+        auto known = gIndexes.find(e.dir);
+        if (known == gIndexes.end() || !known->second.Fits(ds)) continue;
+        e.version = known->second.version;
+        entries_.push_back(std::move(e));
+    }
+}
+
+FolderChange::~FolderChange() {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& dir = entries_[i].dir;
+        if (entries_[i].version == 0) continue; // taken in with an earlier entry of its folder
+        struct stat ds {};
+        const bool folderThere = ::stat(dir.c_str(), &ds) == 0;
+        std::vector<std::pair<std::string, bool>> names; // each entry of the folder and whether it is there
+        for (std::size_t j = i; j < entries_.size(); ++j)
+            if (entries_[j].dir == dir && entries_[j].version == entries_[i].version) {
+                struct stat st {};
+                names.emplace_back(entries_[j].name, ::lstat(PathJoin(dir, entries_[j].name).c_str(), &st) == 0);
+                if (j > i) entries_[j].version = 0;
+            }
+        std::lock_guard<std::mutex> hold(gIndexLock);
+        auto known = gIndexes.find(dir);
+        if (known == gIndexes.end() || known->second.version != entries_[i].version) continue;
+        FolderIndex& index = known->second;
+        if (!folderThere || index.dev != ds.st_dev || index.ino != ds.st_ino) {
+            gIndexes.erase(known);
+            continue;
+        }
+        for (const auto& [name, there] : names) {
+            const std::string low = LowerName(name);
+            std::vector<std::string>& list = index.byLower[low];
+            auto at = std::lower_bound(list.begin(), list.end(), name);
+            const bool listed = at != list.end() && *at == name;
+            if (there && !listed) list.insert(at, name);
+            if (!there && listed) list.erase(at);
+            if (list.empty()) index.byLower.erase(low);
+        }
+        index.mtime = ds.st_mtim;
+        index.ctime = ds.st_ctim;
+        index.version = ++gIndexVersions;
+    }
 }
 
 std::string ResolveNoCase(std::string_view path) {

@@ -10,8 +10,10 @@
 // "\" are accepted wherever a path is joined or normalised; every folder this
 // unit hands out ends in "/".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vkr {
 
@@ -61,7 +63,9 @@ bool SameNameNoCase(std::string_view a, std::string_view b);
 // relative name, "\" or "/" between parts) is matched against the entries of
 // its folder without regard to case; an entry of exactly that spelling is
 // preferred, else the first match in byte order. Returns the full path of the
-// entry found, "" when there is none.
+// entry found, "" when there is none. A folder's entries are read once and
+// kept as a case-blind index while the folder stays unchanged (any entry made,
+// removed or renamed in it makes the next look-up read it again).
 std::string FindFileNoCase(std::string_view folder, std::string_view name);
 // The same for a full path: the existing entry that matches path, or "" when
 // there is none.
@@ -75,6 +79,29 @@ std::string ResolveNoCase(std::string_view path);
 bool ReadFileNoCase(std::string_view path, std::string& out);
 // True when FindFileNoCase(path) finds a regular file.
 bool FileExistsNoCase(std::string_view path);
+// The names of folder's entries that begin with prefix without regard to
+// case, in byte order (from the folder's kept index).
+std::vector<std::string> EntriesStartingNoCase(std::string_view folder, std::string_view prefix);
+
+// Made right before this program makes, replaces, renames or removes the entry
+// path (and other, such as the source of a rename) and ended right after: a
+// kept index of its folder that held until the change takes it in, instead of
+// reading the folder again at the next look-up. (What another program changes
+// in the folder during the change itself is seen at the folder's next change.)
+class FolderChange {
+public:
+    explicit FolderChange(std::string_view path, std::string_view other = {});
+    ~FolderChange();
+    FolderChange(const FolderChange&) = delete;
+    FolderChange& operator=(const FolderChange&) = delete;
+
+private:
+    struct Entry {
+        std::string dir, name;
+        std::uint64_t version = 0;
+    };
+    std::vector<Entry> entries_;
+};
 
 // True when name (from outside input) is a plain relative name that, joined to
 // folder, stays inside folder: not empty, not absolute, no drive letter, and no

@@ -14,6 +14,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/vcl/QtReportViewer.h"
+#include "Comm/screens/VkrCommonListBoxes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -114,10 +115,7 @@ void TVKRWD290_f::RefreshList() {
 }
 
 void TVKRWD290_f::InvertAll() {
-    for (int i = 0; i < clbSelectBAN->count(); ++i) {
-        auto* it = clbSelectBAN->item(i);
-        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
+    vkr::InvertTicks(clbSelectBAN);
     UpdateOk();
 }
 

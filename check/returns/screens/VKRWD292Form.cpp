@@ -4,6 +4,7 @@
 #include "check/returns/VKRWD292.h"
 #include "entry/shell/vkrDMLookups.h"
 #include "platform/core/Big5.h"
+#include "Comm/screens/VkrCommonListBoxes.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -107,10 +108,8 @@ void TVKRWD292_f::TicksChanged() {
 }
 
 void TVKRWD292_f::InvertAll() {
-    for (int i = 0; i < clbSelectBAN->count(); ++i) {
-        QListWidgetItem* it = clbSelectBAN->item(i);
-        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
+    vkr::InvertTicks(clbSelectBAN);
+    TicksChanged();
 }
 
 void TVKRWD292_f::btnOkClick() {

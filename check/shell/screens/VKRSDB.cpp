@@ -7,6 +7,7 @@
 #include "platform/core/Big5.h"
 #include "platform/core/Interaction.h"
 #include "platform/win/Paths.h"
+#include "Comm/screens/VkrCommonListBoxes.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -231,10 +232,7 @@ std::vector<std::string> TfrmSelectDB::ChosenRows() const {
 }
 
 void TfrmSelectDB::InvertAll() {
-    for (int i = 0; i < clbSelectBAN->count(); ++i) {
-        QListWidgetItem* it = clbSelectBAN->item(i);
-        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
+    vkr::InvertTicks(clbSelectBAN);
     UpdateOk();
 }
 

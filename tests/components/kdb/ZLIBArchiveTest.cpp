@@ -169,6 +169,47 @@ TEST_F(Archive, PackedHereReadWithPlainZlib) {
     EXPECT_EQ(ZUncompress(f.substr(0, archiveSize), content.size()), content);
 }
 
+// Packed in parts side by side, a member is still one zlib stream of level 9
+// that plain zlib inflates to the content, for any size round the part size;
+// a member that fits one part gets the bytes of a single deflate.
+TEST_F(Archive, PackedInPartsIsOneStreamOfTheLevel) {
+    const std::size_t part = 16 * 1024;
+    for (std::size_t size : {std::size_t{1000}, part, part + 1, 3 * part - 7, 20 * part + 123}) {
+        const std::string content = Text(size / 2) + Noise(size / 4) + Text(size - size / 2 - size / 4);
+        vkrtest::WriteAll(P("12345678.PZF"), content);
+        std::string data[2];
+        for (unsigned threads : {1u, 8u}) {
+            fs::remove(P("12345678.arc"));
+            TZLBArchive a;
+            a.CompressionLevel = fcMaximum;
+            a.AlwaysCompress = true;
+            a.PackThreads = threads;
+            a.CreateArchive(P("12345678.arc"));
+            a.AddFile(P("12345678.PZF"));
+            a.CloseArchive();
+            const std::string f = vkrtest::ReadAll(P("12345678.arc"));
+            const std::uint32_t archiveSize = Le32(f.substr(f.size() - 36), 16);
+            data[threads > 1] = f.substr(0, archiveSize);
+            TZLBArchive r;
+            r.CheckCRC = true;
+            ASSERT_TRUE(r.OpenArchive(P("12345678.arc")));
+            std::ostringstream back;
+            r.ExtractStreamByIndex(back, 0);
+            EXPECT_EQ(back.str(), content) << size << " bytes, " << threads << " threads";
+            EXPECT_EQ(r.GetFileItem(0).level, fcMaximum);
+        }
+        for (const std::string& d : data) {
+            ASSERT_GT(d.size(), 6u);
+            EXPECT_EQ(d.substr(0, 2), "\x78\xDA") << size; // deflate, 32 KiB window, level 9
+            EXPECT_EQ(ZUncompress(d, content.size()), content) << size;
+        }
+        if (size <= part)
+            EXPECT_EQ(data[1], data[0]) << size;
+        else
+            EXPECT_LT(data[1].size(), data[0].size() + data[0].size() / 50) << size; // the parts barely cost
+    }
+}
+
 TEST_F(Archive, MadeWithPlainZlibReadHere) {
     const std::string a1 = Text(5000), a2 = Noise(300);
     vkrtest::WriteAll(P("hand.arc"), HandArchive({{"A.TXT", "", a1}, {"B.BIN", "", a2, true}}));

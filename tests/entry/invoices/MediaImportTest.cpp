@@ -1,5 +1,6 @@
 #include "MediaFixture.h"
 
+#include "entry/invoices/MediaLayouts.h"
 #include "entry/invoices/VKRWD160.h"
 #include "entry/invoices/VKRWS141.h"
 
@@ -30,6 +31,53 @@ protected:
     }
     TDMVKRWD160 dm160;
 };
+
+// The block-wise reading the import uses gives the lines of the whole-file
+// split, also where a line end or a CR LF pair falls on a block's edge, and
+// again after a rewind.
+TEST_F(Import, TheLineReaderSplitsAsTheWholeFileDoes) {
+    const auto whole = [](const std::string& data) {
+        std::vector<std::string> lines;
+        std::size_t pos = 0;
+        while (pos < data.size()) {
+            std::size_t nl = data.find_first_of("\r\n", pos);
+            if (nl == std::string::npos) {
+                lines.push_back(data.substr(pos));
+                break;
+            }
+            lines.push_back(data.substr(pos, nl - pos));
+            std::size_t next = nl + 1;
+            if (next < data.size() && (data[next] == '\r' || data[next] == '\n') && data[next] != data[nl])
+                ++next;
+            pos = next;
+        }
+        return lines;
+    };
+    const std::size_t block = 1 << 20;
+    std::vector<std::string> files = {"", "a", "a\r\n", "a\r\nb", "\r\n\r\n", "a\n\rb\r\rc\n\n", "a\rb\nc\r\n"};
+    for (std::size_t edge : {block - 2, block - 1, block, block + 1})
+        for (const char* end : {"\r\n", "\n\r", "\r", "\n", "\r\r"}) {
+            std::string f(edge, 'x');
+            for (std::size_t i = 83; i + 2 < edge; i += 83)
+                f.replace(i - 2, 2, "\r\n");
+            files.push_back(f + end + "tail" + end);
+            files.push_back(f + end);
+        }
+    files.push_back(std::string(3 * block + 5, 'y')); // one line longer than a block
+    for (const std::string& f : files) {
+        WriteBytes(File("lines.TXT"), f);
+        vkr::MediaLineReader reader(File("lines.txt"));
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> got;
+            for (std::string line; reader.Next(line);)
+                got.push_back(line);
+            EXPECT_EQ(got, whole(f)) << f.size() << " bytes, pass " << pass;
+            reader.Rewind();
+        }
+    }
+    std::string line;
+    EXPECT_FALSE(vkr::MediaLineReader(File("missing.TXT")).Next(line));
+}
 
 TEST_F(Import, GoldenFilesGiveBackTheRows) {
     AddPeriodRows();

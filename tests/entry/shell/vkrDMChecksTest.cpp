@@ -86,6 +86,51 @@ TEST_F(Checks, TrackInAnyMonthForAListOfFormats) {
     EXPECT_FALSE(Check5YearINVO_TRACK("ZZ", "\"21\""));
 }
 
+// The answers from the table's pairs held in memory are those of a count on the
+// stored table, for every stored track and format and for tracks and lists
+// the table does not hold.
+TEST_F(Checks, TrackInAnyMonthAnswersAsTheStoredTable) {
+    for (auto [ym, track, fmt] : {std::tuple{"09001", "AF", "33"}, std::tuple{"11012", "AF", "34"},
+                                  std::tuple{"10207", "B ", "21"}, std::tuple{"10207", "BG", "2 "}})
+        Exec("VKRCODE",
+             "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
+             " VALUES (:p0, :p1, '1', :p2, '1')",
+             {ym, track, fmt});
+    Exec("VKRCODE", "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, FORMAT_CD) VALUES ('10207', NULL, '21')");
+    dm->CopyINVO2mem();
+    // The count the check made, on the list's codes without their blanks.
+    const auto stored = [](const std::string& track, std::vector<std::string> codes) {
+        for (std::string& c : codes)
+            c = vkr::TrimSpaces(c);
+        TQuery q;
+        q.DatabaseName = "VKRCODE";
+        q.SQL.Add("SELECT COUNT(*) AS N FROM VKRDB1_INVOWORD WHERE INVO_TRACK = :T AND FORMAT_CD IN " +
+                  vkr::InListPlaceholders("F", codes.size()));
+        q.ParamByName("T").SetAsString(track);
+        vkr::SetInListParams(q, "F", codes);
+        q.Open();
+        return q.FieldByName("N")->AsInteger() > 0;
+    };
+    const std::vector<std::string> tracks = {"AA", "AB", "AC", "AD", "AE", "AF", "B", "B ", "BG",
+                                             "ab", "ZZ", "",   "A"};
+    const std::vector<std::vector<std::string>> lists = {
+        {"21"}, {"23"}, {"31"}, {"33"}, {"34"}, {"2"},        {"2 "},
+        {"25"}, {"21", "23", "25"}, {"32", "34"}, {"31", "33", "35"}, {"99"}};
+    for (const auto& t : tracks)
+        for (const auto& codes : lists) {
+            std::string text;
+            for (const auto& c : codes)
+                text += (text.empty() ? "\"" : ",\"") + c + "\"";
+            EXPECT_EQ(dm->Check5YearINVO_TRACK(t, text), stored(t, codes)) << "[" << t << "] " << text;
+        }
+    // A row stored later is seen once the copies are built again.
+    EXPECT_FALSE(Check5YearINVO_TRACK("CK", "\"21\""));
+    Exec("VKRCODE", "INSERT INTO VKRDB1_INVOWORD (INVO_YYMM, INVO_TRACK, INVO_KIND, FORMAT_CD, INVO_TYPE)"
+                    " VALUES ('08001', 'CK', '1', '21', '1')");
+    dm->CopyINVO2mem();
+    EXPECT_TRUE(Check5YearINVO_TRACK("CK", "\"21\""));
+}
+
 TEST_F(Checks, DataMonthOfTheFilingPeriod) {
     gDATAYM = "10204";
     EXPECT_TRUE(dm->Check_YYY_MM("10204", "12345675"));

@@ -106,6 +106,72 @@ TEST(PathsTest, FindsFilesWithoutRegardToCase) {
     EXPECT_EQ(vkr::FindFileNoCase(media, "12345675.Txt"), media + "12345675.TXT"); // first in byte order
 }
 
+// A folder's entries are kept between look-ups; whatever changes in the folder,
+// at once after a look-up or once it has settled, and by whichever way, the
+// next look-up sees it.
+TEST(PathsTest, CaseBlindLookUpsFollowTheFolder) {
+    namespace fs = std::filesystem;
+    vkrtest::TempDir dir;
+    const std::string media = dir.Path() + "media/";
+    fs::create_directories(media);
+    for (int i = 0; i < 50; ++i)
+        Touch(media + std::to_string(10000000 + i) + ".TET");
+    for (bool settle : {false, true}) {
+        for (int i = 0; i < 20; ++i) {
+            const std::string ban = std::to_string(20000000 + i + (settle ? 100 : 0));
+            const auto wait = [&] {
+                if (settle) usleep(30000);
+            };
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), "");
+            wait();
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), "");
+            Touch(media + ban + ".t01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".T01"), media + ban + ".t01") << ban;
+            wait();
+            fs::rename(media + ban + ".t01", media + ban + ".T01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".t01"), media + ban + ".T01") << ban;
+            wait();
+            fs::remove(media + ban + ".T01");
+            EXPECT_EQ(vkr::FindFileNoCase(media, ban + ".t01"), "") << ban;
+            EXPECT_FALSE(vkr::FileExistsNoCase(media + ban + ".t01"));
+        }
+    }
+    // Changes made through FolderChange are taken into the kept index; the
+    // listing by a prefix sees every spelling.
+    usleep(30000);
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), "");
+    for (const char* name : {"30000000.ERR", "30000000.err1", "30000000.Err2"}) {
+        vkr::FolderChange change(media + name);
+        Touch(media + name);
+    }
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), media + "30000000.ERR");
+    EXPECT_EQ(vkr::EntriesStartingNoCase(media, "30000000.ERR"),
+              (std::vector<std::string>{"30000000.ERR", "30000000.Err2", "30000000.err1"}));
+    {
+        vkr::FolderChange change(media + "30000000.T01", media + "30000000.ERR");
+        fs::rename(media + "30000000.ERR", media + "30000000.T01");
+    }
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.err"), "");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.t01"), media + "30000000.T01");
+    Touch(media + "30000000.ERR3"); // not through FolderChange: the folder's times tell
+    EXPECT_EQ(vkr::EntriesStartingNoCase(media, "30000000.er"),
+              (std::vector<std::string>{"30000000.ERR3", "30000000.Err2", "30000000.err1"}));
+    for (const std::string& name : vkr::EntriesStartingNoCase(media, "30000000.")) {
+        vkr::FolderChange change(media + name);
+        fs::remove(media + name);
+    }
+    EXPECT_TRUE(vkr::EntriesStartingNoCase(media, "30000000").empty());
+    EXPECT_EQ(vkr::FindFileNoCase(media, "30000000.T01"), "");
+
+    // A folder put in the place of another under the same name.
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000001.tet"), media + "10000001.TET");
+    fs::remove_all(media);
+    fs::create_directories(media);
+    Touch(media + "10000001.Tet");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000001.tet"), media + "10000001.Tet");
+    EXPECT_EQ(vkr::FindFileNoCase(media, "10000002.tet"), "");
+}
+
 TEST(PathsTest, NamesFromOutsideStayInTheirFolder) {
     vkrtest::TempDir dir;
     const std::string folder = dir.Path() + "tmp/";

@@ -217,10 +217,7 @@ void TfrmSelectFiles::RebuildList() {
 }
 
 void TfrmSelectFiles::InvertAll() {
-    for (int i = 0; i < clbSelectBAN->count(); ++i) {
-        auto* it = clbSelectBAN->item(i);
-        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
+    vkr::InvertTicks(clbSelectBAN);
     UpdateOk();
 }
 
@@ -259,11 +256,7 @@ TfrmSelectBAN::TfrmSelectBAN(const std::string& database, const std::string& sql
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     lay->addLayout(buttons);
-    connect(all, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < lstBan->count(); ++i)
-            lstBan->item(i)->setCheckState(lstBan->item(i)->checkState() == Qt::Checked ? Qt::Unchecked
-                                                                                        : Qt::Checked);
-    });
+    connect(all, &QPushButton::clicked, this, [this] { vkr::InvertTicks(lstBan); });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -907,9 +907,19 @@ TEST_F(Screens, ThePickerListsTheFolderCaseBlindWithTaxpayerRows) {
                                               "   2 | 87654321 |           |"}));
     EXPECT_EQ(r, (TArrayString{gDefault, "12345678"}));
     EXPECT_FALSE(picker.plPreview->isVisibleTo(&picker));
-    // Cancel gives nothing, also with rows checked.
+    // 全選 turns every tick over and sets the OK button once after it;
+    // cancel gives nothing, also with rows checked.
     OnNextModal([&](QWidget*) {
+        picker.BitBtn1->click();
+        EXPECT_EQ(picker.Result(), (TArrayString{gDefault, "12345678", "87654321"}));
+        EXPECT_TRUE(picker.btnOk->isEnabled());
+        picker.BitBtn1->click();
+        EXPECT_TRUE(picker.Result().empty());
+        EXPECT_FALSE(picker.btnOk->isEnabled());
+        picker.clbSelectBAN->item(1)->setCheckState(Qt::Checked);
         picker.InvertAll();
+        EXPECT_EQ(picker.Result(), (TArrayString{gDefault, "12345678"}));
+        EXPECT_TRUE(picker.btnOk->isEnabled());
         picker.btnCancel->click();
     });
     EXPECT_TRUE(picker.SelectFiles({"*.TXT"}, B5("進銷項資料審核")).empty());
