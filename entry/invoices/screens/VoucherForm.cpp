@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <set>
 
 namespace vkr {
 EntryHost& TheEntryHost() {
@@ -376,7 +377,10 @@ void TVoucherForm::ReloadGrid(const std::string& sql,
         DBGrid1->setHorizontalHeaderItem(static_cast<int>(c),
                                          new QTableWidgetItem(QString::fromUtf8(columns[c].second)));
         // The amounts read with their thousands separators, right-aligned.
-        const bool amount = columns[c].first == "SALE_AMT_N12" || columns[c].first == "BUSI_TAX_N10";
+        static const std::set<std::string> kAmountColumns = {
+            "SALE_AMT_N12", "BUSI_TAX_N10",                                        // invoices
+            "SALE_AMT", "S_ITEM_TAX", "BUYER_AMT", "PRS_AMT", "PRS_TAX", "PT_CRD_PURCHS"}; // used cars
+        const bool amount = kAmountColumns.count(columns[c].first) > 0;
         for (int r = 0; r < RowCount(); ++r) {
             const std::string& v = rows_[r][columns[c].first];
             auto* item = new QTableWidgetItem(

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+
 using entrytest::kBan;
 using vkr::B5;
 
@@ -399,6 +401,14 @@ TEST_F(EntryScreens, AUsedCarVoucherTakesItsSaleAmounts) {
     EXPECT_EQ(Count("VKRDB1_MOTOPRS", "BAN = '12345675'"), "1")
         << (asked.empty() ? "" : vkr::Big5ToUtf8(asked.back()));
     EXPECT_EQ(FileValue("SELECT CAR_NO || O_C_OWNER_BAN FROM VKRDB1_MOTOPRS"), "ABC-1234A123456789");
+    // The grid shows the amounts with their separators, right-aligned.
+    std::map<QString, QString> shown;
+    for (int c = 0; c < car.DBGrid1->columnCount(); ++c)
+        shown[car.DBGrid1->horizontalHeaderItem(c)->text()] = car.DBGrid1->item(0, c)->text();
+    EXPECT_EQ(shown[QString::fromUtf8("銷售金額")], "300,000");
+    EXPECT_EQ(shown[QString::fromUtf8("購入金額")], "250,000");
+    EXPECT_EQ(shown[QString::fromUtf8("進項金額")], "238,095");
+    EXPECT_EQ(shown[QString::fromUtf8("車牌號碼")], "ABC-1234");
     // voucher type 5 shows the voucher name
     car.SetText("VOUCH_TP", "5");
     EXPECT_TRUE(car.Edit("OTH_VOUCH_NM")->isVisible());
