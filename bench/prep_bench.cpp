@@ -86,13 +86,10 @@ int main(int argc, char** argv) {
     for (long c = 0; c < clients; ++c) {
         const std::string ban = std::to_string(30000000 + c * 7);
         bans.push_back(ban);
-        TQuery q;
-        q.DatabaseName = "VKRCODE";
-        q.SQL.Add("INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD, BAN_NM_X30)"
-                  " VALUES (:p0, :p1, '1', '0', 'A', 'name')");
-        q.ParamByName("p0").SetAsString(ban);
-        q.ParamByName("p1").SetAsString("1" + ban);
-        q.ExecSQL();
+        checkbench::Exec("VKRCODE",
+                         "INSERT INTO VKRDB1_APPLYER (BAN, VAT_LOSN_X9, VAT_FLG_MODE, TOTAL_PAID_MK, HSN_CD, BAN_NM_X30)"
+                         " VALUES (:p0, :p1, '1', '0', 'A', 'name')",
+                         {ban, "1" + ban});
         PurchaseSaleFile(media + ban + ".TXT", invoices, ban, period);
         std::ofstream(media + ban + ".TET", std::ios::binary)
             << "1" + ban + period + std::string(300, '0') + std::to_string(c) + "\r\n";
