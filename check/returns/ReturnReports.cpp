@@ -76,10 +76,7 @@ struct OnePage {
     double Grow(TQRLabel* l) {
         TQRDrawOp op;
         op.rect = QRectF(0, 0, l->Width, 1000);
-        op.text = vkr::Big5ToQString(l->Caption);
-        op.text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        while (op.text.endsWith(QLatin1Char('\n')))
-            op.text.chop(1);
+        op.text = vkr::PrintedLines(l->Caption);
         op.font = l->Font;
         op.wordWrap = l->WordWrap;
         l->Height = std::max(l->Height, std::ceil(vkr::DrawnTextRect(op).height()) + 1);

@@ -86,6 +86,14 @@ bool TextFits(const TQRFont& font, const QString& text, const QSizeF& box, bool 
     return r.width() <= box.width() + slack && r.height() <= box.height() + slack;
 }
 
+QString PrintedLines(const std::string& big5) {
+    QString s = LinesOf(big5);
+    // A line break at the end (a wrapped text ends with one) starts no line.
+    while (s.endsWith(QLatin1Char('\n')))
+        s.chop(1);
+    return s;
+}
+
 double TextWidth(const TQRFont& font, const std::string& big5) {
     if (big5.empty() || !CanMeasure()) return 0;
     const QFontMetricsF fm(SizedFont(font));
@@ -127,10 +135,7 @@ void TQRCustomLabel::Print(double ofsX, double ofsY) {
     TQRDrawOp op;
     op.kind = TQRDrawOp::Text;
     op.rect = QRectF(ofsX + Left, ofsY + Top, Width, Height);
-    op.text = LinesOf(value);
-    // A line break at the end (a wrapped text ends with one) starts no line.
-    while (op.text.endsWith(QLatin1Char('\n')))
-        op.text.chop(1);
+    op.text = vkr::PrintedLines(value);
     op.font = Font;
     op.align = Alignment;
     op.wordWrap = WordWrap;

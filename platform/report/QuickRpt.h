@@ -88,6 +88,9 @@ double FittingFontSize(const TQRFont& font, const QString& text, const QSizeF& b
 // Whether a text fits a box at the font's size (each line within the width,
 // all lines within the height).
 bool TextFits(const TQRFont& font, const QString& text, const QSizeF& box, bool wordWrap);
+// The lines a label prints of a Big5 text: CR LF and CR become line
+// breaks, and a break at the end is dropped.
+QString PrintedLines(const std::string& big5);
 // The width (report units) a Big5 text takes on one line, its blanks
 // included; 0 without the application's fonts.
 double TextWidth(const TQRFont& font, const std::string& big5);
