@@ -193,87 +193,127 @@ const std::vector<int>& T01Columns() {
 
 } // namespace
 
+namespace {
+
+// What a scan of the lines held so far found.
+enum class LengthScan { Pass, Fail, More };
+
+// Checks the lines of d[pos, size) one by one, counting them in cnt. A line
+// is looked at only when its length plus its line end and one byte more are
+// held, or when the file's end is: atEnd says that d ends where the file
+// does. Gives More, with pos at the first line not looked at, when the rest
+// is needed; Fail after the first failing line's box.
+LengthScan ScanLineLengths(const std::string& FileName, const unsigned char* d, std::size_t size, bool atEnd,
+                           int LineLength, std::size_t& pos, long& cnt) {
+    const std::size_t needed = static_cast<std::size_t>(LineLength) + 3;
+    while (pos < size) {
+        if (!atEnd && size - pos < needed) return LengthScan::More;
+        ++cnt;
+        if (cnt % 100000 == 0) {
+            // A progress line that cannot be written does not change the verdict.
+            try {
+                WriteVkrLog(gLogFile, vkr::B5("<檢查資料長度...第 ") + std::to_string(cnt) + vkr::B5(" 筆>"));
+            } catch (const EVkrCancel&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        const std::size_t lineStart = pos;
+        long p = 0;
+        int verdict = 0;
+        {
+            // The ordinary bytes of the line are stepped over at once: the
+            // scan below reaches the first line end, NUL or tab within the
+            // line's length plus one, stopping before the file's last byte.
+            static const auto special = [] {
+                std::array<bool, 256> t{};
+                t['\r'] = t['\n'] = t[0] = t['\t'] = true;
+                return t;
+            }();
+            const std::size_t window = std::min(size - pos - 1, static_cast<std::size_t>(LineLength) + 1);
+            std::size_t k = 0;
+            while (k < window && !special[d[pos + k]])
+                ++k;
+            pos += k;
+            p = static_cast<long>(k);
+        }
+        while (verdict == 0) {
+            if (p > LineLength) {
+                verdict = 2;
+                break;
+            }
+            const unsigned char c = d[pos];
+            if (c == '\r' || c == '\n') {
+                const unsigned char c2 = pos + 1 < size ? d[pos + 1] : 0;
+                pos = std::min(pos + 2, size);
+                p += 2;
+                if (p < LineLength + 2)
+                    verdict = 2;
+                else if ((c == '\r' && c2 == '\n') || (c == '\n' && c2 == '\r'))
+                    verdict = 1;
+                else
+                    verdict = 3;
+            } else if (c == 0 || c == '\t') {
+                verdict = 4;
+            } else if (pos + 1 == size) {
+                verdict = 3;
+            } else {
+                ++pos;
+                ++p;
+            }
+        }
+        if (verdict == 1) {
+            const std::string head(reinterpret_cast<const char*>(d) + lineStart,
+                                   std::min<std::size_t>(8, size - lineStart));
+            if (LineLength == 83 && vkr::TrimControlChars(head).size() != 8) {
+                ErrorBox(LengthKind(83) + vkr::Utf8ToBig5(FileName) + " ] " + vkr::B5("資料長度不符") + "\r" +
+                         vkr::B5("檔案中第 < ") + std::to_string(cnt) + vkr::B5(" > 筆有誤"));
+                return LengthScan::Fail;
+            }
+            continue;
+        }
+        return LengthVerdict(FileName, LineLength, verdict, cnt) ? LengthScan::Pass : LengthScan::Fail;
+    }
+    return atEnd ? LengthScan::Pass : LengthScan::More;
+}
+
+} // namespace
+
 bool ChkFileLength(const std::string& FileName, int LineLength) {
     return vkr::PassThrough(false, [&]() {
-        std::string data;
-        if (!vkr::FileExistsNoCase(vkr::NativePath(FileName)) || !LoadFile(FileName, data)) return false;
-        return ChkFileLengthOf(FileName, data, LineLength);
+        const std::string native = vkr::NativePath(FileName);
+        if (!vkr::FileExistsNoCase(native)) return false;
+        std::ifstream in(vkr::ResolveNoCase(native), std::ios::binary);
+        if (!in) return false;
+        // The file is read a block at a time, so that its size does not
+        // decide the memory the check takes; the unchecked rest of a block
+        // is carried to the front of the next.
+        constexpr std::size_t kBlock = 1 << 20;
+        std::string buf;
+        std::size_t pos = 0;
+        long cnt = 0;
+        for (;;) {
+            buf.erase(0, pos);
+            pos = 0;
+            const std::size_t had = buf.size();
+            buf.resize(had + kBlock);
+            in.read(buf.data() + had, static_cast<std::streamsize>(kBlock));
+            buf.resize(had + static_cast<std::size_t>(in.gcount()));
+            if (in.bad()) return false;
+            const bool atEnd = !in;
+            const LengthScan scan = ScanLineLengths(FileName, reinterpret_cast<const unsigned char*>(buf.data()),
+                                                    buf.size(), atEnd, LineLength, pos, cnt);
+            if (scan != LengthScan::More) return scan == LengthScan::Pass;
+        }
     });
 }
 
 bool ChkFileLengthOf(const std::string& FileName, const std::string& data, int LineLength) {
     return vkr::PassThrough(false, [&]() {
-        const unsigned char* d = reinterpret_cast<const unsigned char*>(data.data());
-        const std::size_t size = data.size();
         std::size_t pos = 0;
         long cnt = 0;
-        while (pos < size) {
-            ++cnt;
-            if (cnt % 100000 == 0) {
-                // A progress line that cannot be written does not change the verdict.
-                try {
-                    WriteVkrLog(gLogFile,
-                                vkr::B5("<檢查資料長度...第 ") + std::to_string(cnt) + vkr::B5(" 筆>"));
-                } catch (const EVkrCancel&) {
-                    throw;
-                } catch (...) {
-                }
-            }
-            const std::size_t lineStart = pos;
-            long p = 0;
-            int verdict = 0;
-            {
-                // The ordinary bytes of the line are stepped over at once: the
-                // scan below reaches the first line end, NUL or tab within the
-                // line's length plus one, stopping before the file's last byte.
-                static const auto special = [] {
-                    std::array<bool, 256> t{};
-                    t['\r'] = t['\n'] = t[0] = t['\t'] = true;
-                    return t;
-                }();
-                const std::size_t window = std::min(size - pos - 1, static_cast<std::size_t>(LineLength) + 1);
-                std::size_t k = 0;
-                while (k < window && !special[d[pos + k]])
-                    ++k;
-                pos += k;
-                p = static_cast<long>(k);
-            }
-            while (verdict == 0) {
-                if (p > LineLength) {
-                    verdict = 2;
-                    break;
-                }
-                const unsigned char c = d[pos];
-                if (c == '\r' || c == '\n') {
-                    const unsigned char c2 = pos + 1 < size ? d[pos + 1] : 0;
-                    pos = std::min(pos + 2, size);
-                    p += 2;
-                    if (p < LineLength + 2)
-                        verdict = 2;
-                    else if ((c == '\r' && c2 == '\n') || (c == '\n' && c2 == '\r'))
-                        verdict = 1;
-                    else
-                        verdict = 3;
-                } else if (c == 0 || c == '\t') {
-                    verdict = 4;
-                } else if (pos + 1 == size) {
-                    verdict = 3;
-                } else {
-                    ++pos;
-                    ++p;
-                }
-            }
-            if (verdict == 1) {
-                if (LineLength == 83 && vkr::TrimControlChars(data.substr(lineStart, 8)).size() != 8) {
-                    ErrorBox(LengthKind(83) + vkr::Utf8ToBig5(FileName) + " ] " + vkr::B5("資料長度不符") +
-                             "\r" + vkr::B5("檔案中第 < ") + std::to_string(cnt) + vkr::B5(" > 筆有誤"));
-                    return false;
-                }
-                continue;
-            }
-            return LengthVerdict(FileName, LineLength, verdict, cnt);
-        }
-        return true;
+        return ScanLineLengths(FileName, reinterpret_cast<const unsigned char*>(data.data()), data.size(), true,
+                               LineLength, pos, cnt) == LengthScan::Pass;
     });
 }
 

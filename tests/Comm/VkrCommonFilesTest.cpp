@@ -99,6 +99,49 @@ TEST_F(MediaFiles, LineLengthsOfThePurchaseAndSaleFile) {
     EXPECT_TRUE(ChkFileLength(P("87654321.TXT"), 81));
 }
 
+// The file is checked a block (1 MiB) at a time: a fault in the lines around
+// a block's end is found and named as in the file read whole. Lengths 15 and
+// 62 put a line's CR on the block's last byte and a line end on the block's
+// end.
+TEST_F(MediaFiles, LineLengthsAcrossTheReadBlocks) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::string name = P("12345678.TXT");
+    for (int len : {15, 62, 81, 83}) {
+        const std::size_t rec = static_cast<std::size_t>(len) + 2;
+        const std::size_t lines = kBlock / rec + 4, atBlock = kBlock / rec;
+        const std::string good = Line(static_cast<std::size_t>(len)) + "\r\n";
+        for (std::size_t at : {atBlock - 1, atBlock, atBlock + 1, lines - 1})
+            for (const char* fault : {"none", "short", "long", "tab", "lf", "open end"}) {
+                std::string bytes;
+                for (std::size_t i = 0; i < lines; ++i) {
+                    std::string l = good;
+                    if (i == at) {
+                        const std::string f = fault;
+                        if (f == "short") l.erase(3, 1);
+                        if (f == "long") l.insert(3, "x");
+                        if (f == "tab") l[9] = '\t';
+                        if (f == "lf") l.erase(l.size() - 2, 1);
+                        if (f == "open end") l.resize(l.size() - 2);
+                    }
+                    bytes += l;
+                }
+                vkrtest::WriteAll(name, bytes);
+                shown_.clear();
+                const bool whole = ChkFileLengthOf(name, bytes, len);
+                const std::vector<std::string> wholeShown = shown_;
+                shown_.clear();
+                EXPECT_EQ(ChkFileLength(name, len), whole) << len << " " << at << " " << fault;
+                EXPECT_EQ(shown_, wholeShown) << len << " " << at << " " << fault;
+                if (std::string(fault) == "none") {
+                    EXPECT_TRUE(whole) << len;
+                }
+                if (std::string(fault) == "tab") {
+                    EXPECT_FALSE(whole) << len << " " << at;
+                }
+            }
+    }
+}
+
 TEST_F(MediaFiles, LineLengthsOfOtherKinds) {
     const std::string name = P("12345678.T02");
     // Zero-rate file: a good line whose BAN holds blanks.
