@@ -279,26 +279,29 @@ LengthScan ScanLineLengths(const std::string& FileName, const unsigned char* d, 
 
 } // namespace
 
+std::size_t ReadNextBlock(std::istream& in, std::string& buf, std::size_t& pos, std::size_t block) {
+    buf.erase(0, pos);
+    pos = 0;
+    const std::size_t had = buf.size();
+    buf.resize(had + block);
+    in.read(buf.data() + had, static_cast<std::streamsize>(block));
+    buf.resize(had + static_cast<std::size_t>(in.gcount()));
+    return buf.size() - had;
+}
+
 bool ChkFileLength(const std::string& FileName, int LineLength) {
     return vkr::PassThrough(false, [&]() {
         const std::string native = vkr::NativePath(FileName);
         if (!vkr::FileExistsNoCase(native)) return false;
         std::ifstream in(vkr::ResolveNoCase(native), std::ios::binary);
         if (!in) return false;
-        // The file is read a block at a time, so that its size does not
-        // decide the memory the check takes; the unchecked rest of a block
+        // The file is read a block at a time; the unchecked rest of a block
         // is carried to the front of the next.
-        constexpr std::size_t kBlock = 1 << 20;
         std::string buf;
         std::size_t pos = 0;
         long cnt = 0;
         for (;;) {
-            buf.erase(0, pos);
-            pos = 0;
-            const std::size_t had = buf.size();
-            buf.resize(had + kBlock);
-            in.read(buf.data() + had, static_cast<std::streamsize>(kBlock));
-            buf.resize(had + static_cast<std::size_t>(in.gcount()));
+            ReadNextBlock(in, buf, pos);
             if (in.bad()) return false;
             const bool atEnd = !in;
             const LengthScan scan = ScanLineLengths(FileName, reinterpret_cast<const unsigned char*>(buf.data()),

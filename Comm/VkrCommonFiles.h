@@ -13,7 +13,15 @@
 #include "Comm/VkrFolders.h"
 #include "Comm/VkrSettings.h"
 
+#include <cstddef>
+#include <iosfwd>
 #include <string>
+
+// Moves the unread rest of buf (from pos) to its front and appends the next
+// block, at most block bytes, read from in; pos becomes 0. Gives the bytes
+// added: a file is read this way a block at a time, so that its size does not
+// decide the memory its reader takes.
+std::size_t ReadNextBlock(std::istream& in, std::string& buf, std::size_t& pos, std::size_t block = 1 << 20);
 
 // True when every line of FileName is exactly LineLength bytes long, ends in
 // CR LF (or LF CR) and holds no NUL or TAB byte; otherwise shows the error box

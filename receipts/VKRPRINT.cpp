@@ -113,7 +113,7 @@ std::vector<ReceiptFileEntry> ListReceiptFiles(const std::string& folder,
         const QDateTime t = QFileInfo(QString::fromStdString(e.path().string())).lastModified();
         auto& entry = byBan[ban];
         if (entry.Ban.empty() || ym > entry.Month)
-            entry = {ban, ym, t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()};
+            entry = {ban, ym, t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(), std::string()};
     }
     std::vector<ReceiptFileEntry> out;
     for (auto& [ban, e] : byBan)

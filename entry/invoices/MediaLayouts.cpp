@@ -362,15 +362,9 @@ void MediaLineReader::Rewind() {
 
 bool MediaLineReader::More() {
     if (end_) return false;
-    constexpr std::size_t kBlock = 1 << 20;
-    buf_.erase(0, pos_);
-    pos_ = 0;
-    const std::size_t had = buf_.size();
-    buf_.resize(had + kBlock);
-    in_.read(buf_.data() + had, static_cast<std::streamsize>(kBlock));
-    buf_.resize(had + static_cast<std::size_t>(in_.gcount()));
+    const std::size_t added = ReadNextBlock(in_, buf_, pos_);
     if (!in_) end_ = true;
-    return buf_.size() > had;
+    return added > 0;
 }
 
 bool MediaLineReader::Next(std::string& line) {

@@ -223,7 +223,7 @@ RefundImportResult ImportFixedAssetsMedia(const std::string& folder, const std::
                 }
             return true;
         },
-        [&](const std::string& ban, const std::vector<std::string>& lines, int64_t item) {
+        [&](const std::string&, const std::vector<std::string>& lines, int64_t item) {
             std::vector<std::string> notes;
             TQuery ins;
             ins.DatabaseName = kPeriodDb;

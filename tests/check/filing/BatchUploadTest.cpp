@@ -407,9 +407,10 @@ TEST_F(BatchRun, EachArchiveOutcomeDecidesBetweenTheReissueAndSendingAgain) {
         if (line.size() >= 345) listed.insert(line.substr(6, 8));
     for (std::size_t i = 0; i < clients.size(); ++i) {
         EXPECT_EQ(listed.count(clients[i]) == 0, outcomes[i].mayBeOnRecord) << outcomes[i].name;
-        if (outcomes[i].mayBeOnRecord)
+        if (outcomes[i].mayBeOnRecord) {
             EXPECT_NE(all8.find(clients[i] + " 本期已申報上傳但未取得收執聯"), std::string::npos)
                 << outcomes[i].name;
+        }
     }
 
     // The single filing asks too; No prepares nothing.

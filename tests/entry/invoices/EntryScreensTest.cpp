@@ -105,8 +105,9 @@ TEST_F(EntryScreens, APurchaseAndASaleKeyedWithKeysAreStoredAndExported) {
             const QString title = buy.DBGrid1->horizontalHeaderItem(c)->text();
             const QFontMetrics fm(buy.DBGrid1->horizontalHeader()->font());
             EXPECT_GE(buy.DBGrid1->columnWidth(c), fm.horizontalAdvance(title)) << title.toStdString();
-            if (title == QString::fromUtf8("銷售金額(營業稅稅基)"))
+            if (title == QString::fromUtf8("銷售金額(營業稅稅基)")) {
                 EXPECT_EQ(buy.DBGrid1->item(0, c)->text(), "10,000");
+            }
         }
     }
     {

@@ -181,7 +181,9 @@ TEST_F(ImportRefusal, EmptyCutAndBrokenCharacterFilesOverEveryImport) {
         const bool taken = k.run(dm160, media);
         EXPECT_EQ(Asked(B5(k.field)), 1) << vkr::Big5ToUtf8(::testing::PrintToString(asked));
         EXPECT_EQ(Asked(B5("中文字")), 1);
-        if (!taken) EXPECT_EQ(Rows(k.db, k.table), before);
+        if (!taken) {
+            EXPECT_EQ(Rows(k.db, k.table), before);
+        }
         EXPECT_FALSE(HasUnreadable(Rows(k.db, k.table)));
     }
 }

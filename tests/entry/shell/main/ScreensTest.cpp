@@ -597,9 +597,10 @@ TEST_F(Screens, TheMasterScreensHelpClosesAgainAndTheirKeysWorkAtOnce) {
         EXPECT_FALSE(memo->isVisible()) << item;
         // The navigator's captions ("最後一筆[Shift+F8]") and the grid's titles are read whole.
         for (TKDBBitBtn* b : form->findChildren<TKDBBitBtn*>())
-            if (b->isVisible())
+            if (b->isVisible()) {
                 EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 4)
                     << item << " " << b->text().toStdString();
+            }
         for (TKDBGrid* g : form->findChildren<TKDBGrid*>())
             for (int c = 0; c < g->columnCount(); ++c)
                 EXPECT_GE(g->columnWidth(c),
@@ -710,8 +711,9 @@ TEST_F(Screens, TheFlowGuideKeepsItsHintsAndTheLinksFollowTheirSettings) {
         ShowActive(w);
         ASSERT_NE(frmFlow, nullptr);
         for (const vkr::HotArea& a : vkr::FlowHotAreas())
-            if (*a.Hint && frmFlow->Areas[a.Name]->isEnabled())
+            if (*a.Hint && frmFlow->Areas[a.Name]->isEnabled()) {
                 EXPECT_EQ(frmFlow->Areas[a.Name]->toolTip(), QString::fromUtf8(a.Hint)) << a.Name;
+            }
         EXPECT_FALSE(frmFlow->Areas["lbEBUrl"]->isEnabled());
         EXPECT_TRUE(frmFlow->Areas["lbEBUrl"]->toolTip().contains("VKR_PAYTAX_URL"));
         EXPECT_FALSE(frmFlow->Areas["lbWQNUrl"]->isEnabled());
